@@ -1,0 +1,113 @@
+# Build helpers shared by every area of the framework.
+
+set(VANTRY_WARNINGS
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+  -Wcast-align -Wunused -Wnull-dereference -Wdouble-promotion -Wformat=2
+  -Wimplicit-fallthrough -Wmisleading-indentation -Wduplicated-cond -Wlogical-op)
+
+add_library(vantry_options INTERFACE)
+target_compile_options(vantry_options INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:${VANTRY_WARNINGS}>)
+target_include_directories(vantry_options INTERFACE
+  ${PROJECT_SOURCE_DIR}/Source/Common
+  ${PROJECT_SOURCE_DIR}/Source/Platform
+  ${PROJECT_SOURCE_DIR}/Source/Platform/Darwin
+  ${PROJECT_SOURCE_DIR})
+find_package(Threads REQUIRED)
+target_link_libraries(vantry_options INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
+if(VANTRY_SANITIZE)
+  target_compile_options(vantry_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(vantry_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+set(VANTRY_AREAS "" CACHE INTERNAL "")
+
+# One static library per area; an area without sources is an interface library.
+function(_vantry_add_lib name dir glob)
+  file(${glob} srcs CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c ${PROJECT_SOURCE_DIR}/${dir}/*.S)
+  set(target Vantry${name})
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_link_libraries(${target} PUBLIC vantry_options)
+  else()
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE vantry_options)
+  endif()
+  set(VANTRY_AREAS ${VANTRY_AREAS} ${target} CACHE INTERNAL "")
+endfunction()
+
+function(vantry_add_platform)
+  _vantry_add_lib(Platform Source/Platform GLOB_RECURSE)
+endfunction()
+
+# Every folder under the given roots that holds sources or headers is an area; its
+# library is named after its path (Audio/DSP -> VantryAudioDSP) and takes only the
+# files of that folder, sub-folders being areas of their own.
+function(vantry_add_areas)
+  foreach(root ${ARGN})
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
+      ${PROJECT_SOURCE_DIR}/${root}/*.cpp ${PROJECT_SOURCE_DIR}/${root}/*.h)
+    set(dirs "")
+    foreach(f ${files})
+      get_filename_component(d ${f} DIRECTORY)
+      list(APPEND dirs ${d})
+    endforeach()
+    list(REMOVE_DUPLICATES dirs)
+    list(SORT dirs)
+    foreach(d ${dirs})
+      string(REPLACE "Source/Common/Vantry/" "" n ${d})
+      string(REPLACE "Source/Common/" "" n ${n})
+      string(REPLACE "/" "" n ${n})
+      _vantry_add_lib(${n} ${d} GLOB)
+    endforeach()
+  endforeach()
+endfunction()
+
+# Links every area into an executable or module, each archive taken whole so that
+# classes registering themselves from static initialisers are kept.
+function(vantry_link_all target)
+  foreach(lib ${VANTRY_AREAS})
+    get_target_property(type ${lib} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    else()
+      target_link_libraries(${target} PRIVATE ${lib})
+    endif()
+  endforeach()
+  target_link_libraries(${target} PRIVATE vantry_options)
+endfunction()
+
+# One test program per folder under Tests/.
+function(vantry_add_tests)
+  file(GLOB dirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/Tests/*)
+  foreach(d ${dirs})
+    if(NOT IS_DIRECTORY ${d})
+      continue()
+    endif()
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${d}/*.cpp)
+    if(NOT srcs)
+      continue()
+    endif()
+    get_filename_component(area ${d} NAME)
+    set(t Test${area})
+    add_executable(${t} ${srcs})
+    vantry_link_all(${t})
+    target_link_libraries(${t} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR}/Tests)
+    gtest_discover_tests(${t} DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "VANTRY_HOME=${CMAKE_BINARY_DIR}/test-home")
+  endforeach()
+endfunction()
+
+# One benchmark program per source file under Bench/.
+function(vantry_add_benchmarks)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Bench/*.cpp)
+  foreach(s ${srcs})
+    get_filename_component(n ${s} NAME_WE)
+    add_executable(Bench${n} ${s})
+    vantry_link_all(Bench${n})
+    target_link_libraries(Bench${n} PRIVATE benchmark::benchmark benchmark::benchmark_main)
+  endforeach()
+endfunction()
