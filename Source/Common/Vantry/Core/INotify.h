@@ -1,0 +1,12 @@
+#pragma once
+
+namespace Vantry::Core {
+
+class INotify
+{
+public:
+    virtual void Notify() = 0;
+    virtual ~INotify() = default;
+};
+
+} // namespace Vantry::Core

@@ -1,0 +1,265 @@
+#include "Vantry/Core/StringUtilities.h"
+
+#include "Vantry/Core/CCharStringTokenizer.h"
+#include "Vantry/Core/TDynamicVector.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace Vantry::Core {
+
+namespace {
+
+const char* OrEmpty(const char* s)
+{
+    return s ? s : "";
+}
+
+char FoldAsciiUpper(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+using CTextList = TDynamicVector<CCharString>;
+
+void SplitAt(const char* text, char separator, CTextList& pieces)
+{
+    const CCharString source(text);
+    CCharStringTokenizer tokenizer(source, separator);
+    for (tokenizer.First(); !tokenizer.IsEnd(); tokenizer.Next()) {
+        pieces.SetSize(pieces.GetCount() + 1, false);
+        pieces[pieces.GetCount() - 1] = tokenizer.GetToken();
+    }
+}
+
+} // namespace
+
+bool StringIsEmpty(const char* s)
+{
+    return !s || !*s;
+}
+
+int StringLength(const char* s)
+{
+    return s ? static_cast<int>(std::strlen(s)) : 0;
+}
+
+bool StringsEqual(const char* a, const char* b)
+{
+    if (a && b)
+        return std::strcmp(a, b) == 0;
+    return !a && !b;
+}
+
+void ToUpperCase(char* s)
+{
+    if (!s)
+        return;
+    for (; *s; ++s)
+        *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
+}
+
+void CapitalizeFirstChar(char* s)
+{
+    if (s && *s)
+        *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
+}
+
+int FindChar(const char* s, char c, int start)
+{
+    if (!s)
+        return -1;
+    if (start < 0)
+        start = 0;
+    const int length = StringLength(s);
+    if (start >= length)
+        return -1;
+    const void* hit = std::memchr(s + start, c, static_cast<std::size_t>(length - start));
+    return hit ? static_cast<int>(static_cast<const char*>(hit) - s) : -1;
+}
+
+int FindString(const char* s, const char* pattern, int start)
+{
+    if (start < 0)
+        start = 0;
+    if (start >= StringLength(s))
+        return -1;
+    const char* hit = std::strstr(s + start, OrEmpty(pattern));
+    return hit ? static_cast<int>(hit - s) : -1;
+}
+
+int FindFirstOf(const char* s, const char* set, int start)
+{
+    if (start < 0)
+        start = 0;
+    if (start >= StringLength(s))
+        return -1;
+    return start + static_cast<int>(std::strcspn(s + start, OrEmpty(set)));
+}
+
+int ReverseFindChar(const char* s, char c, int start)
+{
+    const int length = StringLength(s);
+    if (start <= 0 || start >= length)
+        start = length - 1;
+    for (int i = start; i >= 0; --i) {
+        if (s[i] == c)
+            return i;
+    }
+    return -1;
+}
+
+int CommonPrefixLength(const char* a, const char* b)
+{
+    if (!a || !b)
+        return 0;
+    int n = 0;
+    while (a[n] && a[n] == b[n])
+        ++n;
+    return n;
+}
+
+int ParseInt(const char* s, int& value, int base)
+{
+    if (!s)
+        return 0;
+    char* end = nullptr;
+    const long parsed = std::strtol(s, &end, base);
+    if (end == s)
+        return 0;
+    value = static_cast<int>(parsed);
+    return static_cast<int>(end - s);
+}
+
+int ParseDouble(const char* s, double& value)
+{
+    if (!s)
+        return 0;
+    char* end = nullptr;
+    const double parsed = std::strtod(s, &end);
+    if (end == s)
+        return 0;
+    value = parsed;
+    return static_cast<int>(end - s);
+}
+
+bool HasWildcards(const char* s)
+{
+    return s && (std::strchr(s, '*') || std::strchr(s, '?'));
+}
+
+bool WildcardMatch(const char* name, const char* pattern, bool caseSensitive, char terminator)
+{
+    name = OrEmpty(name);
+    pattern = OrEmpty(pattern);
+    const auto ended = [terminator](char c) { return c == '\0' || c == terminator; };
+    const auto same = [caseSensitive](char a, char b) {
+        return caseSensitive ? a == b : FoldAsciiUpper(a) == FoldAsciiUpper(b);
+    };
+    // Only the most recent '*' is revisited: it covers one more name character each time.
+    const char* starPattern = nullptr;
+    const char* starName = nullptr;
+    while (!ended(*name)) {
+        if (!ended(*pattern) && *pattern == '*') {
+            starPattern = ++pattern;
+            starName = name;
+        } else if (!ended(*pattern) && (*pattern == '?' || same(*pattern, *name))) {
+            ++pattern;
+            ++name;
+        } else if (starPattern) {
+            pattern = starPattern;
+            name = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (!ended(*pattern) && *pattern == '*')
+        ++pattern;
+    return ended(*pattern);
+}
+
+bool ContainsWord(const char* word, const char* text, char separator)
+{
+    const int wordLength = StringLength(word);
+    const int textLength = StringLength(text);
+    if (wordLength == 0 || textLength == 0 || wordLength > textLength)
+        return false;
+    for (const char* hit = std::strstr(text, word); hit; hit = std::strstr(hit + wordLength, word)) {
+        const bool startsWord = hit == text || hit[-1] == separator;
+        const char after = hit[wordLength];
+        const bool endsWord = after == '\0' || after == separator;
+        if (startsWord && endsWord)
+            return true;
+    }
+    return false;
+}
+
+CCharString ReplaceWildcards(const char* name, const char* fromPattern, const char* toPattern,
+    char wildcard, bool singleCharacterCaptures)
+{
+    CTextList from;
+    CTextList to;
+    SplitAt(fromPattern, wildcard, from);
+    SplitAt(toPattern, wildcard, to);
+    const CCharString source(name);
+    const int nameLength = source.GetLength();
+    const int fromCount = from.GetCount();
+    const int toCount = to.GetCount();
+
+    CCharString result;
+    int t = 0;
+    if (fromCount > 0) {
+        // Capture start: behind the first occurrence of the leading literal.
+        int p = source.FindString(from[0].GetString(), 0);
+        if (from[0].IsEmpty())
+            p = 0;
+        if (p >= 0)
+            p += from[0].GetLength();
+        int f = 1;
+        while (f < fromCount && t < toCount) {
+            result.AppendString(to[t]);
+            int d = -1;
+            bool toExhausted = false;
+            for (;;) {
+                if (f >= fromCount) {
+                    d = nameLength;
+                    break;
+                }
+                if (!from[f].IsEmpty()) {
+                    d = p >= nameLength ? -1 : source.FindString(from[f].GetString(), p > 0 ? p : 0);
+                    break;
+                }
+                if (singleCharacterCaptures) {
+                    d = p + 1;
+                    break;
+                }
+                // Adjacent wildcards: their literals follow with nothing between them.
+                if (++f >= fromCount) {
+                    d = nameLength;
+                    break;
+                }
+                if (++t >= toCount) {
+                    toExhausted = true;
+                    break;
+                }
+                result.AppendString(to[t]);
+            }
+            if (toExhausted)
+                break;
+            if (p >= 0 && d > p) {
+                const int end = d < nameLength ? d : nameLength;
+                if (end > p)
+                    result.AppendChars(source.GetString() + p, end - p);
+            }
+            p = d + (f < fromCount ? from[f].GetLength() : 0);
+            ++f;
+            ++t;
+        }
+    }
+    for (; t < toCount; ++t)
+        result.AppendString(to[t]);
+    return result;
+}
+
+} // namespace Vantry::Core

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Vantry/Core/TOwnership.h"
+#include "Vantry/CoreUtilities/CCharStringEquals.h"
+#include "Vantry/CoreUtilities/CCharStringHash.h"
+#include "Vantry/Runtime/IDynamicObject.h"
+
+#include <type_traits>
+#include <unordered_map>
+
+namespace Vantry::Runtime {
+
+// The general dynamic object: a map from interface id (a copy owned by the map) to an
+// ownership holder of the interface's implementation (owned by the map). Not thread-safe:
+// it belongs to the thread of its owner.
+class CDynamicObject : public virtual IDynamicObject
+{
+public:
+    CDynamicObject();
+    // Room for the expected number of interfaces (rounded up to a power of two, at least 4).
+    explicit CDynamicObject(int expectedInterfaces);
+    // Deletes every holder, so every owned implementation.
+    ~CDynamicObject() override;
+
+    CDynamicObject(const CDynamicObject&) = delete;
+    CDynamicObject& operator=(const CDynamicObject&) = delete;
+
+    void* QueryInterface(const char* pInterfaceId) override;
+    const void* QueryConstInterface(const char* pInterfaceId) const override;
+
+    // Stores the holder under the id and takes it over. A null holder, a null or empty id,
+    // or an id already present is refused: the holder is deleted at once (releasing its
+    // object when it owned it) and the result is false. A holder of a const T answers
+    // only QueryConstInterface.
+    template <class T>
+    bool AddInterface(Core::TOwnership<T>* pHolder, const char* pInterfaceId)
+    {
+        if (!pHolder)
+            return false;
+        const T* pConst = pHolder->Get();
+        void* pMutable = nullptr;
+        if constexpr (!std::is_const_v<T>)
+            pMutable = static_cast<void*>(pHolder->Get());
+        return Insert(pHolder, pMutable, static_cast<const void*>(pConst), pInterfaceId);
+    }
+
+    // The same with a new holder of the implementation and the given ownership.
+    template <class T>
+    bool AddInterface(T* pImplementation, int owned, const char* pInterfaceId)
+    {
+        return AddInterface(new Core::TOwnership<T>(pImplementation, owned), pInterfaceId);
+    }
+
+    // The same under the id of the interface's TTypeInfo.
+    template <class I>
+    bool AddInterfaceOf(I* pImplementation, int owned)
+    {
+        return AddInterface(pImplementation, owned, TTypeInfo<I>::Id());
+    }
+
+    int GetInterfacesCount() const;
+
+private:
+    struct SInterface
+    {
+        Core::IVoid* pHolder;
+        void* pMutable;
+        const void* pConst;
+    };
+
+    bool Insert(Core::IVoid* pHolder, void* pMutable, const void* pConst, const char* pInterfaceId);
+
+    std::unordered_map<const char*, SInterface, CoreUtilities::CCharHash, CoreUtilities::CCharEquals> m_interfaces;
+};
+
+} // namespace Vantry::Runtime

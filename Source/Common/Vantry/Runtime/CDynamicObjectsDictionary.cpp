@@ -1,0 +1,155 @@
+#include "Vantry/Runtime/CDynamicObjectsDictionary.h"
+
+#include "Vantry/Containers/TStdConstIterator.h"
+#include "Vantry/Containers/TStdConstValueIterator.h"
+#include "Vantry/Containers/TStdIterator.h"
+#include "Vantry/Core/CCharString.h"
+
+#include <cstring>
+
+namespace Vantry::Runtime {
+
+namespace {
+
+constexpr std::size_t kInitialBuckets = 16;
+
+// Hands out the object of an entry.
+struct SObjectOfEntry
+{
+    template <class TEntry>
+    IDynamicObject* operator()(TEntry& entry) const
+    {
+        return entry.second->Get();
+    }
+};
+
+char* CopyText(const char* pText)
+{
+    const std::size_t size = std::strlen(pText) + 1;
+    char* pCopy = new char[size];
+    std::memcpy(pCopy, pText, size);
+    return pCopy;
+}
+
+} // namespace
+
+CDynamicObjectsDictionary::CDynamicObjectsDictionary() : m_objects(kInitialBuckets)
+{
+    m_objects.max_load_factor(1.0f);
+}
+
+CDynamicObjectsDictionary::~CDynamicObjectsDictionary()
+{
+    Clear();
+}
+
+IDynamicObject* CDynamicObjectsDictionary::FindObject(const char* pName) const
+{
+    if (!pName)
+        return nullptr;
+    const auto it = m_objects.find(pName);
+    return it == m_objects.end() ? nullptr : it->second->Get();
+}
+
+Containers::IIterator<IDynamicObject>* CDynamicObjectsDictionary::CreateIterator() const
+{
+    // The iterator changes no entry; it only hands out the objects, which are never const here.
+    auto* pIterator = new Containers::TStdIterator<IDynamicObject, Map, SObjectOfEntry>(const_cast<Map*>(&m_objects));
+    pIterator->Begin();
+    return pIterator;
+}
+
+Containers::IConstIterator<IDynamicObject>* CDynamicObjectsDictionary::CreateConstIterator() const
+{
+    auto* pIterator = new Containers::TStdConstIterator<IDynamicObject, Map, SObjectOfEntry>(&m_objects);
+    pIterator->Begin();
+    return pIterator;
+}
+
+Containers::IConstValueIterator<const char*>* CDynamicObjectsDictionary::CreateNameIterator() const
+{
+    auto* pIterator = new Containers::TStdConstValueIterator<const char*, Map>(&m_objects);
+    pIterator->Begin();
+    return pIterator;
+}
+
+CDynamicObjectsDictionary::EventProvider& CDynamicObjectsDictionary::GetAddedEvent()
+{
+    return m_addedEvent;
+}
+
+CDynamicObjectsDictionary::EventProvider& CDynamicObjectsDictionary::GetRemovedEvent()
+{
+    return m_removedEvent;
+}
+
+bool CDynamicObjectsDictionary::Add(const char* pName, IDynamicObject* pObject, bool owned)
+{
+    Holder* pHolder = new Holder(pObject, owned ? 1 : 0);
+    if (!pName || *pName == '\0' || m_objects.contains(pName))
+    {
+        delete pHolder;
+        return false;
+    }
+    const char* pKey = CopyText(pName);
+    m_objects.emplace(pKey, pHolder);
+    Entry entry{pKey, pObject};
+    m_addedEvent.Notify(entry);
+    return true;
+}
+
+CDynamicObjectsDictionary::Holder* CDynamicObjectsDictionary::AnnounceAndTake(Map::iterator it)
+{
+    Holder* pHolder = it->second;
+    // The announced name may be freed by a listener that removes the entry itself.
+    const Core::CCharString name(it->first);
+    Entry entry{it->first, pHolder->Get()};
+    m_removedEvent.Notify(entry);
+
+    // Take the entry only if it is still the one announced.
+    const auto found = m_objects.find(name.GetString());
+    if (found == m_objects.end() || found->second != pHolder)
+        return nullptr;
+    const char* pKey = found->first;
+    m_objects.erase(found);
+    delete[] pKey;
+    return pHolder;
+}
+
+void CDynamicObjectsDictionary::Remove(const char* pName)
+{
+    if (!pName)
+        return;
+    const auto it = m_objects.find(pName);
+    if (it != m_objects.end())
+        delete AnnounceAndTake(it);
+}
+
+IDynamicObject* CDynamicObjectsDictionary::Detach(const char* pName, int& owned)
+{
+    if (!pName)
+        return nullptr;
+    const auto it = m_objects.find(pName);
+    if (it == m_objects.end())
+        return nullptr;
+    Holder* pHolder = AnnounceAndTake(it);
+    if (!pHolder)
+        return nullptr;
+    owned = pHolder->GetOwned();
+    IDynamicObject* pObject = pHolder->Detach();
+    delete pHolder;
+    return pObject;
+}
+
+void CDynamicObjectsDictionary::Clear()
+{
+    while (!m_objects.empty())
+        delete AnnounceAndTake(m_objects.begin());
+}
+
+int CDynamicObjectsDictionary::GetCount() const
+{
+    return static_cast<int>(m_objects.size());
+}
+
+} // namespace Vantry::Runtime

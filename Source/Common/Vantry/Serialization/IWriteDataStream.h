@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Vantry::Containers {
+class IConstNamedAttributes;
+}
+
+namespace Vantry::Serialization {
+
+class ISerialize;
+
+// Named, typed writes. Every write replaces whatever was stored under the same name.
+class IWriteDataStream
+{
+public:
+    virtual bool WriteBool(const char* name, const bool& value) = 0;
+    virtual bool WriteInt32(const char* name, const int32_t& value) = 0;
+    virtual bool WriteInt64(const char* name, const int64_t& value) = 0;
+    virtual bool WriteFloat32(const char* name, const float& value) = 0;
+    virtual bool WriteFloat64(const char* name, const double& value) = 0;
+    virtual bool WriteString(const char* name, const char* text) = 0;
+    virtual bool WriteData(const char* name, const void* data, size_t size) = 0;
+    // Creates the named child and lets the object write into it; returns its result.
+    virtual bool WriteObject(const char* name, const ISerialize& object) = 0;
+    virtual const Containers::IConstNamedAttributes* GetContext() const = 0;
+    virtual ~IWriteDataStream() = default;
+};
+
+} // namespace Vantry::Serialization
