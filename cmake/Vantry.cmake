@@ -25,11 +25,15 @@ set(VANTRY_AREAS "" CACHE INTERNAL "")
 
 # One static library per area; an area without sources is an interface library.
 function(_vantry_add_lib name dir glob)
+  set(kind STATIC)
+  if(ARGC GREATER 3)
+    set(kind ${ARGV3})
+  endif()
   file(${glob} srcs CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c ${PROJECT_SOURCE_DIR}/${dir}/*.S)
   set(target Vantry${name})
   if(srcs)
-    add_library(${target} STATIC ${srcs})
+    add_library(${target} ${kind} ${srcs})
     target_link_libraries(${target} PUBLIC vantry_options)
   else()
     add_library(${target} INTERFACE)
@@ -38,8 +42,11 @@ function(_vantry_add_lib name dir glob)
   set(VANTRY_AREAS ${VANTRY_AREAS} ${target} CACHE INTERNAL "")
 endfunction()
 
+# The platform stand-ins are one shared library, as the system frameworks are: every
+# module loaded into a process (the plug-in, hosted plug-ins, the host) shares one
+# object runtime and one set of class tables.
 function(vantry_add_platform)
-  _vantry_add_lib(Platform Source/Platform GLOB_RECURSE)
+  _vantry_add_lib(Platform Source/Platform GLOB_RECURSE SHARED)
 endfunction()
 
 # Every folder under the given roots that holds sources or headers is an area; its

@@ -1,0 +1,153 @@
+#pragma once
+
+// Layouts of the bridged objects and helpers shared by the Core Foundation and Foundation
+// stand-ins. Not for code above the layer.
+
+#include <CoreFoundation/CoreFoundation.h>
+#include <Foundation/Foundation.h>
+
+#include "objc/RuntimeInternal.h"
+
+#include <cstdint>
+#include <vector>
+
+struct __CFString
+{
+    Class isa;
+    const char* bytes; // UTF-8, NUL-terminated; NULL only in an uninitialised object
+    CFIndex length;    // bytes, without the NUL
+    CFIndex utf16Length;
+    bool ownsBytes;
+};
+
+struct __CFData
+{
+    Class isa;
+    UInt8* bytes;
+    CFIndex length;
+};
+
+struct __CFNumber
+{
+    Class isa;
+    CFNumberType type; // fixed-size form: SInt8 .. SInt64, Float32, Float64
+    union
+    {
+        int64_t i;
+        double d;
+    } value;
+    bool isUnsigned; // an integer given as unsigned: i holds its bits
+};
+
+struct __CFBoolean
+{
+    __CFNumber number;
+};
+
+struct __CFArray
+{
+    Class isa;
+    struct CFArrayStorage* storage; // made on first use
+};
+
+struct __CFDictionary
+{
+    Class isa;
+    struct CFDictionaryStorage* storage; // made on first use
+};
+
+struct __CFURL
+{
+    Class isa;
+    CFStringRef string;
+};
+
+namespace PlatformImpl {
+
+enum : CFTypeID
+{
+    kStringTypeID = 1,
+    kDataTypeID,
+    kNumberTypeID,
+    kBooleanTypeID,
+    kArrayTypeID,
+    kDictionaryTypeID,
+    kURLTypeID,
+};
+
+extern objc_class NSObject_class, NSObject_meta;
+extern objc_class NSString_class, NSString_meta;
+extern objc_class NSData_class, NSData_meta;
+extern objc_class NSNumber_class, NSNumber_meta;
+extern objc_class __NSCFBoolean_class, __NSCFBoolean_meta;
+extern objc_class NSArray_class, NSArray_meta;
+extern objc_class NSMutableArray_class, NSMutableArray_meta;
+extern objc_class NSDictionary_class, NSDictionary_meta;
+extern objc_class NSMutableDictionary_class, NSMutableDictionary_meta;
+extern objc_class NSURL_class, NSURL_meta;
+
+// Registration of each group of built-in classes, superclasses first.
+void RegisterObjectClasses();
+void RegisterAutoreleasePoolClass();
+void RegisterThreadClass();
+void RegisterStringClass();
+void RegisterDataClass();
+void RegisterNumberClasses();
+void RegisterArrayClasses();
+void RegisterDictionaryClasses();
+void RegisterURLClass();
+
+inline SEL Sel(const char* name)
+{
+    return sel_registerName(name);
+}
+
+inline id AsId(const void* object)
+{
+    return static_cast<id>(const_cast<void*>(object));
+}
+
+// Typed message send.
+template <typename R = void, typename... A>
+R Send(const void* receiver, SEL sel, A... args)
+{
+    return reinterpret_cast<R (*)(id, SEL, A...)>(objc_msgSend)(AsId(receiver), sel, args...);
+}
+
+// Sends sel to receiver, starting the lookup at the superclass of cls.
+template <typename R = void, typename... A>
+R SendSuper(const void* receiver, Class cls, SEL sel, A... args)
+{
+    objc_super super{AsId(receiver), cls->superclass};
+    return reinterpret_cast<R (*)(objc_super*, SEL, A...)>(objc_msgSendSuper)(&super, sel, args...);
+}
+
+template <typename F>
+void AddMethod(Class cls, const char* name, F* implementation, const char* types)
+{
+    class_addMethod(cls, Sel(name), reinterpret_cast<IMP>(implementation), types);
+}
+
+bool IsKindOf(const void* object, Class cls);
+
+// The object cast to its layout after checking its type; a NULL or mistyped argument is
+// a programming error, reported with the function's name.
+template <typename T>
+T* Checked(const void* object, CFTypeID type, const char* function)
+{
+    if (!object)
+        _objc_fatal("%s: NULL argument", function);
+    Class cls = object_getClass(AsId(object));
+    if (cls->cfTypeID != type)
+        _objc_fatal("%s: argument %p is a %s", function, object, class_getName(cls));
+    return static_cast<T*>(const_cast<void*>(object));
+}
+
+// New string objects (retain count 1); NULL when the bytes are not valid UTF-8.
+__CFString* NewString(const char* bytes, size_t length);
+bool IsValidUtf8(const char* bytes, size_t length, CFIndex* utf16Length);
+
+// FNV-1a over bytes.
+CFHashCode HashBytes(const void* bytes, size_t length);
+
+} // namespace PlatformImpl
