@@ -75,14 +75,18 @@ endfunction()
 # Links every area into an executable or module, each archive taken whole so that
 # classes registering themselves from static initialisers are kept.
 function(vantry_link_all target)
+  # Archives first, shared libraries (the platform) after them, so that symbols the
+  # archives need from a shared library resolve.
+  set(shared "")
   foreach(lib ${VANTRY_AREAS})
     get_target_property(type ${lib} TYPE)
     if(type STREQUAL "STATIC_LIBRARY")
       target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
     else()
-      target_link_libraries(${target} PRIVATE ${lib})
+      list(APPEND shared ${lib})
     endif()
   endforeach()
+  target_link_libraries(${target} PRIVATE ${shared})
   target_link_libraries(${target} PRIVATE vantry_options)
 endfunction()
 

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <memory>
+
+#include "Vantry/Core/ICommand.h"
+#include "Vantry/Core/IRefreshTime.h"
+#include "Vantry/Core/TOwnership.h"
+#include "Vantry/System/CCriticalSection.h"
+#include "Vantry/System/IThreadInvoker.h"
+#include "Vantry/System/ITimerProvider.h"
+
+namespace Vantry::System {
+
+// Decorates an invoker: synchronous calls go straight to the target; posts are queued and
+// one drain runs every queued post in order. Drains come from a timer of the timer
+// provider every refresh period when there is one and the period is not 0, otherwise
+// from one drain posted to the target when the queue goes from empty to non-empty.
+// Posted drains hold a liveness token, so that one still queued on the target when the
+// serializer is destroyed does nothing. The owner stops the serializer before destroying it.
+class CThreadInvokerSerializer : public virtual IThreadInvoker,
+                                 public virtual Core::ICommand,
+                                 public virtual Core::IRefreshTime
+{
+public:
+    // Stopped and accepting, with an empty queue.
+    CThreadInvokerSerializer(IThreadInvoker* pTarget, ITimerProvider* pTimerProvider, int refreshPeriodMs);
+
+    CThreadInvokerSerializer(const CThreadInvokerSerializer&) = delete;
+    CThreadInvokerSerializer& operator=(const CThreadInvokerSerializer&) = delete;
+
+    // Straight to the target's Invoke, running or not.
+    bool Invoke(Core::ICommand* pCommand, bool owned) override;
+    // Queues the post; false (an owned command deleted) while not accepting.
+    bool InvokeAsync(Core::ICommand* pCommand, bool owned) override;
+    bool IsInvokerThread() const override;
+    // Drops whatever is still queued.
+    ~CThreadInvokerSerializer() override;
+    // The drain: runs the queued posts in order while running, posts made meanwhile included.
+    void Execute() override;
+    void SetRefreshTime(int periodMs) override;
+    int GetRefreshTime() const override;
+
+    void Start();
+    void Stop();
+    bool IsStarted() const;
+    // Refuses posts, drains (runs everything queued when running), drops the rest, and
+    // accepts again.
+    void FlushPending();
+    // Drops every queued post unrun; owned commands are deleted.
+    void ClearPending();
+
+private:
+    struct SLiveness;
+    class CDrainPost;
+
+    bool UsesTimer() const { return m_nRefreshPeriod != 0 && m_pTimerProvider; }
+    void PostDrain();
+
+    std::deque<Core::TOwnership<Core::ICommand>> m_Queue;
+    ITimerProvider* m_pTimerProvider;
+    IThreadInvoker* m_pTarget;
+    CCriticalSection m_QueueLock;
+    // Serializes drains, Start, Stop and the running flag; taken before the queue lock.
+    CCriticalSection m_RunLock;
+    std::atomic<int> m_nRefreshPeriod;
+    std::atomic<bool> m_bRunning{false};
+    bool m_bAccepting = true;
+    std::shared_ptr<SLiveness> m_pLiveness;
+};
+
+} // namespace Vantry::System
