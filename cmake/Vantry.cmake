@@ -31,6 +31,8 @@ function(_vantry_add_lib name dir glob)
   endif()
   file(${glob} srcs CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c ${PROJECT_SOURCE_DIR}/${dir}/*.S)
+  # Programs of the platform (Tools/<name>/) are executables of their own.
+  list(FILTER srcs EXCLUDE REGEX "/Source/Platform/Tools/")
   set(target Vantry${name})
   if(srcs)
     add_library(${target} ${kind} ${srcs})
@@ -47,6 +49,20 @@ endfunction()
 # object runtime and one set of class tables.
 function(vantry_add_platform)
   _vantry_add_lib(Platform Source/Platform GLOB_RECURSE SHARED)
+  # The platform's command-line tools, one program per folder, placed beside the
+  # programs that run them.
+  file(GLOB tools LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/Source/Platform/Tools/*)
+  set(VANTRY_TOOLS "" CACHE INTERNAL "")
+  foreach(d ${tools})
+    if(IS_DIRECTORY ${d})
+      get_filename_component(n ${d} NAME)
+      file(GLOB_RECURSE tsrcs CONFIGURE_DEPENDS ${d}/*.cpp)
+      add_executable(${n} ${tsrcs})
+      target_link_libraries(${n} PRIVATE vantry_options)
+      set_target_properties(${n} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+      set(VANTRY_TOOLS ${VANTRY_TOOLS} ${n} CACHE INTERNAL "")
+    endif()
+  endforeach()
 endfunction()
 
 # Every folder under the given roots that holds sources or headers is an area; its
@@ -90,6 +106,15 @@ function(vantry_link_all target)
   target_link_libraries(${target} PRIVATE vantry_options)
 endfunction()
 
+# A loadable module (a plug-in, a hosted plug-in, a test module) with its own copy of
+# every framework area: references inside it bind to its own definitions, never to
+# those of the host or of another module.
+function(vantry_add_module name)
+  add_library(${name} MODULE ${ARGN})
+  vantry_link_all(${name})
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+endfunction()
+
 # One test program per folder under Tests/.
 function(vantry_add_tests)
   file(GLOB dirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/Tests/*)
@@ -111,7 +136,26 @@ function(vantry_add_tests)
       add_library(${t}Probe STATIC ${probe})
       target_link_libraries(${t}Probe PUBLIC vantry_options)
     endif()
+    # Sources under Tests/<Area>/Module/ are built twice into loadable modules
+    # (Test<Area>ModuleA and ...B), each with its own copy of the framework, as two
+    # plug-ins loaded into one host would be; the test finds them through
+    # VANTRY_TEST_MODULE_A and VANTRY_TEST_MODULE_B.
+    file(GLOB_RECURSE module CONFIGURE_DEPENDS ${d}/Module/*.cpp)
+    if(module)
+      list(REMOVE_ITEM srcs ${module})
+    endif()
     add_executable(${t} ${srcs})
+    if(VANTRY_TOOLS)
+      add_dependencies(${t} ${VANTRY_TOOLS})
+    endif()
+    if(module)
+      foreach(m A B)
+        vantry_add_module(${t}Module${m} ${module})
+        add_dependencies(${t} ${t}Module${m})
+        target_compile_definitions(${t} PRIVATE
+          VANTRY_TEST_MODULE_${m}="$<TARGET_FILE:${t}Module${m}>")
+      endforeach()
+    endif()
     if(probe)
       target_link_libraries(${t} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${t}Probe>")
     endif()

@@ -14,7 +14,7 @@ class ITypeSerializable;
 class CTypeSerializer : public virtual ISerialize
 {
 public:
-    explicit CTypeSerializer(const ITypeSerializable* pObject);
+    explicit CTypeSerializer(const ITypeSerializable* pObject = nullptr);
     ~CTypeSerializer() override = default;
 
     bool Serialize(IWriteDataStream& stream) const override;

@@ -24,7 +24,7 @@ public:
     // Run on every object the deserializer creates, before it reads its values.
     using PostCreateCallback = Core::TIArgCommand<Object*>;
 
-    explicit TRuntimeDeSerializer(I** ppTarget, PostCreateCallback* pPostCreate = nullptr)
+    explicit TRuntimeDeSerializer(I** ppTarget = nullptr, PostCreateCallback* pPostCreate = nullptr)
         : m_ppTarget(ppTarget), m_pPostCreate(pPostCreate)
     {
     }

@@ -1,0 +1,92 @@
+#include "Vantry/Serialization/CXmlDataObject.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace Vantry::Serialization {
+
+namespace {
+
+const char kDefaultRootName[] = "Root";
+
+} // namespace
+
+CXmlDataObject::CXmlDataObject(const char* rootName, int32_t mode)
+    : CXmlDocHolder(), CXmlBaseDataObject(nullptr, mode, nullptr, false)
+{
+    tinyxml2::XMLDocument& document = GetDocument();
+    document.InsertEndChild(document.NewDeclaration());
+    const bool named = rootName != nullptr && *rootName != '\0';
+    SetElement(document.NewElement(named ? rootName : kDefaultRootName));
+    document.InsertEndChild(GetElement());
+}
+
+CXmlDataObject::CXmlDataObject(const CXmlDataObject& other)
+    : CXmlDocHolder(), CXmlBaseDataObject(nullptr, other.GetMode(), other.GetContext(), other.IsIncremental())
+{
+    tinyxml2::XMLDocument& document = GetDocument();
+    document.InsertEndChild(document.NewDeclaration());
+    SetElement(document.NewElement(kDefaultRootName));
+    document.InsertEndChild(GetElement());
+
+    tinyxml2::XMLPrinter printer(nullptr, true);
+    other.GetDocument().Print(&printer);
+    TakeFirstElement(document.Parse(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)) == tinyxml2::XML_SUCCESS);
+}
+
+CXmlDataObject::~CXmlDataObject() = default;
+
+bool CXmlDataObject::TakeFirstElement(bool parsed)
+{
+    SetElement(parsed ? GetDocument().FirstChildElement() : nullptr);
+    return GetElement() != nullptr;
+}
+
+bool CXmlDataObject::SaveToString(char*& text) const
+{
+    tinyxml2::XMLPrinter printer(nullptr, true);
+    GetDocument().Print(&printer);
+    const size_t size = static_cast<size_t>(printer.CStrSize());
+    text = new char[size];
+    std::memcpy(text, printer.CStr(), size);
+    return true;
+}
+
+bool CXmlDataObject::LoadFromString(const char* text, int64_t length)
+{
+    tinyxml2::XMLDocument& document = GetDocument();
+    document.Clear();
+    if (text == nullptr)
+        return TakeFirstElement(false);
+    const size_t size = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
+    return TakeFirstElement(document.Parse(text, size) == tinyxml2::XML_SUCCESS);
+}
+
+bool CXmlDataObject::LoadFile(const char* path)
+{
+    tinyxml2::XMLDocument& document = GetDocument();
+    document.Clear();
+    if (path == nullptr)
+        return TakeFirstElement(false);
+    return TakeFirstElement(document.LoadFile(path) == tinyxml2::XML_SUCCESS);
+}
+
+bool CXmlDataObject::SaveFile(const char* path) const
+{
+    if (path == nullptr)
+        return false;
+    std::FILE* file = std::fopen(path, "w");
+    if (file == nullptr)
+        return false;
+    tinyxml2::XMLPrinter printer(file, false);
+    GetDocument().Print(&printer);
+    const bool written = std::ferror(file) == 0;
+    return std::fclose(file) == 0 && written;
+}
+
+void CXmlDataObject::SetContext(const Containers::IConstNamedAttributes* pContext)
+{
+    m_pContext = pContext;
+}
+
+} // namespace Vantry::Serialization

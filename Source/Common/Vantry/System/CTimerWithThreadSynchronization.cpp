@@ -1,0 +1,158 @@
+#include "Vantry/System/CTimerWithThreadSynchronization.h"
+
+#include <utility>
+
+#include "Vantry/Core/CAutoLock.h"
+#include "Vantry/System/CCriticalSection.h"
+
+namespace Vantry::System {
+
+using Core::CAutoLock;
+using Core::ICommand;
+
+// Shared by the synchronizer and its queued deliveries; cleared when the synchronizer goes.
+struct CTimerWithThreadSynchronization::SLiveness
+{
+    CCriticalSection lock;
+    CTimerWithThreadSynchronization* pOwner = nullptr;
+};
+
+// The source's timer command of one real timer.
+class CTimerWithThreadSynchronization::CThreadSyncCommandAdapter : public virtual ICommand
+{
+public:
+    CThreadSyncCommandAdapter(ICommand* pCommand, CTimerWithThreadSynchronization* pOwner)
+        : m_pCommand(pCommand), m_pOwner(pOwner)
+    {
+    }
+
+    CThreadSyncCommandAdapter(const CThreadSyncCommandAdapter&) = delete;
+    CThreadSyncCommandAdapter& operator=(const CThreadSyncCommandAdapter&) = delete;
+
+    // The tick, on the source's thread.
+    void Execute() override
+    {
+        {
+            CAutoLock lock(m_Lock);
+            if (!m_bDelivered && m_nSkipped < kMaxSkippedTicks)
+            {
+                ++m_nSkipped;
+                return;
+            }
+            m_bDelivered = false;
+        }
+        m_nSkipped = 0;
+        m_pOwner->Post(this);
+    }
+
+    // On the target's thread, before the command runs: the next tick may post again.
+    void SetDelivered()
+    {
+        CAutoLock lock(m_Lock);
+        m_bDelivered = true;
+    }
+
+    ICommand* GetCommand() const { return m_pCommand; }
+
+private:
+    ICommand* m_pCommand;
+    CTimerWithThreadSynchronization* m_pOwner;
+    bool m_bDelivered = true;
+    CCriticalSection m_Lock;
+    // Used by the source's thread alone.
+    int m_nSkipped = 0;
+};
+
+// One delivery, owned by the target.
+class CTimerWithThreadSynchronization::CDeliveryPost : public virtual ICommand
+{
+public:
+    CDeliveryPost(std::shared_ptr<SLiveness> pLiveness, CThreadSyncCommandAdapter* pAdapter)
+        : m_pLiveness(std::move(pLiveness)), m_pAdapter(pAdapter), m_pCommand(pAdapter->GetCommand())
+    {
+    }
+
+    void Execute() override
+    {
+        CAutoLock lock(m_pLiveness->lock);
+        if (m_pLiveness->pOwner)
+            m_pLiveness->pOwner->Deliver(m_pAdapter, m_pCommand);
+    }
+
+private:
+    std::shared_ptr<SLiveness> m_pLiveness;
+    // Compared, never touched: the adapter may be gone.
+    CThreadSyncCommandAdapter* m_pAdapter;
+    ICommand* m_pCommand;
+};
+
+CTimerWithThreadSynchronization::CTimerWithThreadSynchronization(ITimerProvider* pSource, IThreadInvoker* pTarget)
+    : m_pSource(pSource), m_pTarget(pTarget), m_pLiveness(std::make_shared<SLiveness>())
+{
+    m_pLiveness->pOwner = this;
+}
+
+CTimerWithThreadSynchronization::~CTimerWithThreadSynchronization()
+{
+    {
+        // Waits for a delivery running on another thread; later ones find no owner.
+        CAutoLock lock(m_pLiveness->lock);
+        m_pLiveness->pOwner = nullptr;
+    }
+    std::unordered_map<ICommand*, CThreadSyncCommandAdapter*> adapters;
+    adapters.swap(m_Adapters);
+    for (auto& [pCommand, pAdapter] : adapters)
+    {
+        // The source waits for a running tick before it deletes the adapter.
+        if (m_pSource)
+            m_pSource->RemoveTimer(pAdapter, true);
+        else
+            delete pAdapter;
+    }
+}
+
+void CTimerWithThreadSynchronization::AddTimer(int periodMs, ICommand* pCommand)
+{
+    if (!pCommand)
+        return;
+    CThreadSyncCommandAdapter*& pAdapter = m_Adapters[pCommand];
+    if (!pAdapter)
+        pAdapter = new CThreadSyncCommandAdapter(pCommand, this);
+    if (m_pSource)
+        m_pSource->AddTimer(periodMs, pAdapter);
+}
+
+void CTimerWithThreadSynchronization::RemoveTimer(ICommand* pCommand, bool destroy)
+{
+    auto found = m_Adapters.find(pCommand);
+    if (found != m_Adapters.end())
+    {
+        CThreadSyncCommandAdapter* pAdapter = found->second;
+        m_Adapters.erase(found);
+        if (m_pSource)
+            m_pSource->RemoveTimer(pAdapter, true);
+        else
+            delete pAdapter;
+    }
+    if (destroy && pCommand)
+        delete pCommand;
+}
+
+void CTimerWithThreadSynchronization::Post(CThreadSyncCommandAdapter* pAdapter)
+{
+    if (m_pTarget)
+        m_pTarget->InvokeAsync(new CDeliveryPost(m_pLiveness, pAdapter), true);
+}
+
+void CTimerWithThreadSynchronization::Deliver(CThreadSyncCommandAdapter* pAdapter, ICommand* pCommand)
+{
+    auto found = m_Adapters.find(pCommand);
+    if (found == m_Adapters.end() || found->second != pAdapter)
+        return; // the timer was removed after this post
+    pAdapter->SetDelivered();
+    // Nothing of this object is touched after the command: it may remove its timer or
+    // destroy the synchronizer.
+    pCommand->Execute();
+}
+
+} // namespace Vantry::System
