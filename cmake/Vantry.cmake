@@ -175,5 +175,12 @@ function(vantry_add_benchmarks)
     add_executable(Bench${n} ${s})
     vantry_link_all(Bench${n})
     target_link_libraries(Bench${n} PRIVATE benchmark::benchmark benchmark::benchmark_main)
+    # Bench/<Name>.cmake adds what one benchmark alone needs (libraries it compares
+    # against); it sees the target as BENCH_TARGET.
+    get_filename_component(dir ${s} DIRECTORY)
+    if(EXISTS ${dir}/${n}.cmake)
+      set(BENCH_TARGET Bench${n})
+      include(${dir}/${n}.cmake)
+    endif()
   endforeach()
 endfunction()
