@@ -6,8 +6,10 @@ set(VANTRY_WARNINGS
   -Wimplicit-fallthrough -Wmisleading-indentation -Wduplicated-cond -Wlogical-op)
 
 add_library(vantry_options INTERFACE)
+# -fno-gnu-unique: statics of inline functions stay local to each loaded module, so a
+# module keeps its own copy of the framework and can be unloaded.
 target_compile_options(vantry_options INTERFACE
-  $<$<COMPILE_LANGUAGE:CXX>:${VANTRY_WARNINGS}>)
+  $<$<COMPILE_LANGUAGE:CXX>:${VANTRY_WARNINGS} -fno-gnu-unique>)
 target_include_directories(vantry_options INTERFACE
   ${PROJECT_SOURCE_DIR}/Source/Common
   ${PROJECT_SOURCE_DIR}/Source/Platform

@@ -199,7 +199,7 @@ TEST_F(ObjcMessage, LargeStructureArgumentAndResult)
 TEST_F(ObjcMessage, VariadicImplementationSeesItsVectorCount)
 {
     for (int send = 0; send < 2; ++send)
-        EXPECT_DOUBLE_EQ(Msg<double>(object, "sumVariadic:", 3, 1.25, 2.5, 4.0), 7.75);
+        EXPECT_DOUBLE_EQ(MsgVariadic<double>(object, "sumVariadic:", 3, 1.25, 2.5, 4.0), 7.75);
 }
 
 TEST(ObjcMessageNil, MessagesToNilAnswerZero)
@@ -264,7 +264,7 @@ TEST(ObjcMessageSuper, SubclassMadeAtRunTimeCallsUp)
         Point point = Msg<Point>(object, "offset:dx:dy:", Point{1, 2}, 1.0, 1.0);
         EXPECT_DOUBLE_EQ(point.x, 4);
         EXPECT_DOUBLE_EQ(point.y, 6);
-        EXPECT_DOUBLE_EQ(Msg<double>(object, "sumVariadic:", 2, 1.5, 2.5), 4.0) << "inherited";
+        EXPECT_DOUBLE_EQ(MsgVariadic<double>(object, "sumVariadic:", 2, 1.5, 2.5), 4.0) << "inherited";
     }
     Msg(object, "release");
 }

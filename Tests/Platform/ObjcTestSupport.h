@@ -17,6 +17,15 @@ R Msg(const void* receiver, const char* selector, A... args)
                                                                  sel_registerName(selector), args...);
 }
 
+// Sends a message to a variadic method: the call must go through a variadic
+// function type, so that the caller passes the vector register count.
+template <typename R, typename F, typename... A>
+R MsgVariadic(const void* receiver, const char* selector, F first, A... rest)
+{
+    return reinterpret_cast<R (*)(id, SEL, F, ...)>(objc_msgSend)(static_cast<id>(const_cast<void*>(receiver)),
+                                                                   sel_registerName(selector), first, rest...);
+}
+
 template <typename R = void, typename... A>
 R MsgSuper(id receiver, Class superclass, const char* selector, A... args)
 {

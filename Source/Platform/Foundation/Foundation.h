@@ -112,3 +112,5 @@ extern "C" {
 NSArray* NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory, NSSearchPathDomainMask domainMask,
                                              BOOL expandTilde);
 }
+
+#include <Foundation/NSRunLoop.h>

@@ -1,0 +1,147 @@
+#include <benchmark/benchmark.h>
+
+#include <fftw3.h>
+#include <kiss_fftr.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "Vantry/Audio/DSP/TFFT.h"
+#include "Vantry/Audio/DSP/TFFTAnalyzer.h"
+
+// Forward real transforms of N noise samples (items are transforms). RealFFT works in place,
+// so each pass first copies the input into its buffer; FFTW runs the same way (in-place
+// r2c) and also out of place, its fastest form, which needs no copy. KissFFT (float, the
+// only build the system ships) runs out of place.
+
+namespace {
+
+using Vantry::Audio::DSP::TFFT;
+
+std::vector<double> Noise(int n)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    std::vector<double> x(static_cast<std::size_t>(n));
+    for (double& v : x)
+        v = dist(rng);
+    return x;
+}
+
+void SetItems(benchmark::State& state)
+{
+    state.SetItemsProcessed(state.iterations());
+    state.counters["N"] = static_cast<double>(state.range(0));
+}
+
+void BM_RealFFT(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<double> input = Noise(n);
+    std::vector<double> a(input);
+    TFFT fft;
+    fft.SetCount(n);
+    fft.Transform(1, a.data());
+    for (auto _ : state)
+    {
+        std::memcpy(a.data(), input.data(), sizeof(double) * input.size());
+        fft.Transform(1, a.data());
+        benchmark::DoNotOptimize(a.data());
+        benchmark::ClobberMemory();
+    }
+    SetItems(state);
+}
+
+void BM_FFTWInPlace(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<double> input = Noise(n);
+    double* a = fftw_alloc_real(static_cast<std::size_t>(n + 2));
+    fftw_plan plan = fftw_plan_dft_r2c_1d(n, a, reinterpret_cast<fftw_complex*>(a), FFTW_MEASURE);
+    for (auto _ : state)
+    {
+        std::memcpy(a, input.data(), sizeof(double) * input.size());
+        fftw_execute(plan);
+        benchmark::DoNotOptimize(a);
+        benchmark::ClobberMemory();
+    }
+    fftw_destroy_plan(plan);
+    fftw_free(a);
+    SetItems(state);
+}
+
+void BM_FFTWOutOfPlace(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<double> input = Noise(n);
+    double* in = fftw_alloc_real(static_cast<std::size_t>(n));
+    fftw_complex* out = fftw_alloc_complex(static_cast<std::size_t>(n / 2 + 1));
+    fftw_plan plan = fftw_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE);
+    std::memcpy(in, input.data(), sizeof(double) * input.size());
+    for (auto _ : state)
+    {
+        fftw_execute(plan);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    fftw_destroy_plan(plan);
+    fftw_free(out);
+    fftw_free(in);
+    SetItems(state);
+}
+
+void BM_KissFFTReal(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<double> noise = Noise(n);
+    std::vector<kiss_fft_scalar> input(noise.begin(), noise.end());
+    std::vector<kiss_fft_cpx> out(static_cast<std::size_t>(n / 2 + 1));
+    kiss_fftr_cfg config = kiss_fftr_alloc(n, 0, nullptr, nullptr);
+    for (auto _ : state)
+    {
+        kiss_fftr(config, input.data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    kiss_fftr_free(config);
+    SetItems(state);
+}
+
+// The analyser as the filter drives it at 48 kHz: every sample through AddSample and one
+// UpdateSpectra per block of 512 (items are samples; xRealTime is the multiple of real time).
+void BM_AnalyzerThroughput(benchmark::State& state)
+{
+    using CAnalyzer = Vantry::Audio::DSP::TFFTAnalyzer<float, double, Vantry::Core::CDoubleSplineLookupTable>;
+    constexpr int kBlock = 512;
+    constexpr double kFs = 48000.0;
+    const int n = static_cast<int>(state.range(0));
+    const int frames = static_cast<int>(state.range(1));
+    CAnalyzer analyzer;
+    analyzer.SetFloor(-300.0);
+    analyzer.Configure(n, frames, kFs, 0.0, kFs * 0.3, 22000.0);
+    analyzer.SetAbsoluteThreshold(1e-30);
+    analyzer.SetRelativeThreshold(0.2);
+    analyzer.SetSlope(3.0 * 0.33219280948873625);
+    analyzer.SetPeakDecay(20.0 / kFs);
+    const std::vector<double> noise = Noise(kBlock);
+    const std::vector<float> block(noise.begin(), noise.end());
+    for (auto _ : state)
+    {
+        for (const float x : block)
+            analyzer.AddSample(x);
+        benchmark::DoNotOptimize(analyzer.UpdateSpectra());
+    }
+    const double samples = static_cast<double>(state.iterations()) * kBlock;
+    state.SetItemsProcessed(static_cast<std::int64_t>(samples));
+    state.counters["xRealTime"] = benchmark::Counter(samples / kFs, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AnalyzerThroughput)->Args({2048, 1})->Args({32768, 15});
+
+#define FFT_SIZES Arg(256)->Arg(2048)->Arg(8192)->Arg(32768)
+BENCHMARK(BM_RealFFT)->FFT_SIZES;
+BENCHMARK(BM_FFTWInPlace)->FFT_SIZES;
+BENCHMARK(BM_FFTWOutOfPlace)->FFT_SIZES;
+BENCHMARK(BM_KissFFTReal)->FFT_SIZES;
+
+} // namespace

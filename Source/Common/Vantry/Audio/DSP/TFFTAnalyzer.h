@@ -1,0 +1,414 @@
+#pragma once
+
+#include "Vantry/Audio/DSP/RealFFT.h"
+#include "Vantry/Audio/DSP/TFFT.h"
+#include "Vantry/Core/CStepGrowthStrategy.h"
+#include "Vantry/Core/TDynamicVector.h"
+#include "Vantry/Core/TEqualOperatorCopier.h"
+#include "Vantry/Core/TLookupTable.h"
+#include "Vantry/Core/TMemoryCopier.h"
+#include "Vantry/Math/TLUTFunction.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <type_traits>
+
+namespace Vantry::Audio::DSP {
+
+// One channel of audio to three spectra in dB of power over frequency: instant, maximum
+// (peak hold with decay) and running average. The signal is cut into F Hann-windowed frames
+// of N samples staggered by N/F; each completed frame is transformed and smooths the power
+// of every bin with attack and release; UpdateSpectra turns the powers into dB with
+// thresholds, slope and offset. Point i of the P-point spectra lies at i * fs / N.
+// One thread at a time; AddSample, SkipSamples and UpdateSpectra allocate nothing.
+template <class TSample, class TCompute, class TTable>
+class TFFTAnalyzer
+{
+    static_assert(std::is_same_v<TCompute, double>, "RealFFT transforms double samples");
+
+public:
+    using Spectrum = Math::TLUTFunction<TTable>;
+
+    // One analysis frame: N samples, transformed in place when complete. A negative position
+    // counts the samples the frame still waits before its first write.
+    struct CFFTLocalData
+    {
+        Core::TDynamicVector<TCompute, Core::CStepGrowthStrategy, Core::TMemoryCopier> buffer;
+        int position = 0;
+    };
+
+    TFFTAnalyzer() = default;
+    TFFTAnalyzer(const TFFTAnalyzer&) = delete;
+    TFFTAnalyzer& operator=(const TFFTAnalyzer&) = delete;
+
+    // (Re)dimensions the analyser for FFT size N (a power of two, at least 2), F frames
+    // (0 means 1), sample rate fs, attack and release times in samples and the highest
+    // frequency shown. A change of N restarts the analysis, a change of F restarts the frames,
+    // a change of P = int(N * fmax / fs + 0.5) + 1 refills the spectra with the floor; the
+    // smoothing coefficients are always recomputed. Undefined or absurd arguments (fs not
+    // positive and finite, N not a power of two of at least 2, F < 0, negative or NaN times,
+    // fmax negative or not finite, more points than a table holds) change nothing.
+    void Configure(int size, int frameCount, double sampleRate, double attackSamples, double releaseSamples,
+                   double maxFrequency)
+    {
+        if (!(sampleRate > 0.0) || !std::isfinite(sampleRate) || size < 2 || (size & (size - 1)) != 0 ||
+            frameCount < 0 || !(attackSamples >= 0.0) || !(releaseSamples >= 0.0) || !(maxFrequency >= 0.0) ||
+            !std::isfinite(maxFrequency))
+            return;
+        const double points = static_cast<double>(size) * maxFrequency / sampleRate + 0.5;
+        if (!(points < static_cast<double>(TTable::kMaxCount)))
+            return;
+        if (frameCount == 0)
+            frameCount = 1;
+
+        bool sizeChanged = false;
+        if (frameCount != m_frameCount || size != m_size)
+        {
+            m_changed = true;
+            sizeChanged = size != m_size;
+            m_size = size;
+            m_frameCount = frameCount;
+            m_frames.SetSize(frameCount, true);
+            for (CFFTLocalData& frame : m_frames)
+                frame.buffer.SetSize(size, true);
+            RestartFrames();
+            if (m_fft.GetCount() != size)
+                m_fft.SetCount(size);
+            if (m_window.GetCount() != size)
+                RebuildWindow();
+        }
+
+        const int pointCount = static_cast<int>(points) + 1;
+        TTable& instant = m_instant.GetTable();
+        if (pointCount != instant.GetCount())
+        {
+            m_changed = true;
+            for (TTable* table : {&instant, &m_max.GetTable(), &m_average.GetTable()})
+            {
+                table->SetCount(pointCount);
+                for (int i = 0; i < pointCount; ++i)
+                    table->SetValue(i, m_floor);
+            }
+            m_power.SetSize(pointCount, true);
+            for (float& power : m_power)
+                power = 0.0f;
+            m_weights.SetSize(pointCount, true);
+            m_weightsSlope = 0.0;
+            m_updates = 0;
+        }
+        // Point i at the frequency of bin i.
+        const double maxX = static_cast<double>(pointCount - 1) * sampleRate / static_cast<double>(size);
+        if (instant.GetMax() != maxX)
+        {
+            m_changed = true;
+            for (TTable* table : {&instant, &m_max.GetTable(), &m_average.GetTable()})
+                table->SetMax(maxX);
+        }
+
+        m_releaseSamples = releaseSamples;
+        m_attackCoefficient = SmoothingCoefficient(attackSamples);
+        m_releaseCoefficient = SmoothingCoefficient(releaseSamples);
+
+        if (sizeChanged)
+        {
+            Reset();
+            ResetMax();
+        }
+    }
+
+    // Feeds one sample to every frame; a frame that becomes complete is transformed and
+    // smooths the bin powers.
+    void AddSample(TSample x)
+    {
+        ++m_samplesSinceUpdate;
+        const TCompute value = static_cast<TCompute>(x);
+        const TCompute* window = m_window.GetData();
+        for (CFFTLocalData& frame : m_frames)
+        {
+            int position = frame.position;
+            if (position >= 0)
+                frame.buffer[position] = window[position] * value;
+            if (++position == m_size)
+            {
+                position = 0;
+                CompleteFrame(frame.buffer.GetData());
+            }
+            frame.position = position;
+        }
+    }
+
+    // Recomputes the three spectra when anything changed since the last update; true when it did.
+    bool UpdateSpectra()
+    {
+        if (!m_changed)
+            return false;
+        m_changed = false;
+        TTable& instant = m_instant.GetTable();
+        TTable& max = m_max.GetTable();
+        TTable& average = m_average.GetTable();
+        const int count = instant.GetCount() < m_power.GetCount() ? instant.GetCount() : m_power.GetCount();
+
+        const double floorPower = std::pow(10.0, 2.0 * m_floor / 20.0);
+        double threshold = floorPower;
+        if (m_absoluteThresholdOn && m_absoluteThreshold > threshold)
+            threshold = m_absoluteThreshold;
+        if (m_relativeThresholdOn)
+        {
+            float peak = 0.0f;
+            for (const float power : m_power)
+                if (power > peak)
+                    peak = power;
+            if (static_cast<float>(floorPower) > peak)
+                peak = static_cast<float>(floorPower);
+            const double level = 20.0 * std::log10(static_cast<double>(peak));
+            const double relative =
+                std::pow(10.0, ((level - 2.0 * m_floor) * m_relativeThreshold + 2.0 * m_floor) / 20.0);
+            if (relative > threshold)
+                threshold = relative;
+        }
+
+        const bool weighted = m_slope != 0.0;
+        if (weighted && m_weightsSlope != m_slope)
+            RebuildWeights();
+        const double updates = static_cast<double>(m_updates);
+        const double reciprocal = 1.0 / (updates + 1.0);
+        const double decay = m_peakDecay * static_cast<double>(m_samplesSinceUpdate);
+        for (int i = 0; i < count; ++i)
+        {
+            double power = static_cast<double>(m_power[i]) * m_offsetGain;
+            if (weighted && i > 0)
+                power *= m_weights[i];
+            const double value = power >= threshold ? 0.5 * 20.0 * std::log10(power) : m_floor;
+            const double held = max.GetAt(i) - decay;
+            max.SetValue(i, held > value ? held : value);
+            average.SetValue(i, (average.GetAt(i) * updates + value) * reciprocal);
+            instant.SetValue(i, value);
+        }
+        m_samplesSinceUpdate = 0;
+        ++m_updates;
+        return true;
+    }
+
+    // Restarts the analysis: zero powers, frames restarted with their staggered waits, counters
+    // cleared. The spectra keep their values until the next update.
+    void Reset()
+    {
+        for (float& power : m_power)
+            power = 0.0f;
+        RestartFrames();
+        m_samplesSinceUpdate = 0;
+        m_updates = 0;
+        m_changed = true;
+    }
+
+    // The max spectrum takes the instant values.
+    void ResetMax()
+    {
+        CopyInstantInto(m_max.GetTable());
+        m_changed = true;
+    }
+
+    // The average spectrum takes the instant values and the average restarts from them.
+    void ResetAverage()
+    {
+        CopyInstantInto(m_average.GetTable());
+        m_updates = 1;
+        m_changed = true;
+    }
+
+    // Accounts for n samples that were not delivered: silence in the frames that completes no
+    // frame, counted for the peak decay. n <= 0 does nothing.
+    void SkipSamples(int n)
+    {
+        if (n <= 0)
+            return;
+        m_samplesSinceUpdate += static_cast<std::uint64_t>(n);
+        for (CFFTLocalData& frame : m_frames)
+        {
+            int position = frame.position;
+            int left = n;
+            if (position < 0)
+            {
+                const int wait = left < -position ? left : -position;
+                position += wait;
+                left -= wait;
+            }
+            if (left > 0)
+            {
+                TCompute* buffer = frame.buffer.GetData();
+                if (left >= m_size)
+                    Fill(buffer, 0, m_size);
+                else
+                {
+                    const int first = left < m_size - position ? left : m_size - position;
+                    Fill(buffer, position, first);
+                    Fill(buffer, 0, left - first);
+                }
+                position = static_cast<int>((static_cast<std::int64_t>(position) + left) % m_size);
+            }
+            frame.position = position;
+        }
+    }
+
+    void SetFloor(double floor) { SetAndMark(m_floor, floor); }
+
+    // Power ratio below which a point shows the floor; turns the absolute threshold on.
+    void SetAbsoluteThreshold(double threshold)
+    {
+        SetAndMark(m_absoluteThreshold, threshold);
+        SetAndMark(m_absoluteThresholdOn, true);
+    }
+
+    // Fraction of the way from the floor to the strongest bin (in dB) below which a point
+    // shows the floor; turns the relative threshold on.
+    void SetRelativeThreshold(double fraction)
+    {
+        SetAndMark(m_relativeThreshold, fraction);
+        SetAndMark(m_relativeThresholdOn, true);
+    }
+
+    // Exponent k of the weighting i^k of bin i (bin 0 unweighted).
+    void SetSlope(double slope) { SetAndMark(m_slope, slope); }
+    void SetOffsetGain(double gain) { SetAndMark(m_offsetGain, gain); }
+    // dB per sample by which the max spectrum falls; takes effect at the next update.
+    void SetPeakDecay(double decay) { m_peakDecay = decay; }
+
+    const Spectrum& GetInstantSpectrum() const { return m_instant; }
+    const Spectrum& GetMaxSpectrum() const { return m_max; }
+    const Spectrum& GetAverageSpectrum() const { return m_average; }
+    double GetFloor() const { return m_floor; }
+    double GetReleaseSamples() const { return m_releaseSamples; }
+    double GetPeakDecay() const { return m_peakDecay; }
+    int GetSize() const { return m_size; }
+
+private:
+    using CFrames = Core::TDynamicVector<CFFTLocalData, Core::CStepGrowthStrategy, Core::TEqualOperatorCopier>;
+
+    template <class T>
+    void SetAndMark(T& field, T value)
+    {
+        if (field != value)
+        {
+            field = value;
+            m_changed = true;
+        }
+    }
+
+    // Factor by which the gap to a steady power shrinks per completed frame, so that it
+    // falls to one hundredth over the given samples; 0 for an immediate response.
+    float SmoothingCoefficient(double samples) const
+    {
+        if (samples == 0.0)
+            return 0.0f;
+        return static_cast<float>(std::exp(-std::numbers::ln10 * static_cast<double>(m_size) /
+                                           (0.5 * static_cast<double>(m_frameCount) * samples)));
+    }
+
+    // Frame i makes its first write after i * N / F samples.
+    void RestartFrames()
+    {
+        for (int i = 0; i < m_frames.GetCount(); ++i)
+            m_frames[i].position =
+                -static_cast<int>(static_cast<std::int64_t>(i) * m_size / static_cast<std::int64_t>(m_frameCount));
+    }
+
+    // Hann window over N points; the sum counts the entries (N).
+    void RebuildWindow()
+    {
+        m_window.SetSize(m_size, true);
+        m_windowSum = 0.0;
+        const double step = 2.0 * std::numbers::pi / static_cast<double>(m_size - 1);
+        for (int i = 0; i < m_size; ++i)
+        {
+            m_window[i] = static_cast<TCompute>(0.5 - 0.5 * std::cos(step * static_cast<double>(i)));
+            m_windowSum += 1.0;
+        }
+    }
+
+    void RebuildWeights()
+    {
+        for (int i = 1; i < m_weights.GetCount(); ++i)
+            m_weights[i] = std::pow(static_cast<double>(i), m_slope);
+        m_weightsSlope = m_slope;
+    }
+
+    void CopyInstantInto(TTable& table)
+    {
+        const TTable& instant = m_instant.GetTable();
+        const int count = table.GetCount() < instant.GetCount() ? table.GetCount() : instant.GetCount();
+        for (int i = 0; i < count; ++i)
+            table.SetValue(i, instant.GetAt(i));
+    }
+
+    static void Fill(TCompute* buffer, int start, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            buffer[start + i] = TCompute(0);
+    }
+
+    // Transforms a complete frame and smooths the power of bins 0 .. min(P, N/2 + 1) - 1.
+    void CompleteFrame(TCompute* a)
+    {
+        m_changed = true;
+        RealFFT(m_size, 1, a, m_fft.GetIp(), m_fft.GetW());
+        const int half = m_size / 2;
+        const int bins = m_power.GetCount() < half + 1 ? m_power.GetCount() : half + 1;
+        // 4 / (window sum)^2, a power of two: scaling by it is exact.
+        const double scale = 4.0 / (m_windowSum * m_windowSum);
+        const double attack = static_cast<double>(m_attackCoefficient);
+        const double release = static_cast<double>(m_releaseCoefficient);
+        float* powers = m_power.GetData();
+        for (int j = 0; j < bins; ++j)
+        {
+            double raw;
+            if (j == 0)
+                raw = static_cast<double>(static_cast<float>(a[0] * a[0]));
+            else if (j < half)
+                raw = static_cast<double>(static_cast<float>(a[2 * j] * a[2 * j] + a[2 * j + 1] * a[2 * j + 1]));
+            else
+                raw = a[1] * a[1];
+            const double target = raw * scale;
+            const double old = static_cast<double>(powers[j]);
+            const double coefficient = target >= old ? attack : release;
+            float smoothed = static_cast<float>((old - target) * coefficient + target);
+            if (std::fabs(smoothed) < std::numeric_limits<float>::min())
+                smoothed = 0.0f; // zero or subnormal
+            powers[j] = smoothed;
+        }
+    }
+
+    CFrames m_frames;
+    TFFT m_fft;
+    Core::TDynamicVector<TCompute, Core::CStepGrowthStrategy, Core::TMemoryCopier> m_window;
+    double m_windowSum = 0.0;
+    int m_size = 0;
+    int m_frameCount = 0;
+    Core::TDynamicVector<float, Core::CStepGrowthStrategy, Core::TMemoryCopier> m_power;
+    // i^slope for every point, rebuilt when the slope differs from m_weightsSlope.
+    Core::TDynamicVector<double, Core::CStepGrowthStrategy, Core::TMemoryCopier> m_weights;
+    double m_weightsSlope = 0.0;
+    Spectrum m_instant;
+    Spectrum m_max;
+    Spectrum m_average;
+    float m_attackCoefficient = 0.0f;
+    float m_releaseCoefficient = 0.0f;
+    double m_releaseSamples = 0.0;
+    double m_floor = -120.0;
+    double m_absoluteThreshold = 1e-6; // 10^(-120 / 20)
+    bool m_absoluteThresholdOn = false;
+    double m_relativeThreshold = 0.0;
+    bool m_relativeThresholdOn = false;
+    double m_peakDecay = 0.0;
+    double m_slope = 0.0;
+    double m_offsetGain = 1.0;
+    // 64-bit: a 32-bit count would wrap after about 12 hours at 48 kHz.
+    std::uint64_t m_samplesSinceUpdate = 0;
+    int m_updates = 0;
+    bool m_changed = true;
+};
+
+extern template class TFFTAnalyzer<float, double, Core::CDoubleSplineLookupTable>;
+
+} // namespace Vantry::Audio::DSP

@@ -1,0 +1,230 @@
+#include "Vantry/GUI/COSXThreadInvoker.h"
+
+#include <Foundation/NSRunLoop.h>
+#include <AppKit/NSApplication.h>
+
+#include "Vantry/Core/CAutoLock.h"
+#include "Vantry/Core/CCharString.h"
+#include "Vantry/GUI/ObjCMessage.h"
+#include "Vantry/GUI/RuntimeClasses.h"
+
+namespace Vantry::GUI {
+
+using Core::CAutoLock;
+using Core::ICommand;
+
+namespace {
+
+const char* const kCallbackDataName = "ObjCCallbackClass_callbackData";
+
+SEL Selector(const char* name)
+{
+    return sel_registerName(name);
+}
+
+id CurrentThread()
+{
+    return ObjCSendClass<id>(objc_getClass("NSThread"), Selector("currentThread"));
+}
+
+void Release(id object)
+{
+    ObjCSend(object, Selector("release"));
+}
+
+} // namespace
+
+COSXThreadInvoker::COSXThreadInvoker(NSThread* pTargetThread)
+{
+    SetTargetThread(pTargetThread);
+}
+
+COSXThreadInvoker::~COSXThreadInvoker()
+{
+    ClearPending();
+    SetTargetThread(nil);
+}
+
+Class COSXThreadInvoker::GetCallbackClass()
+{
+    static const Class cls = [] {
+        Core::CCharString name;
+        name.Attach(MakeModuleClassName("COSXThreadInvoker_ObjCCallback"));
+        if (Class found = FindRuntimeClass(name.GetString()))
+            return found;
+        Class made = AllocateRuntimeClass(name.GetString(), nullptr);
+        AddMethodVoid(made, Selector("OnCallback"), &COSXThreadInvoker::OnCallback);
+        class_addIvar(made, kCallbackDataName, sizeof(void*), 3, "^v");
+        RegisterRuntimeClass(made);
+        // A class recorded earlier under the name stays in force.
+        Class registered = FindRuntimeClass(name.GetString());
+        return registered ? registered : made;
+    }();
+    return cls;
+}
+
+bool COSXThreadInvoker::Invoke(ICommand* pCommand, bool owned)
+{
+    return Post(pCommand, owned, true);
+}
+
+bool COSXThreadInvoker::InvokeAsync(ICommand* pCommand, bool owned)
+{
+    return Post(pCommand, owned, false);
+}
+
+bool COSXThreadInvoker::IsInvokerThread() const
+{
+    id current = CurrentThread();
+    CAutoLock lock(m_SetLock);
+    return m_TargetThread && m_TargetThread == current;
+}
+
+void COSXThreadInvoker::SetTargetThread(NSThread* pThread)
+{
+    id previous = nil;
+    {
+        CAutoLock lock(m_SetLock);
+        previous = m_TargetThread;
+        m_TargetThread = pThread ? ObjCSend<id>(pThread, Selector("retain")) : nil;
+    }
+    if (previous)
+        Release(previous);
+}
+
+bool COSXThreadInvoker::Post(ICommand* pCommand, bool owned, bool wait)
+{
+    if (!pCommand)
+        return false;
+    id target = nil;
+    {
+        CAutoLock lock(m_SetLock);
+        if (m_TargetThread)
+            target = ObjCSend<id>(m_TargetThread, Selector("retain"));
+    }
+    id callback = nil;
+    if (CastToRuntimeClass(target, objc_getClass("NSThread")))
+        callback = ObjCSend<id>(class_createInstance(GetCallbackClass(), 0), Selector("init"));
+    if (!callback)
+    {
+        if (target)
+            Release(target);
+        if (owned)
+            delete pCommand;
+        return false;
+    }
+
+    bool ran = false;
+    auto* pCall = new SPendingCall{pCommand, owned, callback, this, 0, wait ? &ran : nullptr};
+    object_setInstanceVariable(callback, kCallbackDataName, pCall);
+    uint64_t sequence = 0;
+    {
+        CAutoLock lock(m_SetLock);
+        sequence = m_nNextSequence++;
+        pCall->sequence = sequence;
+        m_Pending.emplace(sequence, pCall);
+    }
+
+    const SEL onCallback = Selector("OnCallback");
+    const bool fromTarget = target == CurrentThread();
+    if (!wait && fromTarget && ObjCSend<BOOL>(target, Selector("isMainThread")))
+    {
+        // Posts of the main thread to itself run in the default and modal-panel modes only.
+        const void* modes[] = {NSDefaultRunLoopMode, NSModalPanelRunLoopMode};
+        CFArrayRef array = CFArrayCreate(nullptr, modes, 2, &kCFTypeArrayCallBacks);
+        ObjCSend(callback, Selector("performSelector:onThread:withObject:waitUntilDone:modes:"), onCallback, target,
+                 nil, NO, array);
+        CFRelease(array);
+    }
+    else
+    {
+        ObjCSend(callback, Selector("performSelector:onThread:withObject:waitUntilDone:"), onCallback, target, nil,
+                 wait ? YES : NO);
+    }
+    Release(target);
+    if (!wait)
+        return true;
+    // A perform that the system dropped (its thread has ended) leaves the record pending.
+    SPendingCall* pDropped = nullptr;
+    {
+        CAutoLock lock(m_SetLock);
+        auto found = m_Pending.find(sequence);
+        if (found != m_Pending.end())
+        {
+            pDropped = found->second;
+            m_Pending.erase(found);
+        }
+    }
+    if (pDropped)
+    {
+        Drop(pDropped);
+        Release(callback);
+    }
+    return ran;
+}
+
+void COSXThreadInvoker::OnCallback(id self, SEL)
+{
+    void* pData = nullptr;
+    object_getInstanceVariable(self, kCallbackDataName, &pData);
+    if (auto* pCall = static_cast<SPendingCall*>(pData))
+        pCall->pInvoker->Run(pCall);
+    Release(self);
+}
+
+void COSXThreadInvoker::Run(SPendingCall* pCall)
+{
+    CAutoLock runLock(m_RunLock);
+    {
+        CAutoLock setLock(m_SetLock);
+        auto found = m_Pending.find(pCall->sequence);
+        if (found == m_Pending.end() || found->second != pCall)
+            return;
+        m_Pending.erase(found);
+    }
+    pCall->pCommand->Execute();
+    if (pCall->pRan)
+        *pCall->pRan = true;
+    Drop(pCall);
+}
+
+std::map<uint64_t, COSXThreadInvoker::SPendingCall*> COSXThreadInvoker::TakePending()
+{
+    std::map<uint64_t, SPendingCall*> pending;
+    pending.swap(m_Pending);
+    return pending;
+}
+
+void COSXThreadInvoker::ExecutePendingAndDetach()
+{
+    SetTargetThread(nil);
+    CAutoLock runLock(m_RunLock);
+    CAutoLock setLock(m_SetLock);
+    const std::map<uint64_t, SPendingCall*> pending = TakePending();
+    for (const auto& [sequence, pCall] : pending)
+    {
+        pCall->pCommand->Execute();
+        if (pCall->pRan)
+            *pCall->pRan = true;
+    }
+    for (const auto& [sequence, pCall] : pending)
+        Drop(pCall);
+}
+
+void COSXThreadInvoker::ClearPending()
+{
+    CAutoLock runLock(m_RunLock);
+    CAutoLock setLock(m_SetLock);
+    for (const auto& [sequence, pCall] : TakePending())
+        Drop(pCall);
+}
+
+void COSXThreadInvoker::Drop(SPendingCall* pCall)
+{
+    object_setInstanceVariable(pCall->callbackObject, kCallbackDataName, nullptr);
+    if (pCall->owned)
+        delete pCall->pCommand;
+    delete pCall;
+}
+
+} // namespace Vantry::GUI

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "Vantry/Serialization/CTypeSerializer.h"
+#include "Vantry/Serialization/IReadDataStream.h"
+#include "Vantry/Serialization/IWriteDataStream.h"
+#include "Vantry/Serialization/TRuntimeDeSerializer.h"
+
+namespace Vantry::Math {
+
+// Three function members that share one owned flag (1 = owned): owned members are deleted
+// with the holder or when exchanged. Members held without ownership are never changed or
+// deleted. The state of the combinations and of the conditionals.
+template <class I1, class I2, class I3>
+class TFunctionsTriple
+{
+public:
+    TFunctionsTriple(const I1* pFirst, const I2* pSecond, const I3* pThird, int owned)
+        : m_pFirst(pFirst), m_pSecond(pSecond), m_pThird(pThird), m_owned(owned ? 1 : 0)
+    {
+    }
+
+    // Clones of the other's members, owned.
+    TFunctionsTriple(const TFunctionsTriple& other)
+        : m_pFirst(other.m_pFirst->Clone()), m_pSecond(other.m_pSecond->Clone()), m_pThird(other.m_pThird->Clone()),
+          m_owned(1)
+    {
+    }
+
+    TFunctionsTriple& operator=(const TFunctionsTriple&) = delete;
+
+    ~TFunctionsTriple() { DeleteOwned(); }
+
+    const I1& GetFirst() const { return *m_pFirst; }
+    const I2& GetSecond() const { return *m_pSecond; }
+    const I3& GetThird() const { return *m_pThird; }
+    int GetOwned() const { return m_owned; }
+
+    // Exchanges all three members; the old ones are deleted first when they were owned.
+    void Set(const I1* pFirst, const I2* pSecond, const I3* pThird, int owned)
+    {
+        DeleteOwned();
+        m_pFirst = pFirst;
+        m_pSecond = pSecond;
+        m_pThird = pThird;
+        m_owned = owned ? 1 : 0;
+    }
+
+    // Writes each member as a polymorphic child under its name; every write is attempted,
+    // true only when all succeeded.
+    bool Write(Serialization::IWriteDataStream& stream, const char* name1, const char* name2, const char* name3) const
+    {
+        bool result = stream.WriteObject(name1, Serialization::CTypeSerializer(m_pFirst));
+        result = stream.WriteObject(name2, Serialization::CTypeSerializer(m_pSecond)) && result;
+        result = stream.WriteObject(name3, Serialization::CTypeSerializer(m_pThird)) && result;
+        return result;
+    }
+
+    // Reads the three polymorphic children. Borrowed members are cloned first when the stream
+    // is incremental. A member missing, unreadable or stored as null counts as failed: a
+    // complete stream puts the default made by its function in its place, an incremental
+    // one keeps it. Afterwards the members are owned. True when all three were read, else
+    // the stream's IsIncremental.
+    template <class D1, class D2, class D3>
+    bool Read(Serialization::IReadDataStream& stream, const char* name1, const char* name2, const char* name3,
+              D1 makeDefault1, D2 makeDefault2, D3 makeDefault3)
+    {
+        if (m_owned == 0 && stream.IsIncremental())
+        {
+            m_pFirst = m_pFirst->Clone();
+            m_pSecond = m_pSecond->Clone();
+            m_pThird = m_pThird->Clone();
+            m_owned = 1;
+        }
+        const I1* pFirst = m_owned ? m_pFirst : nullptr;
+        const I2* pSecond = m_owned ? m_pSecond : nullptr;
+        const I3* pThird = m_owned ? m_pThird : nullptr;
+        bool result = ReadMember(stream, name1, pFirst, makeDefault1);
+        result = ReadMember(stream, name2, pSecond, makeDefault2) && result;
+        result = ReadMember(stream, name3, pThird, makeDefault3) && result;
+        Replace(m_pFirst, pFirst);
+        Replace(m_pSecond, pSecond);
+        Replace(m_pThird, pThird);
+        m_owned = 1;
+        return result || stream.IsIncremental();
+    }
+
+private:
+    template <class M, class D>
+    static bool ReadMember(Serialization::IReadDataStream& stream, const char* name, const M*& pTarget, D makeDefault)
+    {
+        Serialization::TRuntimeDeSerializer<const M> reader(&pTarget);
+        const bool read = stream.ReadObject(name, reader) && pTarget != nullptr;
+        if (!read && !stream.IsIncremental())
+            pTarget = makeDefault();
+        return read;
+    }
+
+    // A set target that is another object replaces the member (deleted when owned).
+    template <class M>
+    void Replace(const M*& pMember, const M* pTarget)
+    {
+        if (pTarget == nullptr || pTarget == pMember)
+            return;
+        if (m_owned == 1)
+            delete pMember;
+        pMember = pTarget;
+    }
+
+    void DeleteOwned()
+    {
+        if (m_owned != 1)
+            return;
+        delete m_pFirst;
+        delete m_pSecond;
+        delete m_pThird;
+    }
+
+    const I1* m_pFirst;
+    const I2* m_pSecond;
+    const I3* m_pThird;
+    int m_owned;
+};
+
+} // namespace Vantry::Math

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "Vantry/Core/CCharString.h"
+#include "Vantry/CoreUtilities/CCharStringEquals.h"
+#include "Vantry/CoreUtilities/CCharStringHash.h"
+#include "Vantry/Serialization/IReadWriteDataStream.h"
+
+#include <unordered_map>
+
+namespace Vantry::Serialization {
+
+class CIncrementalDataBuffer;
+class CSharedDataBuffer;
+
+// An in-memory snapshot of a whole state, built over the snapshot before it (its base): a
+// written value equal to the base's value of the same name shares the base's cell instead
+// of a copy, at every depth of nested objects. The snapshot is complete: reads are answered
+// from its own cells only, never through the base. Names are case-sensitive; reads are
+// strictly typed.
+class CIncrementalMemDataObject : public virtual IReadWriteDataStream
+{
+public:
+    // A snapshot over the base (not owned, may be null). The context (not owned) goes to
+    // every cell and child object made here.
+    CIncrementalMemDataObject(const CIncrementalMemDataObject* pBase, bool incremental,
+                              const Containers::IConstNamedAttributes* pContext);
+    // A difference object: no base, not incremental until a difference is computed into it.
+    explicit CIncrementalMemDataObject(const Containers::IConstNamedAttributes* pContext);
+    CIncrementalMemDataObject(const CIncrementalMemDataObject&) = delete;
+    CIncrementalMemDataObject& operator=(const CIncrementalMemDataObject&) = delete;
+
+    bool IsIncremental() const override;
+    bool ReadBool(const char* name, bool& value) override;
+    bool ReadInt32(const char* name, int32_t& value) override;
+    bool ReadInt64(const char* name, int64_t& value) override;
+    bool ReadFloat32(const char* name, float& value) override;
+    bool ReadFloat64(const char* name, double& value) override;
+    bool ReadString(const char* name, char*& text) override;
+    bool ReadData(const char* name, unsigned char*& data, int32_t& size) override;
+    bool ReadData(const char* name, unsigned char*& data, size_t& size) override;
+    bool ReadObject(const char* name, IDeSerialize& object) override;
+    bool ReadDataInto(const char* name, void* buffer, size_t& size) override;
+    const Containers::IConstNamedAttributes* GetContext() const override;
+    ~CIncrementalMemDataObject() override;
+
+    virtual bool Exists(const char* name) const;
+
+    // Every write replaces what the name held. A null or empty name stores nothing and fails.
+    bool WriteBool(const char* name, const bool& value) override;
+    bool WriteInt32(const char* name, const int32_t& value) override;
+    bool WriteInt64(const char* name, const int64_t& value) override;
+    bool WriteFloat32(const char* name, const float& value) override;
+    bool WriteFloat64(const char* name, const double& value) override;
+    bool WriteString(const char* name, const char* text) override;
+    bool WriteData(const char* name, const void* data, size_t size) override;
+    // The name keeps no value when the object's Serialize fails.
+    bool WriteObject(const char* name, const ISerialize& object) override;
+
+    // Releases every value; the snapshot is no longer unchanged.
+    virtual bool Clear();
+    // Succeeds also for a null or absent name.
+    virtual bool Remove(const char* name);
+
+    const CIncrementalMemDataObject* GetBase() const { return m_pBase; }
+    // Clears the unchanged flag. Null detaches the snapshot (and the child objects inside
+    // it) from the snapshot it was built over: nothing is copied, it already holds every value.
+    void SetBase(const CIncrementalMemDataObject* pBase);
+    // Before the snapshot is written anew.
+    void ResetUnchanged();
+    // True when there is a base and the values written, at every depth, are exactly the
+    // base's: the same names, kinds and values. Meaningful right after the snapshot is filled.
+    bool IsUnchanged() const;
+
+    // The cell held under the name, or null.
+    const CSharedDataBuffer* GetCell(const char* name) const;
+    int GetCount() const { return static_cast<int>(m_values.size()); }
+
+    // Fills out (a difference object) with the cells of to that differ from from, so that a
+    // reader holding from's state reaches to's state. Fails, leaving out as it was, unless one
+    // of the two snapshots is the other's base. out becomes incremental when it left a value out.
+    static bool DiffSnapshots(const CIncrementalMemDataObject& from, const CIncrementalMemDataObject& to,
+                              CIncrementalMemDataObject& out);
+
+private:
+    using Map = std::unordered_map<Core::CCharString, CSharedDataBuffer*, CoreUtilities::CCharStringHash,
+                                   CoreUtilities::CCharStringEquals>;
+
+    CSharedDataBuffer* Find(const char* name) const;
+    // Enters the cell (the caller's share) under the name, releasing what it held.
+    void Put(const char* name, CSharedDataBuffer* pCell);
+    // Shares the base's cell when equals finds it holding the value, else stores a new cell
+    // written by write.
+    template <class TEquals, class TWrite>
+    bool WriteValue(const char* name, TEquals equals, TWrite write);
+    template <class T>
+    using Equals = bool (CIncrementalDataBuffer::*)(const T&) const;
+    template <class T>
+    using Write = bool (CIncrementalDataBuffer::*)(const T&);
+    template <class T>
+    bool WriteNumber(const char* name, const T& value, Equals<T> equals, Write<T> write);
+    void ReleaseAll();
+
+    const CIncrementalMemDataObject* m_pBase;
+    Map m_values;
+    bool m_unchanged;
+    bool m_incremental;
+    const Containers::IConstNamedAttributes* m_pContext;
+};
+
+} // namespace Vantry::Serialization

@@ -1,0 +1,635 @@
+#include "Vantry/Audio/DSP/TFFTAnalyzer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+// Allocations made through operator new and new[] while counting is on. The replacements
+// serve the whole program; both forms are replaced because the address sanitizer's own
+// new[] would not pass through a replaced operator new.
+std::atomic<bool> g_bCounting{false};
+std::atomic<long> g_nAllocations{0};
+
+void* CountedAllocation(std::size_t size)
+{
+    if (g_bCounting.load(std::memory_order_relaxed))
+        ++g_nAllocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+__attribute__((noinline)) void* operator new(std::size_t size)
+{
+    return CountedAllocation(size);
+}
+__attribute__((noinline)) void* operator new[](std::size_t size)
+{
+    return CountedAllocation(size);
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+using CAnalyzer =
+    Vantry::Audio::DSP::TFFTAnalyzer<float, double, Vantry::Core::CDoubleSplineLookupTable>;
+using CTable = Vantry::Core::CDoubleSplineLookupTable;
+
+constexpr double kFs = 44100.0;
+constexpr double kFmax = 22000.0;
+// Release 300 ms as the filter computes it, with 0.001 in single precision.
+const double kRelease300ms = kFs * static_cast<double>(0.001f) * 300.0;
+
+const CTable& Instant(const CAnalyzer& a) { return a.GetInstantSpectrum().GetTable(); }
+const CTable& Max(const CAnalyzer& a) { return a.GetMaxSpectrum().GetTable(); }
+const CTable& Average(const CAnalyzer& a) { return a.GetAverageSpectrum().GetTable(); }
+
+std::vector<double> Values(const CTable& table)
+{
+    return std::vector<double>(table.GetPoints(), table.GetPoints() + table.GetCount());
+}
+
+// A sine of the given amplitude at the centre of a bin of an N-point frame.
+class CSine
+{
+public:
+    CSine(int size, double bin, double amplitude) : m_step(2.0 * std::numbers::pi * bin / size), m_amplitude(amplitude) {}
+    float Next() { return static_cast<float>(m_amplitude * std::sin(m_step * static_cast<double>(m_n++))); }
+    void Feed(CAnalyzer& a, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            a.AddSample(Next());
+    }
+
+private:
+    double m_step;
+    double m_amplitude;
+    long m_n = 0;
+};
+
+void FeedSilence(CAnalyzer& a, int count)
+{
+    for (int i = 0; i < count; ++i)
+        a.AddSample(0.0f);
+}
+
+// Samples fed until an update reports new spectra (-1 when none within the limit).
+int SamplesToNextFrame(CAnalyzer& a, int limit)
+{
+    for (int i = 1; i <= limit; ++i)
+    {
+        a.AddSample(0.25f);
+        if (a.UpdateSpectra())
+            return i;
+    }
+    return -1;
+}
+
+TEST(FFTAnalyzer, NewAnalyzerIsEmpty)
+{
+    CAnalyzer a;
+    EXPECT_EQ(a.GetSize(), 0);
+    EXPECT_EQ(a.GetFloor(), -120.0);
+    EXPECT_EQ(Instant(a).GetCount(), 0);
+    a.AddSample(1.0f);
+    a.SkipSamples(10);
+    EXPECT_TRUE(a.UpdateSpectra());
+    EXPECT_FALSE(a.UpdateSpectra());
+}
+
+struct SDimensions
+{
+    int size;
+    int frames;
+    double fs;
+    int points;
+};
+
+// P = int(N fmax / fs + 0.5) + 1 points, point i at the frequency of bin i: i fs / N.
+TEST(FFTAnalyzer, PointsSitAtTheBinFrequencies)
+{
+    for (const SDimensions& d : {SDimensions{2048, 1, 44100.0, 1023}, SDimensions{32768, 8, 44100.0, 16348},
+                                 SDimensions{32, 1, 48000.0, 16}, SDimensions{32, 0, 32000.0, 23}})
+    {
+        SCOPED_TRACE(d.size);
+        CAnalyzer a;
+        a.Configure(d.size, d.frames, d.fs, 0.0, 0.0, kFmax);
+        EXPECT_EQ(a.GetSize(), d.size);
+        for (const CTable* table : {&Instant(a), &Max(a), &Average(a)})
+        {
+            EXPECT_EQ(table->GetCount(), d.points);
+            EXPECT_EQ(table->GetMin(), 0.0);
+            EXPECT_DOUBLE_EQ(table->GetMax(), (d.points - 1) * d.fs / d.size);
+            EXPECT_EQ(table->GetAt(d.points - 1), -120.0); // filled with the floor
+        }
+    }
+    CAnalyzer a;
+    a.Configure(2048, 1, kFs, 0.0, 0.0, kFmax);
+    EXPECT_NEAR(Instant(a).GetMax(), 22006.93, 0.005);
+}
+
+// Frame i first writes after i N / F samples (truncated) and completes N samples later.
+TEST(FFTAnalyzer, FramesAreStaggered)
+{
+    struct SCase
+    {
+        int size;
+        int frames;
+        std::vector<int> completions;
+    };
+    for (const SCase& c : {SCase{32768, 8, {32768, 36864, 40960, 45056, 49152, 53248, 57344, 61440}},
+                           SCase{32, 3, {32, 42, 53, 64, 74, 85}}})
+    {
+        SCOPED_TRACE(c.size);
+        CAnalyzer a;
+        a.Configure(c.size, c.frames, kFs, 0.0, 0.0, kFmax);
+        EXPECT_TRUE(a.UpdateSpectra());
+        std::vector<int> completions;
+        for (int i = 1; i <= c.completions.back(); ++i)
+        {
+            a.AddSample(0.5f);
+            if (a.UpdateSpectra())
+                completions.push_back(i);
+        }
+        EXPECT_EQ(completions, c.completions);
+    }
+}
+
+// A full-scale sine at a bin centre reads 10 log10(1/4) = -6.02 dB at that bin (the window
+// sum counts entries) and half the amplitude (-6.02 dB further) at its neighbours, so the
+// peak of the curve is at the bin frequency.
+TEST(FFTAnalyzer, FullScaleSineReadsMinusSixDecibelsAtItsFrequency)
+{
+    for (const int size : {256, 2048, 32768})
+    {
+        SCOPED_TRACE(size);
+        // The window is symmetric over N - 1 intervals: its mean is (N - 1) / 2N, not 1/2.
+        const double expected = -6.0206 + 20.0 * std::log10(1.0 - 1.0 / size);
+        const int bin = size / 8 + 1;
+        CAnalyzer a;
+        a.Configure(size, 1, kFs, 0.0, 0.0, kFmax);
+        CSine(size, bin, 1.0).Feed(a, size);
+        ASSERT_TRUE(a.UpdateSpectra());
+        const double binFrequency = bin * kFs / size;
+        EXPECT_NEAR(Instant(a).GetAt(bin), expected, 0.002);
+        EXPECT_NEAR(a.GetInstantSpectrum().GetValue(binFrequency), Instant(a).GetAt(bin), 1e-9);
+        EXPECT_NEAR(Instant(a).GetAt(bin - 1), -12.04, 0.05);
+        EXPECT_NEAR(Instant(a).GetAt(bin + 1), -12.04, 0.05);
+        const double step = kFs / size / 10.0;
+        EXPECT_LT(a.GetInstantSpectrum().GetValue(binFrequency - step), Instant(a).GetAt(bin));
+        EXPECT_LT(a.GetInstantSpectrum().GetValue(binFrequency + step), Instant(a).GetAt(bin));
+    }
+}
+
+// Release 300 ms at 44100 Hz, N = 2048, F = 1: R = 13230.0006 samples and a release
+// coefficient of exp(-ln 10 * 2048 / (0.5 * R)) = 0.4902 per frame. Attack 0 rises at once.
+TEST(FFTAnalyzer, AttackAndReleaseSmoothTheBinPower)
+{
+    const int size = 2048, bin = 100;
+    CAnalyzer a;
+    a.SetFloor(-300.0);
+    a.Configure(size, 1, kFs, 0.0, kRelease300ms, kFmax);
+    EXPECT_NEAR(a.GetReleaseSamples(), 13230.0006, 1e-4);
+
+    CSine sine(size, bin, 1.0);
+    sine.Feed(a, size);
+    ASSERT_TRUE(a.UpdateSpectra());
+    const double first = Instant(a).GetAt(bin);
+    EXPECT_NEAR(first, -6.02, 0.01); // no attack: the full power at once
+
+    FeedSilence(a, size);
+    ASSERT_TRUE(a.UpdateSpectra());
+    const double coefficient = std::pow(10.0, (Instant(a).GetAt(bin) - first) / 10.0);
+    EXPECT_NEAR(coefficient, 0.4902, 5e-5);
+    EXPECT_NEAR(coefficient,
+                static_cast<double>(static_cast<float>(std::exp(-std::numbers::ln10 * size / (0.5 * kRelease300ms)))),
+                1e-6);
+
+    // With the same attack time a rise covers (1 - coefficient) of the gap per frame.
+    CAnalyzer b;
+    b.Configure(size, 1, kFs, kRelease300ms, kRelease300ms, kFmax);
+    CSine(size, bin, 1.0).Feed(b, size);
+    ASSERT_TRUE(b.UpdateSpectra());
+    EXPECT_NEAR(Instant(b).GetAt(bin), first + 10.0 * std::log10(1.0 - coefficient), 1e-5);
+}
+
+// Levels of a rich spectrum (a sine of amplitude 0.2, peak near -20 dB, with the leakage of
+// the window down to the rounding noise) shown with no threshold in effect.
+class FFTAnalyzerLevels : public testing::Test
+{
+protected:
+    static constexpr int kSize = 2048;
+
+    static void Feed(CAnalyzer& a)
+    {
+        a.Configure(kSize, 1, kFs, 0.0, 0.0, kFmax);
+        CSine(kSize, 100, 0.2).Feed(a, kSize);
+        ASSERT_TRUE(a.UpdateSpectra());
+    }
+
+    void SetUp() override
+    {
+        CAnalyzer raw;
+        raw.SetFloor(-1000.0);
+        Feed(raw);
+        m_raw = Values(Instant(raw));
+    }
+
+    std::vector<double> m_raw;
+};
+
+// A point whose (weighted, offset) level is below the threshold shows exactly the floor.
+TEST_F(FFTAnalyzerLevels, ThresholdsHidePointsBelowThem)
+{
+    struct SCase
+    {
+        const char* name;
+        double floor;
+        double absoluteDb; // NaN: absolute threshold off
+        double relative;   // NaN: relative threshold off
+        double offsetDb;
+    };
+    const double off = std::numeric_limits<double>::quiet_NaN();
+    const double peak = *std::max_element(m_raw.begin(), m_raw.end());
+    ASSERT_NEAR(peak, -20.0, 0.5);
+    for (const SCase& c : {SCase{"floor only", -300.0, off, off, 0.0}, SCase{"absolute at floor", -300.0, -300.0, off, 0.0},
+                           SCase{"absolute", -300.0, -80.0, off, 0.0}, SCase{"relative", -300.0, off, 0.5, 0.0},
+                           SCase{"floor above absolute", -120.0, -140.0, off, 0.0},
+                           SCase{"absolute above relative", -300.0, -100.0, 0.5, 0.0},
+                           SCase{"offset", -300.0, -80.0, off, 20.0}})
+    {
+        SCOPED_TRACE(c.name);
+        CAnalyzer a;
+        a.SetFloor(c.floor);
+        double threshold = c.floor;
+        if (!std::isnan(c.absoluteDb))
+        {
+            a.SetAbsoluteThreshold(std::pow(10.0, c.absoluteDb / 10.0));
+            threshold = std::max(threshold, c.absoluteDb);
+        }
+        if (!std::isnan(c.relative))
+        {
+            a.SetRelativeThreshold(c.relative);
+            threshold = std::max(threshold, c.floor + c.relative * (peak - c.floor));
+        }
+        a.SetOffsetGain(std::pow(10.0, c.offsetDb / 10.0));
+        Feed(a);
+        const std::vector<double> shown = Values(Instant(a));
+        int hidden = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+        {
+            const double level = m_raw[i] + c.offsetDb;
+            ASSERT_GT(std::fabs(level - threshold), 1e-6) << "ambiguous point " << i;
+            if (level < threshold)
+            {
+                ++hidden;
+                ASSERT_EQ(shown[i], c.floor) << i;
+            }
+            else
+            {
+                ASSERT_NEAR(shown[i], level, 1e-9) << i;
+            }
+        }
+        if (threshold > -300.0)
+        {
+            EXPECT_GT(hidden, 0);
+        }
+        if (std::string(c.name) == "relative")
+        {
+            EXPECT_NEAR(threshold, -160.0, 0.01);
+        }
+    }
+}
+
+// The slope adds s dB per octave of bin index (k = s log2(10) / 10), bin 0 unweighted.
+TEST_F(FFTAnalyzerLevels, SlopeAddsDecibelsPerOctave)
+{
+    const double dbPerOctave = 4.5;
+    CAnalyzer a;
+    a.SetFloor(-1000.0);
+    a.SetSlope(dbPerOctave * 0.33219280948873625);
+    Feed(a);
+    const std::vector<double> shown = Values(Instant(a));
+    EXPECT_EQ(shown[0], m_raw[0]);
+    for (std::size_t i = 1; i < shown.size(); ++i)
+    {
+        if (m_raw[i] == -1000.0) // no power at all
+        {
+            ASSERT_EQ(shown[i], -1000.0) << i;
+        }
+        else
+        {
+            ASSERT_NEAR(shown[i], m_raw[i] + dbPerOctave * std::log2(static_cast<double>(i)), 1e-7) << i;
+        }
+    }
+}
+
+// An analyser of N = 256 without smoothing and floor -300 dB after one frame of a full-scale
+// sine at bin 20; returns the level at that bin.
+constexpr int kSmallSize = 256;
+constexpr int kSmallBin = 20;
+
+double StartLoud(CAnalyzer& a)
+{
+    a.SetFloor(-300.0);
+    a.Configure(kSmallSize, 1, kFs, 0.0, 0.0, kFmax);
+    CSine(kSmallSize, kSmallBin, 1.0).Feed(a, kSmallSize);
+    EXPECT_TRUE(a.UpdateSpectra());
+    return Instant(a).GetAt(kSmallBin);
+}
+
+// The peak hold only rises without decay; the average is the mean of the updates since the
+// last restart; ResetAverage restarts it from the instant values.
+TEST(FFTAnalyzer, MaxHoldsAndAverageMeans)
+{
+    CAnalyzer a;
+    const double loud = StartLoud(a);
+
+    CSine(kSmallSize, kSmallBin, 0.1).Feed(a, kSmallSize);
+    ASSERT_TRUE(a.UpdateSpectra());
+    const double quiet = Instant(a).GetAt(kSmallBin);
+    EXPECT_NEAR(quiet, loud - 20.0, 1e-4);
+    EXPECT_EQ(Max(a).GetAt(kSmallBin), loud);
+    EXPECT_NEAR(Average(a).GetAt(kSmallBin), (loud + quiet) / 2.0, 1e-9);
+
+    a.ResetAverage();
+    ASSERT_TRUE(a.UpdateSpectra()); // same powers: the mean of two equal spectra
+    EXPECT_NEAR(Average(a).GetAt(kSmallBin), quiet, 1e-9);
+    a.ResetAverage();
+    CSine(kSmallSize, kSmallBin, 1.0).Feed(a, kSmallSize);
+    ASSERT_TRUE(a.UpdateSpectra());
+    EXPECT_NEAR(Average(a).GetAt(kSmallBin), (quiet + loud) / 2.0, 1e-9);
+
+    CSine(kSmallSize, kSmallBin, 0.1).Feed(a, kSmallSize);
+    ASSERT_TRUE(a.UpdateSpectra());
+    EXPECT_EQ(Max(a).GetAt(kSmallBin), loud);
+    a.ResetMax();
+    ASSERT_TRUE(a.UpdateSpectra());
+    EXPECT_EQ(Max(a).GetAt(kSmallBin), quiet);
+}
+
+// Skipped samples are silence that completes no frame and counts for the peak decay; the
+// count is 64-bit, so even billions of skipped samples lower the max by exactly n * decay.
+TEST(FFTAnalyzer, SkippedSamplesDecayTheMaxAndCompleteNoFrame)
+{
+    CAnalyzer a;
+    const double loud = StartLoud(a);
+
+    const double decay = 1e-9;
+    a.SetPeakDecay(decay);
+    EXPECT_FALSE(a.UpdateSpectra()); // a new decay alone changes nothing
+    a.SkipSamples(kSmallSize * 3 + 17);
+    EXPECT_FALSE(a.UpdateSpectra());
+    for (int i = 0; i < 3; ++i)
+        a.SkipSamples(1 << 30);
+    FeedSilence(a, kSmallSize - 17);
+    ASSERT_TRUE(a.UpdateSpectra());
+    const double skipped = 3.0 * (1 << 30) + kSmallSize * 3 + 17 + (kSmallSize - 17);
+    EXPECT_NEAR(Max(a).GetAt(kSmallBin), loud - decay * skipped, 1e-9);
+    EXPECT_EQ(Instant(a).GetAt(kSmallBin), -300.0);
+}
+
+// Skipped time leaves zeros in the frames: a frame whose first half was skipped equals one
+// whose first half was fed zeros.
+TEST(FFTAnalyzer, SkippedSamplesAreZerosInTheFrames)
+{
+    const int size = 64;
+    CAnalyzer skipped, fed;
+    for (CAnalyzer* a : {&skipped, &fed})
+    {
+        a->SetFloor(-1000.0);
+        a->Configure(size, 2, kFs, 0.0, 0.0, kFmax);
+    }
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    std::vector<float> x(static_cast<std::size_t>(3 * size));
+    for (float& v : x)
+        v = noise(rng);
+    // Fill both frames with noise, then skip (or feed zeros for) a whole frame and a half.
+    for (int i = 0; i < 2 * size; ++i)
+    {
+        skipped.AddSample(x[static_cast<std::size_t>(i)]);
+        fed.AddSample(x[static_cast<std::size_t>(i)]);
+    }
+    skipped.UpdateSpectra();
+    skipped.SkipSamples(size + size / 2);
+    EXPECT_FALSE(skipped.UpdateSpectra());
+    FeedSilence(fed, size + size / 2);
+    int compared = 0;
+    for (int i = 2 * size; i < 3 * size; ++i)
+    {
+        skipped.AddSample(x[static_cast<std::size_t>(i)]);
+        fed.AddSample(x[static_cast<std::size_t>(i)]);
+        if (skipped.UpdateSpectra())
+        {
+            ASSERT_TRUE(fed.UpdateSpectra());
+            EXPECT_EQ(Values(Instant(skipped)), Values(Instant(fed))) << "at " << i;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 2); // each frame completed once
+}
+
+// The bin at N/2 is shown only when P >= N/2 + 1; points beyond it stay at the floor.
+TEST(FFTAnalyzer, NyquistBinNeedsEnoughPoints)
+{
+    const int size = 32;
+    for (const double fmax : {15000.0, 16000.0, 20000.0})
+    {
+        SCOPED_TRACE(fmax);
+        CAnalyzer a;
+        a.SetFloor(-300.0);
+        a.Configure(size, 1, 32000.0, 0.0, 0.0, fmax);
+        for (int i = 0; i < size; ++i)
+            a.AddSample(i % 2 == 0 ? 1.0f : -1.0f);
+        ASSERT_TRUE(a.UpdateSpectra());
+        const int points = Instant(a).GetCount();
+        EXPECT_EQ(points, static_cast<int>(size * fmax / 32000.0 + 0.5) + 1);
+        if (points > size / 2)
+        {
+            EXPECT_NEAR(Instant(a).GetAt(size / 2), 20.0 * std::log10(15.5 / 16.0), 1e-9);
+        }
+        for (int i = size / 2 + 1; i < points; ++i)
+            EXPECT_EQ(Instant(a).GetAt(i), -300.0);
+    }
+}
+
+// What survives a repeated Configure: a new N restarts everything, a new F only the frames,
+// a new P (sample rate) the spectra and the averaging, and nothing else only the coefficients.
+TEST(FFTAnalyzer, ReconfigureKeepsWhatDidNotChange)
+{
+    struct SCase
+    {
+        const char* name;
+        int size;
+        int frames;
+        double fs;
+        bool spectraRefilled; // the next update shows the floor everywhere
+        bool framesRestarted; // the frame in flight is dropped
+    };
+    const int size = 512;
+    const int fed = 200;
+    for (const SCase& c : {SCase{"N", 1024, 1, kFs, true, true}, SCase{"F", size, 2, kFs, false, true},
+                           SCase{"P", size, 1, 48000.0, true, false}, SCase{"none", size, 1, kFs, false, false}})
+    {
+        SCOPED_TRACE(c.name);
+        CAnalyzer a;
+        a.SetFloor(-300.0);
+        a.Configure(size, 1, kFs, 0.0, 0.0, kFmax);
+        CSine sine(size, 30, 1.0);
+        sine.Feed(a, size);
+        ASSERT_TRUE(a.UpdateSpectra());
+        const std::vector<double> instant = Values(Instant(a));
+        const std::vector<double> average = Values(Average(a));
+        sine.Feed(a, fed); // a frame in flight
+
+        a.Configure(c.size, c.frames, c.fs, 1000.0, 1000.0, kFmax);
+        const bool dimensionsChanged = c.size != size || c.frames != 1 || c.fs != kFs;
+        EXPECT_EQ(a.UpdateSpectra(), dimensionsChanged);
+        if (c.spectraRefilled)
+        {
+            for (const CTable* table : {&Instant(a), &Max(a), &Average(a)})
+                for (const double v : Values(*table))
+                    ASSERT_EQ(v, -300.0);
+        }
+        else
+        {
+            EXPECT_EQ(Values(Instant(a)), instant);
+            // The averaging goes on: a second update of the same powers keeps the mean.
+            EXPECT_EQ(Values(Average(a)), average);
+        }
+        EXPECT_EQ(SamplesToNextFrame(a, 4 * c.size), c.framesRestarted ? c.size : size - fed);
+    }
+}
+
+TEST(FFTAnalyzer, ConfigureRejectsUndefinedArguments)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct SCase
+    {
+        int size;
+        int frames;
+        double fs;
+        double attack;
+        double release;
+        double fmax;
+    };
+    for (const SCase& c : {SCase{1, 1, kFs, 0, 0, kFmax}, SCase{0, 1, kFs, 0, 0, kFmax}, SCase{-64, 1, kFs, 0, 0, kFmax},
+                           SCase{48, 1, kFs, 0, 0, kFmax}, SCase{64, -1, kFs, 0, 0, kFmax}, SCase{64, 1, 0, 0, 0, kFmax},
+                           SCase{64, 1, -kFs, 0, 0, kFmax}, SCase{64, 1, nan, 0, 0, kFmax},
+                           SCase{64, 1, inf, 0, 0, kFmax}, SCase{64, 1, kFs, -1, 0, kFmax},
+                           SCase{64, 1, kFs, 0, nan, kFmax}, SCase{64, 1, kFs, 0, 0, -1},
+                           SCase{64, 1, kFs, 0, 0, nan}, SCase{64, 1, kFs, 0, 0, inf}, SCase{64, 1, kFs, 0, 0, 1e12}})
+    {
+        SCOPED_TRACE(testing::Message() << c.size << " " << c.frames << " " << c.fs << " " << c.attack << " "
+                                        << c.release << " " << c.fmax);
+        CAnalyzer fresh;
+        fresh.Configure(c.size, c.frames, c.fs, c.attack, c.release, c.fmax);
+        EXPECT_EQ(fresh.GetSize(), 0);
+        EXPECT_EQ(Instant(fresh).GetCount(), 0);
+
+        CAnalyzer a;
+        a.Configure(32, 1, kFs, 100.0, 200.0, kFmax);
+        ASSERT_TRUE(a.UpdateSpectra());
+        a.Configure(c.size, c.frames, c.fs, c.attack, c.release, c.fmax);
+        EXPECT_FALSE(a.UpdateSpectra());
+        EXPECT_EQ(a.GetSize(), 32);
+        EXPECT_EQ(a.GetReleaseSamples(), 200.0);
+        EXPECT_EQ(Instant(a).GetCount(), 17);
+        EXPECT_EQ(SamplesToNextFrame(a, 64), 32);
+    }
+}
+
+TEST(FFTAnalyzer, SettersMarkOnlyRealChanges)
+{
+    CAnalyzer a;
+    a.Configure(64, 1, kFs, 0.0, 0.0, kFmax);
+    ASSERT_TRUE(a.UpdateSpectra());
+    a.SetFloor(-120.0);
+    a.SetSlope(0.0);
+    a.SetOffsetGain(1.0);
+    a.SetPeakDecay(0.5);
+    EXPECT_FALSE(a.UpdateSpectra());
+    a.SetAbsoluteThreshold(1e-6); // the stored value, but it turns the threshold on
+    EXPECT_TRUE(a.UpdateSpectra());
+    a.SetAbsoluteThreshold(1e-6);
+    EXPECT_FALSE(a.UpdateSpectra());
+    a.SetRelativeThreshold(0.0);
+    EXPECT_TRUE(a.UpdateSpectra());
+    a.SetRelativeThreshold(0.0);
+    EXPECT_FALSE(a.UpdateSpectra());
+    a.SetFloor(-100.0);
+    EXPECT_TRUE(a.UpdateSpectra());
+    EXPECT_EQ(a.GetFloor(), -100.0);
+    EXPECT_EQ(a.GetPeakDecay(), 0.5);
+}
+
+// Feeding, updating and skipping allocate nothing.
+TEST(FFTAnalyzer, AnalysisAllocatesNothing)
+{
+    CAnalyzer a;
+    a.SetFloor(-300.0);
+    a.Configure(2048, 4, kFs, 500.0, 5000.0, kFmax);
+    a.SetRelativeThreshold(0.2);
+    a.SetAbsoluteThreshold(1e-12);
+    a.SetPeakDecay(1e-4);
+    CSine sine(2048, 17.25, 0.5);
+
+    g_nAllocations = 0;
+    g_bCounting = true;
+    int updates = 0;
+    for (int block = 0; block < 40; ++block)
+    {
+        sine.Feed(a, 512);
+        if (a.UpdateSpectra())
+            ++updates;
+        if (block == 10)
+        {
+            a.SetSlope(3.0 * 0.33219280948873625);
+            a.ResetMax();
+            a.ResetAverage();
+        }
+        if (block % 7 == 0)
+            a.SkipSamples(700);
+        if (block == 30)
+            a.Reset();
+    }
+    g_bCounting = false;
+    EXPECT_EQ(g_nAllocations.load(), 0);
+    EXPECT_GT(updates, 20);
+
+    // The counter does see allocations.
+    g_bCounting = true;
+    a.Configure(4096, 4, kFs, 500.0, 5000.0, kFmax);
+    g_bCounting = false;
+    EXPECT_GT(g_nAllocations.load(), 0);
+}
+
+} // namespace
