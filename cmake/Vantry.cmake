@@ -36,9 +36,29 @@ function(_vantry_add_lib name dir glob)
   # Programs of the platform (Tools/<name>/) are executables of their own.
   list(FILTER srcs EXCLUDE REGEX "/Source/Platform/Tools/")
   set(target Vantry${name})
+  # ANTLR 3 grammars (X.g, a combined grammar named X) are turned into XLexer.c and
+  # XParser.c at build time and compiled into the area's library.
+  file(GLOB grammars CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.g)
+  set(gen_dir ${CMAKE_BINARY_DIR}/generated/${name})
+  foreach(g ${grammars})
+    find_program(ANTLR3 antlr3 REQUIRED)
+    get_filename_component(gn ${g} NAME_WE)
+    set(outs ${gen_dir}/${gn}Lexer.c ${gen_dir}/${gn}Parser.c ${gen_dir}/${gn}Lexer.h ${gen_dir}/${gn}Parser.h)
+    add_custom_command(OUTPUT ${outs}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${gen_dir}
+      COMMAND ${ANTLR3} -fo ${gen_dir} ${g}
+      DEPENDS ${g} COMMENT "Generating the ${gn} lexer and parser" VERBATIM)
+    list(APPEND srcs ${gen_dir}/${gn}Lexer.c ${gen_dir}/${gn}Parser.c)
+    set_source_files_properties(${gen_dir}/${gn}Lexer.c ${gen_dir}/${gn}Parser.c PROPERTIES
+      COMPILE_OPTIONS "-w" GENERATED TRUE)
+  endforeach()
   if(srcs)
     add_library(${target} ${kind} ${srcs})
     target_link_libraries(${target} PUBLIC vantry_options)
+    if(grammars)
+      target_include_directories(${target} PUBLIC ${gen_dir})
+      target_link_libraries(${target} PUBLIC antlr3c)
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_link_libraries(${target} INTERFACE vantry_options)
