@@ -10,28 +10,19 @@
 #include <functional>
 #include <vector>
 
-#include "Vantry/Core/ICommand.h"
+#include "Tests/Support/CommandTestSupport.h"
 #include "Vantry/System/CEvent.h"
 #include "Vantry/System/CMessageLoopThread.h"
 #include "Vantry/System/CPreciseCPUWatch.h"
 #include "Vantry/System/CWaitableEvent.h"
 
+using TestSupport::CFunctionCommand;
 using Vantry::System::CEvent;
 using Vantry::System::CMessageLoopThread;
 using Vantry::System::CPreciseCPUWatch;
 using Vantry::System::CWaitableEvent;
 
 namespace {
-
-class CFunctionCommand : public Vantry::Core::ICommand
-{
-public:
-    explicit CFunctionCommand(std::function<void()> function) : m_Function(std::move(function)) {}
-    void Execute() override { m_Function(); }
-
-private:
-    std::function<void()> m_Function;
-};
 
 double ThreadCpuSeconds()
 {

@@ -6,63 +6,14 @@
 #include <CoreFoundation/CoreFoundation.h>
 #include <Foundation/Foundation.h>
 
-#include <atomic>
-#include <functional>
-#include <mutex>
-#include <string>
 #include <thread>
-#include <utility>
 
-#include "Vantry/Core/ICommand.h"
+#include "Support/CommandTestSupport.h"
 
 namespace GUITest {
 
-class CFunctionCommand : public Vantry::Core::ICommand
-{
-public:
-    explicit CFunctionCommand(std::function<void()> function = {}, std::atomic<bool>* pDeleted = nullptr)
-        : m_Function(std::move(function)), m_pDeleted(pDeleted)
-    {
-    }
-    ~CFunctionCommand() override
-    {
-        if (m_pDeleted)
-            *m_pDeleted = true;
-    }
-    void Set(std::function<void()> function) { m_Function = std::move(function); }
-    void Execute() override
-    {
-        ++m_nRuns;
-        if (m_Function)
-            m_Function();
-    }
-    int GetRuns() const { return m_nRuns; }
-
-private:
-    std::function<void()> m_Function;
-    std::atomic<bool>* m_pDeleted;
-    std::atomic<int> m_nRuns{0};
-};
-
-// Records the order in which commands run.
-class CTrace
-{
-public:
-    void Add(const std::string& step)
-    {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        m_Steps += step;
-    }
-    std::string Get() const
-    {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        return m_Steps;
-    }
-
-private:
-    mutable std::mutex m_Lock;
-    std::string m_Steps;
-};
+using TestSupport::CFunctionCommand;
+using TestSupport::CTrace;
 
 inline CFStringRef Mode(NSString* mode)
 {

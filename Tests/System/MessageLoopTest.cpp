@@ -2,13 +2,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "Darwin/DarwinTestHooks.h"
+#include "Support/TimerTestSupport.h"
 #include "Vantry/Core/ICommand.h"
 #include "Vantry/System/CEvent.h"
 #include "Vantry/System/CMessageLoop.h"
@@ -20,56 +19,13 @@ using Vantry::System::CEvent;
 using Vantry::System::CMessageLoop;
 using Vantry::System::CMessageLoopThread;
 using Vantry::System::CPreciseCPUWatch;
+using TestSupport::Advance;
+using TestSupport::CFunctionCommand;
+using TestSupport::CTrace;
+using TestSupport::kMs;
+using TestSupport::RunProbeTwice;
 
 namespace {
-
-class CFunctionCommand : public ICommand
-{
-public:
-    explicit CFunctionCommand(std::function<void()> function = {}, std::atomic<bool>* pDeleted = nullptr)
-        : m_Function(std::move(function)), m_pDeleted(pDeleted)
-    {
-    }
-    ~CFunctionCommand() override
-    {
-        if (m_pDeleted)
-            *m_pDeleted = true;
-    }
-    // For commands that refer to themselves.
-    void Set(std::function<void()> function) { m_Function = std::move(function); }
-    void Execute() override
-    {
-        ++m_nRuns;
-        if (m_Function)
-            m_Function();
-    }
-    int GetRuns() const { return m_nRuns; }
-
-private:
-    std::function<void()> m_Function;
-    std::atomic<bool>* m_pDeleted;
-    std::atomic<int> m_nRuns{0};
-};
-
-// Records the order in which commands run.
-class CTrace
-{
-public:
-    void Add(const std::string& step)
-    {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        m_Steps += step;
-    }
-    std::string Get() const
-    {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        return m_Steps;
-    }
-
-private:
-    mutable std::mutex m_Lock;
-    std::string m_Steps;
-};
 
 // Waits (without a time limit, but without sleeping) until the loop has queued count commands.
 void WaitForQueued(const CMessageLoop& loop, size_t count)
@@ -83,8 +39,6 @@ void WaitForQueued(const CMessageLoop& loop, size_t count)
 class MessageLoopTimers : public ::testing::Test
 {
 protected:
-    static constexpr uint64_t kMs = 1000000;
-
     void SetUp() override { Restart(1, 1); }
     void TearDown() override
     {
@@ -102,26 +56,8 @@ protected:
         ASSERT_TRUE(m_pLoop->Start());
     }
 
-    static void Advance(int ms) { DarwinAdvanceClock(uint64_t(ms) * kMs); }
-
-    // Returns once every timer due now and every queued command has run: a probe timer
-    // of period 0 is found by the next scan of the timers and, run twice, proves that a
-    // whole pass has run after that scan.
-    void Settle()
-    {
-        CEvent done(false);
-        int runs = 0;
-        CFunctionCommand probe;
-        probe.Set([&] {
-            if (++runs == 2)
-            {
-                Loop().RemoveTimer(&probe, false);
-                done.Set();
-            }
-        });
-        Loop().AddTimer(0, &probe);
-        done.Wait(-1);
-    }
+    // Returns once every timer due now and every queued command has run.
+    void Settle() { RunProbeTwice(Loop()); }
 
     CMessageLoop& Loop() { return *m_pLoop; }
 

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <functional>
-#include <map>
 #include <string>
 #include <utility>
-#include <vector>
 
+#include "Support/TimerTestSupport.h"
 #include "Vantry/Core/ICommand.h"
 #include "Vantry/System/CThreadInvokerSerializer.h"
 #include "Vantry/System/CTimerSerializer.h"
@@ -18,131 +15,18 @@ using Vantry::System::CThreadInvokerSerializer;
 using Vantry::System::CTimerSerializer;
 using Vantry::System::IThreadInvoker;
 using Vantry::System::ITimerProvider;
+using TestSupport::CFunctionCommand;
+using TestSupport::CHandTimerSource;
+using TestSupport::CHeldInvoker;
 
 namespace {
-
-class CFunctionCommand : public ICommand
-{
-public:
-    explicit CFunctionCommand(std::function<void()> function = {}, bool* pDeleted = nullptr)
-        : m_Function(std::move(function)), m_pDeleted(pDeleted)
-    {
-    }
-    ~CFunctionCommand() override
-    {
-        if (m_pDeleted)
-            *m_pDeleted = true;
-    }
-    void Set(std::function<void()> function) { m_Function = std::move(function); }
-    void Execute() override
-    {
-        ++m_nRuns;
-        if (m_Function)
-            m_Function();
-    }
-    int GetRuns() const { return m_nRuns; }
-
-private:
-    std::function<void()> m_Function;
-    bool* m_pDeleted;
-    int m_nRuns = 0;
-};
-
-// A target thread that the test drives by hand: posts wait until RunPosted.
-class CManualInvoker : public IThreadInvoker
-{
-public:
-    ~CManualInvoker() override { DropPosted(); }
-
-    bool Invoke(ICommand* pCommand, bool owned) override
-    {
-        ++m_nInvokes;
-        pCommand->Execute();
-        if (owned)
-            delete pCommand;
-        return true;
-    }
-    bool InvokeAsync(ICommand* pCommand, bool owned) override
-    {
-        m_Posted.emplace_back(pCommand, owned);
-        return true;
-    }
-    bool IsInvokerThread() const override { return true; }
-
-    size_t GetPostedCount() const { return m_Posted.size(); }
-    int GetInvokeCount() const { return m_nInvokes; }
-
-    // Runs what was posted until now, in order.
-    void RunPosted()
-    {
-        std::deque<std::pair<ICommand*, bool>> posted;
-        posted.swap(m_Posted);
-        for (auto& [pCommand, owned] : posted)
-        {
-            pCommand->Execute();
-            if (owned)
-                delete pCommand;
-        }
-    }
-    void DropPosted()
-    {
-        for (auto& [pCommand, owned] : m_Posted)
-            if (owned)
-                delete pCommand;
-        m_Posted.clear();
-    }
-
-private:
-    std::deque<std::pair<ICommand*, bool>> m_Posted;
-    int m_nInvokes = 0;
-};
-
-// A timer source that records its timers; the test ticks them by hand.
-class CRecordingTimerProvider : public ITimerProvider
-{
-public:
-    void AddTimer(int periodMs, ICommand* pCommand) override
-    {
-        m_Timers[pCommand] = periodMs;
-        m_Log.push_back("+" + std::to_string(periodMs));
-    }
-    void RemoveTimer(ICommand* pCommand, bool destroy) override
-    {
-        if (m_Timers.erase(pCommand))
-            m_Log.push_back("-");
-        if (destroy)
-            delete pCommand;
-    }
-
-    // The one period registered, -1 without a timer.
-    int GetPeriod() const { return m_Timers.empty() ? -1 : m_Timers.begin()->second; }
-    size_t GetTimerCount() const { return m_Timers.size(); }
-    void Tick()
-    {
-        ASSERT_EQ(1u, m_Timers.size());
-        m_Timers.begin()->first->Execute();
-    }
-    // The registrations and removals since the last call, e.g. "-+10".
-    std::string TakeLog()
-    {
-        std::string log;
-        for (const std::string& step : m_Log)
-            log += step;
-        m_Log.clear();
-        return log;
-    }
-
-private:
-    std::map<ICommand*, int> m_Timers;
-    std::vector<std::string> m_Log;
-};
 
 // --- Invoker serializer -----------------------------------------------------------------
 
 class InvokerSerializer : public ::testing::Test
 {
 protected:
-    CManualInvoker m_Target;
+    CHeldInvoker m_Target;
     std::string m_Trace;
     CFunctionCommand m_A{[this] { m_Trace += "A"; }};
     CFunctionCommand m_B{[this] { m_Trace += "B"; }};
@@ -253,7 +137,7 @@ TEST_F(InvokerSerializer, AQueuedDrainOutlivingTheSerializerDoesNothing)
 
 TEST_F(InvokerSerializer, ATimerProviderDrainsEveryRefreshPeriod)
 {
-    CRecordingTimerProvider timers;
+    CHandTimerSource timers;
     CThreadInvokerSerializer serializer(&m_Target, &timers, 50);
     serializer.InvokeAsync(&m_A, false);
     EXPECT_EQ(0u, m_Target.GetPostedCount()) << "the timer drains, nothing is posted";
@@ -295,7 +179,7 @@ TEST(TimerSerializer, PeriodsRoundUpToTensOfMilliseconds)
 
 TEST(TimerSerializer, TheSourceTicksAtTheGreatestCommonDivisor)
 {
-    CRecordingTimerProvider source;
+    CHandTimerSource source;
     CTimerSerializer serializer(&source, true);
     CFunctionCommand a;
     CFunctionCommand b;
@@ -321,7 +205,7 @@ TEST(TimerSerializer, TheSourceTicksAtTheGreatestCommonDivisor)
 
 TEST(TimerSerializer, EachTickRunsTheTimersWhosePeriodElapsed)
 {
-    CRecordingTimerProvider source;
+    CHandTimerSource source;
     CTimerSerializer serializer(&source, true);
     std::string trace;
     CFunctionCommand a([&] { trace += "a"; });
@@ -347,7 +231,7 @@ TEST(TimerSerializer, EachTickRunsTheTimersWhosePeriodElapsed)
 
 TEST(TimerSerializer, AddingARegisteredCommandReplacesItsPeriod)
 {
-    CRecordingTimerProvider source;
+    CHandTimerSource source;
     CTimerSerializer serializer(&source, true);
     bool deleted = false;
     auto* pTimer = new CFunctionCommand({}, &deleted);
@@ -370,7 +254,7 @@ TEST(TimerSerializer, AddingARegisteredCommandReplacesItsPeriod)
 
 TEST(TimerSerializer, RemovingTheLastTimerRemovesTheSourceTimer)
 {
-    CRecordingTimerProvider source;
+    CHandTimerSource source;
     CTimerSerializer serializer(&source, true);
     CFunctionCommand a;
     serializer.AddTimer(40, &a);
@@ -389,7 +273,7 @@ TEST(TimerSerializer, RemovingTheLastTimerRemovesTheSourceTimer)
 
 TEST(TimerSerializer, ATimerRemovingItselfLetsTheOthersRun)
 {
-    CRecordingTimerProvider source;
+    CHandTimerSource source;
     CTimerSerializer serializer(&source, true);
     std::string trace;
     CFunctionCommand a;
@@ -419,7 +303,7 @@ TEST(TimerSerializer, ATimerRemovingItselfLetsTheOthersRun)
 
 TEST(TimerSerializer, EnablingRegistersAndNotifies)
 {
-    CRecordingTimerProvider source;
+    CHandTimerSource source;
     CTimerSerializer serializer(&source, false);
     int changes = 0;
     CFunctionCommand listener([&] { ++changes; });
@@ -443,8 +327,8 @@ TEST(TimerSerializer, EnablingRegistersAndNotifies)
 
 TEST(TimerSerializer, SetSourceMovesAnEnabledTimer)
 {
-    CRecordingTimerProvider first;
-    CRecordingTimerProvider second;
+    CHandTimerSource first;
+    CHandTimerSource second;
     CFunctionCommand a;
     int changes = 0;
     CFunctionCommand listener([&] { ++changes; });

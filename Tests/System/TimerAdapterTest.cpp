@@ -2,15 +2,14 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "Darwin/DarwinTestHooks.h"
+#include "Support/TimerTestSupport.h"
 #include "Vantry/Core/ICommand.h"
 #include "Vantry/System/CEvent.h"
 #include "Vantry/System/CMessageLoop.h"
@@ -30,136 +29,21 @@ using Vantry::System::CTimerCommandAdapter;
 using Vantry::System::CTimerWithThreadSynchronization;
 using Vantry::System::IThreadInvoker;
 using Vantry::System::ITimerProvider;
+using TestSupport::Advance;
+using TestSupport::CFunctionCommand;
+using TestSupport::CStrictHandTimerSource;
+using TestSupport::CHeldInvoker;
+using TestSupport::kMs;
+using TestSupport::RunProbeTwice;
 
 namespace {
-
-class CFunctionCommand : public ICommand
-{
-public:
-    explicit CFunctionCommand(std::function<void()> function = {}, bool* pDeleted = nullptr)
-        : m_Function(std::move(function)), m_pDeleted(pDeleted)
-    {
-    }
-    ~CFunctionCommand() override
-    {
-        if (m_pDeleted)
-            *m_pDeleted = true;
-    }
-    void Set(std::function<void()> function) { m_Function = std::move(function); }
-    void Execute() override
-    {
-        ++m_nRuns;
-        if (m_Function)
-            m_Function();
-    }
-    int GetRuns() const { return m_nRuns; }
-
-private:
-    std::function<void()> m_Function;
-    bool* m_pDeleted;
-    std::atomic<int> m_nRuns{0};
-};
-
-// A target thread that never runs anything until the test runs its posts: a blocked
-// target, as long as the test wants. Used from the test's thread only.
-class CHeldInvoker : public IThreadInvoker
-{
-public:
-    ~CHeldInvoker() override { Release(false); }
-
-    bool Invoke(ICommand* pCommand, bool owned) override
-    {
-        pCommand->Execute();
-        if (owned)
-            delete pCommand;
-        return true;
-    }
-    bool InvokeAsync(ICommand* pCommand, bool owned) override
-    {
-        m_Posts.emplace_back(pCommand, owned);
-        return true;
-    }
-    bool IsInvokerThread() const override { return true; }
-
-    size_t GetPostCount() const { return m_Posts.size(); }
-    // Runs (or drops) the posts made until now, in order.
-    void Release(bool run = true)
-    {
-        std::deque<std::pair<ICommand*, bool>> posts;
-        posts.swap(m_Posts);
-        for (auto& [pCommand, owned] : posts)
-        {
-            if (run)
-                pCommand->Execute();
-            if (owned)
-                delete pCommand;
-        }
-    }
-
-private:
-    std::deque<std::pair<ICommand*, bool>> m_Posts;
-};
-
-// A timer source ticked by hand; it deletes what it is asked to destroy.
-class CHandTimerSource : public ITimerProvider
-{
-public:
-    ~CHandTimerSource() override { EXPECT_TRUE(m_Timers.empty()) << "timers left registered"; }
-
-    void AddTimer(int periodMs, ICommand* pCommand) override
-    {
-        m_Timers[pCommand] = periodMs;
-        m_Log += "+" + std::to_string(periodMs);
-    }
-    void RemoveTimer(ICommand* pCommand, bool destroy) override
-    {
-        if (m_Timers.erase(pCommand))
-            m_Log += "-";
-        if (destroy)
-            delete pCommand;
-    }
-
-    size_t GetTimerCount() const { return m_Timers.size(); }
-    int GetPeriod() const { return m_Timers.empty() ? -1 : m_Timers.begin()->second; }
-    // Ticks the one timer registered.
-    void Tick(int count = 1)
-    {
-        ASSERT_EQ(1u, m_Timers.size());
-        for (int i = 0; i < count; ++i)
-            m_Timers.begin()->first->Execute();
-    }
-    std::string TakeLog() { return std::exchange(m_Log, std::string()); }
-
-private:
-    std::map<ICommand*, int> m_Timers;
-    std::string m_Log;
-};
-
-// Returns once a probe timer of period 0 has run twice on the provider: found by the next
-// scan of its clock, its second run follows a whole pass after that scan, so every timer
-// due before the call has run (see the message loop's tests). The probe is added through
-// onOwner, on the thread that owns the provider's registrations.
-void RunProbeTwice(ITimerProvider& provider, const std::function<void(const std::function<void()>&)>& onOwner)
-{
-    CEvent done(false);
-    CFunctionCommand probe;
-    probe.Set([&] {
-        if (probe.GetRuns() == 2)
-        {
-            provider.RemoveTimer(&probe, false);
-            done.Set();
-        }
-    });
-    onOwner([&] { provider.AddTimer(0, &probe); });
-    done.Wait(-1);
-}
 
 // --- Thread synchronisation ----------------------------------------------------------------
 
 class TimerSynchronization : public ::testing::Test
 {
 protected:
-    CHandTimerSource m_Source;
+    CStrictHandTimerSource m_Source;
     CHeldInvoker m_Target;
     CFunctionCommand m_Command;
 };
@@ -171,24 +55,24 @@ TEST_F(TimerSynchronization, ABlockedTargetGetsOnePostInSeventeenTicks)
     EXPECT_EQ(50, m_Source.GetPeriod());
 
     m_Source.Tick();
-    EXPECT_EQ(1u, m_Target.GetPostCount());
+    EXPECT_EQ(1u, m_Target.GetPostedCount());
     m_Source.Tick(16);
-    EXPECT_EQ(1u, m_Target.GetPostCount()) << "16 ticks skipped";
+    EXPECT_EQ(1u, m_Target.GetPostedCount()) << "16 ticks skipped";
     m_Source.Tick();
-    EXPECT_EQ(2u, m_Target.GetPostCount()) << "the 17th tick posts anyway";
+    EXPECT_EQ(2u, m_Target.GetPostedCount()) << "the 17th tick posts anyway";
     m_Source.Tick(16);
-    EXPECT_EQ(2u, m_Target.GetPostCount());
+    EXPECT_EQ(2u, m_Target.GetPostedCount());
     m_Source.Tick();
-    EXPECT_EQ(3u, m_Target.GetPostCount());
-    m_Target.Release();
+    EXPECT_EQ(3u, m_Target.GetPostedCount());
+    m_Target.RunPosted();
     EXPECT_EQ(3, m_Command.GetRuns()) << "every post of a live timer runs";
 
     // Once the posts run, every tick posts.
     for (int i = 0; i < 3; ++i)
     {
         m_Source.Tick();
-        EXPECT_EQ(1u, m_Target.GetPostCount());
-        m_Target.Release();
+        EXPECT_EQ(1u, m_Target.GetPostedCount());
+        m_Target.RunPosted();
     }
     EXPECT_EQ(6, m_Command.GetRuns());
     timer.RemoveTimer(&m_Command, false);
@@ -200,13 +84,13 @@ TEST_F(TimerSynchronization, TheNextTickMayPostWhileTheCommandRuns)
     size_t postsDuringRun = 0;
     m_Command.Set([&] {
         m_Source.Tick();
-        postsDuringRun = m_Target.GetPostCount();
+        postsDuringRun = m_Target.GetPostedCount();
     });
     timer.AddTimer(50, &m_Command);
     m_Source.Tick();
-    m_Target.Release();
+    m_Target.RunPosted();
     EXPECT_EQ(1u, postsDuringRun) << "delivered is set before the command runs";
-    m_Target.Release(false);
+    m_Target.DropPosted();
     timer.RemoveTimer(&m_Command, false);
 }
 
@@ -219,17 +103,17 @@ TEST_F(TimerSynchronization, AQueuedDeliveryOfARemovedTimerDoesNothing)
     m_Source.Tick();
     timer.RemoveTimer(&m_Command, false);
     EXPECT_EQ(0u, m_Source.GetTimerCount());
-    m_Target.Release();
+    m_Target.RunPosted();
     EXPECT_EQ(0, m_Command.GetRuns());
 
     timer.AddTimer(50, &m_Command);
     m_Source.Tick();
     timer.RemoveTimer(&m_Command, false);
     timer.AddTimer(50, &m_Command);
-    m_Target.Release();
+    m_Target.RunPosted();
     EXPECT_EQ(0, m_Command.GetRuns());
     m_Source.Tick();
-    m_Target.Release();
+    m_Target.RunPosted();
     EXPECT_EQ(1, m_Command.GetRuns()) << "the new registration posts at its first tick";
     timer.RemoveTimer(&m_Command, false);
 }
@@ -241,7 +125,7 @@ TEST_F(TimerSynchronization, AQueuedDeliveryDoesNothingOnceTheSynchronizerIsGone
     m_Source.Tick();
     pTimer.reset();
     EXPECT_EQ(0u, m_Source.GetTimerCount()) << "adapters leave the source";
-    m_Target.Release();
+    m_Target.RunPosted();
     EXPECT_EQ(0, m_Command.GetRuns());
 }
 
@@ -280,10 +164,6 @@ TEST_F(TimerSynchronization, RemoveTimerWithDestroyDeletesTheCommand)
 class ThreadedTimer : public ::testing::Test
 {
 protected:
-    static constexpr uint64_t kMs = 1000000;
-
-    static void Advance(int ms) { DarwinAdvanceClock(uint64_t(ms) * kMs); }
-
     void OnTarget(std::function<void()> function)
     {
         CFunctionCommand command(std::move(function));
@@ -392,7 +272,7 @@ TEST_F(ThreadedTimer, ADeliveryQueuedWhenTheTimerIsDestroyedDoesNothing)
 
 TEST(TimerCommandAdapter, RunsTheCommandOnceAtTheTickAfterArming)
 {
-    CHandTimerSource source;
+    CStrictHandTimerSource source;
     CFunctionCommand command;
     {
         CTimerCommandAdapter adapter(&source, &command, false);
@@ -415,7 +295,7 @@ TEST(TimerCommandAdapter, RunsTheCommandOnceAtTheTickAfterArming)
 
 TEST(TimerCommandAdapter, SetRefreshTimeRegistersANewTick)
 {
-    CHandTimerSource source;
+    CStrictHandTimerSource source;
     bool deleted = false;
     {
         CTimerCommandAdapter adapter(&source, new CFunctionCommand({}, &deleted), true);
@@ -434,13 +314,12 @@ TEST(TimerCommandAdapter, SetRefreshTimeRegistersANewTick)
 // On a message loop whose clock the test drives (see the message loop's tests).
 TEST(TimerCommandAdapter, RunsOncePerPeriodOnTheProvidersThread)
 {
-    constexpr uint64_t kMs = 1000000;
     DarwinDrivenClockScope clock(1000 * kMs);
     CMessageLoop loop;
     ASSERT_TRUE(loop.Start());
     auto advanceAndSettle = [&](int ms) {
-        DarwinAdvanceClock(uint64_t(ms) * kMs);
-        RunProbeTwice(loop, [](const std::function<void()>& add) { add(); });
+        Advance(ms);
+        RunProbeTwice(loop);
     };
     std::atomic<int> offLoop{0};
     CFunctionCommand command([&] {

@@ -1,8 +1,7 @@
 #include "Vantry/Math/CConstantFunction.h"
 
+#include "Vantry/Math/FunctionStoredForm.h"
 #include "Vantry/Runtime/TStaticFactory.h"
-#include "Vantry/Serialization/IReadDataStream.h"
-#include "Vantry/Serialization/IWriteDataStream.h"
 
 VANTRY_REGISTER_STATIC_FACTORY(Vantry::Math::CConstantFunction, Vantry::Math::IFunction);
 
@@ -10,7 +9,7 @@ namespace Vantry::Math {
 
 bool CConstantFunction::Serialize(Serialization::IWriteDataStream& stream) const
 {
-    return stream.WriteFloat64("value", m_value);
+    return FunctionStoredForm::WriteConstant(stream, m_value);
 }
 
 const char* CConstantFunction::GetTypeId() const
@@ -25,15 +24,7 @@ IFunction* CConstantFunction::Clone() const
 
 bool CConstantFunction::DeSerialize(Serialization::IReadDataStream& stream)
 {
-    double value = 0.0;
-    if (stream.ReadFloat64("value", value))
-    {
-        m_value = value;
-        return true;
-    }
-    if (!stream.IsIncremental())
-        m_value = 0.0;
-    return stream.IsIncremental();
+    return FunctionStoredForm::ReadConstant(stream, m_value);
 }
 
 } // namespace Vantry::Math

@@ -1,11 +1,8 @@
 #include "Vantry/Math/CFunctionProxy.h"
 
+#include "Vantry/Math/FunctionStoredForm.h"
 #include "Vantry/Math/TFunction.h"
 #include "Vantry/Runtime/TStaticFactory.h"
-#include "Vantry/Serialization/CTypeSerializer.h"
-#include "Vantry/Serialization/IReadDataStream.h"
-#include "Vantry/Serialization/IWriteDataStream.h"
-#include "Vantry/Serialization/TOwnershipWithCloneTypeDeSerializer.h"
 
 VANTRY_REGISTER_STATIC_FACTORY(Vantry::Math::CFunctionProxy, Vantry::Math::IFunction);
 
@@ -18,10 +15,7 @@ CFunctionProxy::CFunctionProxy(const IFunction* pFunction, int owned)
 
 void CFunctionProxy::SetFunction(const IFunction* pFunction, int owned)
 {
-    if (pFunction == nullptr)
-        m_function.Reset(&GetDefaultFunction(), 0);
-    else
-        m_function.Reset(pFunction, owned);
+    FunctionStoredForm::SetHeldFunction(m_function, pFunction, owned, GetDefaultFunction());
 }
 
 const IFunction& CFunctionProxy::GetDefaultFunction()
@@ -31,7 +25,7 @@ const IFunction& CFunctionProxy::GetDefaultFunction()
 
 bool CFunctionProxy::Serialize(Serialization::IWriteDataStream& stream) const
 {
-    return stream.WriteObject("value", Serialization::CTypeSerializer(m_function.Get()));
+    return FunctionStoredForm::WriteHeldFunction(stream, m_function);
 }
 
 const char* CFunctionProxy::GetTypeId() const
@@ -46,20 +40,7 @@ IFunction* CFunctionProxy::Clone() const
 
 bool CFunctionProxy::DeSerialize(Serialization::IReadDataStream& stream)
 {
-    Serialization::TOwnershipWithCloneTypeDeSerializer<const IFunction> reader(&m_function);
-    const bool read = stream.ReadObject("value", reader);
-    // A function stored as null leaves the holder empty: that counts as a failed read, and
-    // the proxy falls back to its default, incremental stream or not.
-    if (m_function.Get() == nullptr)
-    {
-        SetFunction(nullptr, 0);
-        return stream.IsIncremental();
-    }
-    if (read)
-        return true;
-    if (!stream.IsIncremental())
-        SetFunction(nullptr, 0);
-    return stream.IsIncremental();
+    return FunctionStoredForm::ReadHeldFunction(stream, m_function, GetDefaultFunction());
 }
 
 } // namespace Vantry::Math

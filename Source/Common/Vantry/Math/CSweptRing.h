@@ -5,18 +5,6 @@
 
 #include <cstdint>
 
-namespace Vantry::Serialization {
-
-// Lists of doubles store their items as 64-bit floats.
-template <>
-struct TContainerItem<double>
-{
-    static bool Write(IWriteDataStream& stream, const char* name, const double& item) { return stream.WriteFloat64(name, item); }
-    static bool Read(IReadDataStream& stream, const char* name, double& item) { return stream.ReadFloat64(name, item); }
-};
-
-} // namespace Vantry::Serialization
-
 namespace Vantry::Math {
 
 // The time ring and indexes of a recording of values or curves over time. Ring positions

@@ -6,8 +6,6 @@
 #include "Vantry/Serialization/IReadDataStream.h"
 #include "Vantry/Serialization/IWriteDataStream.h"
 
-#include <climits>
-#include <cmath>
 #include <cstring>
 
 VANTRY_REGISTER_STATIC_FACTORY(Vantry::Serialization::CDataBuffer, Vantry::Serialization::CDataBuffer);
@@ -63,13 +61,9 @@ void CDataBuffer::Store(EDataBufferType type, const void* data, size_t size)
     m_type = type;
 }
 
-template <class T>
-bool CDataBuffer::ReadValue(EDataBufferType type, T& value) const
+STypedBytes CDataBuffer::View() const
 {
-    if (m_type != type || m_size != sizeof(T) || m_pData == nullptr)
-        return false;
-    std::memcpy(&value, m_pData, sizeof(T));
-    return true;
+    return {m_type, m_size, m_type != eDataBufferObject ? m_pData : nullptr};
 }
 
 bool CDataBuffer::IsIncremental() const
@@ -79,71 +73,42 @@ bool CDataBuffer::IsIncremental() const
 
 bool CDataBuffer::ReadBool(bool& value)
 {
-    if (m_type != eDataBufferBool || m_size != 1 || m_pData == nullptr)
-        return false;
-    value = m_pData[0] != 0;
-    return true;
+    return View().ReadBool(value);
 }
 
 bool CDataBuffer::ReadInt32(int32_t& value)
 {
-    return ReadValue(eDataBufferInt32, value);
+    return View().ReadNumber(eDataBufferInt32, value);
 }
 
 bool CDataBuffer::ReadInt64(int64_t& value)
 {
-    return ReadValue(eDataBufferInt64, value);
+    return View().ReadNumber(eDataBufferInt64, value);
 }
 
 bool CDataBuffer::ReadFloat32(float& value)
 {
-    return ReadValue(eDataBufferFloat32, value);
+    return View().ReadNumber(eDataBufferFloat32, value);
 }
 
 bool CDataBuffer::ReadFloat64(double& value)
 {
-    return ReadValue(eDataBufferFloat64, value);
+    return View().ReadNumber(eDataBufferFloat64, value);
 }
 
 bool CDataBuffer::ReadString(char*& text)
 {
-    if (m_type != eDataBufferString)
-        return false;
-    if (m_pData == nullptr || m_size == 0)
-    {
-        text = nullptr;
-        return true;
-    }
-    text = new char[m_size];
-    std::memcpy(text, m_pData, m_size);
-    text[m_size - 1] = '\0';
-    return true;
+    return View().CopyText(text);
 }
 
 bool CDataBuffer::ReadData(unsigned char*& data, int32_t& size)
 {
-    if (m_type != eDataBufferBytes || m_size > static_cast<size_t>(INT32_MAX))
-        return false;
-    size_t fullSize = 0;
-    ReadData(data, fullSize);
-    size = static_cast<int32_t>(fullSize);
-    return true;
+    return View().CopyBlock(data, size);
 }
 
 bool CDataBuffer::ReadData(unsigned char*& data, size_t& size)
 {
-    if (m_type != eDataBufferBytes)
-        return false;
-    if (m_pData == nullptr || m_size == 0)
-    {
-        data = nullptr;
-        size = 0;
-        return true;
-    }
-    data = new unsigned char[m_size];
-    std::memcpy(data, m_pData, m_size);
-    size = m_size;
-    return true;
+    return View().CopyBlock(data, size);
 }
 
 bool CDataBuffer::ReadObject(IDeSerialize& object)
@@ -160,23 +125,7 @@ const Containers::IConstNamedAttributes* CDataBuffer::GetContext() const
 
 bool CDataBuffer::ReadDataInto(void* buffer, size_t& size)
 {
-    if (m_type != eDataBufferBytes)
-        return false;
-    const size_t stored = m_pData != nullptr ? m_size : 0;
-    if (buffer == nullptr)
-    {
-        size = stored;
-        return true;
-    }
-    if (size < stored)
-    {
-        size = stored;
-        return false;
-    }
-    if (stored > 0)
-        std::memcpy(buffer, m_pData, stored);
-    size = stored;
-    return true;
+    return View().CopyBlockInto(buffer, size);
 }
 
 bool CDataBuffer::WriteBool(const bool& value)
@@ -245,100 +194,76 @@ bool CDataBuffer::WriteObject(const ISerialize& object)
     return object.Serialize(*m_pObject);
 }
 
-template <class T>
-bool CDataBuffer::EqualsValue(EDataBufferType type, const T& value) const
-{
-    T stored{};
-    return ReadValue(type, stored) && stored == value;
-}
-
-template <class T>
-bool CDataBuffer::EqualsFloat(EDataBufferType type, T value) const
-{
-    T stored{};
-    if (!ReadValue(type, stored))
-        return false;
-    if (std::isnan(stored) || std::isnan(value))
-        return std::isnan(stored) && std::isnan(value);
-    return stored == value;
-}
-
 bool CDataBuffer::EqualsBool(bool value) const
 {
-    return m_type == eDataBufferBool && m_size == 1 && m_pData != nullptr && (m_pData[0] != 0) == value;
+    return View().EqualsBool(value);
 }
 
 bool CDataBuffer::EqualsInt32(int32_t value) const
 {
-    return EqualsValue(eDataBufferInt32, value);
+    return View().EqualsNumber(eDataBufferInt32, value);
 }
 
 bool CDataBuffer::EqualsInt64(int64_t value) const
 {
-    return EqualsValue(eDataBufferInt64, value);
+    return View().EqualsNumber(eDataBufferInt64, value);
 }
 
 bool CDataBuffer::EqualsFloat32(float value) const
 {
-    return EqualsFloat(eDataBufferFloat32, value);
+    return View().EqualsNumber(eDataBufferFloat32, value);
 }
 
 bool CDataBuffer::EqualsFloat64(double value) const
 {
-    return EqualsFloat(eDataBufferFloat64, value);
+    return View().EqualsNumber(eDataBufferFloat64, value);
 }
 
 bool CDataBuffer::EqualsString(const char* text) const
 {
-    if (m_type != eDataBufferString)
-        return false;
-    if (text == nullptr || m_pData == nullptr)
-        return text == nullptr && m_pData == nullptr;
-    return m_size == std::strlen(text) + 1 && std::memcmp(m_pData, text, m_size) == 0;
+    return View().EqualsText(text);
 }
 
 bool CDataBuffer::EqualsData(const void* data, size_t size) const
 {
-    if (m_type != eDataBufferBytes)
-        return false;
-    const size_t stored = m_pData != nullptr ? m_size : 0;
-    if (data == nullptr)
-        return stored == 0;
-    return stored == size && (size == 0 || std::memcmp(m_pData, data, size) == 0);
+    return View().EqualsBlock(data, size);
 }
 
-bool CDataBuffer::SerializeValue(IWriteDataStream& stream) const
+bool CDataBuffer::WriteValue(IWriteDataStream& stream, const char* name) const
 {
+    const STypedBytes bytes = View();
     switch (m_type)
     {
+    case eDataBufferString:
+        // A cell without text writes a null text.
+        return stream.WriteString(name, reinterpret_cast<const char*>(m_pData));
+    case eDataBufferBytes:
+        return stream.WriteData(name, m_pData, m_pData != nullptr ? m_size : 0);
     case eDataBufferBool:
-        if (m_size != 1 || m_pData == nullptr)
-            return false;
-        return stream.WriteBool(kValueName, m_pData[0] != 0);
+    {
+        bool value = false;
+        return bytes.ReadBool(value) && stream.WriteBool(name, value);
+    }
     case eDataBufferInt32:
     {
         int32_t value = 0;
-        return ReadValue(m_type, value) && stream.WriteInt32(kValueName, value);
+        return bytes.ReadNumber(m_type, value) && stream.WriteInt32(name, value);
     }
     case eDataBufferInt64:
     {
         int64_t value = 0;
-        return ReadValue(m_type, value) && stream.WriteInt64(kValueName, value);
+        return bytes.ReadNumber(m_type, value) && stream.WriteInt64(name, value);
     }
     case eDataBufferFloat32:
     {
         float value = 0;
-        return ReadValue(m_type, value) && stream.WriteFloat32(kValueName, value);
+        return bytes.ReadNumber(m_type, value) && stream.WriteFloat32(name, value);
     }
     case eDataBufferFloat64:
     {
         double value = 0;
-        return ReadValue(m_type, value) && stream.WriteFloat64(kValueName, value);
+        return bytes.ReadNumber(m_type, value) && stream.WriteFloat64(name, value);
     }
-    case eDataBufferString:
-        return stream.WriteString(kValueName, reinterpret_cast<const char*>(m_pData));
-    case eDataBufferBytes:
-        return stream.WriteData(kValueName, m_pData, m_pData != nullptr ? m_size : 0);
     case eDataBufferNone:
     case eDataBufferObject:
         break;
@@ -357,7 +282,7 @@ bool CDataBuffer::Serialize(IWriteDataStream& stream) const
             stream.WriteObject(kValueName, *m_pObject);
         return typeWritten;
     }
-    const bool valueWritten = SerializeValue(stream);
+    const bool valueWritten = WriteValue(stream, kValueName);
     return typeWritten && valueWritten;
 }
 
@@ -496,46 +421,12 @@ const char* CDataBuffer::GetTypeId() const
 
 bool CDataBuffer::CopyTo(IWriteDataStream& stream, const char* name) const
 {
-    switch (m_type)
-    {
-    case eDataBufferObject:
-    {
-        if (m_pObject == nullptr)
-            return false;
-        const CMemDataObjectWriter writer(m_pObject);
-        return stream.WriteObject(name, writer);
-    }
-    case eDataBufferString:
-        // A cell without text copies as a null text.
-        return stream.WriteString(name, reinterpret_cast<const char*>(m_pData));
-    case eDataBufferBytes:
-        return stream.WriteData(name, m_pData, m_pData != nullptr ? m_size : 0);
-    case eDataBufferBool:
-        return m_size == 1 && m_pData != nullptr && stream.WriteBool(name, m_pData[0] != 0);
-    case eDataBufferInt32:
-    {
-        int32_t value = 0;
-        return ReadValue(m_type, value) && stream.WriteInt32(name, value);
-    }
-    case eDataBufferInt64:
-    {
-        int64_t value = 0;
-        return ReadValue(m_type, value) && stream.WriteInt64(name, value);
-    }
-    case eDataBufferFloat32:
-    {
-        float value = 0;
-        return ReadValue(m_type, value) && stream.WriteFloat32(name, value);
-    }
-    case eDataBufferFloat64:
-    {
-        double value = 0;
-        return ReadValue(m_type, value) && stream.WriteFloat64(name, value);
-    }
-    case eDataBufferNone:
-        break;
-    }
-    return false;
+    if (m_type != eDataBufferObject)
+        return WriteValue(stream, name);
+    if (m_pObject == nullptr)
+        return false;
+    const CMemDataObjectWriter writer(m_pObject);
+    return stream.WriteObject(name, writer);
 }
 
 } // namespace Vantry::Serialization

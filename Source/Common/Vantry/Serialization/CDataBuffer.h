@@ -4,6 +4,7 @@
 #include "Vantry/Serialization/EDataBufferType.h"
 #include "Vantry/Serialization/IReadWriteDataHolder.h"
 #include "Vantry/Serialization/ISerializable.h"
+#include "Vantry/Serialization/STypedBytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -81,13 +82,10 @@ private:
     void Release();
     // Stores the bytes under the kind, in place when kind and size are unchanged.
     void Store(EDataBufferType type, const void* data, size_t size);
-    template <class T>
-    bool ReadValue(EDataBufferType type, T& value) const;
-    template <class T>
-    bool EqualsValue(EDataBufferType type, const T& value) const;
-    template <class T>
-    bool EqualsFloat(EDataBufferType type, T value) const;
-    bool SerializeValue(IWriteDataStream& stream) const;
+    // The stored bytes and their kind (no bytes for an "Object" cell).
+    STypedBytes View() const;
+    // Writes a value that is not an object under the name; false for "None" and "Object".
+    bool WriteValue(IWriteDataStream& stream, const char* name) const;
 
     bool m_incremental = false;
     size_t m_size = 0;

@@ -65,4 +65,11 @@ struct TContainerItem<int32_t>
     static bool Read(IReadDataStream& stream, const char* name, int32_t& item) { return stream.ReadInt32(name, item); }
 };
 
+template <>
+struct TContainerItem<double>
+{
+    static bool Write(IWriteDataStream& stream, const char* name, const double& item) { return stream.WriteFloat64(name, item); }
+    static bool Read(IReadDataStream& stream, const char* name, double& item) { return stream.ReadFloat64(name, item); }
+};
+
 } // namespace Vantry::Serialization

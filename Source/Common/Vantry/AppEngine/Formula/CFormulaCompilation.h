@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Vantry/AppEngine/Formula/EFormulaToken.h"
+#include "Vantry/Core/CCharString.h"
+
+#include <vector>
+
+// A node of a formula's syntax tree (the runtime's tree node).
+struct ANTLR3_BASE_TREE_struct;
+using FormulaNode = ANTLR3_BASE_TREE_struct;
+
+struct FormulaLexer_Ctx_struct;
+struct FormulaParser_Ctx_struct;
+struct ANTLR3_INPUT_STREAM_struct;
+struct ANTLR3_COMMON_TOKEN_STREAM_struct;
+
+namespace Vantry::AppEngine::Formula {
+
+// One token as the lexer cut it.
+struct SFormulaToken
+{
+    int kind = eFormulaTokenInvalid;
+    Core::CCharString text;
+    int channel = 0;
+};
+
+// One run of the lexer and the parser over a formula text: the object owns the input
+// stream, the lexer, the token stream and the parser (and with it the syntax tree) and
+// frees them in reverse order. The runtime's diagnostics are silenced; syntax errors are
+// only counted. Belongs to one thread.
+class CFormulaCompilation
+{
+public:
+    // Deeper nesting of parentheses (grouping or calls) fails like a syntax error.
+    static constexpr int kMaxNesting = 256;
+
+    // Nothing is made for a null text.
+    explicit CFormulaCompilation(const char* formula);
+    ~CFormulaCompilation();
+    CFormulaCompilation(const CFormulaCompilation&) = delete;
+    CFormulaCompilation& operator=(const CFormulaCompilation&) = delete;
+
+    // Runs the start rule once. The tree when the text is one valid formula, else null
+    // (null text, syntax error, nesting too deep). The tree lives as long as this object.
+    FormulaNode* Parse();
+
+    // Every token of the text, white space included, ending with the end-of-input token.
+    // Characters the lexer rejects leave no token.
+    static std::vector<SFormulaToken> Tokenize(const char* formula);
+
+    // Node access. Kinds are EFormulaToken codes; a null node has kind eFormulaTokenInvalid,
+    // no text (empty) and no children.
+    static int GetKind(FormulaNode* pNode);
+    static const char* GetText(FormulaNode* pNode);
+    static int GetChildCount(FormulaNode* pNode);
+    static FormulaNode* GetChild(FormulaNode* pNode, int index);
+
+    // The tree in prefix form: a leaf is its text, a node with children
+    // "(text child1 child2 ...)"; PARAM and NEGATE nodes appear under their names.
+    static Core::CCharString Describe(FormulaNode* pNode);
+
+    // The text of the formula as the parser was run on its tree: "(PLUS 1 2)" ...; empty
+    // when the text does not parse.
+    static Core::CCharString DescribeFormula(const char* formula);
+
+private:
+    bool IsNestingTooDeep() const;
+
+    ANTLR3_INPUT_STREAM_struct* m_pInput = nullptr;
+    FormulaLexer_Ctx_struct* m_pLexer = nullptr;
+    ANTLR3_COMMON_TOKEN_STREAM_struct* m_pTokens = nullptr;
+    FormulaParser_Ctx_struct* m_pParser = nullptr;
+    bool m_parsed = false;
+};
+
+} // namespace Vantry::AppEngine::Formula

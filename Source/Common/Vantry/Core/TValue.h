@@ -1,0 +1,144 @@
+#pragma once
+
+#include "Vantry/Core/TIValue.h"
+#include "Vantry/Core/TOwnership.h"
+
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+namespace Vantry::Core {
+
+// Storage of a value passed by copy (numbers): kept as it is.
+template <class T>
+class TPlainValueStorage
+{
+public:
+    using Stored = T;
+
+    T Get() const { return m_value; }
+    Stored GetStored() const { return m_value; }
+    void Store(T value) { m_value = value; }
+
+private:
+    T m_value{};
+};
+
+// Storage of a text: an owned heap copy (length + 1 bytes), or null.
+class CTextValueStorage
+{
+public:
+    using Stored = const char*;
+
+    const char* Get() const { return m_pText.get(); }
+    Stored GetStored() const { return m_pText.get(); }
+    void Store(const char* pText)
+    {
+        if (pText == m_pText.get())
+            return;
+        std::unique_ptr<char[]> pCopy;
+        if (pText != nullptr)
+        {
+            const size_t size = std::strlen(pText) + 1;
+            pCopy.reset(new char[size]);
+            std::memcpy(pCopy.get(), pText, size);
+        }
+        m_pText = std::move(pCopy);
+    }
+
+private:
+    std::unique_ptr<char[]> m_pText;
+};
+
+// Storage of an object passed by const reference: a clone made by the object's Clone, or
+// an object handed over with an owned flag. The previous object is deleted when it was
+// owned and is not the new one. Get requires an object.
+template <class I>
+class TClonedObjectStorage
+{
+public:
+    using Stored = const I*;
+
+    const I& Get() const { return *m_object.Get(); }
+    Stored GetStored() const { return m_object.Get(); }
+    void Store(const I& value)
+    {
+        if (&value != m_object.Get())
+            m_object.Reset(static_cast<I*>(value.Clone()), 1);
+    }
+    void Attach(const I* pObject, bool owned) { m_object.Reset(pObject, owned); }
+    bool IsOwned() const { return m_object.GetOwned() == 1; }
+
+private:
+    TOwnership<const I> m_object;
+};
+
+// The storage a value type uses by default.
+template <class T>
+struct TValueStorageOf
+{
+    using Type = TPlainValueStorage<T>;
+};
+
+template <>
+struct TValueStorageOf<const char*>
+{
+    using Type = CTextValueStorage;
+};
+
+template <class I>
+struct TValueStorageOf<const I&>
+{
+    using Type = TClonedObjectStorage<I>;
+};
+
+// An observable value: the stored value, a set flag and the value-changed event. Setting
+// a value notifies, unless a value was already set and Equals(stored, new) reports it
+// unchanged. Equals is called with the storage's Stored form (the number, the text
+// pointer, or a pointer to the held object, null when none).
+template <class T, class Provider, class Equals, class Storage = typename TValueStorageOf<T>::Type>
+class TValue : public virtual TIValue<T>
+{
+public:
+    TValue() = default;
+    ~TValue() override = default;
+    TValue(const TValue&) = delete;
+    TValue& operator=(const TValue&) = delete;
+
+    IEventProvider& GetValueChangedEvent() const override { return m_ChangedEvent; }
+    T GetValue() const override { return m_storage.Get(); }
+    void SetValue(T value) override
+    {
+        if (IsEqual(value))
+            return;
+        m_storage.Store(value);
+        m_set = true;
+        m_ChangedEvent.Notify();
+    }
+
+    // Stores an object itself (no clone) with the given owned flag; notifies unless it
+    // equals the stored one. For object storage only.
+    template <class O>
+    void Attach(const O* pObject, bool owned)
+    {
+        const bool equal = pObject != nullptr && IsEqual(*pObject);
+        m_storage.Attach(pObject, owned);
+        m_set = true;
+        if (!equal)
+            m_ChangedEvent.Notify();
+    }
+
+    bool IsSet() const { return m_set; }
+    typename Storage::Stored GetStored() const { return m_storage.GetStored(); }
+    const Storage& GetStorage() const { return m_storage; }
+
+private:
+    bool IsEqual(T value) const { return m_set && Equals()(m_storage.GetStored(), value); }
+
+    Storage m_storage;
+    bool m_set = false;
+    // Observers subscribe through const paths; the list is not part of the value.
+    mutable Provider m_ChangedEvent;
+};
+
+} // namespace Vantry::Core

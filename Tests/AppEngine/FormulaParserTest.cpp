@@ -1,0 +1,103 @@
+#include "Vantry/AppEngine/Formula/CFormulaCompilation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Vantry::AppEngine::Formula;
+
+namespace {
+
+std::string Tree(const char* formula)
+{
+    return CFormulaCompilation::DescribeFormula(formula).GetString();
+}
+
+struct SParseCase
+{
+    const char* formula;
+    const char* tree;
+};
+
+class FormulaTreeShapes : public ::testing::TestWithParam<SParseCase>
+{
+};
+
+TEST_P(FormulaTreeShapes, BuildsTheTree)
+{
+    EXPECT_EQ(Tree(GetParam().formula), GetParam().tree) << GetParam().formula;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, FormulaTreeShapes,
+    ::testing::Values(SParseCase{"x", "(PARAM x)"}, SParseCase{"sin(x)", "(sin (PARAM x))"},
+                      SParseCase{"1+2*3", "(+ 1 (* 2 3))"}, SParseCase{"(1+2)*3", "(* (+ 1 2) 3)"},
+                      SParseCase{"a || b && c", "(|| (PARAM a) (&& (PARAM b) (PARAM c)))"},
+                      SParseCase{"a or b and c", "(or (PARAM a) (and (PARAM b) (PARAM c)))"},
+                      SParseCase{"a = b <> c", "(<> (= (PARAM a) (PARAM b)) (PARAM c))"},
+                      SParseCase{"a < b < c", "(< (< (PARAM a) (PARAM b)) (PARAM c))"},
+                      SParseCase{"-x^2", "(^ (NEGATE (PARAM x)) 2)"}, SParseCase{"2^3^2", "(^ (^ 2 3) 2)"},
+                      SParseCase{"2^-1", "(^ 2 (NEGATE 1))"}, SParseCase{"-2*3", "(* (NEGATE 2) 3)"},
+                      SParseCase{"not a == b", "(== (not (PARAM a)) (PARAM b))"},
+                      SParseCase{"not (a == b)", "(not (== (PARAM a) (PARAM b)))"},
+                      SParseCase{"-(-x)", "(NEGATE (NEGATE (PARAM x)))"}, SParseCase{"f()", "f"},
+                      SParseCase{"f(a, 1, 's', #d#)", "(f (PARAM a) 1 's' #d#)"},
+                      SParseCase{"7 % 4 / 2 - 1", "(- (/ (% 7 4) 2) 1)"}, SParseCase{"true", "true"},
+                      SParseCase{"1 + 2 ?", "(+ 1 2)"}));
+
+TEST(FormulaParser, NodeKindsAreTheTokenCodes)
+{
+    CFormulaCompilation compilation("-x^2");
+    FormulaNode* pRoot = compilation.Parse();
+    ASSERT_NE(pRoot, nullptr);
+    EXPECT_EQ(CFormulaCompilation::GetKind(pRoot), eFormulaTokenPow);
+    FormulaNode* pNegate = CFormulaCompilation::GetChild(pRoot, 0);
+    EXPECT_EQ(CFormulaCompilation::GetKind(pNegate), eFormulaTokenNegate);
+    FormulaNode* pParam = CFormulaCompilation::GetChild(pNegate, 0);
+    EXPECT_EQ(CFormulaCompilation::GetKind(pParam), eFormulaTokenParam);
+    EXPECT_EQ(CFormulaCompilation::GetKind(CFormulaCompilation::GetChild(pParam, 0)), eFormulaTokenIdent);
+    EXPECT_EQ(CFormulaCompilation::GetKind(CFormulaCompilation::GetChild(pRoot, 1)), eFormulaTokenInteger);
+    EXPECT_EQ(CFormulaCompilation::GetChild(pRoot, 2), nullptr);
+    EXPECT_EQ(compilation.Parse(), nullptr);  // one run per compilation
+}
+
+class FormulaSyntaxErrors : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(FormulaSyntaxErrors, GiveNoTree)
+{
+    CFormulaCompilation compilation(GetParam());
+    EXPECT_EQ(compilation.Parse(), nullptr) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FormulaSyntaxErrors,
+                         ::testing::Values("x y", "1 2", "(1", "1)", "f(1,)", "f(,1)", "+1", "--1", "- -x",
+                                           "not not x", "!-x", "", "a +", "f(1 2)", "a not", "3.", "?"));
+
+TEST(FormulaParser, NullTextGivesNoTree)
+{
+    CFormulaCompilation compilation(nullptr);
+    EXPECT_EQ(compilation.Parse(), nullptr);
+}
+
+TEST(FormulaParser, NestingIsBounded)
+{
+    const auto nested = [](int depth, const char* open) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += open;
+        text += "1";
+        text.append(static_cast<std::size_t>(depth), ')');
+        return text;
+    };
+    const int limit = CFormulaCompilation::kMaxNesting;
+    EXPECT_FALSE(CFormulaCompilation::DescribeFormula(nested(limit, "(").c_str()).IsEmpty());
+    EXPECT_TRUE(CFormulaCompilation::DescribeFormula(nested(limit + 1, "(").c_str()).IsEmpty());
+    EXPECT_FALSE(CFormulaCompilation::DescribeFormula(nested(limit, "abs(").c_str()).IsEmpty());
+    // Far beyond any stack: fails instead of crashing.
+    EXPECT_TRUE(CFormulaCompilation::DescribeFormula(nested(50000, "-(").c_str()).IsEmpty());
+    EXPECT_TRUE(CFormulaCompilation::DescribeFormula(std::string(50000, '(').c_str()).IsEmpty());
+}
+
+} // namespace
