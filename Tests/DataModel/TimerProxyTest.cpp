@@ -8,12 +8,15 @@
 #include "Vantry/DataModel/Objects/IConstStringInfo.h"
 #include "Vantry/DataModel/TCaptureObjectTimerProxy.h"
 #include "Vantry/DataModel/TCaptureValueWrapper.h"
+#include "Vantry/System/CMessageLoop.h"
 
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 using namespace Vantry::DataModel;
 using Vantry::Core::CCapture;
@@ -338,6 +341,44 @@ TEST_F(TimerProxyTest, PauseSwitchThroughAValueWrapper)
     EXPECT_EQ(1.0, paused.GetValue());
     paused.SetValue(std::numeric_limits<double>::quiet_NaN());
     EXPECT_FALSE(proxy.IsPaused());
+}
+
+// On a message loop driven by the test clock: the change arrives at the period's tick, on
+// the loop's thread.
+TEST(TimerProxyOnMessageLoop, DeliversAtTheRefreshPeriodOnTheLoopThread)
+{
+    DarwinDrivenClockScope clock(1000 * TestSupport::kMs);
+    Vantry::System::CMessageLoop loop;
+    ASSERT_TRUE(loop.Start());
+    CTextSource source;
+    CConstProxy proxy(&source, &loop);
+    std::atomic<int> changes{0};
+    std::atomic<bool> onTestThread{false};
+    const std::thread::id testThread = std::this_thread::get_id();
+    TestSupport::CFunctionCommand listener([&] {
+        ++changes;
+        if (std::this_thread::get_id() == testThread)
+            onTestThread = true;
+    });
+    proxy.GetValueChangedEvent().AddListener(&listener);
+    // The changes seen once the clock moved on by ms and the loop settled.
+    auto ChangesAfter = [&](int ms) {
+        TestSupport::Advance(ms);
+        TestSupport::RunProbeTwice(loop);
+        return changes.load();
+    };
+
+    source.SetValue("a");
+    EXPECT_EQ(0, ChangesAfter(49));
+    EXPECT_EQ(1, ChangesAfter(1));
+    EXPECT_FALSE(onTestThread.load());
+
+    proxy.SetRefreshTime(200);
+    source.SetValue("b");
+    EXPECT_EQ(1, ChangesAfter(199));
+    EXPECT_EQ(2, ChangesAfter(1));
+    EXPECT_STREQ("b", proxy.GetValue());
+    proxy.GetValueChangedEvent().RemoveAllListeners(&listener);
 }
 
 } // namespace
