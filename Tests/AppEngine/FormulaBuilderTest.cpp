@@ -162,6 +162,12 @@ TEST(FormulaBuilder, LongOperatorChainsBuild)
     std::unique_ptr<IConstant> sum(CreateConstantFromFormula(text.c_str()));
     ASSERT_NE(sum, nullptr);
     EXPECT_DOUBLE_EQ(sum->GetValue(), 2001);
+
+    // A chain far longer than any formula fails instead of building a tree too deep to
+    // evaluate or delete.
+    for (int i = 0; i < 200000; ++i)
+        text += "+1";
+    EXPECT_EQ(nullptr, CreateConstantFromFormula(text.c_str()));
 }
 
 } // namespace

@@ -152,6 +152,8 @@ bool CFormulaCompilation::IsNestingTooDeep() const
         return true;
     int depth = 0;
     const ANTLR3_UINT32 count = pTokens->size(pTokens);
+    if (count > kMaxTokens)
+        return true;
     for (ANTLR3_UINT32 index = 0; index < count; ++index)
     {
         auto* pToken = static_cast<pANTLR3_COMMON_TOKEN>(pTokens->get(pTokens, index));

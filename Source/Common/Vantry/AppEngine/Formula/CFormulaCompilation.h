@@ -33,6 +33,9 @@ class CFormulaCompilation
 public:
     // Deeper nesting of parentheses (grouping or calls) fails like a syntax error.
     static constexpr int kMaxNesting = 256;
+    // Longer texts fail too: operator chains build trees as deep as they are long, and
+    // building, evaluating and deleting a tree recurse through its depth.
+    static constexpr unsigned kMaxTokens = 8192;
 
     // Nothing is made for a null text.
     explicit CFormulaCompilation(const char* formula);
@@ -41,7 +44,7 @@ public:
     CFormulaCompilation& operator=(const CFormulaCompilation&) = delete;
 
     // Runs the start rule once. The tree when the text is one valid formula, else null
-    // (null text, syntax error, nesting too deep). The tree lives as long as this object.
+    // (null text, syntax error, nesting too deep, too many tokens). The tree lives as long as this object.
     FormulaNode* Parse();
 
     // Every token of the text, white space included, ending with the end-of-input token.
