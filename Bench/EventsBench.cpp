@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "Tests/Support/AllocationCounter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -11,27 +13,9 @@
 #include "Vantry/System/CCriticalSection.h"
 #include "Vantry/System/CMTEventProvider.h"
 
-namespace {
-std::atomic<long> g_nAllocations{0};
-}
-
-// Counts every allocation of the program, so that a notification can be shown to make none.
-// Not inlined, so that the compiler does not pair new-expressions with malloc() and free().
-__attribute__((noinline)) void* operator new(std::size_t size)
-{
-    ++g_nAllocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+// Every allocation of the program is counted, so a path can be shown to allocate nothing
+// (or only its result).
+using TestSupport::g_nAllocations;
 
 namespace {
 
@@ -50,6 +34,7 @@ void BM_Notify10Listeners(benchmark::State& state)
     for (auto& listener : listeners)
         provider.AddListener(&listener);
 
+    TestSupport::g_bCounting = true;
     const long before = g_nAllocations.load();
     for (auto _ : state)
         provider.Notify();
@@ -67,6 +52,7 @@ void BM_AddRemoveListener(benchmark::State& state)
 {
     Vantry::Core::CEventProvider provider;
     CCounter listener;
+    TestSupport::g_bCounting = true;
     const long before = g_nAllocations.load();
     for (auto _ : state) {
         provider.AddListener(&listener);

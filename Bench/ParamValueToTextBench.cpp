@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "Tests/Support/AllocationCounter.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -10,27 +12,9 @@
 #include "Vantry/DataModel/Objects/CParamInfo.h"
 #include "Vantry/DataModel/Objects/CParamValueToText.h"
 
-namespace {
-std::atomic<long> g_nAllocations{0};
-}
-
-// Counts every allocation of the program, so that a format can be shown to allocate only its
-// result. Not inlined, so that the compiler does not pair new-expressions with malloc() and free().
-__attribute__((noinline)) void* operator new(std::size_t size)
-{
-    ++g_nAllocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+// Every allocation of the program is counted, so a path can be shown to allocate nothing
+// (or only its result).
+using TestSupport::g_nAllocations;
 
 namespace {
 
@@ -55,6 +39,7 @@ void RunFormats(benchmark::State& state, const IConstParamInfo& info, long allow
     const IParamValueToText& valueToText = *info.GetValueToText();
     std::size_t index = 0;
     long bytes = 0;
+    TestSupport::g_bCounting = true;
     const long before = g_nAllocations.load();
     for (auto _ : state) {
         const Vantry::Core::CCharString text = valueToText.ValueToText(values[index]);

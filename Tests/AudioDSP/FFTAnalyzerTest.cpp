@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/AllocationCounter.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -13,47 +15,8 @@
 #include <string>
 #include <vector>
 
-namespace {
-// Allocations made through operator new and new[] while counting is on. The replacements
-// serve the whole program; both forms are replaced because the address sanitizer's own
-// new[] would not pass through a replaced operator new.
-std::atomic<bool> g_bCounting{false};
-std::atomic<long> g_nAllocations{0};
-
-void* CountedAllocation(std::size_t size)
-{
-    if (g_bCounting.load(std::memory_order_relaxed))
-        ++g_nAllocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-__attribute__((noinline)) void* operator new(std::size_t size)
-{
-    return CountedAllocation(size);
-}
-__attribute__((noinline)) void* operator new[](std::size_t size)
-{
-    return CountedAllocation(size);
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+using TestSupport::g_bCounting;
+using TestSupport::g_nAllocations;
 
 namespace {
 

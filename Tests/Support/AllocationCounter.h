@@ -1,0 +1,53 @@
+#pragma once
+
+// Counts the allocations of a whole program while counting is on, so a test or a benchmark
+// can show that a path allocates nothing. It replaces the global operator new and delete:
+// include it in exactly one source file of a program. Both new forms are replaced because
+// the address sanitizer's own new[] would not pass through a replaced operator new; the
+// replacements are not inlined, so the compiler does not pair new-expressions with malloc.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace TestSupport {
+
+inline std::atomic<bool> g_bCounting{false};
+inline std::atomic<long> g_nAllocations{0};
+
+inline void* CountedAllocation(std::size_t size)
+{
+    if (g_bCounting.load(std::memory_order_relaxed))
+        ++g_nAllocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace TestSupport
+
+__attribute__((noinline)) void* operator new(std::size_t size)
+{
+    return TestSupport::CountedAllocation(size);
+}
+__attribute__((noinline)) void* operator new[](std::size_t size)
+{
+    return TestSupport::CountedAllocation(size);
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
