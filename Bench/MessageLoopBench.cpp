@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "Bench/BenchSupport.h"
+
 #include <mach/mach_time.h>
 #include <time.h>
 
@@ -24,21 +26,8 @@ using Vantry::System::CWaitableEvent;
 
 namespace {
 
-double ThreadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
-    return values[index];
-}
+using BenchSupport::Percentile;
+using BenchSupport::ThreadCpuSeconds;
 
 // An idle loop with one 50 ms timer must sleep between ticks: the loop thread's CPU time
 // over the run, and how far each interval strays from 50 ms.

@@ -1,5 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include "Bench/BenchSupport.h"
+#include "Tests/Support/CommandTestSupport.h"
+
 #include <mach/mach_time.h>
 
 #include <algorithm>
@@ -22,24 +25,8 @@ using Vantry::System::IWaitablePoolWorkerTask;
 
 namespace {
 
-class CFunctionCommand : public Vantry::Core::ICommand
-{
-public:
-    explicit CFunctionCommand(std::function<void()> function) : m_Function(std::move(function)) {}
-    void Execute() override { m_Function(); }
-
-private:
-    std::function<void()> m_Function;
-};
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
-    return values[index];
-}
+using BenchSupport::Percentile;
+using TestSupport::CFunctionCommand;
 
 // Times each iteration from its start to the tick count that runOnce answers, and
 // reports the median, 99th percentile and worst latency.
