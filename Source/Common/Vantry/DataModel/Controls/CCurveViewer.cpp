@@ -1,0 +1,78 @@
+#include "Vantry/DataModel/Controls/CCurveViewer.h"
+
+namespace Vantry::DataModel::Controls {
+
+namespace {
+
+constexpr int kX = 0;
+constexpr int kY = 1;
+
+} // namespace
+
+CCurveViewer::CCurveViewer(const Objects::IConstCaptureCurve* pCurve)
+{
+    ConnectCurve(pCurve);
+}
+
+CCurveViewer::~CCurveViewer() = default;
+
+void CCurveViewer::SetVertical(bool vertical)
+{
+    if (vertical == m_bVertical)
+        return;
+    m_bVertical = vertical;
+    NotifyConfigChanged();
+}
+
+bool CCurveViewer::IsVertical() const
+{
+    return m_bVertical;
+}
+
+IParamViewerConfig& CCurveViewer::GetXConfig()
+{
+    return GetConfig(kX);
+}
+
+const IParamViewerConfig& CCurveViewer::GetXConfig() const
+{
+    return GetConfig(kX);
+}
+
+IParamViewerConfig& CCurveViewer::GetYConfig()
+{
+    return GetConfig(kY);
+}
+
+const IParamViewerConfig& CCurveViewer::GetYConfig() const
+{
+    return GetConfig(kY);
+}
+
+const Objects::IConstCaptureCurve* CCurveViewer::GetCurve() const
+{
+    return GetObject();
+}
+
+double CCurveViewer::GetPositionAt(bool clamp, double xPosition) const
+{
+    const CParamViewerConfig& yConfig = GetConfig(kY);
+    const Objects::IConstCaptureCurve* pCurve = GetObject();
+    if (pCurve == nullptr)
+        return yConfig.GetDefaultPosition(true);
+    const double x = GetConfig(kX).PositionToValue(xPosition);
+    return yConfig.ValueToPosition(clamp, pCurve->GetValue().GetValue(x));
+}
+
+void CCurveViewer::ConnectCurve(const Objects::IConstCaptureCurve* pCurve)
+{
+    if (ConnectObject(pCurve))
+        Update();
+}
+
+void CCurveViewer::ConnectFollowed(const Objects::IConstCaptureCurve* pCurve)
+{
+    ConnectCurve(pCurve);
+}
+
+} // namespace Vantry::DataModel::Controls

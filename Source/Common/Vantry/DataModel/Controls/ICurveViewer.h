@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Vantry/Core/IConstCapture.h"
+#include "Vantry/DataModel/Controls/IParamViewerConfig.h"
+#include "Vantry/DataModel/Objects/CaptureKinds.h"
+
+namespace Vantry::DataModel::Controls {
+
+// Shows a curve y = f(x) in normalised coordinates, one configuration per axis. The capture
+// state is the curve's.
+class ICurveViewer : public virtual Core::IConstCapture
+{
+public:
+    ~ICurveViewer() override = default;
+
+    virtual void SetVertical(bool vertical) = 0;
+    virtual bool IsVertical() const = 0;
+    virtual IParamViewerConfig& GetXConfig() = 0;
+    virtual const IParamViewerConfig& GetXConfig() const = 0;
+    virtual IParamViewerConfig& GetYConfig() = 0;
+    virtual const IParamViewerConfig& GetYConfig() const = 0;
+    // Null when none is followed.
+    virtual const Objects::IConstCaptureCurve* GetCurve() const = 0;
+    // The position on the y axis of the curve's value at the x position.
+    virtual double GetPositionAt(bool clamp, double xPosition) const = 0;
+    virtual void ResetStepsCount() = 0;
+    // Fired by every change of the curve's value, of a configuration or of the orientation.
+    virtual Core::IEventProvider& GetChangedEvent() const = 0;
+    // Fired by changes of a configuration or of the orientation.
+    virtual Core::IEventProvider& GetConfigChangedEvent() const = 0;
+    // Fired by the zoom of any axis.
+    virtual Core::IEventProvider& GetZoomChangedEvent() const = 0;
+};
+
+} // namespace Vantry::DataModel::Controls

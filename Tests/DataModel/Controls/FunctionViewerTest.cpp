@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "DataModel/Controls/ControlsTestSupport.h"
+#include "DataModel/DescriptionTestSupport.h"
+#include "Vantry/DataModel/Controls/CCurveViewer.h"
+#include "Vantry/DataModel/Controls/CSurfaceViewer.h"
+#include "Vantry/DataModel/Objects/CCaptureCurve.h"
+#include "Vantry/DataModel/Objects/CCaptureSurface.h"
+#include "Vantry/Math/CConstantBinaryFunction.h"
+#include "Vantry/Math/CConstantFunction.h"
+
+using namespace Vantry::DataModel::Controls;
+using namespace Vantry::DataModel::Objects;
+using VantryTest::CNotificationCounter;
+using VantryTest::MakeParamInfo;
+
+namespace {
+
+// y = slope × x.
+class CSlope : public Vantry::Math::CConstantFunction
+{
+public:
+    explicit CSlope(double slope) : m_slope(slope) {}
+    double GetValue(double x) const override { return m_slope * x; }
+
+private:
+    double m_slope;
+};
+
+// z = x + 10 × y.
+class CPlane : public Vantry::Math::CConstantBinaryFunction
+{
+public:
+    double GetValue(double x, double y) const override { return x + 10 * y; }
+};
+
+// A curve y = slope × x over x 0..1 and y 0..2.
+void SetUpCurve(CCaptureCurve& curve)
+{
+    curve.GetDescription().SetXInfo(MakeParamInfo(eParamTypeReal, 0, 1));
+    curve.GetDescription().SetYInfo(MakeParamInfo(eParamTypeReal, 0, 2, 0.5));
+}
+
+TEST(CurveViewerTest, WithoutCurveNothingIsCapturedAndPositionsAreZero)
+{
+    const CCurveViewer viewer;
+    EXPECT_FALSE(viewer.IsCapturing());
+    EXPECT_EQ(viewer.GetCurve(), nullptr);
+    EXPECT_EQ(viewer.GetPositionAt(false, 0.3), 0);
+    const CSurfaceViewer surfaceViewer;
+    EXPECT_FALSE(surfaceViewer.IsCapturing());
+    EXPECT_EQ(surfaceViewer.GetSurface(), nullptr);
+    EXPECT_EQ(surfaceViewer.GetPositionAt(false, 0.3, 0.4), 0);
+}
+
+TEST(CurveViewerTest, PositionsOfTheCurveOnTheYAxis)
+{
+    CCaptureCurve curve(new CSlope(2), true);
+    SetUpCurve(curve);
+    CCurveViewer viewer(&curve);
+    EXPECT_EQ(viewer.GetCurve(), &curve);
+    EXPECT_DOUBLE_EQ(viewer.GetPositionAt(true, 0.25), 0.25);
+    viewer.GetYConfig().SetReverse(true);
+    EXPECT_DOUBLE_EQ(viewer.GetPositionAt(true, 0.25), 0.75);
+    viewer.GetYConfig().SetReverse(false);
+    // The x axis maps positions beyond its range; the y axis clamps only when asked.
+    const struct
+    {
+        bool clamp;
+        double x;
+        double expected;
+    } rows[] = {{false, 1.5, 1.5}, {true, 1.5, 1}, {false, -0.5, -0.5}, {true, -0.5, 0}};
+    for (const auto& row : rows)
+        EXPECT_DOUBLE_EQ(viewer.GetPositionAt(row.clamp, row.x), row.expected) << row.x << " " << row.clamp;
+    // Disconnected: the y axis's default position, which it no longer knows.
+    viewer.Disconnect();
+    EXPECT_EQ(viewer.GetPositionAt(false, 0.25), 0);
+    EXPECT_EQ(viewer.GetXConfig().GetParamInfo(), nullptr);
+}
+
+TEST(CurveViewerTest, RelaysTheCurveAndItsConfigurations)
+{
+    CCaptureCurve curve(new CSlope(2), true);
+    SetUpCurve(curve);
+    CCurveViewer viewer;
+    CNotificationCounter changed(viewer.GetChangedEvent());
+    CNotificationCounter config(viewer.GetConfigChangedEvent());
+    CNotificationCounter zoom(viewer.GetZoomChangedEvent());
+    CNotificationCounter begin(viewer.GetBeginCaptureEvent());
+    CNotificationCounter end(viewer.GetEndCaptureEvent());
+    viewer.Connect(curve);
+    // One per axis description, then one more.
+    EXPECT_EQ(changed.Take(), 3);
+    EXPECT_EQ(config.Take(), 2);
+    viewer.Connect(curve);
+    changed.Take();
+    config.Take();
+
+    curve.SetValue(CSlope(3));
+    EXPECT_EQ(changed.Take(), 1);
+    curve.BeginCapture();
+    EXPECT_TRUE(viewer.IsCapturing());
+    curve.EndCapture();
+    EXPECT_EQ(begin.Take(), 1);
+    EXPECT_EQ(end.Take(), 1);
+
+    viewer.SetVertical(true);
+    viewer.SetVertical(true);
+    EXPECT_TRUE(viewer.IsVertical());
+    EXPECT_EQ(config.Take(), 1);
+    EXPECT_EQ(changed.Take(), 1);
+
+    viewer.GetXConfig().SetZoom(2);
+    EXPECT_EQ(zoom.Take(), 1);
+    EXPECT_EQ(config.Take(), 1);
+    EXPECT_EQ(changed.Take(), 1);
+    curve.GetDescription().SetYInfo(MakeParamInfo(eParamTypeReal, 0, 4));
+    EXPECT_EQ(changed.Take(), 1);
+
+    viewer.Disconnect();
+    changed.Take();
+    curve.SetValue(CSlope(4));
+    curve.BeginCapture();
+    EXPECT_EQ(changed.Take(), 0);
+    EXPECT_EQ(begin.Take(), 0);
+    EXPECT_FALSE(viewer.IsCapturing());
+}
+
+TEST(CurveViewerTest, ResetStepsCountOnEveryAxis)
+{
+    CCaptureCurve curve(new CSlope(1), true);
+    curve.GetDescription().SetXInfo(MakeParamInfo(eParamTypeInteger, 0, 4));
+    curve.GetDescription().SetYInfo(MakeParamInfo(eParamTypeReal, 0, 1));
+    CCurveViewer viewer(&curve);
+    viewer.GetXConfig().SetStepsCount(2);
+    viewer.GetYConfig().SetStepsCount(7);
+    viewer.ResetStepsCount();
+    EXPECT_EQ(viewer.GetXConfig().GetStepsCount(), 5);
+    EXPECT_EQ(viewer.GetYConfig().GetStepsCount(), -1);
+}
+
+TEST(SurfaceViewerTest, EvaluatesTheSurfaceThroughThreeAxes)
+{
+    CCaptureSurface surface(new CPlane(), true);
+    surface.GetDescription().SetXInfo(MakeParamInfo(eParamTypeReal, 0, 10));
+    surface.GetDescription().SetYInfo(MakeParamInfo(eParamTypeReal, 0, 1));
+    surface.GetDescription().SetZInfo(MakeParamInfo(eParamTypeReal, 0, 20));
+    CSurfaceViewer viewer;
+    CNotificationCounter changed(viewer.GetChangedEvent());
+    CNotificationCounter config(viewer.GetConfigChangedEvent());
+    viewer.Connect(surface);
+    // One per axis description, no extra one.
+    EXPECT_EQ(changed.Take(), 3);
+    EXPECT_EQ(config.Take(), 3);
+    // x = 4, y = 0.5: z = 9.
+    EXPECT_DOUBLE_EQ(viewer.GetPositionAt(true, 0.4, 0.5), 0.45);
+    viewer.GetZConfig().SetReverse(true);
+    EXPECT_DOUBLE_EQ(viewer.GetPositionAt(true, 0.4, 0.5), 0.55);
+    EXPECT_DOUBLE_EQ(viewer.GetPositionAt(false, 1, 3), -1);
+    EXPECT_DOUBLE_EQ(viewer.GetPositionAt(true, 1, 3), 0);
+    viewer.GetYConfig().SetStepsCount(3);
+    EXPECT_DOUBLE_EQ(viewer.GetPositionAt(false, 0, 0.3), 0.75);
+    changed.Take();
+    surface.SetValue(CPlane());
+    EXPECT_EQ(changed.Take(), 1);
+    viewer.Disconnect();
+    EXPECT_EQ(viewer.GetPositionAt(true, 0.4, 0.5), 0);
+    EXPECT_EQ(viewer.GetZConfig().GetParamInfo(), nullptr);
+}
+
+} // namespace
