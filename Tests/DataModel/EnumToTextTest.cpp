@@ -39,6 +39,8 @@ TEST(EnumToTextTest, ValuesToTexts)
         {"Off;On", 0, std::numeric_limits<double>::infinity(), kOut},
         {"A;B;C", 10, 11, "B"},
         {"A;B;C", 10, 9, kOut},
+        {"A;B;C", 10, 1e300, kOut},
+        {"A;B;C", 10, -3e9, kOut},
         {"A;B;C", -2147483647 - 1, -2147483648.0, "A"},
         {"", 0, 0, kOut},
         {nullptr, 0, 0, kOut},
