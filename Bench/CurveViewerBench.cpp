@@ -114,7 +114,7 @@ void BM_SpectrumFrameBaseline(benchmark::State& state)
     for (int i = 0; i < kCurves; ++i)
         spectra.emplace_back(MakeSpectrum(i));
     const std::vector<double> positions = MakePositions();
-    const double ratio = kMaxFrequency / kMinFrequency;
+    const double logRatio = std::log(kMaxFrequency / kMinFrequency);
     const double invRange = 1.0 / (kMaxDecibels - kMinDecibels);
     RunFrames(state, [&] {
         double sum = 0.0;
@@ -123,7 +123,7 @@ void BM_SpectrumFrameBaseline(benchmark::State& state)
             const auto& table = pSpectrum->GetTable();
             for (const double position : positions)
             {
-                const double x = kMinFrequency * std::pow(ratio, position);
+                const double x = kMinFrequency * std::exp(position * logRatio);
                 const double y = (table.GetValue(x) - kMinDecibels) * invRange;
                 sum += y < 0.0 ? 0.0 : y > 1.0 ? 1.0 : y;
             }

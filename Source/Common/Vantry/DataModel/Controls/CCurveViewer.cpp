@@ -60,8 +60,9 @@ double CCurveViewer::GetPositionAt(bool clamp, double xPosition) const
     const Objects::IConstCaptureCurve* pCurve = GetObject();
     if (pCurve == nullptr)
         return yConfig.GetDefaultPosition(true);
-    const double x = GetConfig(kX).PositionToValue(xPosition);
-    return yConfig.ValueToPosition(clamp, pCurve->GetValue().GetValue(x));
+    // Direct calls: this runs for every point of every drawn curve.
+    const double x = GetConfig(kX).CParamViewerConfig::PositionToValue(xPosition);
+    return yConfig.CParamViewerConfig::ValueToPosition(clamp, pCurve->GetValue().GetValue(x));
 }
 
 void CCurveViewer::ConnectCurve(const Objects::IConstCaptureCurve* pCurve)

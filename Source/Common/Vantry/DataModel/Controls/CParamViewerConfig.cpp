@@ -30,6 +30,7 @@ int SaturatedCount(double count)
 CParamViewerConfig::CParamViewerConfig(const Objects::IConstParamInfo* pInfo)
 {
     Math::GetResponseCurveFunctions(Math::kDefaultParamValueCurve, m_pCurve, m_pInverseCurve);
+    m_bLinearCurve = Math::kDefaultParamValueCurve == Math::eParamValueCurveLinear;
     if (pInfo != nullptr)
         ConnectInfo(pInfo);
 }
@@ -66,14 +67,21 @@ const Objects::IConstParamInfo* CParamViewerConfig::GetParamInfo() const
 
 void CParamViewerConfig::SetResponseCurve(Math::EParamValueCurve curve)
 {
-    Math::GetResponseCurveFunctions(curve, m_pCurve, m_pInverseCurve);
-    m_ChangedEvent.Notify();
+    const Math::IFunction* pCurve = nullptr;
+    const Math::IFunction* pInverse = nullptr;
+    Math::GetResponseCurveFunctions(curve, pCurve, pInverse);
+    SetResponseCurveFunctions(pCurve, pInverse);
 }
 
 void CParamViewerConfig::SetResponseCurveFunctions(const Math::IFunction* pCurve, const Math::IFunction* pInverse)
 {
     m_pCurve = pCurve;
     m_pInverseCurve = pInverse;
+    // The library's identity pair is skipped when mapping.
+    const Math::IFunction* pLinear = nullptr;
+    const Math::IFunction* pLinearInverse = nullptr;
+    Math::GetResponseCurveFunctions(Math::eParamValueCurveLinear, pLinear, pLinearInverse);
+    m_bLinearCurve = pCurve == pLinear && pInverse == pLinearInverse;
     m_ChangedEvent.Notify();
 }
 
@@ -209,14 +217,16 @@ double CParamViewerConfig::GetEndPosition(bool clamp) const
 
 double CParamViewerConfig::ValueToPosition(bool clamp, double value) const
 {
+    const Objects::IParamPositionMapper* pMapper =
+        m_pInfo != nullptr && m_bUseParameterCurve && !m_bExponential ? m_pInfo->GetPositionMapper() : nullptr;
     double t;
     if (m_bExponential)
         t = m_min == 0.0 ? 0.0 : std::log(value / m_min) * m_invLogRatio;
-    else if (m_pInfo != nullptr && m_bUseParameterCurve && m_pInfo->GetPositionMapper() != nullptr)
-        t = m_pInfo->GetPositionMapper()->ValueToPosition(value);
+    else if (pMapper != nullptr)
+        t = pMapper->ValueToPosition(value);
     else
         t = (value - m_min) * m_invRange;
-    double h = m_pInverseCurve != nullptr ? m_pInverseCurve->GetValue(t) : t;
+    double h = m_bLinearCurve || m_pInverseCurve == nullptr ? t : m_pInverseCurve->GetValue(t);
     if (m_bReverse)
         h = 1.0 - h;
     if (m_nStepsCount != -1)
@@ -245,16 +255,20 @@ double CParamViewerConfig::PositionToValue(double position) const
         x = 0.0;
     if (m_bReverse)
         x = 1.0 - x;
-    const double y = m_pCurve != nullptr ? m_pCurve->GetValue(x) : x;
+    const double y = m_bLinearCurve || m_pCurve == nullptr ? x : m_pCurve->GetValue(x);
+    const Objects::IParamPositionMapper* pMapper =
+        m_bUseParameterCurve && !m_bExponential ? m_pInfo->GetPositionMapper() : nullptr;
     double value;
     if (m_bExponential)
-        value = m_min * std::pow(m_ratio, y);
-    else if (m_bUseParameterCurve && m_pInfo->GetPositionMapper() != nullptr)
-        value = m_pInfo->GetPositionMapper()->PositionToValue(y);
+        value = m_min * std::exp(y * m_logRatio);
+    else if (pMapper != nullptr)
+        value = pMapper->PositionToValue(y);
     else
         value = m_min + (m_max - m_min) * y;
-    return Objects::SnapValueToParamType(static_cast<int>(m_pInfo->GetType()), value, m_pInfo->GetMin(),
-        m_pInfo->GetMax());
+    const unsigned int type = m_pInfo->GetType();
+    if (type == Objects::eParamTypeReal)
+        return value;
+    return Objects::SnapValueToParamType(static_cast<int>(type), value, m_pInfo->GetMin(), m_pInfo->GetMax());
 }
 
 Core::IEventProvider& CParamViewerConfig::GetChangedEvent() const
@@ -393,8 +407,9 @@ void CParamViewerConfig::UpdateRange()
     if (m_min != 0.0)
     {
         m_ratio = m_max / m_min;
+        m_logRatio = std::log(m_ratio);
         if (m_ratio != 1.0)
-            m_invLogRatio = 1.0 / std::log(m_ratio);
+            m_invLogRatio = 1.0 / m_logRatio;
     }
 }
 

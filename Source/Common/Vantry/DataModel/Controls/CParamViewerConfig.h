@@ -109,6 +109,8 @@ private:
     double m_invRange = 0.0;
     double m_invLogRatio = 0.0;
     double m_ratio = 1.0;
+    // ln of the ratio: minimum × ratio^y is computed as minimum × exp(y × ln ratio).
+    double m_logRatio = 0.0;
     double m_zoomTerm = 0.0;
     double m_invZoom = 1.0;
     // Derived from the zoom and the positions-zoom settings.
@@ -116,6 +118,8 @@ private:
     Core::TCommand<CParamViewerConfig> m_InfoListener{this, &CParamViewerConfig::UpdateFromInfo};
     bool m_bPositionsZoomEnabled = false;
     bool m_bUseParameterCurve = true;
+    // The response curve is the library's identity pair.
+    bool m_bLinearCurve = true;
 };
 
 } // namespace Vantry::DataModel::Controls

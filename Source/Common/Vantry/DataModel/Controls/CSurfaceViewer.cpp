@@ -52,9 +52,9 @@ double CSurfaceViewer::GetPositionAt(bool clamp, double xPosition, double yPosit
     const Objects::IConstCaptureSurface* pSurface = GetObject();
     if (pSurface == nullptr)
         return 0.0;
-    const double x = GetConfig(kX).PositionToValue(xPosition);
-    const double y = GetConfig(kY).PositionToValue(yPosition);
-    return GetConfig(kZ).ValueToPosition(clamp, pSurface->GetValue().GetValue(x, y));
+    const double x = GetConfig(kX).CParamViewerConfig::PositionToValue(xPosition);
+    const double y = GetConfig(kY).CParamViewerConfig::PositionToValue(yPosition);
+    return GetConfig(kZ).CParamViewerConfig::ValueToPosition(clamp, pSurface->GetValue().GetValue(x, y));
 }
 
 const Objects::IConstCaptureSurface* CSurfaceViewer::GetSurface() const
