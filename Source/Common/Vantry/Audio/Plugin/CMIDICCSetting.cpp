@@ -128,6 +128,22 @@ void CMIDICCSetting::CopyFrom(const CMIDICCSetting& other)
     Store(m_Max, Load(other.m_Max));
 }
 
+template <class T>
+void CMIDICCSetting::Change(std::atomic<T>& field, T value)
+{
+    if (field.exchange(value, kRelaxed) != value)
+        m_ChangedEvent.Notify();
+}
+
+void CMIDICCSetting::ChangeRange(std::atomic<double>& field, double value)
+{
+    const double current = Load(field);
+    if (!(value < current || value > current))
+        return;
+    Store(field, value);
+    m_ChangedEvent.Notify();
+}
+
 bool CMIDICCSetting::GetAutomationDefault() const
 {
     return Load(m_bAutomationDefault);
@@ -135,8 +151,7 @@ bool CMIDICCSetting::GetAutomationDefault() const
 
 void CMIDICCSetting::SetMIDIEnabled(bool enabled)
 {
-    if (m_bMIDIEnabled.exchange(enabled, kRelaxed) != enabled)
-        m_ChangedEvent.Notify();
+    Change(m_bMIDIEnabled, enabled);
 }
 
 bool CMIDICCSetting::IsMIDIEnabled() const
@@ -151,8 +166,7 @@ int CMIDICCSetting::GetType() const
 
 void CMIDICCSetting::SetType(int type)
 {
-    if (m_nType.exchange(type, kRelaxed) != type)
-        m_ChangedEvent.Notify();
+    Change(m_nType, type);
 }
 
 int CMIDICCSetting::GetChannel() const
@@ -162,8 +176,7 @@ int CMIDICCSetting::GetChannel() const
 
 void CMIDICCSetting::SetChannel(int channel)
 {
-    if (m_nChannel.exchange(channel, kRelaxed) != channel)
-        m_ChangedEvent.Notify();
+    Change(m_nChannel, channel);
 }
 
 int CMIDICCSetting::GetNumber() const
@@ -173,14 +186,12 @@ int CMIDICCSetting::GetNumber() const
 
 void CMIDICCSetting::SetNumber(int number)
 {
-    if (m_nNumber.exchange(number, kRelaxed) != number)
-        m_ChangedEvent.Notify();
+    Change(m_nNumber, number);
 }
 
 void CMIDICCSetting::SetAutomationEnabled(bool enabled)
 {
-    if (m_bAutomationEnabled.exchange(enabled, kRelaxed) != enabled)
-        m_ChangedEvent.Notify();
+    Change(m_bAutomationEnabled, enabled);
 }
 
 bool CMIDICCSetting::IsAutomationEnabled() const
@@ -195,8 +206,7 @@ int CMIDICCSetting::GetCurve() const
 
 void CMIDICCSetting::SetCurve(int curve)
 {
-    if (m_nCurve.exchange(curve, kRelaxed) != curve)
-        m_ChangedEvent.Notify();
+    Change(m_nCurve, curve);
 }
 
 double CMIDICCSetting::GetMin() const
@@ -206,11 +216,7 @@ double CMIDICCSetting::GetMin() const
 
 void CMIDICCSetting::SetMin(double min)
 {
-    const double current = Load(m_Min);
-    if (!(min < current || min > current))
-        return;
-    Store(m_Min, min);
-    m_ChangedEvent.Notify();
+    ChangeRange(m_Min, min);
 }
 
 double CMIDICCSetting::GetMax() const
@@ -220,11 +226,7 @@ double CMIDICCSetting::GetMax() const
 
 void CMIDICCSetting::SetMax(double max)
 {
-    const double current = Load(m_Max);
-    if (!(max < current || max > current))
-        return;
-    Store(m_Max, max);
-    m_ChangedEvent.Notify();
+    ChangeRange(m_Max, max);
 }
 
 Core::IEventProvider& CMIDICCSetting::GetChangedEvent() const

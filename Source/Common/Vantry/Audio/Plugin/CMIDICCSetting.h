@@ -61,6 +61,11 @@ public:
 private:
     struct SValues;
     SValues GetValues() const;
+    // Stores and raises the changed event when the value differs.
+    template <class T>
+    void Change(std::atomic<T>& field, T value);
+    // The same for min and max, where a not-a-number value never differs.
+    void ChangeRange(std::atomic<double>& field, double value);
 
     std::atomic<int32_t> m_nChannel{0};
     std::atomic<int32_t> m_nNumber{0};
