@@ -1,0 +1,33 @@
+#pragma once
+
+// A list of descriptions or outputs seen as IConstVector, as the processing object hands
+// them to the plug-in internals.
+
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "Vantry/Containers/IConstVector.h"
+
+namespace TestSupport {
+
+template <class I, class Stored = const I*>
+class CListOf : public Vantry::Containers::IConstVector<I>
+{
+public:
+    explicit CListOf(std::vector<Stored> items) : m_Items(std::move(items)) {}
+    int GetCount() const override { return static_cast<int>(m_Items.size()); }
+    const I& GetAt(int index) const override
+    {
+        if constexpr (std::is_pointer_v<I>)
+            return m_Items[static_cast<size_t>(index)];
+        else
+            return *m_Items[static_cast<size_t>(index)];
+    }
+
+private:
+    std::vector<Stored> m_Items;
+};
+
+} // namespace TestSupport
