@@ -3,12 +3,8 @@
 #include "DataModel/DescriptionTestSupport.h"
 #include "DataModel/LockTestSupport.h"
 #include "Vantry/DataModel/Objects/CEmptyDynamicPropertyValue.h"
-#include "Vantry/DataModel/Objects/CMTCaptureCurve.h"
-#include "Vantry/DataModel/Objects/CMTCaptureCustomProperty.h"
-#include "Vantry/DataModel/Objects/CMTCaptureParam.h"
-#include "Vantry/DataModel/Objects/CMTCaptureString.h"
-#include "Vantry/DataModel/Objects/CMTCaptureSurface.h"
 #include "Vantry/DataModel/Objects/GenericPropertyValueWrapper.h"
+#include "Vantry/DataModel/Objects/MTCaptureObjects.h"
 #include "Vantry/Math/CConstantBinaryFunction.h"
 #include "Vantry/Math/CConstantFunction.h"
 
