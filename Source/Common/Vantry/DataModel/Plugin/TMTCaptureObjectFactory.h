@@ -4,6 +4,7 @@
 #include "Vantry/Core/ILock.h"
 #include "Vantry/DataModel/Core/TValueFactory.h"
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
+#include "Vantry/DataModel/Plugin/CMTFactoryCapture.h"
 #include "Vantry/DataModel/TICaptureObjectFactory.h"
 #include "Vantry/System/CMTEventProvider.h"
 
@@ -18,7 +19,8 @@ namespace Vantry::Audio::Plugin {
 template <class IConstXInfo, class CXInfo>
 class TMTCaptureObjectFactory : public virtual DataModel::TICaptureObjectFactory<
                                     typename DataModel::TCaptureKind<IConstXInfo>::Value, IConstXInfo>,
-                                public virtual Core::ILock
+                                public virtual Core::ILock,
+                                public CMTFactoryCapture
 {
 public:
     using Kind = DataModel::TCaptureKind<IConstXInfo>;
@@ -89,26 +91,6 @@ public:
         m_ValueChangedEvent.Notify();
     }
 
-    void BeginCapture() override
-    {
-        if (m_bCapturing)
-            return;
-        m_bCapturing = true;
-        m_BeginCaptureEvent.Notify();
-    }
-
-    void EndCapture() override
-    {
-        if (!m_bCapturing)
-            return;
-        m_bCapturing = false;
-        m_EndCaptureEvent.Notify();
-    }
-
-    bool IsCapturing() const override { return m_bCapturing; }
-    Core::IEventProvider& GetBeginCaptureEvent() const override { return m_BeginCaptureEvent; }
-    Core::IEventProvider& GetEndCaptureEvent() const override { return m_EndCaptureEvent; }
-
     // The hand-over, with the factory lock held: refers the value to the processing
     // object's object without copying it (the inner event fires on a change) and sets the
     // changed flag. A value that SetValue made is retired, not freed: this runs on the
@@ -149,9 +131,6 @@ private:
     Core::ILock* m_pLock = nullptr;
     CXInfo m_info;
     mutable System::CMTEventProvider m_ValueChangedEvent;
-    mutable System::CMTEventProvider m_BeginCaptureEvent;
-    mutable System::CMTEventProvider m_EndCaptureEvent;
-    bool m_bCapturing = false;
     std::atomic<bool> m_bChanged{true};
 };
 

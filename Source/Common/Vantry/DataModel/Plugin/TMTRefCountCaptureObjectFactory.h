@@ -9,6 +9,7 @@
 #include "Vantry/Core/TIArgCommand.h"
 #include "Vantry/DataModel/Core/TValueFactory.h"
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
+#include "Vantry/DataModel/Plugin/CMTFactoryCapture.h"
 #include "Vantry/DataModel/TICaptureObjectFactory.h"
 #include "Vantry/System/CCriticalSection.h"
 #include "Vantry/System/CMTEventProvider.h"
@@ -78,7 +79,8 @@ struct TRefCountItemKind<const I&>
 template <class IConstXInfo, class CXInfo>
 class TMTRefCountCaptureObjectFactory
     : public virtual DataModel::TICaptureObjectFactory<typename DataModel::TCaptureKind<IConstXInfo>::Value, IConstXInfo>,
-      public virtual Core::ILock
+      public virtual Core::ILock,
+      public CMTFactoryCapture
 {
 public:
     using Kind = DataModel::TCaptureKind<IConstXInfo>;
@@ -152,26 +154,6 @@ public:
     // value is not installed and is freed by a sweep. The object the factory already holds,
     // and a null object, are refused and nothing is freed.
     void AdoptValue(Pointer pValue) { Install(pValue, false); }
-
-    void BeginCapture() override
-    {
-        if (m_bCapturing)
-            return;
-        m_bCapturing = true;
-        m_BeginCaptureEvent.Notify();
-    }
-
-    void EndCapture() override
-    {
-        if (!m_bCapturing)
-            return;
-        m_bCapturing = false;
-        m_EndCaptureEvent.Notify();
-    }
-
-    bool IsCapturing() const override { return m_bCapturing; }
-    Core::IEventProvider& GetBeginCaptureEvent() const override { return m_BeginCaptureEvent; }
-    Core::IEventProvider& GetEndCaptureEvent() const override { return m_EndCaptureEvent; }
 
     // Frees every listed item that only the list still refers to, when the calling thread
     // may sweep.
@@ -305,9 +287,6 @@ private:
     System::CThread::Handle m_ReleaseThread{};
     bool m_bReleaseThreadPinned = false;
     mutable System::CMTEventProvider m_ValueChangedEvent;
-    mutable System::CMTEventProvider m_BeginCaptureEvent;
-    mutable System::CMTEventProvider m_EndCaptureEvent;
-    bool m_bCapturing = false;
     std::atomic<bool> m_bChanged{true};
     Initialiser* m_pInitialiser = nullptr;
 };
