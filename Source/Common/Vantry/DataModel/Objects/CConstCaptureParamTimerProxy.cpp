@@ -5,28 +5,14 @@
 
 namespace Vantry::DataModel::Objects {
 
-namespace {
-
-using CProxyCommand = Core::TCommand<CConstCaptureParamTimerProxy>;
-
-} // namespace
-
 CConstCaptureParamTimerProxy::CConstCaptureParamTimerProxy(const IConstCaptureParam* pSource,
                                                            System::ITimerProvider* pTimers)
     : m_Value(pSource->GetValue())
     , m_pSource(pSource)
-    , m_pTimers(pTimers)
+    , m_Link(*pSource, *pSource, pTimers,
+             new Core::TCommand<CConstCaptureParamTimerProxy>(this, &CConstCaptureParamTimerProxy::OnTimer))
+    , m_bPublishedCapturing(pSource->IsCapturing())
 {
-    m_pBeginListener = new CProxyCommand(this, &CConstCaptureParamTimerProxy::OnSourceBegin);
-    m_pEndListener = new CProxyCommand(this, &CConstCaptureParamTimerProxy::OnSourceEnd);
-    m_pValueListener = new CProxyCommand(this, &CConstCaptureParamTimerProxy::OnSourceChanged);
-    m_pSource->GetBeginCaptureEvent().AddListener(m_pBeginListener);
-    m_pSource->GetEndCaptureEvent().AddListener(m_pEndListener);
-    m_pSource->GetValueChangedEvent().AddListener(m_pValueListener);
-    RegisterTimer(kDefaultRefreshTimeMs);
-    const bool capturing = m_pSource->IsCapturing();
-    m_bPublishedCapturing = capturing;
-    m_bSourceCapturing = capturing;
 }
 
 Core::IEventProvider& CConstCaptureParamTimerProxy::GetValueChangedEvent() const
@@ -34,13 +20,7 @@ Core::IEventProvider& CConstCaptureParamTimerProxy::GetValueChangedEvent() const
     return m_ValueChangedEvent;
 }
 
-CConstCaptureParamTimerProxy::~CConstCaptureParamTimerProxy()
-{
-    m_pSource->GetBeginCaptureEvent().RemoveListener(m_pBeginListener, true);
-    m_pSource->GetEndCaptureEvent().RemoveListener(m_pEndListener, true);
-    m_pSource->GetValueChangedEvent().RemoveListener(m_pValueListener, true);
-    m_pTimers->RemoveTimer(m_pTimerCommand, true);
-}
+CConstCaptureParamTimerProxy::~CConstCaptureParamTimerProxy() = default;
 
 double CConstCaptureParamTimerProxy::GetValue() const
 {
@@ -74,13 +54,12 @@ bool CConstCaptureParamTimerProxy::IsCapturing() const
 
 void CConstCaptureParamTimerProxy::SetRefreshTime(int periodMs)
 {
-    m_pTimers->RemoveTimer(m_pTimerCommand, true);
-    RegisterTimer(periodMs);
+    m_Link.SetRefreshTime(periodMs);
 }
 
 int CConstCaptureParamTimerProxy::GetRefreshTime() const
 {
-    return m_RefreshTimeMs;
+    return m_Link.GetRefreshTime();
 }
 
 void CConstCaptureParamTimerProxy::Update()
@@ -89,12 +68,12 @@ void CConstCaptureParamTimerProxy::Update()
     if (!m_bUpdateEnabled)
         return;
     const bool previous = m_bPublishedCapturing;
-    const bool current = m_bSourceCapturing;
+    const bool current = m_Link.IsSourceCapturing();
     m_bPublishedCapturing = current;
     if (current && current != previous)
         m_BeginCaptureEvent.Notify();
     const bool polling = m_bPolling;
-    if (m_bPendingChange.exchange(false) || polling)
+    if (m_Link.TakePendingChange() || polling)
     {
         const double value = m_pSource->GetValue();
         const bool differs = !ParamFloatEquals()(m_Value, value);
@@ -121,10 +100,10 @@ void CConstCaptureParamTimerProxy::OnTimer()
 void CConstCaptureParamTimerProxy::WriteValue(ICaptureParam& target, double value)
 {
     const double previous = m_Value;
-    const bool pending = m_bPendingChange;
+    const bool pending = m_Link.IsPendingChange();
     m_Value = value;
     target.SetValue(value);
-    m_bPendingChange = false;
+    m_Link.ClearPendingChange();
     m_Value = m_pSource->GetValue();
     if (pending || !ParamFloatEquals()(previous, m_Value))
         m_ValueChangedEvent.Notify();
@@ -135,13 +114,6 @@ bool CConstCaptureParamTimerProxy::ExchangePublishedCapturing(bool capturing)
     const bool previous = m_bPublishedCapturing;
     m_bPublishedCapturing = capturing;
     return previous;
-}
-
-void CConstCaptureParamTimerProxy::RegisterTimer(int periodMs)
-{
-    m_pTimerCommand = new CProxyCommand(this, &CConstCaptureParamTimerProxy::OnTimer);
-    m_pTimers->AddTimer(periodMs, m_pTimerCommand);
-    m_RefreshTimeMs = periodMs;
 }
 
 } // namespace Vantry::DataModel::Objects

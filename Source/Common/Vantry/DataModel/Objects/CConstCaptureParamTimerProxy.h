@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vantry/Core/CEventProvider.h"
+#include "Vantry/DataModel/CTimerProxyLink.h"
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
 #include "Vantry/DataModel/TIConstCaptureObjectTimerProxy.h"
 #include "Vantry/System/CCriticalSection.h"
@@ -18,7 +19,7 @@ namespace Vantry::DataModel::Objects {
 class CConstCaptureParamTimerProxy : public virtual TIConstCaptureObjectTimerProxy<IConstCaptureParam>
 {
 public:
-    static constexpr int kDefaultRefreshTimeMs = 50;
+    static constexpr int kDefaultRefreshTimeMs = CTimerProxyLink::kDefaultRefreshTimeMs;
 
     // Neither the source nor the timer provider is owned.
     CConstCaptureParamTimerProxy(const IConstCaptureParam* pSource, System::ITimerProvider* pTimers);
@@ -26,7 +27,7 @@ public:
     CConstCaptureParamTimerProxy& operator=(const CConstCaptureParamTimerProxy&) = delete;
 
     Core::IEventProvider& GetValueChangedEvent() const override;
-    // Removes its listeners from the source and its timer from the provider.
+    // Its listeners leave the source and its timer the provider.
     ~CConstCaptureParamTimerProxy() override;
     // The proxy's copy; the source is not asked.
     double GetValue() const override;
@@ -64,27 +65,16 @@ protected:
     void NotifyEndCapture() { m_EndCaptureEvent.Notify(); }
 
 private:
-    void RegisterTimer(int periodMs);
-    void OnSourceBegin() { m_bSourceCapturing = true; }
-    void OnSourceEnd() { m_bSourceCapturing = false; }
-    void OnSourceChanged() { m_bPendingChange = true; }
-
     mutable Core::CEventProvider m_ValueChangedEvent;
     mutable Core::CEventProvider m_BeginCaptureEvent;
     mutable Core::CEventProvider m_EndCaptureEvent;
-    bool m_bPublishedCapturing = false;
-    std::atomic<bool> m_bSourceCapturing{false};
-    std::atomic<bool> m_bPendingChange{false};
     double m_Value;
     const IConstCaptureParam* m_pSource;
-    System::ITimerProvider* m_pTimers;
-    Core::ICommand* m_pValueListener = nullptr;
-    Core::ICommand* m_pTimerCommand = nullptr;
-    Core::ICommand* m_pBeginListener = nullptr;
-    Core::ICommand* m_pEndListener = nullptr;
-    bool m_bActive = true;
-    int m_RefreshTimeMs = kDefaultRefreshTimeMs;
     System::CCriticalSection m_Lock;
+    // The source's listeners and the timer; removed before the lock and the events go.
+    CTimerProxyLink m_Link;
+    bool m_bPublishedCapturing;
+    bool m_bActive = true;
     bool m_bUpdateEnabled = true;
     std::atomic<bool> m_bPolling{false};
 };
