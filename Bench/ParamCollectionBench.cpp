@@ -50,15 +50,9 @@ void TimeBlock(benchmark::State& state, long& allocations, F collect)
 
 void BM_CollectRefCountFactories(benchmark::State& state)
 {
-    std::vector<std::unique_ptr<CCurveInfo>> infos;
-    std::vector<const IConstCurveInfo*> infoList;
-    for (int i = 0; i < kInputs; ++i)
-    {
-        infos.push_back(std::make_unique<CCurveInfo>(("input" + std::to_string(i)).c_str()));
-        infoList.push_back(infos.back().get());
-    }
+    const TestSupport::TNamedDescriptions<CCurveInfo, IConstCurveInfo> infos(kInputs, "input");
     Vantry::System::CCriticalSection parameterLock;
-    CCurveFactories factories(TestSupport::CListOf<IConstCurveInfo>(infoList), &parameterLock);
+    CCurveFactories factories(infos.GetList(), &parameterLock);
     std::vector<CCurveFactory*> list;
     std::vector<CConstantFunction> values[2];
     for (int i = 0; i < kInputs; ++i)

@@ -43,14 +43,8 @@ TEST_P(RefCountFactoryStress, EveryValueIsDestroyedOnceAndNeverOnTheAudioThread)
     long collections = 0;
     {
         Vantry::System::CCriticalSection parameterLock;
-        std::vector<std::unique_ptr<CCurveInfo>> infos;
-        std::vector<const IConstCurveInfo*> infoList;
-        for (int i = 0; i < kFactories; ++i)
-        {
-            infos.push_back(std::make_unique<CCurveInfo>(("input" + std::to_string(i)).c_str()));
-            infoList.push_back(infos.back().get());
-        }
-        CCurveFactories factories(TestSupport::CListOf<IConstCurveInfo>(infoList), &parameterLock);
+        const TestSupport::TNamedDescriptions<CCurveInfo, IConstCurveInfo> infos(kFactories, "input");
+        CCurveFactories factories(infos.GetList(), &parameterLock);
         std::vector<CCurveFactory*> list;
         for (int i = 0; i < kFactories; ++i)
             list.push_back(&factories.GetFactory(i));

@@ -355,14 +355,8 @@ TEST(RefCountFactories, CollectingChangesAllocatesNothing)
 {
     constexpr int kCount = 64;
     Vantry::System::CCriticalSection lock;
-    std::vector<std::unique_ptr<CCurveInfo>> infos;
-    std::vector<const IConstCurveInfo*> infoList;
-    for (int i = 0; i < kCount; ++i)
-    {
-        infos.push_back(std::make_unique<CCurveInfo>(("curve" + std::to_string(i)).c_str()));
-        infoList.push_back(infos.back().get());
-    }
-    CCurveFactories factories(CListOf<IConstCurveInfo>(infoList), &lock);
+    const TestSupport::TNamedDescriptions<CCurveInfo, IConstCurveInfo> infos(kCount, "curve");
+    CCurveFactories factories(infos.GetList(), &lock);
     std::vector<CCurveFactory*> list;
     for (int i = 0; i < kCount; ++i)
         list.push_back(&factories.GetFactory(i));

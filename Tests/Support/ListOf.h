@@ -4,6 +4,8 @@
 // them to the plug-in internals.
 
 #include <cstddef>
+#include <memory>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -28,6 +30,26 @@ public:
 
 private:
     std::vector<Stored> m_Items;
+};
+
+// count descriptions of class C named prefix + index, and the list of them as I.
+template <class C, class I>
+class TNamedDescriptions
+{
+public:
+    TNamedDescriptions(int count, const std::string& prefix)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            m_Owned.push_back(std::make_unique<C>((prefix + std::to_string(i)).c_str()));
+            m_Items.push_back(m_Owned.back().get());
+        }
+    }
+    CListOf<I> GetList() const { return CListOf<I>(m_Items); }
+
+private:
+    std::vector<std::unique_ptr<C>> m_Owned;
+    std::vector<const I*> m_Items;
 };
 
 } // namespace TestSupport
