@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,6 +34,17 @@ using CCurveFactory = CCurveFactories::Factory;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kInputs = 64;
+
+// A plug-in process always runs several threads; started once, so that the standard library
+// does not take the program for single-threaded and skip the atomic reference counts.
+void MakeProcessMultiThreaded()
+{
+    static const bool started = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    benchmark::DoNotOptimize(started);
+}
 
 // Times one collection and counts what it allocates.
 template <class F>
@@ -50,6 +62,7 @@ void TimeBlock(benchmark::State& state, long& allocations, F collect)
 
 void BM_CollectRefCountFactories(benchmark::State& state)
 {
+    MakeProcessMultiThreaded();
     const TestSupport::TNamedDescriptions<CCurveInfo, IConstCurveInfo> infos(kInputs, "input");
     Vantry::System::CCriticalSection parameterLock;
     CCurveFactories factories(infos.GetList(), &parameterLock);
@@ -83,6 +96,7 @@ struct SStdInput
 
 void BM_CollectStdSharedPtr(benchmark::State& state)
 {
+    MakeProcessMultiThreaded();
     std::mutex parameterLock;
     std::vector<SStdInput> inputs(kInputs);
     std::vector<std::shared_ptr<const IFunction>> values[2];

@@ -178,16 +178,12 @@ public:
         m_bReleaseThreadPinned = false;
     }
 
-    // For the audio thread's collection, with the factory lock held: the current item (the
-    // caller adds its own reference) and the changed flag.
+    // For the audio thread's collection, with the factory lock held (the collection took the
+    // shared parameter lock, so it is not taken again): the current item (the caller adds its
+    // own reference) and the changed flag.
     Item* GetCurrentItem() const { return m_pCurrent; }
     bool IsChanged() const { return m_bChanged.load(std::memory_order_relaxed); }
-    // Under the factory lock (recursive: the collection already holds it).
-    void ClearChanged()
-    {
-        Core::CAutoLock lock(m_pLock);
-        m_bChanged.store(false, std::memory_order_relaxed);
-    }
+    void ClearChanged() { m_bChanged.store(false, std::memory_order_relaxed); }
 
     // Takes ownership; replaces (and deletes) the previous one.
     void SetValueInitialiser(Initialiser* pInitialiser)
