@@ -75,7 +75,8 @@ struct TRefCountItemKind<const I&>
 // holds it. Replaced items wait in the release list until only the list refers to them and
 // are then freed by a sweep, on the release thread when one is pinned, so the audio thread
 // never frees memory. The factory lock (the parameter lock shared by every input factory) is
-// held only to swap or read the current item; the list lock only for the release list.
+// held only to compare, swap or read the current item; the list lock only for the release
+// list; never both at once.
 template <class IConstXInfo, class CXInfo>
 class TMTRefCountCaptureObjectFactory
     : public virtual DataModel::TICaptureObjectFactory<typename DataModel::TCaptureKind<IConstXInfo>::Value, IConstXInfo>,
