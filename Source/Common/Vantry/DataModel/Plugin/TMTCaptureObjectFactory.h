@@ -4,6 +4,7 @@
 #include "Vantry/Core/ILock.h"
 #include "Vantry/DataModel/Core/TValueFactory.h"
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
+#include "Vantry/DataModel/Plugin/CForwardedLock.h"
 #include "Vantry/DataModel/Plugin/CMTFactoryCapture.h"
 #include "Vantry/DataModel/TICaptureObjectFactory.h"
 #include "Vantry/System/CMTEventProvider.h"
@@ -19,7 +20,7 @@ namespace Vantry::Audio::Plugin {
 template <class IConstXInfo, class CXInfo>
 class TMTCaptureObjectFactory : public virtual DataModel::TICaptureObjectFactory<
                                     typename DataModel::TCaptureKind<IConstXInfo>::Value, IConstXInfo>,
-                                public virtual Core::ILock,
+                                public CForwardedLock,
                                 public CMTFactoryCapture
 {
 public:
@@ -36,7 +37,7 @@ public:
         if (this == &other)
             return *this;
         m_info.CopyFrom(other.m_info);
-        m_pLock = other.m_pLock;
+        SetLock(other.GetSharedLock());
         if (other.m_Store.HasValue() || std::is_same_v<T, const char*>)
             m_Store.SetValue(ValueStore::Traits::ValueOf(other.m_Store.GetHeld()));
         m_bChanged = true;
@@ -52,7 +53,7 @@ public:
     // text). Before the first value an object kind answers a clone of the description's default.
     T GetValue() const override
     {
-        Core::CAutoLock lock(m_pLock);
+        Core::CAutoLock lock(GetSharedLock());
         if constexpr (!std::is_same_v<T, const char*>)
         {
             if (!m_Store.HasValue())
@@ -64,27 +65,12 @@ public:
     const IConstXInfo& GetInfo() const override { return m_info; }
     const IConstXInfo& GetObjectInfo() const override { return m_info; }
 
-    void Lock() override
-    {
-        if (m_pLock)
-            m_pLock->Lock();
-    }
-
-    void Unlock() override
-    {
-        if (m_pLock)
-            m_pLock->Unlock();
-    }
-
-    // Part of the lock interface; code that must not block try-locks the shared lock itself.
-    bool TryLock() override { return m_pLock ? m_pLock->TryLock() : true; }
-
     // Stores a copy when the value changed (the inner event fires under the lock), sets the
     // changed flag in any case and fires the factory's event after unlocking.
     void SetValue(const T& value) override
     {
         {
-            Core::CAutoLock lock(m_pLock);
+            Core::CAutoLock lock(GetSharedLock());
             m_Store.SetValue(value);
             m_bChanged = true;
         }
@@ -115,20 +101,18 @@ public:
     // Frees a value the hand-over retired; for threads other than the audio thread.
     void ReleaseRetired()
     {
-        Core::CAutoLock lock(m_pLock);
+        Core::CAutoLock lock(GetSharedLock());
         m_Store.ReleaseRetired();
     }
 
     bool IsChanged() const { return m_bChanged; }
     void SetChanged() { m_bChanged = true; }
-    void SetLock(Core::ILock* pLock) { m_pLock = pLock; }
     ValueStore& GetValueStore() { return m_Store; }
     const ValueStore& GetValueStore() const { return m_Store; }
     CXInfo& GetDescription() { return m_info; }
 
 private:
     ValueStore m_Store;
-    Core::ILock* m_pLock = nullptr;
     CXInfo m_info;
     mutable System::CMTEventProvider m_ValueChangedEvent;
     std::atomic<bool> m_bChanged{true};

@@ -9,6 +9,7 @@
 #include "Vantry/Core/TIArgCommand.h"
 #include "Vantry/DataModel/Core/TValueFactory.h"
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
+#include "Vantry/DataModel/Plugin/CForwardedLock.h"
 #include "Vantry/DataModel/Plugin/CMTFactoryCapture.h"
 #include "Vantry/DataModel/TICaptureObjectFactory.h"
 #include "Vantry/System/CCriticalSection.h"
@@ -80,7 +81,7 @@ struct TRefCountItemKind<const I&>
 template <class IConstXInfo, class CXInfo>
 class TMTRefCountCaptureObjectFactory
     : public virtual DataModel::TICaptureObjectFactory<typename DataModel::TCaptureKind<IConstXInfo>::Value, IConstXInfo>,
-      public virtual Core::ILock,
+      public CForwardedLock,
       public CMTFactoryCapture
 {
 public:
@@ -119,7 +120,7 @@ public:
     // description's default.
     T GetValue() const override
     {
-        Core::CAutoLock lock(m_pLock);
+        Core::CAutoLock lock(GetSharedLock());
         if (m_pCurrent == nullptr)
         {
             if constexpr (std::is_same_v<T, const char*>)
@@ -132,21 +133,6 @@ public:
 
     const IConstXInfo& GetInfo() const override { return m_info; }
     const IConstXInfo& GetObjectInfo() const override { return m_info; }
-
-    void Lock() override
-    {
-        if (m_pLock)
-            m_pLock->Lock();
-    }
-
-    void Unlock() override
-    {
-        if (m_pLock)
-            m_pLock->Unlock();
-    }
-
-    // Part of the lock interface; the audio thread try-locks the shared lock itself.
-    bool TryLock() override { return m_pLock ? m_pLock->TryLock() : true; }
 
     // Installs a copy when the value differs from the current one.
     void SetValue(const T& value) override { Install(Traits::AddressOf(value), true); }
@@ -194,7 +180,6 @@ public:
         m_pInitialiser = pInitialiser;
     }
 
-    void SetLock(Core::ILock* pLock) { m_pLock = pLock; }
     CXInfo& GetDescription() { return m_info; }
     // The items waiting in the release list.
     int GetReleaseListCount() const
@@ -219,7 +204,7 @@ private:
         }
         {
             // A copy is made only of a changed value; the held object itself is never adopted.
-            Core::CAutoLock lock(m_pLock);
+            Core::CAutoLock lock(GetSharedLock());
             if (copy ? IsCurrent(pValue) : m_pCurrent != nullptr && ItemKind::AddressOf(m_pCurrent) == pValue)
                 return;
         }
@@ -241,7 +226,7 @@ private:
         Item* pRetired = pNew;
         {
             // Compared again: another writer may have installed the same value meanwhile.
-            Core::CAutoLock lock(m_pLock);
+            Core::CAutoLock lock(GetSharedLock());
             if (!IsCurrent(pValue))
             {
                 pRetired = m_pCurrent;
@@ -277,7 +262,6 @@ private:
     }
 
     Item* m_pCurrent = nullptr;
-    Core::ILock* m_pLock = nullptr;
     CXInfo m_info;
     mutable System::CCriticalSection m_ListLock;
     std::vector<Item*> m_Released;
