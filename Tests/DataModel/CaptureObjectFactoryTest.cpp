@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Support/AllocationCounter.h"
+#include "Support/ListOf.h"
 
 #include "DataModel/DescriptionTestSupport.h"
 #include "Support/TimerTestSupport.h"
@@ -66,24 +67,7 @@ private:
     int& m_live;
 };
 
-// The processing object's lists of descriptions or outputs, seen as IConstVector.
-template <class I, class Stored = const I*>
-class CListOf : public IConstVector<I>
-{
-public:
-    explicit CListOf(std::vector<Stored> items) : m_Items(std::move(items)) {}
-    int GetCount() const override { return static_cast<int>(m_Items.size()); }
-    const I& GetAt(int index) const override
-    {
-        if constexpr (std::is_pointer_v<I>)
-            return m_Items[static_cast<size_t>(index)];
-        else
-            return *m_Items[static_cast<size_t>(index)];
-    }
-
-private:
-    std::vector<Stored> m_Items;
-};
+using TestSupport::CListOf;
 
 // The processing object's outputs of one kind and the factories over them.
 class CurveOutputs : public ::testing::Test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DataModel/DescriptionTestSupport.h"
+#include "DataModel/LockTestSupport.h"
 #include "Vantry/Core/ILock.h"
 #include "Vantry/DataModel/Objects/CCaptureCurve.h"
 #include "Vantry/DataModel/Objects/CCaptureCustomProperty.h"
@@ -21,6 +22,8 @@ using namespace Vantry::DataModel::Objects;
 using Vantry::Math::CConstantBinaryFunction;
 using Vantry::Math::CConstantFunction;
 using Vantry::Math::IFunction;
+using VantryTest::CCountingLock;
+using VantryTest::CLockProbe;
 using VantryTest::CNotificationCounter;
 
 namespace {
@@ -116,30 +119,6 @@ TEST(CaptureObjectTest, ParamFiresValueSetAlwaysAndValueChangedOnlyOnAChange)
     EXPECT_EQ(changed.Take(), 1);
     EXPECT_EQ(set.Take(), 1);
 }
-
-// Counts the lock's use and checks that it is held while events fire.
-class CCountingLock : public Vantry::Core::ILock
-{
-public:
-    void Lock() override { ++m_depth, ++m_locks; }
-    void Unlock() override { --m_depth; }
-    bool TryLock() override
-    {
-        Lock();
-        return true;
-    }
-    int m_depth = 0;
-    int m_locks = 0;
-};
-
-class CLockProbe : public Vantry::Core::ICommand
-{
-public:
-    explicit CLockProbe(const CCountingLock& lock) : m_lock(lock) {}
-    void Execute() override { m_heldDepth = m_lock.m_depth; }
-    const CCountingLock& m_lock;
-    int m_heldDepth = -1;
-};
 
 TEST(CaptureObjectTest, CaptureGesturesFireOncePerEdgeUnderTheLock)
 {

@@ -3,14 +3,13 @@
 #include "Vantry/Core/CAutoLock.h"
 #include "Vantry/Core/CEventProvider.h"
 #include "Vantry/Core/TCommand.h"
+#include "Vantry/DataModel/CTimerProxyLink.h"
 #include "Vantry/DataModel/TIConstCaptureObject.h"
 #include "Vantry/DataModel/TIConstCaptureObjectFactory.h"
 #include "Vantry/DataModel/TIConstCaptureObjectTimerProxy.h"
 #include "Vantry/DataModel/TOwnedFactoryValue.h"
 #include "Vantry/System/CCriticalSection.h"
 #include "Vantry/System/ITimerProvider.h"
-
-#include <atomic>
 
 namespace Vantry::DataModel {
 
@@ -21,22 +20,14 @@ template <class T, class InfoI>
 class TConstCaptureObjectTimerProxy : public virtual TIConstCaptureObjectTimerProxy<TIConstCaptureObject<T, InfoI>>
 {
 public:
-    static constexpr int kDefaultRefreshTimeMs = 50;
+    static constexpr int kDefaultRefreshTimeMs = CTimerProxyLink::kDefaultRefreshTimeMs;
 
     TConstCaptureObjectTimerProxy(const TIConstCaptureObjectFactory<T, InfoI>* pSource, System::ITimerProvider* pTimers)
         : m_pSource(pSource)
-        , m_pTimers(pTimers)
+        , m_Link(*pSource, *pSource, pTimers,
+              new Core::TCommand<TConstCaptureObjectTimerProxy>(this, &TConstCaptureObjectTimerProxy::Tick))
+        , m_bPublishedCapturing(pSource->IsCapturing())
     {
-        m_pBeginListener = new Core::TCommand<TConstCaptureObjectTimerProxy>(this, &TConstCaptureObjectTimerProxy::OnSourceBegin);
-        m_pEndListener = new Core::TCommand<TConstCaptureObjectTimerProxy>(this, &TConstCaptureObjectTimerProxy::OnSourceEnd);
-        m_pValueListener = new Core::TCommand<TConstCaptureObjectTimerProxy>(this, &TConstCaptureObjectTimerProxy::OnSourceChanged);
-        m_pSource->GetBeginCaptureEvent().AddListener(m_pBeginListener);
-        m_pSource->GetEndCaptureEvent().AddListener(m_pEndListener);
-        m_pSource->GetValueChangedEvent().AddListener(m_pValueListener);
-        RegisterTimer(kDefaultRefreshTimeMs);
-        const bool capturing = m_pSource->IsCapturing();
-        m_bPublishedCapturing = capturing;
-        m_bSourceCapturing = capturing;
     }
 
     TConstCaptureObjectTimerProxy(const TConstCaptureObjectTimerProxy&) = delete;
@@ -44,13 +35,8 @@ public:
 
     Core::IEventProvider& GetValueChangedEvent() const override { return m_ValueChangedEvent; }
 
-    ~TConstCaptureObjectTimerProxy() override
-    {
-        m_pSource->GetBeginCaptureEvent().RemoveListener(m_pBeginListener, true);
-        m_pSource->GetEndCaptureEvent().RemoveListener(m_pEndListener, true);
-        m_pSource->GetValueChangedEvent().RemoveListener(m_pValueListener, true);
-        m_pTimers->RemoveTimer(m_pTimerCommand, true);
-    }
+    // The link removes the listeners and the timer.
+    ~TConstCaptureObjectTimerProxy() override = default;
 
     // The cached copy; fetched from the source when the cache is empty. A null text is
     // passed on and not cached.
@@ -67,13 +53,8 @@ public:
     Core::IEventProvider& GetEndCaptureEvent() const override { return m_EndCaptureEvent; }
 
     // Re-registers the timer command with the new period, unchecked.
-    void SetRefreshTime(int periodMs) override
-    {
-        m_pTimers->RemoveTimer(m_pTimerCommand, true);
-        RegisterTimer(periodMs);
-    }
-
-    int GetRefreshTime() const override { return m_RefreshTimeMs; }
+    void SetRefreshTime(int periodMs) override { m_Link.SetRefreshTime(periodMs); }
+    int GetRefreshTime() const override { return m_Link.GetRefreshTime(); }
     bool IsCapturing() const override { return m_bPublishedCapturing; }
 
     // Under the lock, listeners included: a pending change (while enabled) drops the cache
@@ -81,7 +62,7 @@ public:
     void Update() override
     {
         Core::CAutoLock lock(m_Lock);
-        if (!m_bUpdateEnabled || !m_bPendingChange.exchange(false))
+        if (!m_bUpdateEnabled || !m_Link.TakePendingChange())
             return;
         m_cache.Reset();
         m_ValueChangedEvent.Notify();
@@ -99,7 +80,7 @@ public:
         if (!m_bActive)
             return;
         const bool previous = m_bPublishedCapturing;
-        const bool current = m_bSourceCapturing;
+        const bool current = m_Link.IsSourceCapturing();
         m_bPublishedCapturing = current;
         if (current && current != previous)
             m_BeginCaptureEvent.Notify();
@@ -121,7 +102,7 @@ protected:
     {
         m_cache.Reset();
         m_cache.Take(m_pSource->GetValue());
-        m_bPendingChange = false;
+        m_Link.ClearPendingChange();
         m_ValueChangedEvent.Notify();
     }
 
@@ -138,36 +119,18 @@ protected:
     void NotifyEndCapture() { m_EndCaptureEvent.Notify(); }
 
 private:
-    using Command = Core::TCommand<TConstCaptureObjectTimerProxy>;
-
-    void RegisterTimer(int periodMs)
-    {
-        m_pTimerCommand = new Command(this, &TConstCaptureObjectTimerProxy::Tick);
-        m_pTimers->AddTimer(periodMs, m_pTimerCommand);
-        m_RefreshTimeMs = periodMs;
-    }
-
     void Tick() { OnTimer(); }
-    void OnSourceBegin() { m_bSourceCapturing = true; }
-    void OnSourceEnd() { m_bSourceCapturing = false; }
-    void OnSourceChanged() { m_bPendingChange = true; }
 
     mutable Core::CEventProvider m_ValueChangedEvent;
     mutable Core::CEventProvider m_BeginCaptureEvent;
     mutable Core::CEventProvider m_EndCaptureEvent;
-    std::atomic<bool> m_bPendingChange{false};
-    bool m_bPublishedCapturing = false;
-    std::atomic<bool> m_bSourceCapturing{false};
     mutable TOwnedFactoryValue<T> m_cache;
     const TIConstCaptureObjectFactory<T, InfoI>* m_pSource;
-    System::ITimerProvider* m_pTimers;
-    Core::ICommand* m_pTimerCommand = nullptr;
-    Core::ICommand* m_pValueListener = nullptr;
-    Core::ICommand* m_pBeginListener = nullptr;
-    Core::ICommand* m_pEndListener = nullptr;
-    bool m_bActive = true;
-    int m_RefreshTimeMs = kDefaultRefreshTimeMs;
     System::CCriticalSection m_Lock;
+    // Destroyed first: no listener or tick runs once the rest goes.
+    CTimerProxyLink m_Link;
+    bool m_bPublishedCapturing;
+    bool m_bActive = true;
     bool m_bUpdateEnabled = true;
 };
 

@@ -8,14 +8,16 @@ CCaptureParam::CCaptureParam() = default;
 
 CCaptureParam::~CCaptureParam() = default;
 
+double ClampParamValue(const IConstParamInfo& info, double value)
+{
+    // A NaN passes the first test and stores max.
+    const double clamped = value < info.GetMin() ? info.GetMin() : value;
+    return std::isnan(clamped) || clamped > info.GetMax() ? info.GetMax() : clamped;
+}
+
 void CCaptureParam::StoreValue(double value)
 {
-    const IConstParamInfo& info = GetInfo();
-    // Max is applied last, so it wins over a larger min; a NaN passes the first test and
-    // stores max.
-    double clamped = value < info.GetMin() ? info.GetMin() : value;
-    clamped = std::isnan(clamped) || clamped > info.GetMax() ? info.GetMax() : clamped;
-    GetValueHolder().SetValue(clamped);
+    GetValueHolder().SetValue(ClampParamValue(GetInfo(), value));
 }
 
 } // namespace Vantry::DataModel::Objects

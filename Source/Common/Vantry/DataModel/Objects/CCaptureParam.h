@@ -5,6 +5,10 @@
 
 namespace Vantry::DataModel::Objects {
 
+// The value a param stores for value under the description's range at that moment: max is
+// applied last, so it wins over a larger min, and a NaN becomes max.
+double ClampParamValue(const IConstParamInfo& info, double value);
+
 using CCaptureParamBase = TCaptureObject<IConstParamInfo, CParamInfo, Core::CEventProvider>;
 
 // A param model value. Every write is clamped to the description's range at that moment

@@ -4,6 +4,8 @@
 #include "Vantry/Core/ILock.h"
 #include "Vantry/DataModel/Core/TValueFactory.h"
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
+#include "Vantry/DataModel/Plugin/CForwardedLock.h"
+#include "Vantry/DataModel/Plugin/CMTFactoryCapture.h"
 #include "Vantry/DataModel/TICaptureObjectFactory.h"
 #include "Vantry/System/CMTEventProvider.h"
 
@@ -18,7 +20,8 @@ namespace Vantry::Audio::Plugin {
 template <class IConstXInfo, class CXInfo>
 class TMTCaptureObjectFactory : public virtual DataModel::TICaptureObjectFactory<
                                     typename DataModel::TCaptureKind<IConstXInfo>::Value, IConstXInfo>,
-                                public virtual Core::ILock
+                                public CForwardedLock,
+                                public CMTFactoryCapture
 {
 public:
     using Kind = DataModel::TCaptureKind<IConstXInfo>;
@@ -34,7 +37,7 @@ public:
         if (this == &other)
             return *this;
         m_info.CopyFrom(other.m_info);
-        m_pLock = other.m_pLock;
+        SetLock(other.GetSharedLock());
         if (other.m_Store.HasValue() || std::is_same_v<T, const char*>)
             m_Store.SetValue(ValueStore::Traits::ValueOf(other.m_Store.GetHeld()));
         m_bChanged = true;
@@ -50,7 +53,7 @@ public:
     // text). Before the first value an object kind answers a clone of the description's default.
     T GetValue() const override
     {
-        Core::CAutoLock lock(m_pLock);
+        Core::CAutoLock lock(GetSharedLock());
         if constexpr (!std::is_same_v<T, const char*>)
         {
             if (!m_Store.HasValue())
@@ -62,52 +65,17 @@ public:
     const IConstXInfo& GetInfo() const override { return m_info; }
     const IConstXInfo& GetObjectInfo() const override { return m_info; }
 
-    void Lock() override
-    {
-        if (m_pLock)
-            m_pLock->Lock();
-    }
-
-    void Unlock() override
-    {
-        if (m_pLock)
-            m_pLock->Unlock();
-    }
-
-    // Part of the lock interface; code that must not block try-locks the shared lock itself.
-    bool TryLock() override { return m_pLock ? m_pLock->TryLock() : true; }
-
     // Stores a copy when the value changed (the inner event fires under the lock), sets the
     // changed flag in any case and fires the factory's event after unlocking.
     void SetValue(const T& value) override
     {
         {
-            Core::CAutoLock lock(m_pLock);
+            Core::CAutoLock lock(GetSharedLock());
             m_Store.SetValue(value);
             m_bChanged = true;
         }
         m_ValueChangedEvent.Notify();
     }
-
-    void BeginCapture() override
-    {
-        if (m_bCapturing)
-            return;
-        m_bCapturing = true;
-        m_BeginCaptureEvent.Notify();
-    }
-
-    void EndCapture() override
-    {
-        if (!m_bCapturing)
-            return;
-        m_bCapturing = false;
-        m_EndCaptureEvent.Notify();
-    }
-
-    bool IsCapturing() const override { return m_bCapturing; }
-    Core::IEventProvider& GetBeginCaptureEvent() const override { return m_BeginCaptureEvent; }
-    Core::IEventProvider& GetEndCaptureEvent() const override { return m_EndCaptureEvent; }
 
     // The hand-over, with the factory lock held: refers the value to the processing
     // object's object without copying it (the inner event fires on a change) and sets the
@@ -133,25 +101,20 @@ public:
     // Frees a value the hand-over retired; for threads other than the audio thread.
     void ReleaseRetired()
     {
-        Core::CAutoLock lock(m_pLock);
+        Core::CAutoLock lock(GetSharedLock());
         m_Store.ReleaseRetired();
     }
 
     bool IsChanged() const { return m_bChanged; }
     void SetChanged() { m_bChanged = true; }
-    void SetLock(Core::ILock* pLock) { m_pLock = pLock; }
     ValueStore& GetValueStore() { return m_Store; }
     const ValueStore& GetValueStore() const { return m_Store; }
     CXInfo& GetDescription() { return m_info; }
 
 private:
     ValueStore m_Store;
-    Core::ILock* m_pLock = nullptr;
     CXInfo m_info;
     mutable System::CMTEventProvider m_ValueChangedEvent;
-    mutable System::CMTEventProvider m_BeginCaptureEvent;
-    mutable System::CMTEventProvider m_EndCaptureEvent;
-    bool m_bCapturing = false;
     std::atomic<bool> m_bChanged{true};
 };
 
