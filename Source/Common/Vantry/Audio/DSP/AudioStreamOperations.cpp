@@ -1,0 +1,282 @@
+#include "Vantry/Audio/DSP/AudioStreamOperations.h"
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace Vantry::Audio::DSP {
+
+namespace {
+
+const float* ReadView(const IAudioStream& stream)
+{
+    return stream.GetData();
+}
+
+void CopySamples(const float* source, int sourceStride, float* destination, int destinationStride, int count)
+{
+    if (count <= 0)
+        return;
+    if (!source) {
+        if (destinationStride == 1) {
+            std::memset(destination, 0, static_cast<std::size_t>(count) * sizeof(float));
+        } else {
+            for (int k = 0; k < count; ++k)
+                destination[static_cast<std::ptrdiff_t>(k) * destinationStride] = 0.0f;
+        }
+        return;
+    }
+    if (sourceStride == 1 && destinationStride == 1) {
+        std::memmove(destination, source, static_cast<std::size_t>(count) * sizeof(float));
+        return;
+    }
+    for (int k = 0; k < count; ++k)
+        destination[static_cast<std::ptrdiff_t>(k) * destinationStride] = source[static_cast<std::ptrdiff_t>(k) * sourceStride];
+}
+
+void AddSamples(const float* source, int sourceStride, float* destination, int destinationStride, int count)
+{
+    if (sourceStride == 1 && destinationStride == 1) {
+        for (int k = 0; k < count; ++k)
+            destination[k] += source[k];
+        return;
+    }
+    for (int k = 0; k < count; ++k)
+        destination[static_cast<std::ptrdiff_t>(k) * destinationStride] += source[static_cast<std::ptrdiff_t>(k) * sourceStride];
+}
+
+void ZeroSamples(float* samples, int stride, int count)
+{
+    if (count <= 0)
+        return;
+    if (stride == 0) {
+        *samples = 0.0f;
+    } else if (stride == 1) {
+        std::memset(samples, 0, static_cast<std::size_t>(count) * sizeof(float));
+    } else {
+        for (int k = 0; k < count; ++k)
+            samples[static_cast<std::ptrdiff_t>(k) * stride] = 0.0f;
+    }
+}
+
+void AddAudioStream(const IAudioStream& source, IAudioStream& destination, int n)
+{
+    if (source.IsSilent() || !ReadView(source) || !ReadView(destination))
+        return;
+    const float* from = source.GetData();
+    const int fromStride = source.GetStride();
+    float* to = destination.GetData();
+    const int toStride = destination.GetStride();
+    AddSamples(from, fromStride, to, toStride, n);
+}
+
+bool IsAudible(float sample, float threshold)
+{
+    return std::fabs(sample) > threshold;
+}
+
+// Length of the stream up to its last audible sample; 0 for a silent-flagged or empty stream.
+int LastAudible(const IAudioStream& stream, float threshold)
+{
+    if (stream.IsSilent())
+        return 0;
+    const int length = stream.GetLength();
+    const float* samples = stream.GetData();
+    if (!samples || length <= 0)
+        return 0;
+    const int stride = stream.GetStride();
+    if (stride == 0)
+        return IsAudible(*samples, threshold) ? length : 0;
+    for (int k = length - 1; k >= 0; --k) {
+        if (IsAudible(samples[static_cast<std::ptrdiff_t>(k) * stride], threshold))
+            return k + 1;
+    }
+    return 0;
+}
+
+// Zero and denormal results become +0.
+float Flushed(float value)
+{
+    return (std::bit_cast<std::uint32_t>(value) & 0x7F800000u) == 0 ? 0.0f : value;
+}
+
+} // namespace
+
+void CopyAudioStream(const IAudioStream& source, IAudioStream& destination, int n)
+{
+    if (&source == &destination)
+        return;
+    if (ReadView(source) == ReadView(destination) && source.GetStride() == destination.GetStride())
+        return;
+    if (source.GetLength() >= n && destination.GetLength() == n && source.IsSilent()) {
+        destination.SetSilent(true);
+        return;
+    }
+    const float* from = source.GetData();
+    const int fromStride = source.GetStride();
+    float* to = destination.GetData();
+    const int toStride = destination.GetStride();
+    if (!to || (from == to && fromStride == toStride))
+        return;
+    const int count = toStride == 0 && n >= 1 ? 1 : n;
+    CopySamples(from, from ? fromStride : 0, to, toStride, count);
+}
+
+void CopyAudioStreams(const IConstAudioStreams& sources, IAudioStreams& destinations, int n)
+{
+    const int sourceCount = sources.GetCount();
+    const int destinationCount = destinations.GetCount();
+    if (sourceCount <= 0 || destinationCount <= 0)
+        return;
+    for (int i = 0; i < destinationCount; ++i)
+        CopyAudioStream(sources.GetAt(i < sourceCount ? i : sourceCount - 1), destinations.GetAt(i), n);
+}
+
+void CopyAudioStreamsClearRest(const IConstAudioStreams& sources, IAudioStreams& destinations, int n)
+{
+    const int sourceCount = sources.GetCount();
+    const int destinationCount = destinations.GetCount();
+    for (int i = 0; i < destinationCount; ++i) {
+        if (i < sourceCount)
+            CopyAudioStream(sources.GetAt(i), destinations.GetAt(i), n);
+        else
+            ClearAudioStream(destinations.GetAt(i), n);
+    }
+}
+
+void AddAudioStreams(const IConstAudioStreams& sources, IAudioStreams& destinations, int n)
+{
+    const int sourceCount = sources.GetCount();
+    const int destinationCount = destinations.GetCount();
+    if (n < 1 || sourceCount <= 0 || destinationCount <= 0)
+        return;
+    for (int i = 0; i < destinationCount; ++i)
+        AddAudioStream(sources.GetAt(i < sourceCount ? i : sourceCount - 1), destinations.GetAt(i), n);
+}
+
+void ClearAudioStream(IAudioStream& stream, int n)
+{
+    if (n == stream.GetLength()) {
+        stream.SetSilent(true);
+        return;
+    }
+    if (!ReadView(stream))
+        return;
+    ZeroSamples(stream.GetData(), stream.GetStride(), n);
+}
+
+void ClearWholeAudioStream(IAudioStream& stream)
+{
+    if (ReadView(stream))
+        ZeroSamples(stream.GetData(), stream.GetStride(), stream.GetLength());
+    stream.SetSilent(true);
+}
+
+void ClearAudioStreams(IAudioStreams& streams)
+{
+    const int count = streams.GetCount();
+    for (int i = 0; i < count; ++i)
+        ClearWholeAudioStream(streams.GetAt(i));
+}
+
+bool AreStreamsSilent(const IConstAudioStreams& streams, float threshold)
+{
+    const int count = streams.GetCount();
+    for (int i = 0; i < count; ++i) {
+        if (LastAudible(streams.GetAt(i), threshold) > 0)
+            return false;
+    }
+    return true;
+}
+
+int GetLastAudibleSample(const IConstAudioStreams& streams, float threshold)
+{
+    int last = 0;
+    const int count = streams.GetCount();
+    for (int i = 0; i < count; ++i) {
+        const int streamLast = LastAudible(streams.GetAt(i), threshold);
+        if (streamLast > last)
+            last = streamLast;
+    }
+    return last;
+}
+
+bool CompareAudioStreams(const IAudioStream& a, const IAudioStream& b, int length)
+{
+    const int lengthA = a.GetLength();
+    const int lengthB = b.GetLength();
+    if (length < 0)
+        length = lengthA > lengthB ? lengthA : lengthB;
+    if ((lengthA > length) != (lengthB > length))
+        return false;
+    int count = length;
+    if (lengthA < count)
+        count = lengthA;
+    if (lengthB < count)
+        count = lengthB;
+    const float* samplesA = a.GetData();
+    const float* samplesB = b.GetData();
+    const int strideA = a.GetStride();
+    const int strideB = b.GetStride();
+    if ((samplesA == samplesB && strideA == strideB) || !samplesA || !samplesB || count <= 0)
+        return true;
+    for (int k = 0; k < count; ++k) {
+        if (samplesA[static_cast<std::ptrdiff_t>(k) * strideA] != samplesB[static_cast<std::ptrdiff_t>(k) * strideB])
+            return false;
+    }
+    return true;
+}
+
+bool CrossFadeAudioStreams(const IConstAudioStreams& a, const IConstAudioStreams& b, IAudioStreams& out, int n,
+    float& position, int channelLimit, float step)
+{
+    static const float zero = 0.0f;
+    int channels = out.GetCount();
+    if (channelLimit >= 0 && channelLimit < channels)
+        channels = channelLimit;
+    const int countA = a.GetCount();
+    const int countB = b.GetCount();
+    const float start = position;
+    for (int i = 0; i < channels; ++i) {
+        const float* samplesA = &zero;
+        int strideA = 0;
+        if (i < countA) {
+            const IAudioStream& stream = a.GetAt(i);
+            if (const float* data = stream.GetData()) {
+                samplesA = data;
+                strideA = stream.GetStride();
+            }
+        }
+        const float* samplesB = &zero;
+        int strideB = 0;
+        if (i < countB) {
+            const IAudioStream& stream = b.GetAt(i);
+            if (const float* data = stream.GetData()) {
+                samplesB = data;
+                strideB = stream.GetStride();
+            }
+        }
+        IAudioStream& output = out.GetAt(i);
+        float* samplesOut = output.GetData();
+        const int strideOut = output.GetStride();
+        float ramp = start;
+        for (int k = 0; k < n; ++k) {
+            if (samplesOut) {
+                const float x = samplesA[static_cast<std::ptrdiff_t>(k) * strideA];
+                const float y = samplesB[static_cast<std::ptrdiff_t>(k) * strideB];
+                samplesOut[static_cast<std::ptrdiff_t>(k) * strideOut] = Flushed(x + (y - x) * ramp);
+            }
+            ramp += step;
+            if (ramp < 0.0f)
+                ramp = 0.0f;
+            else if (ramp > 1.0f)
+                ramp = 1.0f;
+        }
+        position = ramp;
+    }
+    return position > 0.0f && position < 1.0f;
+}
+
+} // namespace Vantry::Audio::DSP
