@@ -11,21 +11,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace TestSupport {
-
-inline std::atomic<bool> g_bCounting{false};
-inline std::atomic<long> g_nAllocations{0};
-
-inline void* CountedAllocation(std::size_t size)
-{
-    if (g_bCounting.load(std::memory_order_relaxed))
-        ++g_nAllocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-} // namespace TestSupport
+#include "AllocationCounterState.h"
 
 __attribute__((noinline)) void* operator new(std::size_t size)
 {

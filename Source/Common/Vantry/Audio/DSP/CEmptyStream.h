@@ -17,7 +17,7 @@ public:
     float* GetData() override { return &m_Value; }
     int GetLength() const override { return m_Length; }
     int GetStride() const override { return 0; }
-    bool IsSilent() const override { return !(m_Value != 0.0f); }
+    bool IsSilent() const override { return !(m_Value < 0.0f || m_Value > 0.0f); }
     void SetSilent(bool silent) override
     {
         if (silent)
