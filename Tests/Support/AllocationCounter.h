@@ -21,6 +21,31 @@ __attribute__((noinline)) void* operator new[](std::size_t size)
 {
     return TestSupport::CountedAllocation(size);
 }
+// The nothrow forms (std::stable_sort's temporary buffer) pair with the deletes below too.
+__attribute__((noinline)) void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return TestSupport::CountedAllocation(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+__attribute__((noinline)) void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return TestSupport::CountedAllocation(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+__attribute__((noinline)) void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
 __attribute__((noinline)) void operator delete(void* p) noexcept
 {
     std::free(p);

@@ -6,12 +6,14 @@
 namespace Vantry::Containers {
 
 // Element count of a container seen by the adapters: GetCount () when it has one (dynamic
-// vectors), else its m_Count field (the core array).
+// vectors), else size () (standard containers), else its m_Count field (the core array).
 template <class TContainer>
 int ContainerCount(const TContainer& container)
 {
     if constexpr (requires { container.GetCount(); })
         return container.GetCount();
+    else if constexpr (requires { container.size(); })
+        return static_cast<int>(container.size());
     else
         return container.m_Count;
 }
