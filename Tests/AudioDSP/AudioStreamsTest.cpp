@@ -27,7 +27,7 @@ struct SBlock {
     std::vector<std::vector<float>> buffers;
     std::vector<CAudioStream> streams;
 
-    SBlock(std::vector<std::vector<float>> values)
+    explicit SBlock(std::vector<std::vector<float>> values)
         : buffers(std::move(values))
     {
         for (auto& buffer : buffers)
@@ -523,6 +523,55 @@ TEST(AudioStreams, FastPathsMatchStridedLoops)
             break;
         }
         ASSERT_TRUE(SameState(destination, to, destinationCopy, reference));
+    }
+}
+
+// The contiguous cross-fade gives the bit pattern of the interleaved (strided) one.
+TEST(AudioStreams, CrossFadeFastPathMatchesStridedLoop)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> values(-1.0f, 1.0f);
+    for (int n : {0, 1, 127, 128, 129, 300}) {
+        SCOPED_TRACE(n);
+        for (int silentB = 0; silentB < 2; ++silentB) {
+            std::vector<float> planar(static_cast<size_t>(4 * n + 1));
+            for (float& v : planar)
+                v = rng() % 13 == 0 ? FLT_MIN / 8 : values(rng);
+            std::vector<float> interleaved(planar.size());
+            SBlock planarA({Samples(planar.begin(), planar.begin() + n)});
+            SBlock planarB({Samples(planar.begin() + n, planar.begin() + 2 * n)});
+            for (int k = 0; k < n; ++k) {
+                interleaved[static_cast<size_t>(2 * k)] = planar[static_cast<size_t>(k)];
+                interleaved[static_cast<size_t>(2 * k + 1)] = planar[static_cast<size_t>(n + k)];
+            }
+            CAudioStream stridedA(interleaved.data(), n, 0, 2);
+            CAudioStream stridedB(interleaved.data(), n, 1, 2);
+            CEmptyStreams silence(1, n);
+            std::vector<float> outPlanar(static_cast<size_t>(n) + 1, 9.0f);
+            std::vector<float> outStrided(static_cast<size_t>(2 * n) + 1, 9.0f);
+            CAudioStream planarOut(outPlanar.data(), n);
+            CAudioStream stridedOut(outStrided.data(), n, 0, 2);
+            float positionPlanar = 0.1f;
+            float positionStrided = 0.1f;
+            const float step = silentB ? -1.0f / 200.0f : 1.0f / 100.0f;
+            CAudioStreams outPlanarView(1, &planarOut);
+            CAudioStreams outStridedView(1, &stridedOut);
+            CAudioStreams stridedAView(1, &stridedA);
+            CAudioStreams stridedBView(1, &stridedB);
+            if (silentB) {
+                CrossFadeAudioStreams(planarA.View(), silence, outPlanarView, n, positionPlanar, -1, step);
+                CrossFadeAudioStreams(stridedAView, silence, outStridedView, n, positionStrided, -1, step);
+            } else {
+                CrossFadeAudioStreams(planarA.View(), planarB.View(), outPlanarView, n, positionPlanar, -1, step);
+                CrossFadeAudioStreams(stridedAView, stridedBView, outStridedView, n, positionStrided, -1, step);
+            }
+            EXPECT_EQ(positionPlanar, positionStrided);
+            for (int k = 0; k < n; ++k) {
+                const float x = outPlanar[static_cast<size_t>(k)];
+                const float y = outStrided[static_cast<size_t>(2 * k)];
+                ASSERT_EQ(std::memcmp(&x, &y, sizeof(float)), 0) << "sample " << k;
+            }
+        }
     }
 }
 

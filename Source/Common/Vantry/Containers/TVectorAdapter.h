@@ -18,6 +18,21 @@ int ContainerCount(const TContainer& container)
         return container.m_Count;
 }
 
+// Elements start .. start + count - 1 of a container; a count of -1 follows the container.
+struct SAdapterRange {
+    int start = 0;
+    int count = -1;
+
+    template <class TContainer>
+    int CountIn(const TContainer& container) const
+    {
+        if (count >= 0)
+            return count;
+        const int rest = ContainerCount(container) - start;
+        return rest > 0 ? rest : 0;
+    }
+};
+
 // Read-only vector view of elements start .. start + count - 1 of a container, each handed out
 // as I through the converter. A count of -1 follows the container's current count (less the
 // start), so the view stays right across appends and reallocations: it keeps a reference to
@@ -26,32 +41,20 @@ template <class C, class I, class TContainer, class TConverter = TIdentityConver
 class TConstVectorAdapter : public virtual IConstVector<I> {
 public:
     explicit TConstVectorAdapter(const TContainer& container, int start = 0, int count = -1)
-        : m_Start(start)
-        , m_Count(count)
+        : m_Range {start, count}
         , m_Container(&container)
     {
     }
 
-    int GetCount() const override
-    {
-        if (m_Count >= 0)
-            return m_Count;
-        const int count = ContainerCount(*m_Container) - m_Start;
-        return count > 0 ? count : 0;
-    }
+    int GetCount() const override { return m_Range.CountIn(*m_Container); }
     ~TConstVectorAdapter() override = default;
-    const I& GetAt(int index) const override { return TConverter::Convert((*m_Container)[m_Start + index]); }
+    const I& GetAt(int index) const override { return TConverter::Convert((*m_Container)[m_Range.start + index]); }
 
-    void SetRange(int start, int count)
-    {
-        m_Start = start;
-        m_Count = count;
-    }
-    int GetStart() const { return m_Start; }
+    void SetRange(int start, int count) { m_Range = {start, count}; }
+    int GetStart() const { return m_Range.start; }
 
 private:
-    int m_Start;
-    int m_Count;
+    SAdapterRange m_Range;
     const TContainer* m_Container;
 };
 
@@ -60,37 +63,25 @@ template <class C, class I, class TContainer, class TConverter = TIdentityConver
 class TVectorAdapter : public virtual IVector<I> {
 public:
     explicit TVectorAdapter(TContainer& container, int start = 0, int count = -1)
-        : m_Start(start)
-        , m_Count(count)
+        : m_Range {start, count}
         , m_Container(&container)
     {
     }
 
-    int GetCount() const override
-    {
-        if (m_Count >= 0)
-            return m_Count;
-        const int count = ContainerCount(*m_Container) - m_Start;
-        return count > 0 ? count : 0;
-    }
+    int GetCount() const override { return m_Range.CountIn(*m_Container); }
     ~TVectorAdapter() override = default;
     const I& GetAt(int index) const override
     {
         const TContainer& container = *m_Container;
-        return TConverter::Convert(container[m_Start + index]);
+        return TConverter::Convert(container[m_Range.start + index]);
     }
-    I& GetAt(int index) override { return TConverter::Convert((*m_Container)[m_Start + index]); }
+    I& GetAt(int index) override { return TConverter::Convert((*m_Container)[m_Range.start + index]); }
 
-    void SetRange(int start, int count)
-    {
-        m_Start = start;
-        m_Count = count;
-    }
-    int GetStart() const { return m_Start; }
+    void SetRange(int start, int count) { m_Range = {start, count}; }
+    int GetStart() const { return m_Range.start; }
 
 private:
-    int m_Start;
-    int m_Count;
+    SAdapterRange m_Range;
     TContainer* m_Container;
 };
 

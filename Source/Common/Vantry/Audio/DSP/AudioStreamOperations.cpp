@@ -96,10 +96,60 @@ int LastAudible(const IAudioStream& stream, float threshold)
     return 0;
 }
 
+// Samples of channel i of a cross-fade side: a constant 0 beyond the vector or without data.
+const float* ChannelOrZero(const IConstAudioStreams& streams, int i, int& stride)
+{
+    static const float zero = 0.0f;
+    stride = 0;
+    if (i >= streams.GetCount())
+        return &zero;
+    const IAudioStream& stream = streams.GetAt(i);
+    const float* data = stream.GetData();
+    if (!data)
+        return &zero;
+    stride = stream.GetStride();
+    return data;
+}
+
 // Zero and denormal results become +0.
 float Flushed(float value)
 {
     return (std::bit_cast<std::uint32_t>(value) & 0x7F800000u) == 0 ? 0.0f : value;
+}
+
+// Samples of one cross-fade chunk are worked on together.
+constexpr int kFadeChunk = 128;
+
+// out[k] = a[k] + (b[k] - a[k]) × ramps[k], flushed; each side stride 0 or 1, output stride 1.
+template <int StrideA, int StrideB>
+void FadeContiguous(const float* a, const float* b, float* out, const float* ramps, int count)
+{
+    for (int k = 0; k < count; ++k) {
+        const float x = a[k * StrideA];
+        const float y = b[k * StrideB];
+        out[k] = Flushed(x + (y - x) * ramps[k]);
+    }
+}
+
+void FadeRun(const float* a, int strideA, const float* b, int strideB, float* out, int strideOut,
+    const float* ramps, int count)
+{
+    if (strideOut == 1 && (strideA == 0 || strideA == 1) && (strideB == 0 || strideB == 1)) {
+        if (strideA == 1 && strideB == 1)
+            FadeContiguous<1, 1>(a, b, out, ramps, count);
+        else if (strideA == 1)
+            FadeContiguous<1, 0>(a, b, out, ramps, count);
+        else if (strideB == 1)
+            FadeContiguous<0, 1>(a, b, out, ramps, count);
+        else
+            FadeContiguous<0, 0>(a, b, out, ramps, count);
+        return;
+    }
+    for (int k = 0; k < count; ++k) {
+        const float x = a[static_cast<std::ptrdiff_t>(k) * strideA];
+        const float y = b[static_cast<std::ptrdiff_t>(k) * strideB];
+        out[static_cast<std::ptrdiff_t>(k) * strideOut] = Flushed(x + (y - x) * ramps[k]);
+    }
 }
 
 } // namespace
@@ -232,50 +282,41 @@ bool CompareAudioStreams(const IAudioStream& a, const IAudioStream& b, int lengt
 bool CrossFadeAudioStreams(const IConstAudioStreams& a, const IConstAudioStreams& b, IAudioStreams& out, int n,
     float& position, int channelLimit, float step)
 {
-    static const float zero = 0.0f;
     int channels = out.GetCount();
     if (channelLimit >= 0 && channelLimit < channels)
         channels = channelLimit;
-    const int countA = a.GetCount();
-    const int countB = b.GetCount();
-    const float start = position;
-    for (int i = 0; i < channels; ++i) {
-        const float* samplesA = &zero;
-        int strideA = 0;
-        if (i < countA) {
-            const IAudioStream& stream = a.GetAt(i);
-            if (const float* data = stream.GetData()) {
-                samplesA = data;
-                strideA = stream.GetStride();
-            }
-        }
-        const float* samplesB = &zero;
-        int strideB = 0;
-        if (i < countB) {
-            const IAudioStream& stream = b.GetAt(i);
-            if (const float* data = stream.GetData()) {
-                samplesB = data;
-                strideB = stream.GetStride();
-            }
-        }
-        IAudioStream& output = out.GetAt(i);
-        float* samplesOut = output.GetData();
-        const int strideOut = output.GetStride();
-        float ramp = start;
-        for (int k = 0; k < n; ++k) {
-            if (samplesOut) {
-                const float x = samplesA[static_cast<std::ptrdiff_t>(k) * strideA];
-                const float y = samplesB[static_cast<std::ptrdiff_t>(k) * strideB];
-                samplesOut[static_cast<std::ptrdiff_t>(k) * strideOut] = Flushed(x + (y - x) * ramp);
-            }
+    // Every channel follows the same ramp: it is worked out once per chunk for all of them.
+    for (int i = 0; i < channels; ++i)
+        out.GetAt(i).GetData();
+    float ramps[kFadeChunk];
+    float ramp = position;
+    for (int done = 0; channels > 0 && done < n; done += kFadeChunk) {
+        const int count = n - done < kFadeChunk ? n - done : kFadeChunk;
+        for (int k = 0; k < count; ++k) {
+            ramps[k] = ramp;
             ramp += step;
             if (ramp < 0.0f)
                 ramp = 0.0f;
             else if (ramp > 1.0f)
                 ramp = 1.0f;
         }
-        position = ramp;
+        for (int i = 0; i < channels; ++i) {
+            IAudioStream& output = out.GetAt(i);
+            float* samplesOut = output.GetData();
+            if (!samplesOut)
+                continue;
+            const int strideOut = output.GetStride();
+            int strideA = 0;
+            const float* samplesA = ChannelOrZero(a, i, strideA);
+            int strideB = 0;
+            const float* samplesB = ChannelOrZero(b, i, strideB);
+            FadeRun(samplesA + static_cast<std::ptrdiff_t>(done) * strideA, strideA,
+                samplesB + static_cast<std::ptrdiff_t>(done) * strideB, strideB,
+                samplesOut + static_cast<std::ptrdiff_t>(done) * strideOut, strideOut, ramps, count);
+        }
     }
+    if (channels > 0)
+        position = ramp;
     return position > 0.0f && position < 1.0f;
 }
 
