@@ -11,21 +11,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace TestSupport {
-
-inline std::atomic<bool> g_bCounting{false};
-inline std::atomic<long> g_nAllocations{0};
-
-inline void* CountedAllocation(std::size_t size)
-{
-    if (g_bCounting.load(std::memory_order_relaxed))
-        ++g_nAllocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-} // namespace TestSupport
+#include "AllocationCounterState.h"
 
 __attribute__((noinline)) void* operator new(std::size_t size)
 {
@@ -34,6 +20,31 @@ __attribute__((noinline)) void* operator new(std::size_t size)
 __attribute__((noinline)) void* operator new[](std::size_t size)
 {
     return TestSupport::CountedAllocation(size);
+}
+// The nothrow forms (std::stable_sort's temporary buffer) pair with the deletes below too.
+__attribute__((noinline)) void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return TestSupport::CountedAllocation(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+__attribute__((noinline)) void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return TestSupport::CountedAllocation(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+__attribute__((noinline)) void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
 }
 __attribute__((noinline)) void operator delete(void* p) noexcept
 {
