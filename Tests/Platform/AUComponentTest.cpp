@@ -269,3 +269,23 @@ TEST_F(AUComponentTest, ComponentManagerPostConstructorFailureDeletesTheObject)
     EXPECT_EQ(CloseComponent(ci), noErr);
     EXPECT_EQ(SThrowPlan::destroyed, 2);
 }
+
+TEST_F(AUComponentTest, ComponentManagerDispatchesMIDIToTheMIDIBase)
+{
+    ComponentParameters params{};
+    params.what = kMusicDeviceMIDIEventSelect;
+    EXPECT_EQ(AUMIDIEffectBase::ComponentEntryDispatch(&params, nullptr), paramErr);
+
+    const AudioComponentDescription desc = Description(kAudioUnitType_MusicEffect, Code("tcmm"));
+    Component component = RegisterComponentEntry(
+        &desc, nullptr, reinterpret_cast<ComponentRoutineUPP>(&ComponentEntryPoint<CTestMIDIEffect>::Entry));
+    ComponentInstance ci = nullptr;
+    ASSERT_EQ(OpenAComponent(component, &ci), noErr);
+    ASSERT_EQ(MusicDeviceMIDIEvent(ci, 0x83, 64, 0, 9), noErr);
+    auto* object = reinterpret_cast<CTestMIDIEffect*>(GetComponentInstanceStorage(ci));
+    ASSERT_EQ(object->messages.size(), 1u);
+    EXPECT_EQ(object->messages[0].status, 0x80);
+    EXPECT_EQ(object->messages[0].channel, 3);
+    EXPECT_EQ(object->messages[0].offset, 9u);
+    EXPECT_EQ(AudioComponentInstanceDispose(ci), noErr);
+}

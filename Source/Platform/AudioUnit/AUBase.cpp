@@ -281,6 +281,12 @@ OSStatus AUBase::DispatchGetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope 
         dataSize = sizeof(AudioStreamBasicDescription);
         writable = true;
         return noErr;
+    case kAudioUnitProperty_ShouldAllocateBuffer:
+        if ((status = needIO()) != noErr)
+            return status;
+        dataSize = sizeof(UInt32);
+        writable = true;
+        return noErr;
     case kAudioUnitProperty_ParameterList:
     {
         if (scope > kAudioUnitScope_Group)
@@ -401,6 +407,9 @@ OSStatus AUBase::DispatchGetProperty(AudioUnitPropertyID id, AudioUnitScope scop
         return noErr;
     case kAudioUnitProperty_StreamFormat:
         *static_cast<AudioStreamBasicDescription*>(data) = GetStreamFormat(scope, element);
+        return noErr;
+    case kAudioUnitProperty_ShouldAllocateBuffer:
+        *static_cast<UInt32*>(data) = GetIOElement(scope, element)->WillAllocateBuffer() ? 1 : 0;
         return noErr;
     case kAudioUnitProperty_ParameterList:
     {
@@ -535,6 +544,13 @@ OSStatus AUBase::DispatchSetProperty(AudioUnitPropertyID id, AudioUnitScope scop
         PropertyChanged(kAudioUnitProperty_StreamFormat, scope, element);
         return noErr;
     }
+    case kAudioUnitProperty_ShouldAllocateBuffer:
+        if ((status = CheckFixedSize(dataSize, sizeof(UInt32))) != noErr)
+            return status;
+        if (IsInitialized())
+            return kAudioUnitErr_Initialized;
+        GetIOElement(scope, element)->SetWillAllocateBuffer(*static_cast<const UInt32*>(data) != 0);
+        return noErr;
     case kAudioUnitProperty_ElementCount:
     {
         if ((status = CheckFixedSize(dataSize, sizeof(UInt32))) != noErr)

@@ -4,6 +4,7 @@
 
 #include <AudioUnit/AUEffectBase.h>
 #include <AudioUnit/AUMIDIBase.h>
+#include <AudioUnit/AUPlugInDispatch.h>
 
 class AUMIDIEffectBase : public AUEffectBase, public AUMIDIBase
 {
@@ -18,4 +19,10 @@ public:
         return AUMIDIBase::MIDIEvent(inStatus, inData1, inData2, inOffsetSampleFrame);
     }
     OSStatus SysEx(const UInt8* inData, UInt32 inLength) override { return AUMIDIBase::SysEx(inData, inLength); }
+
+    // The Component Manager dispatch of an open instance (-50 without one).
+    static OSStatus ComponentEntryDispatch(ComponentParameters* params, AUMIDIEffectBase* This)
+    {
+        return AUComponentEntryDispatch(params, This);
+    }
 };

@@ -84,6 +84,9 @@ public:
     // False until PrepareBuffer or SetBufferList made the list valid for a render.
     bool BufferListValid() const { return mListValid; }
     void InvalidateBufferList() { mListValid = false; }
+    // Whether the element renders into buffers of its own (kAudioUnitProperty_ShouldAllocateBuffer).
+    bool WillAllocateBuffer() const { return mWillAllocate; }
+    void SetWillAllocateBuffer(bool allocate) { mWillAllocate = allocate; }
     // The number of buffers the current format takes.
     UInt32 NumberBuffers() const { return IsInterleaved() ? 1 : mStreamFormat.mChannelsPerFrame; }
 
@@ -98,6 +101,7 @@ private:
     AudioBufferList* mList = nullptr;
     UInt32 mListCapacity = 0;
     bool mListValid = false;
+    bool mWillAllocate = true;
 };
 
 class AUInputElement : public AUIOElement
