@@ -112,6 +112,9 @@ TEST(AURenderTest, RefusesWhatDoesNotFit)
     CBuffers shortBuffers(2, kFrames / 2, false);
     EXPECT_EQ(AudioUnitRender(gain.unit, &flags, &ts, 0, kFrames, shortBuffers.list()), paramErr);
     EXPECT_EQ(AudioUnitRender(gain.unit, &flags, nullptr, 0, kFrames, out.list()), paramErr);
+    CBuffers halfEmpty(2, kFrames, false);
+    halfEmpty.list()->mBuffers[1].mData = nullptr;
+    EXPECT_EQ(AudioUnitRender(gain.unit, &flags, &ts, 0, kFrames, halfEmpty.list()), paramErr);
     EXPECT_EQ(gain.object()->processCalls, 0);
 
     CUnit uninitialised(GainComponent());
@@ -187,6 +190,29 @@ TEST(AURenderTest, RenderNotificationsComeBeforeAndAfter)
     ts.mSampleTime += kFrames;
     ASSERT_EQ(AudioUnitRender(gain.unit, &flags, &ts, 0, kFrames, out.list()), noErr);
     EXPECT_EQ(notices.flags.size(), 2u);
+}
+
+namespace {
+
+OSStatus DropInputBuffer(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32,
+                         AudioBufferList* ioData)
+{
+    ioData->mBuffers[1].mData = nullptr;
+    return noErr;
+}
+
+} // namespace
+
+TEST(AURenderTest, AnInputThatDoesNotFitTheFormatFailsTheRender)
+{
+    CUnit unit(GainComponent());
+    SetInputCallback(unit, DropInputBuffer, nullptr);
+    ASSERT_EQ(AudioUnitInitialize(unit), noErr);
+    CBuffers out(2, kFrames, false);
+    AudioUnitRenderActionFlags flags = 0;
+    const AudioTimeStamp ts = TimeStamp(0);
+    EXPECT_EQ(AudioUnitRender(unit, &flags, &ts, 0, kFrames, out.list()), paramErr);
+    EXPECT_EQ(Object<CTestGain>(unit)->processCalls, 0);
 }
 
 TEST(AURenderTest, MissingInputFailsTheRender)

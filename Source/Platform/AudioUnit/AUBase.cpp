@@ -856,10 +856,7 @@ UInt32 AUBase::SupportedNumChannels(const AUChannelInfo**)
     return 0;
 }
 
-// State: the ClassInfo dictionary {"version" 0, "type", "subtype", "manufacturer", "data",
-// "name"}. "data" holds the parameter values, all words big-endian: for each scope (global,
-// input, output, group) and each of its elements with parameters, a record
-// {scope, element, count, count x {parameter id, value as IEEE 754 float bits}}.
+// State: the ClassInfo dictionary (its layout is described in AUBase.h).
 
 CFDataRef AUBase::CopyParameterData() const
 {
@@ -1073,10 +1070,13 @@ OSStatus AUBase::CheckBufferList(const AUIOElement& element, const AudioBufferLi
         return paramErr;
     const UInt32 channelsPerBuffer = element.IsInterleaved() ? element.NumberChannels() : 1;
     const UInt32 bytes = frames * channelsPerBuffer * static_cast<UInt32>(sizeof(float));
+    // Either every buffer has data or none has (the kit's buffers are used then).
+    const bool withData = buffers > 0 && list.mBuffers[0].mData != nullptr;
     for (UInt32 i = 0; i < buffers; ++i)
     {
         const AudioBuffer& b = list.mBuffers[i];
-        if (b.mNumberChannels != channelsPerBuffer || (b.mData && b.mDataByteSize < bytes))
+        if (b.mNumberChannels != channelsPerBuffer || (b.mData != nullptr) != withData ||
+            (b.mData && b.mDataByteSize < bytes))
             return paramErr;
     }
     return noErr;

@@ -104,7 +104,14 @@ public:
     // The {inputs, outputs} pairs supported; 0 (none listed) by default.
     virtual UInt32 SupportedNumChannels(const AUChannelInfo** outInfo);
 
-    // State: the ClassInfo dictionary.
+    // State: the ClassInfo dictionary {"version" 0, "type", "subtype", "manufacturer" (numbers),
+    // "data", "name" (the present preset's name, "Untitled" without one)}. "data" holds the
+    // parameter values, every word big-endian: for each scope (global, input, output, group)
+    // and each of its elements that has parameters, in order, one record
+    //     scope, element, count, then count pairs {parameter id, value as IEEE 754 float bits}.
+    // RestoreState checks everything before it changes a parameter: a dictionary (else -50),
+    // version 0, this component's type, subtype and manufacturer, every length, existing
+    // elements and parameter ids, finite values (else -10851).
     virtual OSStatus SaveState(CFPropertyListRef* outData);
     virtual OSStatus RestoreState(CFPropertyListRef data);
 

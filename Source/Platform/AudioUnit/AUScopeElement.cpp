@@ -249,7 +249,13 @@ OSStatus AUInputElement::PullInput(AudioUnitRenderActionFlags& ioActionFlags, co
         InvalidateBufferList();
         return status;
     }
-    if (list.mNumberBuffers != NumberBuffers())
+    // The source may hand back buffers of its own; they must still fit the format.
+    bool fits = list.mNumberBuffers == NumberBuffers();
+    const UInt32 channelsPerBuffer = IsInterleaved() ? NumberChannels() : 1;
+    for (UInt32 b = 0; fits && b < list.mNumberBuffers; ++b)
+        fits = list.mBuffers[b].mData && list.mBuffers[b].mNumberChannels == channelsPerBuffer &&
+               list.mBuffers[b].mDataByteSize >= frames * channelsPerBuffer * sizeof(float);
+    if (!fits)
     {
         InvalidateBufferList();
         return paramErr;
