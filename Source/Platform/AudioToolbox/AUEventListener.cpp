@@ -1,5 +1,6 @@
 #include <AudioToolbox/AUEventListenerInternal.h>
 #include <AudioToolbox/AudioToolboxTestHooks.h>
+#include <AudioUnit/AURecordPool.h>
 #include <AudioUnit/AUSlotList.h>
 #include <CoreAudio/HostTime.h>
 
@@ -145,8 +146,7 @@ struct SListenerEntry
 struct SListeners
 {
     TAUSlotList<SListenerEntry> list;
-    std::mutex lock;
-    AUListenerBase* freeListeners = nullptr;
+    TAURecordPool<AUListenerBase> records;
 };
 
 SListeners& Listeners()
@@ -160,24 +160,24 @@ bool IsParameterEvent(AudioUnitEventType type)
     return type <= kAudioUnitEvent_EndParameterChangeGesture;
 }
 
-// The target fields of an event: unit, parameter or property id, scope, element.
-void Target(const AudioUnitEvent& event, AudioUnit& unit, UInt32& id, AudioUnitScope& scope,
-            AudioUnitElement& element)
+// What an event is about: unit, parameter or property id, scope, element.
+struct STarget
+{
+    AudioUnit unit;
+    UInt32 id;
+    AudioUnitScope scope;
+    AudioUnitElement element;
+};
+
+STarget TargetOf(const AudioUnitEvent& event)
 {
     if (IsParameterEvent(event.mEventType))
     {
-        unit = event.mArgument.mParameter.mAudioUnit;
-        id = event.mArgument.mParameter.mParameterID;
-        scope = event.mArgument.mParameter.mScope;
-        element = event.mArgument.mParameter.mElement;
+        const AudioUnitParameter& p = event.mArgument.mParameter;
+        return {p.mAudioUnit, p.mParameterID, p.mScope, p.mElement};
     }
-    else
-    {
-        unit = event.mArgument.mProperty.mAudioUnit;
-        id = event.mArgument.mProperty.mPropertyID;
-        scope = event.mArgument.mProperty.mScope;
-        element = event.mArgument.mProperty.mElement;
-    }
+    const AudioUnitProperty& p = event.mArgument.mProperty;
+    return {p.mAudioUnit, p.mPropertyID, p.mScope, p.mElement};
 }
 
 AudioUnitEvent MakeEvent(AudioUnitEventType type, AudioUnit unit, UInt32 id, AudioUnitScope scope,
@@ -246,16 +246,7 @@ extern "C" OSStatus AUEventListenerCreate(AUEventListenerProc inProc, void* inUs
     if (!inProc || !outListener || !inRunLoop)
         return paramErr;
     SListeners& listeners = Listeners();
-    AUListenerBase* listener = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(listeners.lock);
-        listener = listeners.freeListeners;
-        if (listener)
-            listeners.freeListeners = listener->nextFree;
-    }
-    if (!listener)
-        listener = new AUListenerBase;
-    listener->nextFree = nullptr;
+    AUListenerBase* listener = listeners.records.Take();
     listener->proc.store(inProc, std::memory_order_release);
     listener->userData.store(inUserData, std::memory_order_release);
     const CFTimeInterval interval = std::max(0.001, static_cast<double>(inNotificationInterval));
@@ -275,11 +266,7 @@ extern "C" OSStatus AUEventListenerAddEventType(AUEventListenerRef inListener, v
     if (!inListener || !inEvent || !inListener->live.load(std::memory_order_acquire) ||
         inEvent->mEventType > kAudioUnitEvent_PropertyChange)
         return paramErr;
-    AudioUnit unit = nullptr;
-    UInt32 id = 0;
-    AudioUnitScope scope = 0;
-    AudioUnitElement element = 0;
-    Target(*inEvent, unit, id, scope, element);
+    const auto [unit, id, scope, element] = TargetOf(*inEvent);
     inListener->registrations.Add([&](SRegistration& r) {
         r.pending.store(0, std::memory_order_relaxed);
         r.type.store(inEvent->mEventType, std::memory_order_relaxed);
@@ -298,11 +285,7 @@ extern "C" OSStatus AUEventListenerRemoveEventType(AUEventListenerRef inListener
 {
     if (!inListener || !inEvent || !inListener->live.load(std::memory_order_acquire))
         return paramErr;
-    AudioUnit unit = nullptr;
-    UInt32 id = 0;
-    AudioUnitScope scope = 0;
-    AudioUnitElement element = 0;
-    Target(*inEvent, unit, id, scope, element);
+    const auto [unit, id, scope, element] = TargetOf(*inEvent);
     const bool removed = inListener->registrations.Remove([&](const SRegistration& r) {
         return r.object.load(std::memory_order_relaxed) == inObject &&
                r.type.load(std::memory_order_relaxed) == inEvent->mEventType &&
@@ -327,9 +310,7 @@ extern "C" OSStatus AUListenerDispose(AUEventListenerRef inListener)
     CFRunLoopTimerInvalidate(inListener->timer);
     CFRelease(inListener->timer);
     inListener->timer = nullptr;
-    std::lock_guard<std::mutex> guard(listeners.lock);
-    inListener->nextFree = listeners.freeListeners;
-    listeners.freeListeners = inListener;
+    listeners.records.Give(inListener);
     return noErr;
 }
 
@@ -338,11 +319,7 @@ extern "C" OSStatus AUEventListenerNotifyValue(AUEventListenerRef inSendingListe
 {
     if (!inEvent || inEvent->mEventType > kAudioUnitEvent_PropertyChange)
         return paramErr;
-    AudioUnit unit = nullptr;
-    UInt32 id = 0;
-    AudioUnitScope scope = 0;
-    AudioUnitElement element = 0;
-    Target(*inEvent, unit, id, scope, element);
+    const auto [unit, id, scope, element] = TargetOf(*inEvent);
     const AudioUnitEventType type = inEvent->mEventType;
     const UInt64 hostTime = AudioGetCurrentHostTime();
     Listeners().list.ForEach([&](auto& entryNode, uint32_t entryGeneration) {

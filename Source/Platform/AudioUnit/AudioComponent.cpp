@@ -2,6 +2,7 @@
 #include <AudioToolbox/AUEventListenerInternal.h>
 
 #include "AudioComponentInternal.h"
+#include "AURecordPool.h"
 
 #include <deque>
 #include <memory>
@@ -16,7 +17,7 @@ struct SRegistry
     std::mutex lock;
     std::deque<std::unique_ptr<OpaqueAudioComponent>> components;
     // Handle records are never freed: a disposed handle stays readable, its check cleared.
-    ComponentInstanceRecord* freeRecords = nullptr;
+    TAURecordPool<ComponentInstanceRecord> records;
 };
 
 SRegistry& Registry()
@@ -48,17 +49,7 @@ bool IsRegistered(AudioComponent component)
 
 ComponentInstanceRecord* TakeRecord(AudioComponent component)
 {
-    SRegistry& registry = Registry();
-    ComponentInstanceRecord* record = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(registry.lock);
-        record = registry.freeRecords;
-        if (record)
-            registry.freeRecords = record->nextFree;
-    }
-    if (!record)
-        record = new ComponentInstanceRecord;
-    record->nextFree = nullptr;
+    ComponentInstanceRecord* record = Registry().records.Take();
     record->component = component;
     record->plugIn.store(nullptr, std::memory_order_relaxed);
     record->storage.store(nullptr, std::memory_order_relaxed);
@@ -70,10 +61,26 @@ void GiveBackRecord(ComponentInstanceRecord* record)
     record->check.store(0, std::memory_order_release);
     record->plugIn.store(nullptr, std::memory_order_release);
     record->storage.store(nullptr, std::memory_order_release);
+    Registry().records.Give(record);
+}
+
+// Adds a component of the description and name; fill sets its factory or entry.
+template <typename F>
+AudioComponent AddComponent(const AudioComponentDescription& description, CFStringRef name, F fill)
+{
+    auto component = std::make_unique<OpaqueAudioComponent>();
+    component->description = description;
+    if (name)
+    {
+        char buffer[1024];
+        if (CFStringGetCString(name, buffer, sizeof(buffer), kCFStringEncodingUTF8))
+            component->name = buffer;
+    }
+    fill(*component);
     SRegistry& registry = Registry();
     std::lock_guard<std::mutex> guard(registry.lock);
-    record->nextFree = registry.freeRecords;
-    registry.freeRecords = record;
+    registry.components.push_back(std::move(component));
+    return registry.components.back().get();
 }
 
 OSStatus CallEntry(ComponentInstanceRecord* record, SInt16 selector, long argument)
@@ -92,20 +99,10 @@ extern "C" AudioComponent AudioComponentRegister(const AudioComponentDescription
 {
     if (!inDesc || !inFactory)
         return nullptr;
-    auto component = std::make_unique<OpaqueAudioComponent>();
-    component->description = *inDesc;
-    component->version = inVersion;
-    component->factory = inFactory;
-    if (inName)
-    {
-        char buffer[1024];
-        if (CFStringGetCString(inName, buffer, sizeof(buffer), kCFStringEncodingUTF8))
-            component->name = buffer;
-    }
-    SRegistry& registry = Registry();
-    std::lock_guard<std::mutex> guard(registry.lock);
-    registry.components.push_back(std::move(component));
-    return registry.components.back().get();
+    return AddComponent(*inDesc, inName, [&](OpaqueAudioComponent& component) {
+        component.version = inVersion;
+        component.factory = inFactory;
+    });
 }
 
 extern "C" Component RegisterComponentEntry(const ComponentDescription* cd, CFStringRef name,
@@ -113,19 +110,7 @@ extern "C" Component RegisterComponentEntry(const ComponentDescription* cd, CFSt
 {
     if (!cd || !entry)
         return nullptr;
-    auto component = std::make_unique<OpaqueAudioComponent>();
-    component->description = *cd;
-    component->entry = entry;
-    if (name)
-    {
-        char buffer[1024];
-        if (CFStringGetCString(name, buffer, sizeof(buffer), kCFStringEncodingUTF8))
-            component->name = buffer;
-    }
-    SRegistry& registry = Registry();
-    std::lock_guard<std::mutex> guard(registry.lock);
-    registry.components.push_back(std::move(component));
-    return registry.components.back().get();
+    return AddComponent(*cd, name, [&](OpaqueAudioComponent& component) { component.entry = entry; });
 }
 
 extern "C" AudioComponent AudioComponentFindNext(AudioComponent inComponent, const AudioComponentDescription* inDesc)
