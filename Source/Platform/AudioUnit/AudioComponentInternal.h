@@ -1,0 +1,76 @@
+#pragma once
+
+// The component registry and the handle records, as the instance calls see them. Not for
+// code above the layer.
+
+#include <AudioUnit/AUComponent.h>
+#include <CoreServices/Components.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+struct OpaqueAudioComponent
+{
+    AudioComponentDescription description{};
+    std::string name;
+    UInt32 version = 0;
+    AudioComponentFactoryFunction factory = nullptr;
+    ComponentRoutineUPP entry = nullptr;
+};
+
+struct ComponentInstanceRecord
+{
+    // kOpenCheck while the instance is open; cleared by dispose. The record itself is kept.
+    std::atomic<UInt64> check{0};
+    AudioComponent component = nullptr;
+    // The plug-in interface (audio component instances) or the storage (Component Manager).
+    std::atomic<AudioComponentPlugInInterface*> plugIn{nullptr};
+    std::atomic<void*> storage{nullptr};
+    ComponentInstanceRecord* nextFree = nullptr;
+};
+
+namespace AudioComponentImpl {
+
+constexpr UInt64 kOpenCheck = 0x4155496E7374416FULL;
+
+inline bool IsOpen(const ComponentInstanceRecord* record)
+{
+    return record && record->check.load(std::memory_order_acquire) == kOpenCheck;
+}
+
+// Calls the instance's method for the selector: through the plug-in interface's Lookup,
+// or through a Component Manager entry with the arguments packed one word each.
+template <typename Proc, typename... A>
+OSStatus Call(AudioComponentInstance unit, SInt16 selector, A... args)
+{
+    if (!IsOpen(unit))
+        return paramErr;
+    if (AudioComponentPlugInInterface* plugIn = unit->plugIn.load(std::memory_order_acquire))
+    {
+        AudioComponentMethod method = plugIn->Lookup(selector);
+        if (!method)
+            return unimpErr;
+        return reinterpret_cast<Proc>(method)(plugIn, args...);
+    }
+    struct
+    {
+        ComponentParameters header;
+        long more[sizeof...(A) + 1];
+    } block{};
+    long* words = block.header.params;
+    std::size_t i = 0;
+    auto pack = [&](auto arg) {
+        long word = 0;
+        static_assert(sizeof(arg) <= sizeof(long));
+        std::memcpy(&word, &arg, sizeof(arg));
+        words[i++] = word;
+    };
+    (pack(args), ...);
+    (void)pack;
+    block.header.what = selector;
+    block.header.paramSize = static_cast<UInt8>(sizeof...(A) * sizeof(long));
+    return CallComponentEntry(unit, &block.header);
+}
+
+} // namespace AudioComponentImpl

@@ -1,0 +1,4 @@
+#pragma once
+
+#include <CoreAudio/CoreAudioTypes.h>
+#include <CoreAudio/HostTime.h>

@@ -1,0 +1,4 @@
+#pragma once
+
+#include <CoreServices/Components.h>
+#include <CoreServices/MacTypes.h>
