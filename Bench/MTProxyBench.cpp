@@ -4,12 +4,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "Tests/Support/CommandTestSupport.h"
+#include "Tests/Support/HeldThreadInvoker.h"
 #include "Vantry/DataModel/Objects/CCaptureCurve.h"
 #include "Vantry/DataModel/Objects/CCaptureParam.h"
 #include "Vantry/DataModel/Objects/CaptureMTProxies.h"
@@ -130,47 +129,6 @@ public:
     mutable std::atomic<int> reads{0};
 };
 
-// A consumer invoker that keeps posts until the benchmark runs them, counting them.
-class CQueueInvoker : public Vantry::System::IThreadInvoker
-{
-public:
-    ~CQueueInvoker() override { Run(); }
-    bool Invoke(Vantry::Core::ICommand* pCommand, bool owned) override
-    {
-        pCommand->Execute();
-        if (owned)
-            delete pCommand;
-        return true;
-    }
-    bool InvokeAsync(Vantry::Core::ICommand* pCommand, bool owned) override
-    {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        m_Posted.emplace_back(pCommand, owned);
-        ++posts;
-        return true;
-    }
-    bool IsInvokerThread() const override { return false; }
-    void Run()
-    {
-        std::deque<std::pair<Vantry::Core::ICommand*, bool>> posted;
-        {
-            std::lock_guard<std::mutex> guard(m_Lock);
-            posted.swap(m_Posted);
-        }
-        for (auto& [pCommand, owned] : posted)
-        {
-            pCommand->Execute();
-            if (owned)
-                delete pCommand;
-        }
-    }
-    int posts = 0;
-
-private:
-    std::mutex m_Lock;
-    std::deque<std::pair<Vantry::Core::ICommand*, bool>> m_Posted;
-};
-
 // 10,000 source changes, then the consumer drains its queue and reads once.
 void BM_BurstReadOnce(benchmark::State& state)
 {
@@ -182,7 +140,7 @@ void BM_BurstReadOnce(benchmark::State& state)
     double fetches = 0;
     for (auto _ : state)
     {
-        CQueueInvoker consumer;
+        TestSupport::CHeldThreadInvoker consumer;
         CConstCaptureParamMTProxy proxy(&param, &consumer, &sourceLoop);
         param.reads = 0;
         CFunctionCommand burst([&] {
@@ -190,9 +148,9 @@ void BM_BurstReadOnce(benchmark::State& state)
                 param.SetValue(i);
         });
         sourceLoop.Invoke(&burst, false);
-        consumer.Run();
+        posts = static_cast<double>(consumer.GetPostedCount());
+        consumer.RunPosted();
         benchmark::DoNotOptimize(proxy.GetValue());
-        posts = consumer.posts;
         fetches = param.reads;
     }
     state.counters["posts"] = posts;

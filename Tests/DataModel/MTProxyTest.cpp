@@ -128,7 +128,9 @@ TEST_F(MTProxyTest, NoticesMergeOnlyWhenSomebodyReadsTheValue)
         EXPECT_EQ(3u, m_Consumer.RunPosted());
         EXPECT_EQ(reads ? 1 : 3, fired) << "reads " << reads;
         if (reads)
+        {
             EXPECT_EQ(3.0, seen);
+        }
         EXPECT_EQ(3.0, proxy.GetValue());
         proxy.GetValueChangedEvent().RemoveAllListeners(&listener);
     }

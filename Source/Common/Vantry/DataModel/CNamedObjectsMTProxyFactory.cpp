@@ -39,9 +39,12 @@ System::IThreadInvoker* ConsumerOf(void* pContext)
 }
 
 // The interface the first id of a pair names, and the proxy interface the second names.
-template <class Interface, class ProxyInterface, class Proxy, class Source, bool kWritable>
+template <class I, class ProxyI, class Proxy, class Source, bool kWritable>
 struct TCapturePair
 {
+    using Interface = I;
+    using ProxyInterface = ProxyI;
+
     static void* Make(IDynamicObject* pObject, const char* pInterfaceId, void* pContext,
         System::IThreadInvoker* pSourceInvoker)
     {
@@ -153,35 +156,22 @@ STable& GetTable()
             if (pId && *pId)
                 s_pTable->rows.emplace(Core::CCharString(pId), SRow{pMaker, pDestroyer});
         };
-        add(TTypeInfo<Objects::ICaptureParam>::Id(), &ParamPair::Make, &ParamPair::DestroyInterface);
-        add(TTypeInfo<Objects::ICaptureParamProxy>::Id(), &ParamPair::Make, &ParamPair::DestroyProxyInterface);
-        add(TTypeInfo<Objects::IConstCaptureParam>::Id(), &ConstParamPair::Make, &ConstParamPair::DestroyInterface);
-        add(TTypeInfo<Objects::IConstCaptureParamProxy>::Id(), &ConstParamPair::Make,
-            &ConstParamPair::DestroyProxyInterface);
-        add(TTypeInfo<Objects::ICaptureString>::Id(), &StringPair::Make, &StringPair::DestroyInterface);
-        add(TTypeInfo<Objects::ICaptureStringProxy>::Id(), &StringPair::Make, &StringPair::DestroyProxyInterface);
-        add(TTypeInfo<Objects::IConstCaptureString>::Id(), &ConstStringPair::Make, &ConstStringPair::DestroyInterface);
-        add(TTypeInfo<Objects::IConstCaptureStringProxy>::Id(), &ConstStringPair::Make,
-            &ConstStringPair::DestroyProxyInterface);
-        add(TTypeInfo<Objects::ICaptureCurve>::Id(), &CurvePair::Make, &CurvePair::DestroyInterface);
-        add(TTypeInfo<Objects::ICaptureCurveProxy>::Id(), &CurvePair::Make, &CurvePair::DestroyProxyInterface);
-        add(TTypeInfo<Objects::IConstCaptureCurve>::Id(), &ConstCurvePair::Make, &ConstCurvePair::DestroyInterface);
-        add(TTypeInfo<Objects::IConstCaptureCurveProxy>::Id(), &ConstCurvePair::Make,
-            &ConstCurvePair::DestroyProxyInterface);
-        add(TTypeInfo<Objects::ICaptureSurface>::Id(), &SurfacePair::Make, &SurfacePair::DestroyInterface);
-        add(TTypeInfo<Objects::ICaptureSurfaceProxy>::Id(), &SurfacePair::Make, &SurfacePair::DestroyProxyInterface);
-        add(TTypeInfo<Objects::IConstCaptureSurface>::Id(), &ConstSurfacePair::Make,
-            &ConstSurfacePair::DestroyInterface);
-        add(TTypeInfo<Objects::IConstCaptureSurfaceProxy>::Id(), &ConstSurfacePair::Make,
-            &ConstSurfacePair::DestroyProxyInterface);
-        add(TTypeInfo<Objects::ICaptureCustomProperty>::Id(), &CustomPropertyPair::Make,
-            &CustomPropertyPair::DestroyInterface);
-        add(TTypeInfo<Objects::ICaptureCustomPropertyProxy>::Id(), &CustomPropertyPair::Make,
-            &CustomPropertyPair::DestroyProxyInterface);
-        add(TTypeInfo<Objects::IConstCaptureCustomProperty>::Id(), &ConstCustomPropertyPair::Make,
-            &ConstCustomPropertyPair::DestroyInterface);
-        add(TTypeInfo<Objects::IConstCaptureCustomPropertyProxy>::Id(), &ConstCustomPropertyPair::Make,
-            &ConstCustomPropertyPair::DestroyProxyInterface);
+        // The capture-object interface, then the proxy interface of one kind.
+        auto addPair = [&](auto pair) {
+            using Pair = decltype(pair);
+            add(TTypeInfo<typename Pair::Interface>::Id(), &Pair::Make, &Pair::DestroyInterface);
+            add(TTypeInfo<typename Pair::ProxyInterface>::Id(), &Pair::Make, &Pair::DestroyProxyInterface);
+        };
+        addPair(ParamPair());
+        addPair(ConstParamPair());
+        addPair(StringPair());
+        addPair(ConstStringPair());
+        addPair(CurvePair());
+        addPair(ConstCurvePair());
+        addPair(SurfacePair());
+        addPair(ConstSurfacePair());
+        addPair(CustomPropertyPair());
+        addPair(ConstCustomPropertyPair());
         add(TTypeInfo<Serialization::IValueDeSerialize>::Id(), &MakeDeSerialize,
             &DestroyAs<Serialization::IValueDeSerialize>);
         add(TTypeInfo<Serialization::IValueSerialize>::Id(), &MakeSerialize, &DestroyAs<Serialization::IValueSerialize>);
