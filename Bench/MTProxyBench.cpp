@@ -59,7 +59,7 @@ void MeasureChangeToValue(benchmark::State& state, Source& source, const std::fu
     double latency = 0;
     CEvent delivered(false);
     CFunctionCommand listener([&] {
-        benchmark::DoNotOptimize(&pProxy->GetValue());
+        benchmark::DoNotOptimize(pProxy->GetValue());
         latency = MicrosecondsSince(changedAt);
         delivered.Set();
     });
