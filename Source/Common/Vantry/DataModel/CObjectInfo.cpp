@@ -13,22 +13,30 @@ const Runtime::IClonableNamedObjectsFactory* CloneOf(const Runtime::IClonableNam
 
 CObjectInfo::CObjectInfo(const char* pName, const char* pComment,
     const Runtime::IClonableNamedObjectsFactory* pMetadata)
-    : m_Name(pName), m_Comment(pComment), m_Metadata(CloneOf(pMetadata), 1)
+    : m_Name(pName), m_Comment(pComment)
 {
+    ResetMetadata(CloneOf(pMetadata), true);
 }
 
 CObjectInfo::CObjectInfo(const CObjectInfo& other)
-    : IConstObjectInfo(), IObjectInfo(), m_Name(other.m_Name), m_Comment(other.m_Comment),
-      m_Metadata(CloneOf(other.GetMetadata()), 1)
+    : IConstObjectInfo(), IObjectInfo(), m_Name(other.m_Name), m_Comment(other.m_Comment)
 {
+    ResetMetadata(CloneOf(other.GetMetadata()), true);
 }
 
 CObjectInfo::CObjectInfo(const IConstObjectInfo& other)
-    : m_Name(other.GetName()), m_Comment(other.GetComment()), m_Metadata(CloneOf(other.GetMetadata()), 1)
+    : m_Name(other.GetName()), m_Comment(other.GetComment())
 {
+    ResetMetadata(CloneOf(other.GetMetadata()), true);
 }
 
 CObjectInfo::~CObjectInfo() = default;
+
+CObjectInfo::SMetadataHolder::~SMetadataHolder()
+{
+    if (bOwned)
+        delete pMetadata;
+}
 
 const char* CObjectInfo::GetName() const
 {
@@ -42,7 +50,7 @@ const char* CObjectInfo::GetComment() const
 
 const Runtime::IClonableNamedObjectsFactory* CObjectInfo::GetMetadata() const
 {
-    return m_Metadata.Get();
+    return m_pMetadata ? m_pMetadata->pMetadata : nullptr;
 }
 
 Core::IEventProvider& CObjectInfo::GetInfoChangedEvent() const
@@ -111,18 +119,41 @@ void CObjectInfo::AssignNameAndComment(const IConstObjectInfo& other)
 
 void CObjectInfo::AssignMetadata(const Runtime::IClonableNamedObjectsFactory* pMetadata)
 {
-    m_Metadata.Reset(CloneOf(pMetadata), 1);
+    ResetMetadata(CloneOf(pMetadata), true);
 }
 
 void CObjectInfo::AttachMetadata(Runtime::IClonableNamedObjectsFactory* pMetadata, bool owned)
 {
-    m_Metadata.Reset(pMetadata, owned ? 1 : 0);
+    ResetMetadata(pMetadata, owned);
     NotifyInfoChanged();
 }
 
 bool CObjectInfo::IsMetadataOwned() const
 {
-    return m_Metadata.GetOwned() == 1;
+    return !m_pMetadata || m_pMetadata->bOwned;
+}
+
+void CObjectInfo::ShareMetadataOf(const IConstObjectInfo& other)
+{
+    const auto* pOther = dynamic_cast<const CObjectInfo*>(&other);
+    if (pOther == this)
+        return NotifyInfoChanged();
+    if (pOther)
+        m_pMetadata = pOther->m_pMetadata;
+    else
+        ResetMetadata(CloneOf(other.GetMetadata()), true);
+    NotifyInfoChanged();
+}
+
+void CObjectInfo::ResetMetadata(const Runtime::IClonableNamedObjectsFactory* pMetadata, bool owned)
+{
+    // The same set again only changes its owned flag, as the shares hold one set.
+    if (pMetadata && m_pMetadata && m_pMetadata->pMetadata == pMetadata)
+    {
+        m_pMetadata->bOwned = owned;
+        return;
+    }
+    m_pMetadata = pMetadata ? std::make_shared<SMetadataHolder>(pMetadata, owned) : nullptr;
 }
 
 void CObjectInfo::NotifyInfoChanged()

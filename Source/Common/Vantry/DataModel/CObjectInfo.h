@@ -5,11 +5,14 @@
 #include "Vantry/Core/TOwnership.h"
 #include "Vantry/DataModel/IObjectInfo.h"
 
+#include <memory>
+
 namespace Vantry::DataModel {
 
 // A description: name, comment, optional metadata set and info-changed event. The base of
-// every concrete description. The metadata is never shared with another description: copies
-// hold clones; only AttachMetadata takes a given set itself.
+// every concrete description. Copies hold clones of the metadata; AttachMetadata takes a
+// given set itself; ShareMetadataOf takes a share of another description's set, which then
+// lives until its last share goes (a replaced set stays valid for the copies sharing it).
 class CObjectInfo : public virtual IObjectInfo
 {
 public:
@@ -47,6 +50,9 @@ public:
     void AttachMetadata(Runtime::IClonableNamedObjectsFactory* pMetadata, bool owned);
     // True when the description deletes its metadata set.
     bool IsMetadataOwned() const;
+    // Takes a share of the other description's metadata set (a clone when the other is not
+    // a CObjectInfo); then fires.
+    void ShareMetadataOf(const IConstObjectInfo& other);
 
 protected:
     void NotifyInfoChanged();
@@ -56,7 +62,21 @@ private:
     mutable Core::CEventProvider m_InfoChangedEvent;
     Core::CCharString m_Name;
     Core::CCharString m_Comment;
-    Core::TOwnership<const Runtime::IClonableNamedObjectsFactory> m_Metadata;
+    // A metadata set with its owned flag, shared by the descriptions that share the set.
+    struct SMetadataHolder
+    {
+        SMetadataHolder(const Runtime::IClonableNamedObjectsFactory* pSet, bool owned) : pMetadata(pSet), bOwned(owned) {}
+        ~SMetadataHolder();
+        SMetadataHolder(const SMetadataHolder&) = delete;
+        SMetadataHolder& operator=(const SMetadataHolder&) = delete;
+
+        const Runtime::IClonableNamedObjectsFactory* pMetadata;
+        bool bOwned;
+    };
+
+    void ResetMetadata(const Runtime::IClonableNamedObjectsFactory* pMetadata, bool owned);
+
+    std::shared_ptr<SMetadataHolder> m_pMetadata;
 };
 
 } // namespace Vantry::DataModel

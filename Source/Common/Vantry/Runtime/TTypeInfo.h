@@ -35,6 +35,17 @@ inline constexpr STypeIdentity kTypeIConstCaptureCurve{"IConstCaptureCurve", "{A
 inline constexpr STypeIdentity kTypeIConstCaptureSurface{"IConstCaptureSurface", "{72BCFC64-1048-4321-BA13-3A56808BD2F3}"};
 inline constexpr STypeIdentity kTypeIConstCaptureString{"IConstCaptureString", "{30196F3F-B5D5-4571-930A-83D3F0E32D16}"};
 inline constexpr STypeIdentity kTypeIConstCaptureCustomProperty{"IConstCaptureCustomProperty", "{3DBC9638-F75F-40c4-866D-74377031ECC8}"};
+// The proxy interfaces of the five capture-object kinds, asked of the cross-thread proxy factory.
+inline constexpr STypeIdentity kTypeICaptureParamProxy{"ICaptureParamProxy", "{A8AA2B66-EB69-4C72-9AC9-37369F16311C}"};
+inline constexpr STypeIdentity kTypeIConstCaptureParamProxy{"IConstCaptureParamProxy", "{BAC12AE3-7DDA-424B-A108-5576161281A6}"};
+inline constexpr STypeIdentity kTypeICaptureStringProxy{"ICaptureStringProxy", "{F1B8BEA2-6A67-4A55-8861-D6F8FC80CB85}"};
+inline constexpr STypeIdentity kTypeIConstCaptureStringProxy{"IConstCaptureStringProxy", "{38FB6757-9CDB-44F1-AAF0-873477AE0819}"};
+inline constexpr STypeIdentity kTypeICaptureCurveProxy{"ICaptureCurveProxy", "{7DA8231B-9D60-4743-AF67-5D5DF1D40180}"};
+inline constexpr STypeIdentity kTypeIConstCaptureCurveProxy{"IConstCaptureCurveProxy", "{C4A61C8A-65F0-4933-8949-A12FDCE557FD}"};
+inline constexpr STypeIdentity kTypeICaptureSurfaceProxy{"ICaptureSurfaceProxy", "{2492DF0E-0252-4F8E-9EBA-88F489CF775E}"};
+inline constexpr STypeIdentity kTypeIConstCaptureSurfaceProxy{"IConstCaptureSurfaceProxy", "{91338A77-B291-40CF-8C1F-05E09722D0B5}"};
+inline constexpr STypeIdentity kTypeICaptureCustomPropertyProxy{"ICaptureCustomPropertyProxy", "{2224A92F-9E26-465A-910E-FEF1186B5FF1}"};
+inline constexpr STypeIdentity kTypeIConstCaptureCustomPropertyProxy{"IConstCaptureCustomPropertyProxy", "{EF6F657A-84DA-4B14-B207-16850C0956A4}"};
 inline constexpr STypeIdentity kTypeIEventProvider{"IEventProvider", "{BC06277B-720E-490E-A863-C52138618F0B}"};
 inline constexpr STypeIdentity kTypeIConstCollection{"IConstCollection", "{678763D0-382C-4946-A1B9-5F13ACD72127}"};
 inline constexpr STypeIdentity kTypeICollection{"ICollection", "{933F7F5A-E9E7-41f1-BD26-D139A3175F33}"};

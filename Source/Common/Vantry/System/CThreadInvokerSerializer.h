@@ -2,12 +2,12 @@
 
 #include <atomic>
 #include <deque>
-#include <memory>
 
 #include "Vantry/Core/ICommand.h"
 #include "Vantry/Core/IRefreshTime.h"
 #include "Vantry/Core/TOwnership.h"
 #include "Vantry/System/CCriticalSection.h"
+#include "Vantry/System/CLivenessToken.h"
 #include "Vantry/System/IThreadInvoker.h"
 #include "Vantry/System/ITimerProvider.h"
 
@@ -52,9 +52,6 @@ public:
     void ClearPending();
 
 private:
-    struct SLiveness;
-    class CDrainPost;
-
     bool UsesTimer() const { return m_nRefreshPeriod != 0 && m_pTimerProvider; }
     void PostDrain();
 
@@ -67,7 +64,7 @@ private:
     std::atomic<int> m_nRefreshPeriod;
     std::atomic<bool> m_bRunning{false};
     bool m_bAccepting = true;
-    std::shared_ptr<SLiveness> m_pLiveness;
+    CLivenessToken m_Liveness;
 };
 
 } // namespace Vantry::System

@@ -10,13 +10,6 @@ namespace Vantry::System {
 using Core::CAutoLock;
 using Core::ICommand;
 
-// Shared by the synchronizer and its queued deliveries; cleared when the synchronizer goes.
-struct CTimerWithThreadSynchronization::SLiveness
-{
-    CCriticalSection lock;
-    CTimerWithThreadSynchronization* pOwner = nullptr;
-};
-
 // The source's timer command of one real timer.
 class CTimerWithThreadSynchronization::CThreadSyncCommandAdapter : public virtual ICommand
 {
@@ -67,38 +60,34 @@ private:
 class CTimerWithThreadSynchronization::CDeliveryPost : public virtual ICommand
 {
 public:
-    CDeliveryPost(std::shared_ptr<SLiveness> pLiveness, CThreadSyncCommandAdapter* pAdapter)
-        : m_pLiveness(std::move(pLiveness)), m_pAdapter(pAdapter), m_pCommand(pAdapter->GetCommand())
+    CDeliveryPost(CLivenessToken::CShare liveness, CTimerWithThreadSynchronization* pOwner,
+        CThreadSyncCommandAdapter* pAdapter)
+        : m_Liveness(std::move(liveness)), m_pOwner(pOwner), m_pAdapter(pAdapter), m_pCommand(pAdapter->GetCommand())
     {
     }
 
     void Execute() override
     {
-        CAutoLock lock(m_pLiveness->lock);
-        if (m_pLiveness->pOwner)
-            m_pLiveness->pOwner->Deliver(m_pAdapter, m_pCommand);
+        m_Liveness.RunIfAlive([this] { m_pOwner->Deliver(m_pAdapter, m_pCommand); });
     }
 
 private:
-    std::shared_ptr<SLiveness> m_pLiveness;
+    CLivenessToken::CShare m_Liveness;
+    CTimerWithThreadSynchronization* m_pOwner;
     // Compared, never touched: the adapter may be gone.
     CThreadSyncCommandAdapter* m_pAdapter;
     ICommand* m_pCommand;
 };
 
 CTimerWithThreadSynchronization::CTimerWithThreadSynchronization(ITimerProvider* pSource, IThreadInvoker* pTarget)
-    : m_pSource(pSource), m_pTarget(pTarget), m_pLiveness(std::make_shared<SLiveness>())
+    : m_pSource(pSource), m_pTarget(pTarget)
 {
-    m_pLiveness->pOwner = this;
 }
 
 CTimerWithThreadSynchronization::~CTimerWithThreadSynchronization()
 {
-    {
-        // Waits for a delivery running on another thread; later ones find no owner.
-        CAutoLock lock(m_pLiveness->lock);
-        m_pLiveness->pOwner = nullptr;
-    }
+    // Waits for a delivery running on another thread; later ones do nothing.
+    m_Liveness.Kill();
     std::unordered_map<ICommand*, CThreadSyncCommandAdapter*> adapters;
     adapters.swap(m_Adapters);
     for (auto& [pCommand, pAdapter] : adapters)
@@ -141,7 +130,7 @@ void CTimerWithThreadSynchronization::RemoveTimer(ICommand* pCommand, bool destr
 void CTimerWithThreadSynchronization::Post(CThreadSyncCommandAdapter* pAdapter)
 {
     if (m_pTarget)
-        m_pTarget->InvokeAsync(new CDeliveryPost(m_pLiveness, pAdapter), true);
+        m_pTarget->InvokeAsync(new CDeliveryPost(m_Liveness.GetShare(), this, pAdapter), true);
 }
 
 void CTimerWithThreadSynchronization::Deliver(CThreadSyncCommandAdapter* pAdapter, ICommand* pCommand)

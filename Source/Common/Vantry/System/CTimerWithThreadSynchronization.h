@@ -1,9 +1,9 @@
 #pragma once
 
-#include <memory>
 #include <unordered_map>
 
 #include "Vantry/Core/ICommand.h"
+#include "Vantry/System/CLivenessToken.h"
 #include "Vantry/System/IThreadInvoker.h"
 #include "Vantry/System/ITimerProvider.h"
 
@@ -37,7 +37,6 @@ public:
 private:
     class CThreadSyncCommandAdapter;
     class CDeliveryPost;
-    struct SLiveness;
 
     // On the source's thread: posts a delivery of the adapter's command.
     void Post(CThreadSyncCommandAdapter* pAdapter);
@@ -47,7 +46,7 @@ private:
     ITimerProvider* m_pSource;
     IThreadInvoker* m_pTarget;
     std::unordered_map<Core::ICommand*, CThreadSyncCommandAdapter*> m_Adapters;
-    std::shared_ptr<SLiveness> m_pLiveness;
+    CLivenessToken m_Liveness;
 };
 
 } // namespace Vantry::System
