@@ -26,7 +26,7 @@ public:
     {
         CAutoLock lock(m_pLiveness->lock);
         if (m_pLiveness->pOwner)
-            m_pLiveness->pOwner->Execute();
+            m_pLiveness->pOwner->Drain(true);
     }
 
 private:
@@ -48,7 +48,17 @@ CThreadInvokerSerializer::~CThreadInvokerSerializer()
         CAutoLock lock(m_pLiveness->lock);
         m_pLiveness->pOwner = nullptr;
     }
+    // Waits for a drain of another thread; drains of this thread (a drained command
+    // destroys the serializer) hold the lock already.
+    m_RunLock.Lock();
     ClearPending();
+    // Those drains leave without touching this object: their holds of the lock end here.
+    for (SDrainFrame* pFrame = m_pDrainFrame; pFrame; pFrame = pFrame->pOuter)
+    {
+        pFrame->destroyed = true;
+        m_RunLock.Unlock();
+    }
+    m_RunLock.Unlock();
 }
 
 bool CThreadInvokerSerializer::Invoke(ICommand* pCommand, bool owned)
@@ -90,7 +100,17 @@ bool CThreadInvokerSerializer::IsInvokerThread() const
 
 void CThreadInvokerSerializer::Execute()
 {
-    CAutoLock runLock(m_RunLock);
+    Drain(false);
+}
+
+void CThreadInvokerSerializer::Drain(bool wait)
+{
+    if (wait)
+        m_RunLock.Lock();
+    else if (!m_RunLock.TryLock())
+        return;
+    SDrainFrame frame{false, m_pDrainFrame};
+    m_pDrainFrame = &frame;
     while (m_bRunning)
     {
         Core::TOwnership<ICommand> post;
@@ -102,23 +122,25 @@ void CThreadInvokerSerializer::Execute()
             m_Queue.pop_front();
         }
         post.Get()->Execute();
+        if (frame.destroyed)
+            return; // the command destroyed the serializer, and the run lock with it
     }
+    m_pDrainFrame = frame.pOuter;
+    m_RunLock.Unlock();
 }
 
 void CThreadInvokerSerializer::SetRefreshTime(int periodMs)
 {
-    CAutoLock runLock(m_RunLock);
-    if (periodMs == m_nRefreshPeriod)
-        return;
-    if (!m_bRunning)
     {
+        CAutoLock runLock(m_RunLock);
+        if (periodMs == m_nRefreshPeriod)
+            return;
         m_nRefreshPeriod = periodMs;
-        return;
+        if (!m_bRunning)
+            return;
     }
-    if (UsesTimer())
-        m_pTimerProvider->RemoveTimer(this, false);
-    m_nRefreshPeriod = periodMs;
-    Start();
+    SyncTimer();
+    PostDrainIfPending();
 }
 
 int CThreadInvokerSerializer::GetRefreshTime() const
@@ -128,13 +150,58 @@ int CThreadInvokerSerializer::GetRefreshTime() const
 
 void CThreadInvokerSerializer::Start()
 {
-    CAutoLock runLock(m_RunLock);
-    m_bRunning = true;
-    if (UsesTimer())
     {
-        m_pTimerProvider->AddTimer(m_nRefreshPeriod, this);
-        return;
+        CAutoLock runLock(m_RunLock);
+        m_bRunning = true;
     }
+    SyncTimer();
+    PostDrainIfPending();
+}
+
+void CThreadInvokerSerializer::Stop()
+{
+    {
+        CAutoLock runLock(m_RunLock);
+        m_bRunning = false;
+    }
+    SyncTimer();
+}
+
+void CThreadInvokerSerializer::SyncTimer()
+{
+    if (!m_pTimerProvider)
+        return;
+    for (;;)
+    {
+        bool remove = false;
+        bool add = false;
+        int period = 0;
+        {
+            CAutoLock lock(m_TimerLock);
+            if (m_bTimerSyncing)
+                return; // that thread sees this change when it checks again
+            period = m_nRefreshPeriod;
+            add = m_bRunning && period != 0;
+            if (add == m_bTimerAdded && (!add || period == m_nTimerPeriod))
+                return;
+            remove = m_bTimerAdded;
+            m_bTimerSyncing = true;
+        }
+        if (remove)
+            m_pTimerProvider->RemoveTimer(this, false);
+        if (add)
+            m_pTimerProvider->AddTimer(period, this);
+        CAutoLock lock(m_TimerLock);
+        m_bTimerAdded = add;
+        m_nTimerPeriod = period;
+        m_bTimerSyncing = false;
+    }
+}
+
+void CThreadInvokerSerializer::PostDrainIfPending()
+{
+    if (!m_bRunning || UsesTimer())
+        return;
     bool pending = false;
     {
         CAutoLock lock(m_QueueLock);
@@ -142,14 +209,6 @@ void CThreadInvokerSerializer::Start()
     }
     if (pending)
         PostDrain();
-}
-
-void CThreadInvokerSerializer::Stop()
-{
-    CAutoLock runLock(m_RunLock);
-    m_bRunning = false;
-    if (UsesTimer())
-        m_pTimerProvider->RemoveTimer(this, false);
 }
 
 bool CThreadInvokerSerializer::IsStarted() const
@@ -163,7 +222,7 @@ void CThreadInvokerSerializer::FlushPending()
         CAutoLock lock(m_QueueLock);
         m_bAccepting = false;
     }
-    Execute();
+    Drain(true);
     ClearPending();
     CAutoLock lock(m_QueueLock);
     m_bAccepting = true;

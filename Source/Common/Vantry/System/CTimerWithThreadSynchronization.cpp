@@ -21,8 +21,8 @@ struct CTimerWithThreadSynchronization::SLiveness
 class CTimerWithThreadSynchronization::CThreadSyncCommandAdapter : public virtual ICommand
 {
 public:
-    CThreadSyncCommandAdapter(ICommand* pCommand, CTimerWithThreadSynchronization* pOwner)
-        : m_pCommand(pCommand), m_pOwner(pOwner)
+    CThreadSyncCommandAdapter(ICommand* pCommand, CTimerWithThreadSynchronization* pOwner, uint64_t generation)
+        : m_pCommand(pCommand), m_pOwner(pOwner), m_nGeneration(generation)
     {
     }
 
@@ -53,10 +53,12 @@ public:
     }
 
     ICommand* GetCommand() const { return m_pCommand; }
+    uint64_t GetGeneration() const { return m_nGeneration; }
 
 private:
     ICommand* m_pCommand;
     CTimerWithThreadSynchronization* m_pOwner;
+    const uint64_t m_nGeneration;
     bool m_bDelivered = true;
     CCriticalSection m_Lock;
     // Used by the source's thread alone.
@@ -68,7 +70,8 @@ class CTimerWithThreadSynchronization::CDeliveryPost : public virtual ICommand
 {
 public:
     CDeliveryPost(std::shared_ptr<SLiveness> pLiveness, CThreadSyncCommandAdapter* pAdapter)
-        : m_pLiveness(std::move(pLiveness)), m_pAdapter(pAdapter), m_pCommand(pAdapter->GetCommand())
+        : m_pLiveness(std::move(pLiveness)), m_pCommand(pAdapter->GetCommand()),
+          m_nGeneration(pAdapter->GetGeneration())
     {
     }
 
@@ -76,14 +79,14 @@ public:
     {
         CAutoLock lock(m_pLiveness->lock);
         if (m_pLiveness->pOwner)
-            m_pLiveness->pOwner->Deliver(m_pAdapter, m_pCommand);
+            m_pLiveness->pOwner->Deliver(m_pCommand, m_nGeneration);
     }
 
 private:
     std::shared_ptr<SLiveness> m_pLiveness;
-    // Compared, never touched: the adapter may be gone.
-    CThreadSyncCommandAdapter* m_pAdapter;
+    // Looked up, never touched: the command's timer may be gone.
     ICommand* m_pCommand;
+    uint64_t m_nGeneration;
 };
 
 CTimerWithThreadSynchronization::CTimerWithThreadSynchronization(ITimerProvider* pSource, IThreadInvoker* pTarget)
@@ -117,7 +120,7 @@ void CTimerWithThreadSynchronization::AddTimer(int periodMs, ICommand* pCommand)
         return;
     CThreadSyncCommandAdapter*& pAdapter = m_Adapters[pCommand];
     if (!pAdapter)
-        pAdapter = new CThreadSyncCommandAdapter(pCommand, this);
+        pAdapter = new CThreadSyncCommandAdapter(pCommand, this, m_nNextGeneration++);
     if (m_pSource)
         m_pSource->AddTimer(periodMs, pAdapter);
 }
@@ -144,12 +147,12 @@ void CTimerWithThreadSynchronization::Post(CThreadSyncCommandAdapter* pAdapter)
         m_pTarget->InvokeAsync(new CDeliveryPost(m_pLiveness, pAdapter), true);
 }
 
-void CTimerWithThreadSynchronization::Deliver(CThreadSyncCommandAdapter* pAdapter, ICommand* pCommand)
+void CTimerWithThreadSynchronization::Deliver(ICommand* pCommand, uint64_t generation)
 {
     auto found = m_Adapters.find(pCommand);
-    if (found == m_Adapters.end() || found->second != pAdapter)
+    if (found == m_Adapters.end() || found->second->GetGeneration() != generation)
         return; // the timer was removed after this post
-    pAdapter->SetDelivered();
+    found->second->SetDelivered();
     // Nothing of this object is touched after the command: it may remove its timer or
     // destroy the synchronizer.
     pCommand->Execute();

@@ -93,7 +93,7 @@ public:
             Run();
             ran = true;
         }
-        m_TaskLock.Unlock();
+        UnlockAfterRun();
         return ran;
     }
 
@@ -119,7 +119,17 @@ protected:
     }
 
 private:
+    bool IsPending() const { return m_nPending.load(std::memory_order_seq_cst) == 1; }
     bool TakePending() { return m_nPending.exchange(0, std::memory_order_acq_rel) == 1; }
+
+    // Workers pass over a pending task whose lock is held: the holder wakes one for a run
+    // owed meanwhile once the lock is free.
+    void UnlockAfterRun()
+    {
+        m_TaskLock.Unlock();
+        if (IsPending() && m_pPool)
+            m_pPool->PostWakeUnits(1);
+    }
 
     CWorkerThreadsPool* m_pPool;
     int m_nIndex = -1;
@@ -321,22 +331,23 @@ void CWorkerThreadsPool::RunNextPendingTask()
         {
             m_nCursor = m_nCursor + 1 >= count ? 0 : m_nCursor + 1;
             CWorkerTask* pTask = m_pTaskList->pTasks[m_nCursor];
+            // Never waits for a task lock under the list lock: a task that is running (a
+            // long RunIfPending, say) stays pending for its lock holder to hand on.
+            if (!pTask->IsPending() || !pTask->m_TaskLock.TryLock())
+                continue;
+            // The task lock is taken before the list lock goes, so a deletion of the task
+            // waits for this run.
             if (pTask->TakePending())
                 pFound = pTask;
+            else
+                pTask->m_TaskLock.Unlock(); // its run was taken by RunIfPending
         }
     }
-    if (!pFound)
-    {
-        // Its run was taken by RunIfPending, or nothing was scheduled.
-        m_ListLock.Unlock();
-        return;
-    }
-    // The task lock is taken before the list lock goes, so a deletion of the task waits
-    // for this run.
-    pFound->m_TaskLock.Lock();
     m_ListLock.Unlock();
+    if (!pFound)
+        return;
     pFound->Run();
-    pFound->m_TaskLock.Unlock();
+    pFound->UnlockAfterRun();
 }
 
 CWorkerThreadsPool& GetGlobalWorkerThreadsPool()
