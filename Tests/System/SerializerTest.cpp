@@ -275,8 +275,10 @@ TEST(InvokerSerializerOnALoop, ATickMayRunACommandThatStopsAndDeletesTheSerializ
 {
     CMessageLoopThread loop;
     auto* pSerializer = new CThreadInvokerSerializer(&loop, &loop, 1);
+    CEvent started(false);
     CEvent done(false);
     CFunctionCommand deleter([&] {
+        started.Wait(-1); // Start has returned
         pSerializer->Stop();
         delete pSerializer;
         done.Set();
@@ -285,6 +287,7 @@ TEST(InvokerSerializerOnALoop, ATickMayRunACommandThatStopsAndDeletesTheSerializ
     pSerializer->InvokeAsync(&deleter, false);
     pSerializer->InvokeAsync(&later, false);
     pSerializer->Start();
+    started.Set();
     done.Wait(-1);
     loop.Invoke(new CFunctionCommand(), true); // the loop has left that tick
     EXPECT_EQ(1, deleter.GetRuns());

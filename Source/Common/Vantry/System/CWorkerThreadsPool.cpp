@@ -119,16 +119,16 @@ protected:
     }
 
 private:
-    bool IsPending() const { return m_nPending.load(std::memory_order_seq_cst) == 1; }
+    bool IsPending() const { return m_nPending.load(std::memory_order_acquire) == 1; }
     bool TakePending() { return m_nPending.exchange(0, std::memory_order_acq_rel) == 1; }
 
-    // Workers pass over a pending task whose lock is held: the holder wakes one for a run
-    // owed meanwhile once the lock is free.
+    // Lets the task lock go; the task may be deleted from then on.
     void UnlockAfterRun()
     {
+        CWorkerThreadsPool* pPool = m_pPool;
         m_TaskLock.Unlock();
-        if (IsPending() && m_pPool)
-            m_pPool->PostWakeUnits(1);
+        if (pPool)
+            pPool->WakeForPassedOverTask();
     }
 
     CWorkerThreadsPool* m_pPool;
@@ -331,10 +331,17 @@ void CWorkerThreadsPool::RunNextPendingTask()
         {
             m_nCursor = m_nCursor + 1 >= count ? 0 : m_nCursor + 1;
             CWorkerTask* pTask = m_pTaskList->pTasks[m_nCursor];
-            // Never waits for a task lock under the list lock: a task that is running (a
-            // long RunIfPending, say) stays pending for its lock holder to hand on.
-            if (!pTask->IsPending() || !pTask->m_TaskLock.TryLock())
+            if (!pTask->IsPending())
                 continue;
+            // Never waits for a task lock under the list lock: a task that runs elsewhere
+            // (a long RunIfPending, say) stays pending. The flag is set before the second
+            // try, so a holder still holding the lock then sees it once it lets go.
+            if (!pTask->m_TaskLock.TryLock())
+            {
+                m_bPassedOverTask.store(true);
+                if (!pTask->m_TaskLock.TryLock())
+                    continue;
+            }
             // The task lock is taken before the list lock goes, so a deletion of the task
             // waits for this run.
             if (pTask->TakePending())
@@ -348,6 +355,12 @@ void CWorkerThreadsPool::RunNextPendingTask()
         return;
     pFound->Run();
     pFound->UnlockAfterRun();
+}
+
+void CWorkerThreadsPool::WakeForPassedOverTask()
+{
+    if (m_bPassedOverTask.exchange(false))
+        PostWakeUnits(1);
 }
 
 CWorkerThreadsPool& GetGlobalWorkerThreadsPool()
