@@ -2,23 +2,19 @@
 
 #include <cctype>
 #include <clocale>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
-
-#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "Support/BuiltLocale.h"
+
 namespace VantryTest {
 
 // Makes a single-byte Latin-1 locale, in which 0xC4 lower-cases to 0xE4, the C library's
 // global locale for the life of the object, and restores the previous one after. Uses an
-// installed one, or builds de_DE.ISO-8859-1 from the system's locale sources into a temp
-// folder (LOCPATH). IsActive tells whether it worked.
+// installed one, or builds de_DE.ISO-8859-1. IsActive tells whether it worked.
 class Latin1Locale
 {
 public:
@@ -47,39 +43,10 @@ private:
         return false;
     }
 
-    // Built once per process into one temp folder, removed at exit.
-    struct SBuilt
-    {
-        SBuilt()
-        {
-            std::error_code error;
-            const std::filesystem::path path =
-                std::filesystem::temp_directory_path(error) / ("vantry-latin1-" + std::to_string(getpid()));
-            if (error || !std::filesystem::create_directories(path, error))
-                return;
-            folder = path.string();
-            const std::string command =
-                "localedef -i de_DE -f ISO-8859-1 '" + (path / "de_DE.ISO-8859-1").string() + "' >/dev/null 2>&1";
-            built = std::system(command.c_str()) == 0;
-        }
-        ~SBuilt()
-        {
-            std::error_code error;
-            if (!folder.empty())
-                std::filesystem::remove_all(folder, error);
-        }
-
-        std::string folder;
-        bool built = false;
-    };
-
     bool TryBuilt()
     {
-        static const SBuilt s_built;
-        if (!s_built.built)
-            return false;
-        setenv("LOCPATH", s_built.folder.c_str(), 1);
-        return Activate("de_DE.ISO-8859-1");
+        static const TestSupport::CBuiltLocale s_built("de_DE", "ISO-8859-1", "de_DE.ISO-8859-1");
+        return s_built.UseLocPath() && Activate("de_DE.ISO-8859-1");
     }
 
     static bool Activate(const char* name)
