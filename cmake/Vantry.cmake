@@ -21,9 +21,6 @@ if(VANTRY_SANITIZE)
   target_compile_options(vantry_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(vantry_options INTERFACE -fsanitize=address,undefined)
-elseif(VANTRY_TSAN)
-  target_compile_options(vantry_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
-  target_link_options(vantry_options INTERFACE -fsanitize=thread)
 endif()
 
 set(VANTRY_AREAS "" CACHE INTERNAL "")

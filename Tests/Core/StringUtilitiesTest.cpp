@@ -1,5 +1,6 @@
 #include "Vantry/Core/CCharStringTokenizer.h"
 #include "Vantry/Core/StringUtilities.h"
+#include "Core/Latin1Locale.h"
 
 #include <gtest/gtest.h>
 
@@ -233,4 +234,24 @@ TEST(StringFunctions, ReplaceWildcardsTable)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReplaceWildcards(c.name, c.from, c.to, '*', c.single), c.expected) << c.name << " " << c.from;
+}
+
+// A host may set a single-byte locale: case changes still touch ASCII letters alone.
+TEST(StringFunctions, CaseChangesIgnoreASingleByteGlobalLocale)
+{
+    const VantryTest::Latin1Locale locale;
+    if (!locale.IsActive())
+        GTEST_SKIP() << "no Latin-1 locale can be made here";
+
+    Vantry::Core::CCharString lowered("MiX\xC4\xD6\xDE");
+    lowered.ToLowerCase();
+    EXPECT_STREQ("mix\xC4\xD6\xDE", lowered.GetString());
+
+    char upper[] = "miX\xE4\xF6\xFE";
+    ToUpperCase(upper);
+    EXPECT_STREQ("MIX\xE4\xF6\xFE", upper);
+
+    char first[] = "\xE4x";
+    CapitalizeFirstChar(first);
+    EXPECT_STREQ("\xE4x", first);
 }

@@ -5,8 +5,10 @@
 #include <AppKit/AppKit.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "GUI/GUITestSupport.h"
 #include "Vantry/Core/CCharString.h"
@@ -204,6 +206,86 @@ TEST_F(ThreadInvoker, DestructionDropsPendingCommands)
     EXPECT_TRUE(deleted);
     CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
     EXPECT_EQ("", m_Trace.Get());
+}
+
+// A no-op that counts its runs and deletions.
+class CCountedCommand : public Vantry::Core::ICommand
+{
+public:
+    CCountedCommand(std::atomic<int>& runs, std::atomic<int>& deletions) : m_Runs(runs), m_Deletions(deletions) {}
+    ~CCountedCommand() override { ++m_Deletions; }
+    void Execute() override { ++m_Runs; }
+
+private:
+    std::atomic<int>& m_Runs;
+    std::atomic<int>& m_Deletions;
+};
+
+constexpr int kPosters = 3;
+constexpr int kPostsPerPoster = 3000;
+
+// Posters on three threads while the main loop runs the performs; returns once every
+// poster and the extra work (run on a thread of its own) have finished.
+void RunMainLoopWhile(COSXThreadInvoker* pInvoker, std::atomic<int>& runs, std::atomic<int>& deletions,
+                      const std::function<void(std::atomic<bool>& postersDone)>& extra)
+{
+    std::atomic<int> postersLeft{kPosters};
+    std::atomic<bool> postersDone{false};
+    std::atomic<bool> extraDone{false};
+    std::vector<std::thread> threads;
+    for (int poster = 0; poster < kPosters; ++poster)
+    {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kPostsPerPoster; ++i)
+                pInvoker->InvokeAsync(new CCountedCommand(runs, deletions), true);
+            if (--postersLeft == 0)
+                postersDone = true;
+        });
+    }
+    threads.emplace_back([&] {
+        extra(postersDone);
+        extraDone = true;
+    });
+    while (!extraDone)
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
+    for (std::thread& thread : threads)
+        thread.join();
+    CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+}
+
+// The callbacks arriving on the main thread never reach a record that another thread
+// has dropped meanwhile.
+TEST(ThreadInvokerStress, ClearPendingOnAnotherThreadWhileTheMainLoopRunsPerforms)
+{
+    std::atomic<int> runs{0};
+    std::atomic<int> deletions{0};
+    {
+        COSXThreadInvoker invoker(Main());
+        RunMainLoopWhile(&invoker, runs, deletions, [&](std::atomic<bool>& postersDone) {
+            while (!postersDone)
+                invoker.ClearPending();
+        });
+        EXPECT_EQ(kPosters * kPostsPerPoster, deletions.load());
+    }
+    EXPECT_EQ(0, CFRunLoopTestCountPendingPerforms(CFRunLoopGetMain()));
+    EXPECT_LE(runs.load(), kPosters * kPostsPerPoster);
+}
+
+// Destroyed on another thread while its performs are arriving: a callback running then
+// ends first, later ones find no invoker.
+TEST(ThreadInvokerStress, DestructionOnAnotherThreadWhilePerformsAreInFlight)
+{
+    std::atomic<int> runs{0};
+    std::atomic<int> deletions{0};
+    auto pInvoker = std::make_unique<COSXThreadInvoker>(Main());
+    RunMainLoopWhile(pInvoker.get(), runs, deletions, [&](std::atomic<bool>& postersDone) {
+        while (!postersDone)
+            std::this_thread::yield();
+        pInvoker.reset();
+    });
+    EXPECT_EQ(kPosters * kPostsPerPoster, deletions.load());
+    EXPECT_LE(runs.load(), kPosters * kPostsPerPoster);
+    EXPECT_EQ(0, CFRunLoopTestCountPendingPerforms(CFRunLoopGetMain()));
 }
 
 TEST(ThreadInvokerCallbackClass, IsMadeOncePerModuleWithTheModuleSuffix)

@@ -8,11 +8,11 @@
 #include <string>
 #include <system_error>
 
-#include <unistd.h>
-
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
+
+#include "Support/BuiltLocale.h"
 
 namespace VantryTest {
 
@@ -54,39 +54,10 @@ private:
         return false;
     }
 
-    // Built once per process into one temp folder, removed at exit.
-    struct BuiltLocale
-    {
-        BuiltLocale()
-        {
-            std::error_code error;
-            const std::filesystem::path path =
-                std::filesystem::temp_directory_path(error) / ("vantry-locale-" + std::to_string(getpid()));
-            if (error || !std::filesystem::create_directories(path, error))
-                return;
-            folder = path.string();
-            const std::string command =
-                "localedef -i de_DE -f UTF-8 '" + (path / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-            built = std::system(command.c_str()) == 0;
-        }
-        ~BuiltLocale()
-        {
-            std::error_code error;
-            if (!folder.empty())
-                std::filesystem::remove_all(folder, error);
-        }
-
-        std::string folder;
-        bool built = false;
-    };
-
     bool TryBuilt()
     {
-        static const BuiltLocale s_built;
-        if (!s_built.built)
-            return false;
-        setenv("LOCPATH", s_built.folder.c_str(), 1);
-        return Activate("de_DE.UTF-8");
+        static const TestSupport::CBuiltLocale s_built("de_DE", "UTF-8", "de_DE.UTF-8");
+        return s_built.UseLocPath() && Activate("de_DE.UTF-8");
     }
 
     bool Activate(const char* name)

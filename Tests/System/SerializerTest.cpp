@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <utility>
 
 #include "Support/TimerTestSupport.h"
 #include "Vantry/Core/ICommand.h"
+#include "Vantry/System/CEvent.h"
+#include "Vantry/System/CMessageLoopThread.h"
 #include "Vantry/System/CThreadInvokerSerializer.h"
 #include "Vantry/System/CTimerSerializer.h"
 #include "Vantry/System/IThreadInvoker.h"
 #include "Vantry/System/ITimerProvider.h"
 
 using Vantry::Core::ICommand;
+using Vantry::System::CEvent;
+using Vantry::System::CMessageLoopThread;
 using Vantry::System::CThreadInvokerSerializer;
 using Vantry::System::CTimerSerializer;
 using Vantry::System::IThreadInvoker;
@@ -166,6 +171,127 @@ TEST_F(InvokerSerializer, ATimerProviderDrainsEveryRefreshPeriod)
     EXPECT_EQ(20, timers.GetPeriod());
     serializer.Stop();
     EXPECT_EQ(0u, timers.GetTimerCount());
+}
+
+// A drained command may stop the serializer and delete it; the drain then ends without
+// touching it, and what was still queued is dropped.
+TEST_F(InvokerSerializer, ADrainedCommandMayStopAndDeleteTheSerializer)
+{
+    auto* pSerializer = new CThreadInvokerSerializer(&m_Target, nullptr, 0);
+    bool laterDeleted = false;
+    CFunctionCommand deleter([&] {
+        m_Trace += "D";
+        pSerializer->Stop();
+        delete pSerializer;
+    });
+    pSerializer->Start();
+    pSerializer->InvokeAsync(&m_A, false);
+    pSerializer->InvokeAsync(&deleter, false);
+    pSerializer->InvokeAsync(new CFunctionCommand([this] { m_Trace += "L"; }, &laterDeleted), true);
+    m_Target.RunPosted();
+    EXPECT_EQ("AD", m_Trace);
+    EXPECT_TRUE(laterDeleted);
+}
+
+// --- Invoker serializer on a message loop's timer ----------------------------------------
+
+// The loop's timer, each tick announced before it runs; until armed a tick only announces.
+class CAnnouncingTimers : public ITimerProvider
+{
+public:
+    explicit CAnnouncingTimers(ITimerProvider& source) : m_Source(source) {}
+
+    void AddTimer(int periodMs, ICommand* pCommand) override
+    {
+        m_Tick.Set([this, pCommand] {
+            m_Entered.Set();
+            if (m_bArmed)
+                pCommand->Execute();
+        });
+        m_Source.AddTimer(periodMs, &m_Tick);
+    }
+    void RemoveTimer(ICommand*, bool) override { m_Source.RemoveTimer(&m_Tick, false); }
+
+    void Arm() { m_bArmed = true; }
+    // Returns once a tick has begun after the call.
+    void WaitForTick()
+    {
+        m_Entered.Reset();
+        m_Entered.Wait(-1);
+    }
+
+private:
+    ITimerProvider& m_Source;
+    CFunctionCommand m_Tick;
+    CEvent m_Entered{false};
+    std::atomic<bool> m_bArmed{false};
+};
+
+// FlushPending's drain runs a command that stops the serializer while a tick waits to
+// drain: the tick gives way instead of deadlocking with the timer's removal.
+TEST(InvokerSerializerOnALoop, ACommandDrainedByFlushPendingStopsWhileATickIsDue)
+{
+    CMessageLoopThread loop;
+    CAnnouncingTimers timers(loop);
+    CThreadInvokerSerializer serializer(&loop, &timers, 1);
+    serializer.Start();
+    CFunctionCommand stopper([&] {
+        timers.Arm();
+        timers.WaitForTick();
+        serializer.Stop();
+    });
+    serializer.InvokeAsync(&stopper, false);
+    serializer.FlushPending();
+    EXPECT_EQ(1, stopper.GetRuns());
+    EXPECT_FALSE(serializer.IsStarted());
+}
+
+// Start, Stop and SetRefreshTime from a thread other than the loop's while its ticks drain.
+TEST(InvokerSerializerOnALoop, StartStopAndRefreshTimeFromAnotherThread)
+{
+    CMessageLoopThread loop;
+    CThreadInvokerSerializer serializer(&loop, &loop, 1);
+    CFunctionCommand counted;
+    constexpr int kRounds = 2000;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        serializer.Start();
+        serializer.InvokeAsync(&counted, false);
+        serializer.SetRefreshTime(round % 3); // 0: drains are posted to the loop
+        serializer.Stop();
+    }
+    CEvent done(false);
+    CFunctionCommand last([&] { done.Set(); });
+    serializer.InvokeAsync(&last, false);
+    serializer.SetRefreshTime(1);
+    serializer.Start();
+    done.Wait(-1);
+    serializer.Stop();
+    EXPECT_EQ(kRounds, counted.GetRuns()) << "every post ran once";
+}
+
+// A command drained by a tick stops and deletes the serializer.
+TEST(InvokerSerializerOnALoop, ATickMayRunACommandThatStopsAndDeletesTheSerializer)
+{
+    CMessageLoopThread loop;
+    auto* pSerializer = new CThreadInvokerSerializer(&loop, &loop, 1);
+    CEvent started(false);
+    CEvent done(false);
+    CFunctionCommand deleter([&] {
+        started.Wait(-1); // Start has returned
+        pSerializer->Stop();
+        delete pSerializer;
+        done.Set();
+    });
+    CFunctionCommand later;
+    pSerializer->InvokeAsync(&deleter, false);
+    pSerializer->InvokeAsync(&later, false);
+    pSerializer->Start();
+    started.Set();
+    done.Wait(-1);
+    loop.Invoke(new CFunctionCommand(), true); // the loop has left that tick
+    EXPECT_EQ(1, deleter.GetRuns());
+    EXPECT_EQ(0, later.GetRuns());
 }
 
 // --- Timer serializer -------------------------------------------------------------------

@@ -133,6 +133,52 @@ TEST(WorkerPool, RunIfPendingLeavesATaskRunningOnAWorkerPending)
     EXPECT_EQ(1, command.GetMostActive());
 }
 
+// A worker that finds a pending task running elsewhere (a long RunIfPending on the audio
+// thread) passes it over instead of waiting for it, so other tasks still run; the task's
+// owed run follows once the running one returns.
+TEST(WorkerPool, AWorkerPassesOverATaskThatRunsElsewhere)
+{
+    CWorkerThreadsPool pool(1, 0.5f);
+    SGate gateA;
+    SGate gateB;
+    CEvent secondRunA(false);
+    CEvent secondRunB(false);
+    CTaskCommand commandA([&](int run) {
+        gateA.Hold(run);
+        if (run == 2)
+            secondRunA.Set();
+    });
+    CTaskCommand commandB([&](int run) {
+        gateB.Hold(run);
+        if (run == 2)
+            secondRunB.Set();
+    });
+    std::unique_ptr<IPoolWorkerTask> pTaskA(pool.AddTask(&commandA, false));
+    std::unique_ptr<IPoolWorkerTask> pTaskB(pool.AddTask(&commandB, false));
+
+    // The one worker holds B's first run; the next task it looks at is A.
+    pTaskB->Schedule();
+    gateB.entered.Wait(-1);
+    pTaskA->Schedule();
+    std::thread audio([&] { EXPECT_TRUE(pTaskA->RunIfPending()); });
+    gateA.entered.Wait(-1);
+    pTaskA->Schedule();
+    pTaskB->Schedule();
+    gateB.release.Set();
+
+    secondRunB.Wait(10000); // a limit only so that the failure shows
+    const bool ranB = commandB.GetRuns() == 2;
+    EXPECT_TRUE(ranB) << "the worker waited for A";
+    gateA.release.Set();
+    audio.join();
+    secondRunA.Wait(-1);
+    if (!ranB)
+        secondRunB.Wait(-1);
+    EXPECT_EQ(2, commandA.GetRuns());
+    EXPECT_EQ(2, commandB.GetRuns());
+    EXPECT_EQ(1, commandA.GetMostActive());
+}
+
 TEST(WorkerPool, ThreadsFollowTheTasksUpToTheMaximum)
 {
     CWorkerThreadsPool pool(2, 0.5f);

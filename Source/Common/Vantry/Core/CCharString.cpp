@@ -1,5 +1,7 @@
 #include "Vantry/Core/CCharString.h"
 
+#include "Vantry/Core/StringUtilities.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -276,7 +278,7 @@ void CCharString::ToLowerCase()
 {
     char* data = m_Buffer.GetData();
     for (int i = 0; i < GetLength(); ++i)
-        data[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(data[i])));
+        data[i] = ToLowerAscii(data[i]);
 }
 
 int CCharString::ReplaceAll(const char* pattern, const char* replacement)

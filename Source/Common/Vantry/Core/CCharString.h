@@ -77,6 +77,7 @@ public:
     // This = source characters first..last (inclusive); last -1 or beyond the end means up to the end.
     void AssignSubString(const CCharString& source, int first, int last, bool allowShrink = true);
     void GetSubString(int first, int last, CCharString& out) const;
+    // ASCII letters only, whatever the process locale.
     void ToLowerCase();
     // Replaces every non-overlapping occurrence, left to right; a null replacement counts as the
     // empty text. Returns the number replaced.

@@ -16,11 +16,6 @@ const char* OrEmpty(const char* s)
     return s ? s : "";
 }
 
-char FoldAsciiUpper(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 using CTextList = TDynamicVector<CCharString>;
 
 void SplitAt(const char* text, char separator, CTextList& pieces)
@@ -52,18 +47,28 @@ bool StringsEqual(const char* a, const char* b)
     return !a && !b;
 }
 
+char ToLowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+char ToUpperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 void ToUpperCase(char* s)
 {
     if (!s)
         return;
     for (; *s; ++s)
-        *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
+        *s = ToUpperAscii(*s);
 }
 
 void CapitalizeFirstChar(char* s)
 {
     if (s && *s)
-        *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
+        *s = ToUpperAscii(*s);
 }
 
 int FindChar(const char* s, char c, int start)
@@ -155,7 +160,7 @@ bool WildcardMatch(const char* name, const char* pattern, bool caseSensitive, ch
     pattern = OrEmpty(pattern);
     const auto ended = [terminator](char c) { return c == '\0' || c == terminator; };
     const auto same = [caseSensitive](char a, char b) {
-        return caseSensitive ? a == b : FoldAsciiUpper(a) == FoldAsciiUpper(b);
+        return caseSensitive ? a == b : ToLowerAscii(a) == ToLowerAscii(b);
     };
     // Only the most recent '*' is revisited: it covers one more name character each time.
     const char* starPattern = nullptr;

@@ -11,9 +11,12 @@ bool StringIsEmpty(const char* s);
 int StringLength(const char* s);
 // Both non-null: strcmp = 0; otherwise true only when both are null.
 bool StringsEqual(const char* a, const char* b);
-// Upper-cases every character in place; null does nothing.
+// ASCII case, whatever the process locale: only A-Z and a-z change.
+char ToLowerAscii(char c);
+char ToUpperAscii(char c);
+// Upper-cases every ASCII letter in place; null does nothing.
 void ToUpperCase(char* s);
-// Upper-cases the first character in place; a null or empty string does nothing.
+// Upper-cases the first character (an ASCII letter) in place; a null or empty string does nothing.
 void CapitalizeFirstChar(char* s);
 int FindChar(const char* s, char c, int start = 0);
 // -1 when start >= strlen(s).

@@ -34,13 +34,32 @@ void Release(id object)
 
 } // namespace
 
-COSXThreadInvoker::COSXThreadInvoker(NSThread* pTargetThread)
+// Shared by the invoker and the tickets of its callback objects; cleared when the invoker goes.
+struct COSXThreadInvoker::SLiveness
 {
+    System::CCriticalSection lock;
+    COSXThreadInvoker* pInvoker = nullptr;
+};
+
+// What a callback object knows of its post.
+struct COSXThreadInvoker::STicket
+{
+    std::shared_ptr<SLiveness> pLiveness;
+    uint64_t sequence = 0;
+};
+
+COSXThreadInvoker::COSXThreadInvoker(NSThread* pTargetThread) : m_pLiveness(std::make_shared<SLiveness>())
+{
+    m_pLiveness->pInvoker = this;
     SetTargetThread(pTargetThread);
 }
 
 COSXThreadInvoker::~COSXThreadInvoker()
 {
+    {
+        CAutoLock lock(m_pLiveness->lock);
+        m_pLiveness->pInvoker = nullptr;
+    }
     ClearPending();
     SetTargetThread(nil);
 }
@@ -115,15 +134,14 @@ bool COSXThreadInvoker::Post(ICommand* pCommand, bool owned, bool wait)
     }
 
     bool ran = false;
-    auto* pCall = new SPendingCall{pCommand, owned, callback, this, 0, wait ? &ran : nullptr};
-    object_setInstanceVariable(callback, kCallbackDataName, pCall);
+    auto* pCall = new SPendingCall{pCommand, owned, wait ? &ran : nullptr};
     uint64_t sequence = 0;
     {
         CAutoLock lock(m_SetLock);
         sequence = m_nNextSequence++;
-        pCall->sequence = sequence;
         m_Pending.emplace(sequence, pCall);
     }
+    object_setInstanceVariable(callback, kCallbackDataName, new STicket{m_pLiveness, sequence});
 
     const SEL onCallback = Selector("OnCallback");
     const bool fromTarget = target == CurrentThread();
@@ -157,29 +175,44 @@ bool COSXThreadInvoker::Post(ICommand* pCommand, bool owned, bool wait)
     }
     if (pDropped)
     {
+        // The callback never ran: its ticket and object are still this call's.
         Drop(pDropped);
+        delete TakeTicket(callback);
         Release(callback);
     }
     return ran;
 }
 
-void COSXThreadInvoker::OnCallback(id self, SEL)
+COSXThreadInvoker::STicket* COSXThreadInvoker::TakeTicket(id callback)
 {
     void* pData = nullptr;
-    object_getInstanceVariable(self, kCallbackDataName, &pData);
-    if (auto* pCall = static_cast<SPendingCall*>(pData))
-        pCall->pInvoker->Run(pCall);
+    object_getInstanceVariable(callback, kCallbackDataName, &pData);
+    object_setInstanceVariable(callback, kCallbackDataName, nullptr);
+    return static_cast<STicket*>(pData);
+}
+
+void COSXThreadInvoker::OnCallback(id self, SEL)
+{
+    if (std::unique_ptr<STicket> pTicket{TakeTicket(self)})
+    {
+        // Held while the command runs, so that the invoker cannot go meanwhile.
+        CAutoLock lock(pTicket->pLiveness->lock);
+        if (COSXThreadInvoker* pInvoker = pTicket->pLiveness->pInvoker)
+            pInvoker->Run(pTicket->sequence);
+    }
     Release(self);
 }
 
-void COSXThreadInvoker::Run(SPendingCall* pCall)
+void COSXThreadInvoker::Run(uint64_t sequence)
 {
     CAutoLock runLock(m_RunLock);
+    SPendingCall* pCall = nullptr;
     {
         CAutoLock setLock(m_SetLock);
-        auto found = m_Pending.find(pCall->sequence);
-        if (found == m_Pending.end() || found->second != pCall)
+        auto found = m_Pending.find(sequence);
+        if (found == m_Pending.end())
             return;
+        pCall = found->second;
         m_Pending.erase(found);
     }
     pCall->pCommand->Execute();
@@ -221,7 +254,6 @@ void COSXThreadInvoker::ClearPending()
 
 void COSXThreadInvoker::Drop(SPendingCall* pCall)
 {
-    object_setInstanceVariable(pCall->callbackObject, kCallbackDataName, nullptr);
     if (pCall->owned)
         delete pCall->pCommand;
     delete pCall;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "Vantry/Core/ICommand.h"
 #include "Vantry/System/CCriticalSection.h"
@@ -14,6 +15,17 @@ namespace Vantry::GUI {
 // Runs commands on a Cocoa thread (the host's main thread for the GUI) by having a small
 // Cocoa object perform "OnCallback" on that thread. Posts may come from any thread;
 // commands run on the target thread one at a time, under the run lock.
+//
+// Lifetimes. Each post makes a record, owned by the pending set: it is freed by the run
+// of its command, by ClearPending, ExecutePendingAndDetach or the destructor, or by a
+// synchronous Invoke whose perform the system dropped. The callback object never points
+// at a record or at the invoker: its instance variable holds a ticket, owned by the
+// callback object alone, made of the invoker's shared liveness token and the record's
+// sequence number. OnCallback locks the token and, while the invoker lives, looks the
+// sequence up in the pending set by value; a dropped record is simply not found. The
+// perform frees the ticket and releases the callback object. The destructor clears the
+// token under its lock: it waits for a callback that is running on another thread, and
+// callbacks arriving later find no invoker.
 class COSXThreadInvoker : public virtual System::IThreadInvoker
 {
 public:
@@ -49,19 +61,21 @@ private:
     {
         Core::ICommand* pCommand = nullptr;
         bool owned = false;
-        id callbackObject = nil;
-        COSXThreadInvoker* pInvoker = nullptr;
-        uint64_t sequence = 0;
         // Set once the command has run (synchronous calls only).
         bool* pRan = nullptr;
     };
+    struct SLiveness;
+    struct STicket;
 
     bool Post(Core::ICommand* pCommand, bool owned, bool wait);
-    void Run(SPendingCall* pCall);
+    // Runs the record of the sequence if it is still pending.
+    void Run(uint64_t sequence);
     // Under both locks: every pending record in posting order, taken out of the set.
     std::map<uint64_t, SPendingCall*> TakePending();
-    // Clears the callback object's back pointer, deletes an owned command and the record.
+    // Deletes an owned command and the record.
     static void Drop(SPendingCall* pCall);
+    // Takes the callback object's ticket out of it; null once taken.
+    static STicket* TakeTicket(id callback);
     static void OnCallback(id self, SEL selector);
 
     // Pending records by posting order.
@@ -70,6 +84,7 @@ private:
     mutable System::CCriticalSection m_SetLock;
     System::CCriticalSection m_RunLock;
     id m_TargetThread = nil; // retained; under the set lock
+    std::shared_ptr<SLiveness> m_pLiveness;
 };
 
 } // namespace Vantry::GUI

@@ -9,17 +9,56 @@ namespace Vantry::System {
 using Core::CAutoLock;
 using Core::ICommand;
 
+// Shared by the serializer and its posted drains; cleared when the serializer goes.
+struct CThreadInvokerSerializer::SLiveness
+{
+    CCriticalSection lock;
+    CThreadInvokerSerializer* pOwner;
+};
+
+// The drain posted to the target, owned by the target.
+class CThreadInvokerSerializer::CDrainPost : public virtual ICommand
+{
+public:
+    explicit CDrainPost(std::shared_ptr<SLiveness> pLiveness) : m_pLiveness(std::move(pLiveness)) {}
+
+    void Execute() override
+    {
+        CAutoLock lock(m_pLiveness->lock);
+        if (m_pLiveness->pOwner)
+            m_pLiveness->pOwner->Drain(true);
+    }
+
+private:
+    std::shared_ptr<SLiveness> m_pLiveness;
+};
+
 CThreadInvokerSerializer::CThreadInvokerSerializer(IThreadInvoker* pTarget, ITimerProvider* pTimerProvider,
                                                    int refreshPeriodMs)
-    : m_pTimerProvider(pTimerProvider), m_pTarget(pTarget), m_nRefreshPeriod(refreshPeriodMs)
+    : m_pTimerProvider(pTimerProvider), m_pTarget(pTarget), m_nRefreshPeriod(refreshPeriodMs),
+      m_pLiveness(std::make_shared<SLiveness>())
 {
+    m_pLiveness->pOwner = this;
 }
 
 CThreadInvokerSerializer::~CThreadInvokerSerializer()
 {
-    // Waits for a posted drain that is running now; later ones do nothing.
-    m_Liveness.Kill();
+    {
+        // Waits for a posted drain that is running now; later ones find no owner.
+        CAutoLock lock(m_pLiveness->lock);
+        m_pLiveness->pOwner = nullptr;
+    }
+    // Waits for a drain of another thread; drains of this thread (a drained command
+    // destroys the serializer) hold the lock already.
+    m_RunLock.Lock();
     ClearPending();
+    // Those drains leave without touching this object: their holds of the lock end here.
+    for (SDrainFrame* pFrame = m_pDrainFrame; pFrame; pFrame = pFrame->pOuter)
+    {
+        pFrame->destroyed = true;
+        m_RunLock.Unlock();
+    }
+    m_RunLock.Unlock();
 }
 
 bool CThreadInvokerSerializer::Invoke(ICommand* pCommand, bool owned)
@@ -61,7 +100,17 @@ bool CThreadInvokerSerializer::IsInvokerThread() const
 
 void CThreadInvokerSerializer::Execute()
 {
-    CAutoLock runLock(m_RunLock);
+    Drain(false);
+}
+
+void CThreadInvokerSerializer::Drain(bool wait)
+{
+    if (wait)
+        m_RunLock.Lock();
+    else if (!m_RunLock.TryLock())
+        return;
+    SDrainFrame frame{false, m_pDrainFrame};
+    m_pDrainFrame = &frame;
     while (m_bRunning)
     {
         Core::TOwnership<ICommand> post;
@@ -73,23 +122,25 @@ void CThreadInvokerSerializer::Execute()
             m_Queue.pop_front();
         }
         post.Get()->Execute();
+        if (frame.destroyed)
+            return; // the command destroyed the serializer, and the run lock with it
     }
+    m_pDrainFrame = frame.pOuter;
+    m_RunLock.Unlock();
 }
 
 void CThreadInvokerSerializer::SetRefreshTime(int periodMs)
 {
-    CAutoLock runLock(m_RunLock);
-    if (periodMs == m_nRefreshPeriod)
-        return;
-    if (!m_bRunning)
     {
+        CAutoLock runLock(m_RunLock);
+        if (periodMs == m_nRefreshPeriod)
+            return;
         m_nRefreshPeriod = periodMs;
-        return;
+        if (!m_bRunning)
+            return;
     }
-    if (UsesTimer())
-        m_pTimerProvider->RemoveTimer(this, false);
-    m_nRefreshPeriod = periodMs;
-    Start();
+    SyncTimer();
+    PostDrainIfPending();
 }
 
 int CThreadInvokerSerializer::GetRefreshTime() const
@@ -99,13 +150,58 @@ int CThreadInvokerSerializer::GetRefreshTime() const
 
 void CThreadInvokerSerializer::Start()
 {
-    CAutoLock runLock(m_RunLock);
-    m_bRunning = true;
-    if (UsesTimer())
     {
-        m_pTimerProvider->AddTimer(m_nRefreshPeriod, this);
-        return;
+        CAutoLock runLock(m_RunLock);
+        m_bRunning = true;
     }
+    SyncTimer();
+    PostDrainIfPending();
+}
+
+void CThreadInvokerSerializer::Stop()
+{
+    {
+        CAutoLock runLock(m_RunLock);
+        m_bRunning = false;
+    }
+    SyncTimer();
+}
+
+void CThreadInvokerSerializer::SyncTimer()
+{
+    if (!m_pTimerProvider)
+        return;
+    for (;;)
+    {
+        bool remove = false;
+        bool add = false;
+        int period = 0;
+        {
+            CAutoLock lock(m_TimerLock);
+            if (m_bTimerSyncing)
+                return; // that thread sees this change when it checks again
+            period = m_nRefreshPeriod;
+            add = m_bRunning && period != 0;
+            if (add == m_bTimerAdded && (!add || period == m_nTimerPeriod))
+                return;
+            remove = m_bTimerAdded;
+            m_bTimerSyncing = true;
+        }
+        if (remove)
+            m_pTimerProvider->RemoveTimer(this, false);
+        if (add)
+            m_pTimerProvider->AddTimer(period, this);
+        CAutoLock lock(m_TimerLock);
+        m_bTimerAdded = add;
+        m_nTimerPeriod = period;
+        m_bTimerSyncing = false;
+    }
+}
+
+void CThreadInvokerSerializer::PostDrainIfPending()
+{
+    if (!m_bRunning || UsesTimer())
+        return;
     bool pending = false;
     {
         CAutoLock lock(m_QueueLock);
@@ -113,14 +209,6 @@ void CThreadInvokerSerializer::Start()
     }
     if (pending)
         PostDrain();
-}
-
-void CThreadInvokerSerializer::Stop()
-{
-    CAutoLock runLock(m_RunLock);
-    m_bRunning = false;
-    if (UsesTimer())
-        m_pTimerProvider->RemoveTimer(this, false);
 }
 
 bool CThreadInvokerSerializer::IsStarted() const
@@ -134,7 +222,7 @@ void CThreadInvokerSerializer::FlushPending()
         CAutoLock lock(m_QueueLock);
         m_bAccepting = false;
     }
-    Execute();
+    Drain(true);
     ClearPending();
     CAutoLock lock(m_QueueLock);
     m_bAccepting = true;
@@ -154,7 +242,7 @@ void CThreadInvokerSerializer::ClearPending()
 void CThreadInvokerSerializer::PostDrain()
 {
     if (m_pTarget)
-        m_pTarget->InvokeAsync(m_Liveness.CreateGuardedCommand(this), true);
+        m_pTarget->InvokeAsync(new CDrainPost(m_pLiveness), true);
 }
 
 } // namespace Vantry::System

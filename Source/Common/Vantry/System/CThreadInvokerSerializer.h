@@ -2,12 +2,12 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 
 #include "Vantry/Core/ICommand.h"
 #include "Vantry/Core/IRefreshTime.h"
 #include "Vantry/Core/TOwnership.h"
 #include "Vantry/System/CCriticalSection.h"
-#include "Vantry/System/CLivenessToken.h"
 #include "Vantry/System/IThreadInvoker.h"
 #include "Vantry/System/ITimerProvider.h"
 
@@ -18,7 +18,10 @@ namespace Vantry::System {
 // provider every refresh period when there is one and the period is not 0, otherwise
 // from one drain posted to the target when the queue goes from empty to non-empty.
 // Posted drains hold a liveness token, so that one still queued on the target when the
-// serializer is destroyed does nothing. The owner stops the serializer before destroying it.
+// serializer is destroyed does nothing. The owner stops the serializer before destroying it;
+// a drained command may do both.
+// The timer provider is never called under the run lock: a provider's RemoveTimer waits
+// for a running tick, and the tick drains.
 class CThreadInvokerSerializer : public virtual IThreadInvoker,
                                  public virtual Core::ICommand,
                                  public virtual Core::IRefreshTime
@@ -37,7 +40,9 @@ public:
     bool IsInvokerThread() const override;
     // Drops whatever is still queued.
     ~CThreadInvokerSerializer() override;
-    // The drain: runs the queued posts in order while running, posts made meanwhile included.
+    // The timer's tick: drains as below, unless another drain (or Start, Stop, ClearPending)
+    // holds the run lock; a drain runs the posts made meanwhile, and the next tick runs the
+    // rest.
     void Execute() override;
     void SetRefreshTime(int periodMs) override;
     int GetRefreshTime() const override;
@@ -52,7 +57,23 @@ public:
     void ClearPending();
 
 private:
+    struct SLiveness;
+    class CDrainPost;
+    // One drain on the stack of the thread holding the run lock.
+    struct SDrainFrame
+    {
+        bool destroyed = false;
+        SDrainFrame* pOuter = nullptr;
+    };
+
     bool UsesTimer() const { return m_nRefreshPeriod != 0 && m_pTimerProvider; }
+    // Runs the queued posts in order while running, posts made meanwhile included. Without
+    // wait it gives up at once when the run lock is held by another thread.
+    void Drain(bool wait);
+    // Registers or removes the timer so that it matches the running state and the period.
+    void SyncTimer();
+    // Posts a drain when the queue is not empty and no timer drains it.
+    void PostDrainIfPending();
     void PostDrain();
 
     std::deque<Core::TOwnership<Core::ICommand>> m_Queue;
@@ -64,7 +85,15 @@ private:
     std::atomic<int> m_nRefreshPeriod;
     std::atomic<bool> m_bRunning{false};
     bool m_bAccepting = true;
-    CLivenessToken m_Liveness;
+    std::shared_ptr<SLiveness> m_pLiveness;
+    // The innermost running drain; under the run lock.
+    SDrainFrame* m_pDrainFrame = nullptr;
+    // Guards the timer's registration state; never held while the provider is called.
+    CCriticalSection m_TimerLock;
+    bool m_bTimerAdded = false;
+    int m_nTimerPeriod = 0;
+    // A thread is calling the provider; it checks the state again when done.
+    bool m_bTimerSyncing = false;
 };
 
 } // namespace Vantry::System

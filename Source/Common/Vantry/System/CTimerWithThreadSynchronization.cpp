@@ -14,8 +14,8 @@ using Core::ICommand;
 class CTimerWithThreadSynchronization::CThreadSyncCommandAdapter : public virtual ICommand
 {
 public:
-    CThreadSyncCommandAdapter(ICommand* pCommand, CTimerWithThreadSynchronization* pOwner)
-        : m_pCommand(pCommand), m_pOwner(pOwner)
+    CThreadSyncCommandAdapter(ICommand* pCommand, CTimerWithThreadSynchronization* pOwner, uint64_t generation)
+        : m_pCommand(pCommand), m_pOwner(pOwner), m_nGeneration(generation)
     {
     }
 
@@ -46,10 +46,12 @@ public:
     }
 
     ICommand* GetCommand() const { return m_pCommand; }
+    uint64_t GetGeneration() const { return m_nGeneration; }
 
 private:
     ICommand* m_pCommand;
     CTimerWithThreadSynchronization* m_pOwner;
+    const uint64_t m_nGeneration;
     bool m_bDelivered = true;
     CCriticalSection m_Lock;
     // Used by the source's thread alone.
@@ -62,21 +64,22 @@ class CTimerWithThreadSynchronization::CDeliveryPost : public virtual ICommand
 public:
     CDeliveryPost(CLivenessToken::CShare liveness, CTimerWithThreadSynchronization* pOwner,
         CThreadSyncCommandAdapter* pAdapter)
-        : m_Liveness(std::move(liveness)), m_pOwner(pOwner), m_pAdapter(pAdapter), m_pCommand(pAdapter->GetCommand())
+        : m_Liveness(std::move(liveness)), m_pOwner(pOwner), m_pCommand(pAdapter->GetCommand()),
+          m_nGeneration(pAdapter->GetGeneration())
     {
     }
 
     void Execute() override
     {
-        m_Liveness.RunIfAlive([this] { m_pOwner->Deliver(m_pAdapter, m_pCommand); });
+        m_Liveness.RunIfAlive([this] { m_pOwner->Deliver(m_pCommand, m_nGeneration); });
     }
 
 private:
     CLivenessToken::CShare m_Liveness;
     CTimerWithThreadSynchronization* m_pOwner;
-    // Compared, never touched: the adapter may be gone.
-    CThreadSyncCommandAdapter* m_pAdapter;
+    // Looked up, never touched: the command's timer may be gone.
     ICommand* m_pCommand;
+    uint64_t m_nGeneration;
 };
 
 CTimerWithThreadSynchronization::CTimerWithThreadSynchronization(ITimerProvider* pSource, IThreadInvoker* pTarget)
@@ -106,7 +109,7 @@ void CTimerWithThreadSynchronization::AddTimer(int periodMs, ICommand* pCommand)
         return;
     CThreadSyncCommandAdapter*& pAdapter = m_Adapters[pCommand];
     if (!pAdapter)
-        pAdapter = new CThreadSyncCommandAdapter(pCommand, this);
+        pAdapter = new CThreadSyncCommandAdapter(pCommand, this, m_nNextGeneration++);
     if (m_pSource)
         m_pSource->AddTimer(periodMs, pAdapter);
 }
@@ -133,12 +136,12 @@ void CTimerWithThreadSynchronization::Post(CThreadSyncCommandAdapter* pAdapter)
         m_pTarget->InvokeAsync(new CDeliveryPost(m_Liveness.GetShare(), this, pAdapter), true);
 }
 
-void CTimerWithThreadSynchronization::Deliver(CThreadSyncCommandAdapter* pAdapter, ICommand* pCommand)
+void CTimerWithThreadSynchronization::Deliver(ICommand* pCommand, uint64_t generation)
 {
     auto found = m_Adapters.find(pCommand);
-    if (found == m_Adapters.end() || found->second != pAdapter)
+    if (found == m_Adapters.end() || found->second->GetGeneration() != generation)
         return; // the timer was removed after this post
-    pAdapter->SetDelivered();
+    found->second->SetDelivered();
     // Nothing of this object is touched after the command: it may remove its timer or
     // destroy the synchronizer.
     pCommand->Execute();

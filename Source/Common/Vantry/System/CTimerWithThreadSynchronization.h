@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <unordered_map>
 
 #include "Vantry/Core/ICommand.h"
@@ -40,13 +41,16 @@ private:
 
     // On the source's thread: posts a delivery of the adapter's command.
     void Post(CThreadSyncCommandAdapter* pAdapter);
-    // On the target's thread: runs the command while the adapter is still its timer's.
-    void Deliver(CThreadSyncCommandAdapter* pAdapter, Core::ICommand* pCommand);
+    // On the target's thread: runs the command while the registration that posted is
+    // still its timer's.
+    void Deliver(Core::ICommand* pCommand, uint64_t generation);
 
     ITimerProvider* m_pSource;
     IThreadInvoker* m_pTarget;
     std::unordered_map<Core::ICommand*, CThreadSyncCommandAdapter*> m_Adapters;
     CLivenessToken m_Liveness;
+    // Tells registrations apart: an adapter made after a removal may take the old one's address.
+    uint64_t m_nNextGeneration = 0;
 };
 
 } // namespace Vantry::System

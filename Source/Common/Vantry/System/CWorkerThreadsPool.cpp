@@ -93,7 +93,7 @@ public:
             Run();
             ran = true;
         }
-        m_TaskLock.Unlock();
+        UnlockAfterRun();
         return ran;
     }
 
@@ -119,7 +119,17 @@ protected:
     }
 
 private:
+    bool IsPending() const { return m_nPending.load(std::memory_order_acquire) == 1; }
     bool TakePending() { return m_nPending.exchange(0, std::memory_order_acq_rel) == 1; }
+
+    // Lets the task lock go; the task may be deleted from then on.
+    void UnlockAfterRun()
+    {
+        CWorkerThreadsPool* pPool = m_pPool;
+        m_TaskLock.Unlock();
+        if (pPool)
+            pPool->WakeForPassedOverTask();
+    }
 
     CWorkerThreadsPool* m_pPool;
     int m_nIndex = -1;
@@ -321,22 +331,36 @@ void CWorkerThreadsPool::RunNextPendingTask()
         {
             m_nCursor = m_nCursor + 1 >= count ? 0 : m_nCursor + 1;
             CWorkerTask* pTask = m_pTaskList->pTasks[m_nCursor];
+            if (!pTask->IsPending())
+                continue;
+            // Never waits for a task lock under the list lock: a task that runs elsewhere
+            // (a long RunIfPending, say) stays pending. The flag is set before the second
+            // try, so a holder still holding the lock then sees it once it lets go.
+            if (!pTask->m_TaskLock.TryLock())
+            {
+                m_bPassedOverTask.store(true);
+                if (!pTask->m_TaskLock.TryLock())
+                    continue;
+            }
+            // The task lock is taken before the list lock goes, so a deletion of the task
+            // waits for this run.
             if (pTask->TakePending())
                 pFound = pTask;
+            else
+                pTask->m_TaskLock.Unlock(); // its run was taken by RunIfPending
         }
     }
-    if (!pFound)
-    {
-        // Its run was taken by RunIfPending, or nothing was scheduled.
-        m_ListLock.Unlock();
-        return;
-    }
-    // The task lock is taken before the list lock goes, so a deletion of the task waits
-    // for this run.
-    pFound->m_TaskLock.Lock();
     m_ListLock.Unlock();
+    if (!pFound)
+        return;
     pFound->Run();
-    pFound->m_TaskLock.Unlock();
+    pFound->UnlockAfterRun();
+}
+
+void CWorkerThreadsPool::WakeForPassedOverTask()
+{
+    if (m_bPassedOverTask.exchange(false))
+        PostWakeUnits(1);
 }
 
 CWorkerThreadsPool& GetGlobalWorkerThreadsPool()

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -58,8 +59,11 @@ private:
     void PostWakeUnits(int count);
     // Waits for a wake-up unit and takes it.
     void TakeWakeUnit();
-    // Runs the next pending task after the cursor, if any.
+    // Runs the next pending task after the cursor, if any. A pending task whose lock is
+    // held (it runs elsewhere) is passed over, never waited for under the list lock.
     void RunNextPendingTask();
+    // After a task lock was let go: wakes a worker for a task passed over meanwhile.
+    void WakeForPassedOverTask();
 
     int m_nCursor = -1;
     STaskList* m_pTaskList = nullptr;
@@ -71,6 +75,8 @@ private:
     pthread_cond_t m_SemaphoreCondition;
     int m_nWakeUnits = 0;
     float m_fPriority;
+    // A worker passed over a pending task because its lock was held.
+    std::atomic<bool> m_bPassedOverTask{false};
 };
 
 // The process-wide pool, made on first use with one thread per logical processor at most

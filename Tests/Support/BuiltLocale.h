@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace TestSupport {
+
+// A locale built from the system's locale sources (localedef) into a temp folder of its
+// own, removed when the object goes; for tests that need a locale this machine may not
+// have installed. Hold one in a function-local static: it is built once per process.
+class CBuiltLocale
+{
+public:
+    // E.g. ("de_DE", "UTF-8", "de_DE.UTF-8").
+    CBuiltLocale(const char* source, const char* charmap, const std::string& name)
+    {
+        std::error_code error;
+        const std::filesystem::path path = std::filesystem::temp_directory_path(error) /
+                                           ("vantry-locale-" + name + "-" + std::to_string(getpid()));
+        if (error || !std::filesystem::create_directories(path, error))
+            return;
+        m_folder = path.string();
+        const std::string command = std::string("localedef -i ") + source + " -f " + charmap + " '" +
+                                    (path / name).string() + "' >/dev/null 2>&1";
+        m_built = std::system(command.c_str()) == 0;
+    }
+
+    ~CBuiltLocale()
+    {
+        std::error_code error;
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder, error);
+    }
+
+    CBuiltLocale(const CBuiltLocale&) = delete;
+    CBuiltLocale& operator=(const CBuiltLocale&) = delete;
+
+    // Points LOCPATH at the folder, so that the locale can be set by its name; false when
+    // it could not be built.
+    bool UseLocPath() const
+    {
+        if (!m_built)
+            return false;
+        setenv("LOCPATH", m_folder.c_str(), 1);
+        return true;
+    }
+
+private:
+    std::string m_folder;
+    bool m_built = false;
+};
+
+} // namespace TestSupport
