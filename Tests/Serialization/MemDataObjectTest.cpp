@@ -1,3 +1,4 @@
+#include "Serialization/NestedChildren.h"
 #include "Serialization/TestDataStream.h"
 
 #include "Vantry/Containers/CNamedAttributes.h"
@@ -585,29 +586,14 @@ TEST(DataBufferTest, RegisteredWithTheObjectsFactory)
     EXPECT_EQ(Vantry::Runtime::CreateObjectByClassId(id, "{E39EF26D-BED5-40A7-8E3F-F563B4FC5CCE}"), nullptr);
 }
 
-
-// Child objects "c" nested levels deep, the innermost holding v = 1.
-struct Chain : ISerialize
-{
-    int levels = 0;
-    bool Serialize(IWriteDataStream& stream) const override
-    {
-        if (levels == 0)
-            return stream.WriteInt32("v", 1);
-        Chain inner;
-        inner.levels = levels - 1;
-        return stream.WriteObject("c", inner);
-    }
-};
-
 TEST(MemDataObjectTest, ObjectsNestedPastTheReadersBoundFailCleanly)
 {
     for (const int levels : {kMaxStoredFormDepth - 1, kMaxStoredFormDepth, 300})
     {
         SCOPED_TRACE(levels);
         CMemDataObject nested;
-        Chain chain;
-        chain.levels = levels;
+        VantryTest::NestedChildren chain;
+        chain.depth = levels;
         ASSERT_TRUE(chain.Serialize(nested));
         CXmlDataObject document("Root");
         ASSERT_TRUE(document.WriteObject("mem", nested));
@@ -623,7 +609,9 @@ TEST(MemDataObjectTest, ObjectsNestedPastTheReadersBoundFailCleanly)
         const bool withinBound = levels + 1 <= kMaxStoredFormDepth;
         EXPECT_EQ(loaded.ReadObject("mem", read), withinBound);
         if (withinBound)
+        {
             EXPECT_TRUE(SameContent(read, nested));
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Serialization/CommaDecimalLocale.h"
+#include "Serialization/NestedChildren.h"
 
 #include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/Serialization/CXmlDataObject.h"
@@ -499,7 +500,9 @@ TEST(XmlDataObjectTest, NamesTheLayoutCannotHoldAreRefused)
             int32_t value = -1;
             EXPECT_EQ(loaded.ReadInt32(names[i].name, value), accepted) << names[i].name;
             if (accepted)
+            {
                 EXPECT_EQ(value, static_cast<int32_t>(i)) << names[i].name;
+            }
         }
     }
 
@@ -667,31 +670,7 @@ TEST(XmlDataObjectTest, ManyChildrenFollowTheDocumentOrderRules)
     EXPECT_EQ(read, 5);
 }
 
-// Child "c" holding child "c" ... depth levels down, the innermost with v = 1.
-struct Nested : ISerializable
-{
-    int depth = 0;
-    int* pReadDepth = nullptr;
-
-    bool Serialize(IWriteDataStream& stream) const override
-    {
-        if (depth == 0)
-            return stream.WriteInt32("v", 1);
-        Nested inner;
-        inner.depth = depth - 1;
-        return stream.WriteObject("c", inner);
-    }
-    bool DeSerialize(IReadDataStream& stream) override
-    {
-        int32_t v = 0;
-        if (stream.ReadInt32("v", v))
-            return v == 1;
-        Nested inner;
-        inner.pReadDepth = pReadDepth;
-        ++*pReadDepth;
-        return stream.ReadObject("c", inner);
-    }
-};
+using Nested = VantryTest::NestedChildren;
 
 TEST(XmlDataObjectTest, DeepDocumentsLoadAndCopy)
 {
