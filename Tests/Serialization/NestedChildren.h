@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Vantry/Serialization/IReadDataStream.h"
 #include "Vantry/Serialization/ISerializable.h"
+#include "Vantry/Serialization/IWriteDataStream.h"
 
 #include <cstdint>
 
