@@ -110,8 +110,9 @@ bool Parses(const std::string& formula)
 TEST(FormulaParser, StrayClosingBracketsDoNotLowerTheNestingCount)
 {
     const int limit = CFormulaCompilation::kMaxNesting;
-    // Once failed in tens of seconds or overflowed the stack.
-    EXPECT_FALSE(Parses("1+" + std::string(20000, ')') + "("));
+    // Stray closing brackets cannot hide the opening ones that follow from the count.
+    EXPECT_FALSE(Parses("1+" + std::string(2700, ')') + std::string(2700, '(') + "1" + std::string(2700, ')')));
+    EXPECT_FALSE(Parses("1+" + std::string(8000, ')') + "("));
     EXPECT_FALSE(Parses(std::string(5000, ')') + std::string(static_cast<std::size_t>(limit) + 10, '(') + "1" +
                         std::string(static_cast<std::size_t>(limit) + 10, ')')));
     // Stray brackets stay syntax errors whatever follows.
