@@ -1,5 +1,6 @@
 #include "Vantry/AppEngine/Formula/CBinaryFunctionFormulaBuilder.h"
 #include "Vantry/AppEngine/Formula/CConstantFormulaBuilder.h"
+#include "Vantry/AppEngine/Formula/CFormulaCompilation.h"
 #include "Vantry/AppEngine/Formula/CFunctionFormulaBuilder.h"
 
 #include "Serialization/CommaDecimalLocale.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -156,18 +158,42 @@ TEST(FormulaBuilder, CompilesOnSeveralThreads)
 
 TEST(FormulaBuilder, LongOperatorChainsBuild)
 {
+    const int terms = Vantry::AppEngine::Formula::CFormulaCompilation::kMaxDepth;
     std::string text = "1";
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 1; i < terms; ++i)
         text += "+1";
     std::unique_ptr<IConstant> sum(CreateConstantFromFormula(text.c_str()));
     ASSERT_NE(sum, nullptr);
-    EXPECT_DOUBLE_EQ(sum->GetValue(), 2001);
+    EXPECT_DOUBLE_EQ(sum->GetValue(), terms);
 
     // A chain far longer than any formula fails instead of building a tree too deep to
-    // evaluate or delete.
+    // evaluate, store or delete.
     for (int i = 0; i < 200000; ++i)
         text += "+1";
     EXPECT_EQ(nullptr, CreateConstantFromFormula(text.c_str()));
+}
+
+TEST(FormulaBuilder, NumbersOutOfRangeConvertAsStrtodDoes)
+{
+    const std::string zeros(400, '0');
+    const struct
+    {
+        std::string formula;
+        double value;
+    } cases[] = {
+        {"1" + zeros, std::numeric_limits<double>::infinity()},
+        {"-1" + zeros, -std::numeric_limits<double>::infinity()},
+        {"0." + zeros + "1", 0.0},
+        {"1" + zeros + ".5", std::numeric_limits<double>::infinity()},
+        {"0." + std::string(323, '0') + "5", std::numeric_limits<double>::denorm_min()},
+        {"0." + std::string(310, '0') + "1", 1e-311},
+    };
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<IConstant> constant(CreateConstantFromFormula(c.formula.c_str()));
+        ASSERT_NE(constant, nullptr) << c.formula.size();
+        EXPECT_EQ(constant->GetValue(), c.value) << c.formula.size();
+    }
 }
 
 } // namespace

@@ -94,10 +94,69 @@ TEST(FormulaParser, NestingIsBounded)
     const int limit = CFormulaCompilation::kMaxNesting;
     EXPECT_FALSE(CFormulaCompilation::DescribeFormula(nested(limit, "(").c_str()).IsEmpty());
     EXPECT_TRUE(CFormulaCompilation::DescribeFormula(nested(limit + 1, "(").c_str()).IsEmpty());
-    EXPECT_FALSE(CFormulaCompilation::DescribeFormula(nested(limit, "abs(").c_str()).IsEmpty());
+    // Calls nest the tree as well: the depth bound comes first.
+    EXPECT_FALSE(CFormulaCompilation::DescribeFormula(nested(CFormulaCompilation::kMaxDepth - 1, "abs(").c_str()).IsEmpty());
+    EXPECT_TRUE(CFormulaCompilation::DescribeFormula(nested(CFormulaCompilation::kMaxDepth, "abs(").c_str()).IsEmpty());
     // Far beyond any stack: fails instead of crashing.
     EXPECT_TRUE(CFormulaCompilation::DescribeFormula(nested(50000, "-(").c_str()).IsEmpty());
     EXPECT_TRUE(CFormulaCompilation::DescribeFormula(std::string(50000, '(').c_str()).IsEmpty());
+}
+
+bool Parses(const std::string& formula)
+{
+    return !CFormulaCompilation::DescribeFormula(formula.c_str()).IsEmpty();
+}
+
+TEST(FormulaParser, StrayClosingBracketsDoNotLowerTheNestingCount)
+{
+    const int limit = CFormulaCompilation::kMaxNesting;
+    // Stray closing brackets cannot hide the opening ones that follow from the count.
+    EXPECT_FALSE(Parses("1+" + std::string(2700, ')') + std::string(2700, '(') + "1" + std::string(2700, ')')));
+    EXPECT_FALSE(Parses("1+" + std::string(8000, ')') + "("));
+    EXPECT_FALSE(Parses(std::string(5000, ')') + std::string(static_cast<std::size_t>(limit) + 10, '(') + "1" +
+                        std::string(static_cast<std::size_t>(limit) + 10, ')')));
+    // Stray brackets stay syntax errors whatever follows.
+    EXPECT_FALSE(Parses("1)+(2"));
+    EXPECT_FALSE(Parses(")(1"));
+    EXPECT_TRUE(Parses("(1)+(2)"));
+}
+
+// A call with n arguments "1": n + 1 tokens that build the tree, a tree two levels deep.
+std::string CallWithArguments(unsigned count, const char* separator = ",")
+{
+    std::string text = "f(1";
+    for (unsigned i = 1; i < count; ++i)
+        (text += separator) += "1";
+    return text + ")";
+}
+
+TEST(FormulaParser, TokenLimitCountsOnlyTokensThatBuildTheTree)
+{
+    const unsigned limit = CFormulaCompilation::kMaxTokens;
+    EXPECT_TRUE(Parses(CallWithArguments(limit - 1)));
+    EXPECT_FALSE(Parses(CallWithArguments(limit)));
+    // White space, parentheses and commas do not count.
+    EXPECT_TRUE(Parses("1" + std::string(limit + 8, ' ')));
+    EXPECT_TRUE(Parses(std::string(limit + 8, ' ') + "1"));
+    EXPECT_TRUE(Parses(CallWithArguments(limit / 2, " ,\n        ")));
+    std::string indented = "1";
+    for (int line = 0; line < 100; ++line)
+        indented += "\n" + std::string(100, ' ') + "+ 1";
+    EXPECT_TRUE(Parses(indented));
+}
+
+TEST(FormulaParser, TreeDepthIsBounded)
+{
+    const auto chain = [](int terms) {
+        std::string text = "1";
+        for (int i = 1; i < terms; ++i)
+            text += "+1";
+        return text;
+    };
+    // k terms joined by "+" make a tree k levels deep.
+    EXPECT_TRUE(Parses(chain(CFormulaCompilation::kMaxDepth)));
+    EXPECT_FALSE(Parses(chain(CFormulaCompilation::kMaxDepth + 1)));
+    EXPECT_GE(CFormulaCompilation::kMaxDepth, 100);
 }
 
 } // namespace

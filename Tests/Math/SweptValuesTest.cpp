@@ -139,6 +139,25 @@ TYPED_TEST(SweptTest, RepeatedOrEarlierTimeIsRefused)
     EXPECT_EQ(this->Evaluate(object, -0.5), 15);
 }
 
+TYPED_TEST(SweptTest, NonFiniteTimesAreRefused)
+{
+    for (const double bad : {kNaN, kInf, -kInf})
+    {
+        typename TestFixture::Type object;
+        object.SetPointsCount(4);
+        // First record: refused, and the ring still takes finite times afterwards.
+        EXPECT_FALSE(TypeParam::Add(object, bad, 99)) << bad;
+        EXPECT_EQ(object.GetRing().GetPointsCount(), 0) << bad;
+        ASSERT_TRUE(TypeParam::Add(object, 0, 10)) << bad;
+        // Later record: refused, the answers stay those of the finite records.
+        EXPECT_FALSE(TypeParam::Add(object, bad, 99)) << bad;
+        ASSERT_TRUE(TypeParam::Add(object, 1, 20)) << bad;
+        EXPECT_EQ(object.GetRing().GetPointsCount(), 2) << bad;
+        EXPECT_EQ(this->Evaluate(object, 0), 20) << bad;
+        EXPECT_EQ(this->Evaluate(object, -0.5), 15) << bad;
+    }
+}
+
 TYPED_TEST(SweptTest, FullRingKeepsTheNewestRecords)
 {
     typename TestFixture::Type object;

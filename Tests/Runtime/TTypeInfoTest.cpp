@@ -1,4 +1,5 @@
 #include "Vantry/Core/IEventProvider.h"
+#include "Vantry/Core/IValueChangedEventProvider.h"
 #include "Vantry/Runtime/IDynamicObject.h"
 #include "Vantry/Runtime/TTypeInfo.h"
 
@@ -19,6 +20,9 @@ TEST(TTypeInfoTest, OneInstancePerTypeWithItsNameAndId)
     EXPECT_STREQ(TTypeInfo<const IDynamicObject>::Id(), info.GetTypeId());
     EXPECT_STREQ(IDynamicObject::kInterfaceId, info.GetTypeId());
     EXPECT_STREQ(TTypeInfo<Vantry::Core::IEventProvider>::Id(), Vantry::Core::IEventProvider::kInterfaceId);
+    EXPECT_STREQ(TTypeInfo<Vantry::Core::IValueChangedEventProvider>::Id(), "{DC3A7CEB-F679-4717-9E05-43AA308C0208}");
+    EXPECT_STREQ(TTypeInfo<Vantry::Core::IValueChangedEventProvider>::Id(),
+                 Vantry::Core::IValueChangedEventProvider::kInterfaceId);
     EXPECT_STREQ(TTypeInfo<float>::Name(), "float");
 }
 
@@ -29,7 +33,8 @@ TEST(TTypeInfoTest, TheTableKeepsIdsAsWritten)
         kTypeIDynamicObject, kTypeIConstParamInfo, kTypeIConstObjectInfo, kTypeIConstAction,
         kTypeICaptureParam, kTypeICaptureCurve, kTypeICaptureSurface, kTypeICaptureString,
         kTypeICaptureCustomProperty, kTypeIConstCaptureParam, kTypeIConstCaptureCurve, kTypeIConstCaptureSurface,
-        kTypeIConstCaptureString, kTypeIConstCaptureCustomProperty, kTypeIEventProvider, kTypeIConstCollection,
+        kTypeIConstCaptureString, kTypeIConstCaptureCustomProperty, kTypeIEventProvider, kTypeIValueChangedEventProvider,
+        kTypeIConstCollection,
         kTypeICollection, kTypeIConstObjectsGroup, kTypeIObjectsGroup, kTypeFloat, kTypeDouble, kTypeChar};
     std::set<std::string> ids;
     for (const STypeIdentity& identity : table)

@@ -251,7 +251,7 @@ TEST_F(IniFileTest, TextsRoundTripThroughAFile)
     EXPECT_TRUE(window.visible);
 }
 
-TEST_F(IniFileTest, LoadReplacesTheRootSectionAndKeepsOthers)
+TEST_F(IniFileTest, LoadReplacesTheWholeContent)
 {
     CIniDataObject written("Main");
     ASSERT_TRUE(written.WriteInt32("count", 3));
@@ -265,13 +265,95 @@ TEST_F(IniFileTest, LoadReplacesTheRootSectionAndKeepsOthers)
     EXPECT_FALSE(read.Exists("stale"));
     EXPECT_FALSE(read.Exists("window"));
     EXPECT_FALSE(read.GetHeld().SectionExists("Main/window/x"));
-    EXPECT_STREQ(read.GetHeld().GetValue("Other", "k"), "v");
+    EXPECT_FALSE(read.GetHeld().SectionExists("Other"));
     int32_t count = 0;
     ASSERT_TRUE(read.ReadInt32("count", count));
     EXPECT_EQ(count, 3);
 
     EXPECT_FALSE(read.Load((m_folder / "missing.ini").string().c_str()));
     EXPECT_FALSE(written.Save((m_folder / "no" / "such.ini").string().c_str()));
+}
+
+// The old file had a key named like the root in the section-less part.
+TEST_F(IniFileTest, LoadDropsTheOldRootSectionWhenAKeyHasItsName)
+{
+    {
+        std::ofstream file(m_path);
+        file << "count = 7\n";
+    }
+    CIniDataObject read("Main");
+    read.GetHeld().SetValue("", "Main", "x");
+    ASSERT_TRUE(read.WriteInt32("stale", 1));
+    ASSERT_TRUE(read.Load(m_path.c_str()));
+    EXPECT_FALSE(read.Exists("stale"));
+    EXPECT_EQ(read.GetHeld().GetValue("", "Main"), nullptr);
+}
+
+TEST_F(IniFileTest, KeyAndObjectNamesTheSyntaxCannotCarryAreRefused)
+{
+    const struct
+    {
+        const char* name;
+        bool accepted;
+    } cases[] = {
+        {"plain", true},    {"with space", true}, {"a]b", true},     {"a=b", false},  {"=a", false},
+        {"[x]", false},     {"[x", false},        {";c", false},     {"#c", false},   {" a", false},
+        {"a ", false},      {"\ta", false},       {"a\nb", false},   {"a\rb", false}, {"", false},
+    };
+    CIniDataObject written("Main");
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(written.WriteInt32(c.name, 5), c.accepted) << c.name;
+        EXPECT_EQ(written.WriteString(c.name, "v"), c.accepted) << c.name;
+    }
+    ASSERT_TRUE(written.WriteInt32("last", 1));
+    ASSERT_TRUE(written.Save(m_path.c_str()));
+
+    CIniDataObject read("Main");
+    ASSERT_TRUE(read.Load(m_path.c_str()));
+    for (const auto& c : cases)
+    {
+        if (!c.accepted)
+            continue;
+        char* text = nullptr;
+        ASSERT_TRUE(read.ReadString(c.name, text)) << c.name;
+        EXPECT_STREQ(text, "v") << c.name;
+        delete[] text;
+    }
+    int32_t last = 0;
+    EXPECT_TRUE(read.ReadInt32("last", last));
+    EXPECT_EQ(last, 1);
+    EXPECT_EQ(read.GetHeld().GetSectionSize("Main"), 4);
+
+    // A child object's section name cannot carry "]" or line breaks either.
+    for (const char* name : {"a]b", "a\nb", " a", ""})
+        EXPECT_FALSE(written.WriteObject(name, Window())) << name;
+    EXPECT_TRUE(written.WriteObject("a b", Window()));
+}
+
+TEST_F(IniFileTest, NulReferencesReadBackAsWritten)
+{
+    {
+        std::ofstream file(m_path);
+        file << "[Main]\nt = a&#0;b\nu = &#x00;c&#256;\n";
+    }
+    CIniDataObject read("Main");
+    ASSERT_TRUE(read.Load(m_path.c_str()));
+    char* text = nullptr;
+    ASSERT_TRUE(read.ReadString("t", text));
+    EXPECT_STREQ(text, "a&#0;b");
+    delete[] text;
+    ASSERT_TRUE(read.ReadString("u", text));
+    EXPECT_STREQ(text, "&#x00;c&#256;");
+    delete[] text;
+
+    CIniDataObject written("Main");
+    ASSERT_TRUE(written.WriteString("t", "a&#0;b\r\nc"));
+    ASSERT_TRUE(written.Save(m_path.c_str()));
+    ASSERT_TRUE(read.Load(m_path.c_str()));
+    ASSERT_TRUE(read.ReadString("t", text));
+    EXPECT_STREQ(text, "a&#0;b\r\nc");
+    delete[] text;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "Serialization/NestedChildren.h"
 #include "Serialization/TestDataStream.h"
 
 #include "Vantry/Containers/CNamedAttributes.h"
@@ -6,6 +7,7 @@
 #include "Vantry/Serialization/CEmptyDataObject.h"
 #include "Vantry/Serialization/CMemDataObject.h"
 #include "Vantry/Serialization/CMemDataObjectWriter.h"
+#include "Vantry/Serialization/CStoredFormDepthGuard.h"
 #include "Vantry/Serialization/CXmlDataObject.h"
 
 #include <gtest/gtest.h>
@@ -582,6 +584,58 @@ TEST(DataBufferTest, RegisteredWithTheObjectsFactory)
     EXPECT_EQ(pCell->GetContext(), nullptr);
     EXPECT_STREQ(pCell->GetTypeId(), id);
     EXPECT_EQ(Vantry::Runtime::CreateObjectByClassId(id, "{E39EF26D-BED5-40A7-8E3F-F563B4FC5CCE}"), nullptr);
+}
+
+TEST(MemDataObjectTest, ObjectsNestedPastTheReadersBoundFailCleanly)
+{
+    for (const int levels : {kMaxStoredFormDepth - 1, kMaxStoredFormDepth, 300})
+    {
+        SCOPED_TRACE(levels);
+        CMemDataObject nested;
+        VantryTest::NestedChildren chain;
+        chain.depth = levels;
+        ASSERT_TRUE(chain.Serialize(nested));
+        CXmlDataObject document("Root");
+        ASSERT_TRUE(document.WriteObject("mem", nested));
+        char* text = nullptr;
+        ASSERT_TRUE(document.SaveToString(text));
+        CXmlDataObject loaded("Root");
+        ASSERT_TRUE(loaded.LoadFromString(text));
+        delete[] text;
+
+        CMemDataObject read;
+        ASSERT_TRUE(read.WriteInt32("kept", 4));
+        // The outer object and its levels of children.
+        const bool withinBound = levels + 1 <= kMaxStoredFormDepth;
+        EXPECT_EQ(loaded.ReadObject("mem", read), withinBound);
+        if (withinBound)
+        {
+            EXPECT_TRUE(SameContent(read, nested));
+        }
+    }
+}
+
+TEST(MemDataObjectTest, ANameThatIsNotAnXmlNameFailsAloneInADocument)
+{
+    CMemDataObject object;
+    ASSERT_TRUE(object.WriteInt32("ok", 1));
+    ASSERT_TRUE(object.WriteInt32("my label", 2));
+    CXmlDataObject document("Root");
+    ASSERT_TRUE(document.WriteInt32("version", 3));
+    EXPECT_FALSE(document.WriteObject("mem", object));
+    char* text = nullptr;
+    ASSERT_TRUE(document.SaveToString(text));
+    CXmlDataObject loaded("Root");
+    EXPECT_TRUE(loaded.LoadFromString(text)) << text;
+    delete[] text;
+    int32_t version = 0;
+    ASSERT_TRUE(loaded.ReadInt32("version", version));
+    EXPECT_EQ(version, 3);
+    CMemDataObject read;
+    loaded.ReadObject("mem", read);
+    int32_t ok = 0;
+    EXPECT_TRUE(read.ReadInt32("ok", ok));
+    EXPECT_EQ(ok, 1);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "Serialization/CommaDecimalLocale.h"
+#include "Serialization/NestedChildren.h"
 
 #include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/Serialization/CXmlDataObject.h"
 #include "Vantry/Serialization/ISerializable.h"
+#include "Vantry/Serialization/XmlDocumentText.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -433,7 +435,8 @@ TEST(XmlDataObjectTest, ByteBlocks)
 TEST(XmlDataObjectTest, TextsRoundTrip)
 {
     const char* const texts[] = {"", "plain", "a < b > c & d", "quotes \" and '", "&#x41; &amp; &lt",
-                                 "tab\tline\nend", "  spaced  ", "UTF-8 \xC3\xA9\xE2\x82\xAC"};
+                                 "tab\tline\nend", "  spaced  ", "UTF-8 \xC3\xA9\xE2\x82\xAC", "a\r\nb",
+                                 "\r", "cr\rlf\n\r", " ", "\t", "\n", " \t\r\n ", "&#13; &#0;"};
     for (int32_t mode : {eXmlLayoutAttributes, eXmlLayoutElements, eXmlLayoutTypedElements})
     {
         CXmlDataObject object("Root", mode);
@@ -462,6 +465,46 @@ TEST(XmlDataObjectTest, NamesTheLayoutCannotHoldAreRefused)
     EXPECT_FALSE(attributes.WriteInt32("", 1));
     EXPECT_FALSE(attributes.WriteString(nullptr, "x"));
     EXPECT_EQ(attributes.GetElement()->FirstAttribute(), nullptr);
+
+    // Each name fails alone; the document keeps loading with every accepted value.
+    const struct
+    {
+        const char* name;
+        bool xmlName;
+    } names[] = {{"valid", true},       {"my label", false}, {"1st", false},  {"a:b", true},
+                 {"a<b", false},        {"-x", false},       {".x", false},   {"x-1.2_", true},
+                 {"_", true},           {"a\"b", false},     {"a=b", false},  {"\xC3\xA9t\xC3\xA9", true},
+                 {"tab\tname", false}};
+    for (int32_t mode : {eXmlLayoutAttributes, eXmlLayoutElements, eXmlLayoutTypedElements})
+    {
+        CXmlDataObject object("Root", mode);
+        ASSERT_TRUE(object.WriteInt32("version", 3));
+        for (size_t i = 0; i < std::size(names); ++i)
+        {
+            const bool accepted = names[i].xmlName || mode == eXmlLayoutTypedElements;
+            int32_t childValue = static_cast<int32_t>(i);
+            const Sample::Child child(&childValue);
+            EXPECT_EQ(object.WriteInt32(names[i].name, static_cast<int32_t>(i)), accepted) << names[i].name;
+            EXPECT_EQ(object.WriteObject((std::string(names[i].name) + "o").c_str(), child),
+                      names[i].xmlName || mode == eXmlLayoutTypedElements)
+                << names[i].name;
+        }
+        CXmlDataObject loaded("Root", mode);
+        ASSERT_TRUE(loaded.LoadFromString(ToText(object).c_str())) << "mode " << mode << ": " << ToText(object);
+        int32_t version = 0;
+        ASSERT_TRUE(loaded.ReadInt32("version", version));
+        EXPECT_EQ(version, 3);
+        for (size_t i = 0; i < std::size(names); ++i)
+        {
+            const bool accepted = names[i].xmlName || mode == eXmlLayoutTypedElements;
+            int32_t value = -1;
+            EXPECT_EQ(loaded.ReadInt32(names[i].name, value), accepted) << names[i].name;
+            if (accepted)
+            {
+                EXPECT_EQ(value, static_cast<int32_t>(i)) << names[i].name;
+            }
+        }
+    }
 
     // In the typed layout any text is a name.
     CXmlDataObject typed("Root", eXmlLayoutTypedElements);
@@ -627,6 +670,71 @@ TEST(XmlDataObjectTest, ManyChildrenFollowTheDocumentOrderRules)
     EXPECT_EQ(read, 5);
 }
 
+using Nested = VantryTest::NestedChildren;
+
+TEST(XmlDataObjectTest, DeepDocumentsLoadAndCopy)
+{
+    for (const int depth : {150, kMaxXmlElementDepth - 1})
+    {
+        CXmlDataObject object("Preset");
+        ASSERT_TRUE(object.WriteInt32("version", 2));
+        Nested nested;
+        nested.depth = depth - 1;
+        ASSERT_TRUE(object.WriteObject("c", nested)) << depth;
+        const std::string text = ToText(object);
+
+        CXmlDataObject loaded("Other");
+        ASSERT_TRUE(loaded.LoadFromString(text.c_str())) << depth;
+        EXPECT_EQ(ToText(loaded), text);
+        int readDepth = 0;
+        Nested reader;
+        reader.pReadDepth = &readDepth;
+        ASSERT_TRUE(loaded.ReadObject("c", reader));
+        EXPECT_EQ(readDepth, depth - 1);
+
+        CXmlDataObject copy(object);
+        EXPECT_EQ(ToText(copy), text);
+        int32_t version = 0;
+        EXPECT_TRUE(copy.ReadInt32("version", version));
+        EXPECT_EQ(version, 2);
+    }
+}
+
+TEST(XmlDataObjectTest, ChildObjectsPastTheDepthBoundAreRefused)
+{
+    CXmlDataObject object("Preset");
+    ASSERT_TRUE(object.WriteInt32("version", 2));
+    Nested nested;
+    nested.depth = kMaxXmlElementDepth;
+    EXPECT_FALSE(object.WriteObject("c", nested));
+    CXmlDataObject loaded;
+    ASSERT_TRUE(loaded.LoadFromString(ToText(object).c_str()));
+    int32_t version = 0;
+    EXPECT_TRUE(loaded.ReadInt32("version", version));
+}
+
+TEST(XmlDataObjectTest, DocumentsTooDeepOrWithContentAfterTheRootAreRefused)
+{
+    std::string deep;
+    for (int i = 0; i < kMaxXmlElementDepth + 1; ++i)
+        deep += "<a>";
+    for (int i = 0; i < kMaxXmlElementDepth + 1; ++i)
+        deep += "</a>";
+    std::string veryDeep(200000 * 3, ' ');
+    for (size_t i = 0; i < veryDeep.size(); i += 3)
+        veryDeep.replace(i, 3, "<a>");
+    for (const std::string& text : {deep, veryDeep, std::string("<Root a=\"1\"/>x</y>"), std::string("<Root a=\"1\"/>x"),
+                                    std::string("<Root/><B/>"), std::string("x<Root/>"), std::string("<Root/><![CDATA[x]]>")})
+    {
+        CXmlDataObject object("Root");
+        EXPECT_FALSE(object.LoadFromString(text.c_str())) << text.substr(0, 40);
+        EXPECT_EQ(object.GetElement(), nullptr);
+    }
+    // Markup without content around the root is fine.
+    CXmlDataObject object("Root");
+    EXPECT_TRUE(object.LoadFromString("<?xml version=\"1.0\"?>\n<!-- c -->\n<Root a=\"1\"/>\n<!-- d -->\n"));
+}
+
 class XmlFileTest : public testing::Test
 {
 protected:
@@ -665,6 +773,31 @@ TEST_F(XmlFileTest, SavesReadablyAndLoadsBack)
     EXPECT_FALSE(loaded.LoadFile((m_folder / "missing.xml").string().c_str()));
     EXPECT_EQ(loaded.GetElement(), nullptr);
     EXPECT_FALSE(original.SaveFile((m_folder / "no" / "folder.xml").string().c_str()));
+}
+
+TEST_F(XmlFileTest, TextsRoundTripThroughTheReadableLayout)
+{
+    const char* const texts[] = {"a\r\nb", "\r", " ", "\t", "\n", " \t\r\n ", "  spaced  "};
+    const std::string path = (m_folder / "texts.xml").string();
+    for (int32_t mode : {eXmlLayoutAttributes, eXmlLayoutElements, eXmlLayoutTypedElements})
+    {
+        CXmlDataObject object("Root", mode);
+        for (size_t i = 0; i < std::size(texts); ++i)
+            ASSERT_TRUE(object.WriteString(("t" + std::to_string(i)).c_str(), texts[i]));
+        ASSERT_TRUE(object.WriteObject("child", Sample()));
+        ASSERT_TRUE(object.SaveFile(path.c_str()));
+        CXmlDataObject loaded("Root", mode);
+        ASSERT_TRUE(loaded.LoadFile(path.c_str()));
+        for (size_t i = 0; i < std::size(texts); ++i)
+        {
+            char* text = nullptr;
+            ASSERT_TRUE(loaded.ReadString(("t" + std::to_string(i)).c_str(), text));
+            EXPECT_STREQ(text, texts[i]) << "mode " << mode << " text " << i;
+            delete[] text;
+        }
+        // Saved again, the document is the same text.
+        EXPECT_EQ(ToText(loaded), ToText(object)) << "mode " << mode;
+    }
 }
 
 TEST_F(XmlFileTest, ElementLayoutSurvivesTheReadableLayout)

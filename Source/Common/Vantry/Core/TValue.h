@@ -18,6 +18,7 @@ public:
 
     T Get() const { return m_value; }
     Stored GetStored() const { return m_value; }
+    bool CanCompare() const { return true; }
     void Store(T value) { m_value = value; }
 
 private:
@@ -32,6 +33,8 @@ public:
 
     const char* Get() const { return m_pText.get(); }
     Stored GetStored() const { return m_pText.get(); }
+    // Null is a text value of its own.
+    bool CanCompare() const { return true; }
     void Store(const char* pText)
     {
         if (pText == m_pText.get())
@@ -61,6 +64,8 @@ public:
 
     const I& Get() const { return *m_object.Get(); }
     Stored GetStored() const { return m_object.Get(); }
+    // Nothing equals a missing object.
+    bool CanCompare() const { return m_object.Get() != nullptr; }
     void Store(const I& value)
     {
         if (&value != m_object.Get())
@@ -92,11 +97,22 @@ struct TValueStorageOf<const I&>
     using Type = TClonedObjectStorage<I>;
 };
 
+// The equality of the value type itself.
+struct DefaultEqualFunctor
+{
+    template <class A, class B>
+    bool operator()(const A& stored, const B& value) const
+    {
+        return stored == value;
+    }
+};
+
 // An observable value: the stored value, a set flag and the value-changed event. Setting
-// a value notifies, unless a value was already set and Equals(stored, new) reports it
-// unchanged. Equals is called with the storage's Stored form (the number, the text
-// pointer, or a pointer to the held object, null when none).
-template <class T, class Provider, class Equals, class Storage = typename TValueStorageOf<T>::Type>
+// a value notifies, unless a value was already set and the functor reports it unchanged.
+// The functor is called with the storage's Stored form (the number, the text pointer, or
+// a pointer to the held object) and the new value.
+template <class T, class Provider, class EqualFunctor = DefaultEqualFunctor,
+          class Storage = typename TValueStorageOf<T>::Type>
 class TValue : public virtual TIValue<T>
 {
 public:
@@ -128,12 +144,16 @@ public:
             m_ChangedEvent.Notify();
     }
 
+    // Whether the held value equals the given one by the functor; false for an object
+    // kind while no object is held.
+    virtual bool Equals(T value) const { return m_storage.CanCompare() && EqualFunctor()(m_storage.GetStored(), value); }
+
     bool IsSet() const { return m_set; }
     typename Storage::Stored GetStored() const { return m_storage.GetStored(); }
     const Storage& GetStorage() const { return m_storage; }
 
 private:
-    bool IsEqual(T value) const { return m_set && Equals()(m_storage.GetStored(), value); }
+    bool IsEqual(T value) const { return m_set && Equals(value); }
 
     Storage m_storage;
     bool m_set = false;

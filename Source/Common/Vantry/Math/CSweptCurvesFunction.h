@@ -35,7 +35,7 @@ public:
     void SetDefaultFunction(const IFunction& function);
     const IFunction& GetDefaultFunction() const { return *m_defaultFunction.Get(); }
     // Records a clone of the curve at time (seconds); false, nothing changed, when time is
-    // not later than the newest record or the ring is unsized.
+    // not finite or not later than the newest record, or the ring is unsized.
     bool AddCurve(const IFunction& curve, double time);
     const CSweptRing& GetRing() const { return m_ring; }
 

@@ -67,7 +67,8 @@ void CSweptRing::Discard()
 
 bool CSweptRing::Accepts(double time) const
 {
-    if (GetRingSize() == 0)
+    // A time that is not finite would leave no later time to record.
+    if (GetRingSize() == 0 || !std::isfinite(time))
         return false;
     return m_currentIndex == -1 || time > GetTime(m_currentIndex);
 }

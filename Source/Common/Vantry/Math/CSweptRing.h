@@ -50,8 +50,8 @@ public:
     void SetDuration(double duration) { m_duration = duration; }
     double GetDuration() const { return m_duration; }
 
-    // False when the ring is unsized, or something is recorded and time is not later
-    // than the newest record.
+    // False when the ring is unsized, time is not finite, or something is recorded and
+    // time is not later than the newest record.
     bool Accepts(double time) const;
     // Makes room for a record at time and returns its ring position; -1 (nothing
     // changed) when the record is not accepted.

@@ -24,8 +24,8 @@ public:
     double GetDuration() const { return m_ring.GetDuration(); }
     void SetDefaultValue(double value) { m_defaultValue = value; }
     double GetDefaultValue() const { return m_defaultValue; }
-    // Records value at time (seconds); false, nothing changed, when time is not later
-    // than the newest record or the ring is unsized.
+    // Records value at time (seconds); false, nothing changed, when time is not finite or
+    // not later than the newest record, or the ring is unsized.
     bool AddValue(double time, double value);
     const CSweptRing& GetRing() const { return m_ring; }
 

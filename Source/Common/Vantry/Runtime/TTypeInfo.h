@@ -6,6 +6,7 @@
 
 namespace Vantry::Core {
 class IEventProvider;
+class IValueChangedEventProvider;
 }
 
 namespace Vantry::Runtime {
@@ -47,6 +48,8 @@ inline constexpr STypeIdentity kTypeIConstCaptureSurfaceProxy{"IConstCaptureSurf
 inline constexpr STypeIdentity kTypeICaptureCustomPropertyProxy{"ICaptureCustomPropertyProxy", "{2224A92F-9E26-465A-910E-FEF1186B5FF1}"};
 inline constexpr STypeIdentity kTypeIConstCaptureCustomPropertyProxy{"IConstCaptureCustomPropertyProxy", "{EF6F657A-84DA-4B14-B207-16850C0956A4}"};
 inline constexpr STypeIdentity kTypeIEventProvider{"IEventProvider", "{BC06277B-720E-490E-A863-C52138618F0B}"};
+inline constexpr STypeIdentity kTypeIValueChangedEventProvider{"IValueChangedEventProvider",
+                                                               "{DC3A7CEB-F679-4717-9E05-43AA308C0208}"};
 inline constexpr STypeIdentity kTypeIConstCollection{"IConstCollection", "{678763D0-382C-4946-A1B9-5F13ACD72127}"};
 inline constexpr STypeIdentity kTypeICollection{"ICollection", "{933F7F5A-E9E7-41f1-BD26-D139A3175F33}"};
 inline constexpr STypeIdentity kTypeIConstObjectsGroup{"IConstObjectsGroup", "{0779F8E6-34E0-4DA5-9307-ECC37BE0FA8A}"};
@@ -98,6 +101,7 @@ private:
 
 VANTRY_DECLARE_TYPE_IDENTITY(Vantry::Runtime::kTypeIDynamicObject, Vantry::Runtime::IDynamicObject);
 VANTRY_DECLARE_TYPE_IDENTITY(Vantry::Runtime::kTypeIEventProvider, Vantry::Core::IEventProvider);
+VANTRY_DECLARE_TYPE_IDENTITY(Vantry::Runtime::kTypeIValueChangedEventProvider, Vantry::Core::IValueChangedEventProvider);
 VANTRY_DECLARE_TYPE_IDENTITY(Vantry::Runtime::kTypeFloat, float);
 VANTRY_DECLARE_TYPE_IDENTITY(Vantry::Runtime::kTypeDouble, double);
 VANTRY_DECLARE_TYPE_IDENTITY(Vantry::Runtime::kTypeChar, char);

@@ -18,9 +18,31 @@ namespace {
 const char kSectionSeparator[] = "/";
 const char kEscapedSpace[] = "&#x20;";
 
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+// Names the file syntax carries unchanged: not empty, no line break, and no blank at
+// either end (the document trims names it reads).
+bool IsLineName(const char* name)
+{
+    if (name == nullptr || *name == '\0' || std::strpbrk(name, "\r\n") != nullptr)
+        return false;
+    return !IsBlank(name[0]) && !IsBlank(name[std::strlen(name) - 1]);
+}
+
+// A key line is "name = value": the name holds no "=" and does not start like a section
+// header or a comment.
 bool IsKeyName(const char* name)
 {
-    return name != nullptr && *name != '\0';
+    return IsLineName(name) && std::strchr(name, '=') == nullptr && std::strchr("[;#", name[0]) == nullptr;
+}
+
+// A section header is "[name]".
+bool IsSectionName(const char* name)
+{
+    return IsLineName(name) && std::strchr(name, ']') == nullptr;
 }
 
 // The escaped text of a value. A leading or trailing space is written as a character
@@ -172,7 +194,7 @@ bool CIniBaseDataObject::ReadData(const char* name, unsigned char*& data, size_t
 
 bool CIniBaseDataObject::ReadObject(const char* name, IDeSerialize& object)
 {
-    if (m_pDocument == nullptr || !IsKeyName(name))
+    if (m_pDocument == nullptr || !IsSectionName(name))
         return false;
     if (!m_pDocument->SectionExists(MakeChildSection(name).GetString()))
         return false;
@@ -208,9 +230,10 @@ const Containers::IConstNamedAttributes* CIniBaseDataObject::GetContext() const
 
 bool CIniBaseDataObject::Exists(const char* name) const
 {
-    if (m_pDocument == nullptr || !IsKeyName(name))
+    if (m_pDocument == nullptr)
         return false;
-    return m_pDocument->SectionExists(MakeChildSection(name).GetString()) || GetKeyText(name) != nullptr;
+    return (IsSectionName(name) && m_pDocument->SectionExists(MakeChildSection(name).GetString())) ||
+           GetKeyText(name) != nullptr;
 }
 
 bool CIniBaseDataObject::StoreText(const char* name, const char* text)
@@ -268,7 +291,7 @@ bool CIniBaseDataObject::WriteData(const char* name, const void* data, size_t si
 
 bool CIniBaseDataObject::WriteObject(const char* name, const ISerialize& object)
 {
-    if (m_pDocument == nullptr || !IsKeyName(name))
+    if (m_pDocument == nullptr || !IsSectionName(name))
         return false;
     Remove(name);
     CIniBaseDataObject view(m_pDocument, m_section.GetString(), name);
@@ -277,11 +300,11 @@ bool CIniBaseDataObject::WriteObject(const char* name, const ISerialize& object)
 
 bool CIniBaseDataObject::Remove(const char* name)
 {
-    if (m_pDocument == nullptr || !IsKeyName(name))
+    if (m_pDocument == nullptr)
         return true;
     if (GetKeyText(name) != nullptr)
         m_pDocument->Delete(m_section.GetString(), name);
-    else
+    else if (IsSectionName(name))
         m_pDocument->Delete(MakeChildSection(name).GetString(), nullptr);
     return true;
 }

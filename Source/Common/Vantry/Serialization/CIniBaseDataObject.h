@@ -12,7 +12,10 @@ using CIniDocument = CSimpleIniA;
 
 // A data object over one section of an INI document (not owned): values are keys of the
 // section, child objects the sections named after the section, "/" and the child's name.
-// Numbers are stored as C-locale text, texts XML-escaped, byte blocks in Base64. Never
+// Numbers are stored as C-locale text, texts XML-escaped, byte blocks in Base64. Names the
+// file syntax cannot carry are refused on write: key names that are empty, hold "=" or a
+// line break, start with "[", ";" or "#" or have a blank at either end, and object names
+// that are empty, hold "]" or a line break or have a blank at either end. Never
 // incremental, no context.
 class CIniBaseDataObject : public virtual IReadWriteDataStream
 {

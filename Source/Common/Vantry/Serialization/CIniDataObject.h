@@ -15,8 +15,8 @@ public:
     CIniDataObject& operator=(const CIniDataObject&) = delete;
     ~CIniDataObject() override = default;
 
-    // Clears the root section and its descendants, then merges the parsed file into the
-    // document; false when the file cannot be opened or parsed.
+    // Replaces the whole document by the parsed file; false, with the document unchanged,
+    // when the file cannot be opened or parsed.
     bool Load(const char* path);
     // Writes the document to the file; true when written.
     bool Save(const char* path) const;

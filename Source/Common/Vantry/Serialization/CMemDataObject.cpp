@@ -1,6 +1,7 @@
 #include "Vantry/Serialization/CMemDataObject.h"
 
 #include "Vantry/Serialization/CDataBuffer.h"
+#include "Vantry/Serialization/CStoredFormDepthGuard.h"
 #include "Vantry/Serialization/TStdContainerDeSerializer.h"
 #include "Vantry/Serialization/TStdContainerSerializer.h"
 
@@ -304,6 +305,10 @@ private:
 
 bool CMemDataObject::DeSerialize(IReadDataStream& stream)
 {
+    // Objects nested too deep fail and leave the content as it is.
+    const CStoredFormDepthGuard depth;
+    if (!depth.IsWithinBound())
+        return false;
     const bool incremental = stream.IsIncremental();
 
     std::list<char*> readNames(m_values.size(), nullptr);

@@ -5,6 +5,7 @@
 #include "Vantry/Serialization/DataValueText.h"
 #include "Vantry/Serialization/IDeSerialize.h"
 #include "Vantry/Serialization/ISerialize.h"
+#include "Vantry/Serialization/XmlDocumentText.h"
 
 #include <tinyxml2.h>
 
@@ -52,6 +53,36 @@ unsigned char* DecodeBlock(const char* text, size_t& size)
     if (data != nullptr)
         size = decoded;
     return data;
+}
+
+bool IsAsciiLetter(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// XML names: a letter, "_", ":" or a non-ASCII byte first, then also digits, "-" and ".".
+bool IsXmlName(const char* name)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(name);
+    if (!IsAsciiLetter(*p) && *p != '_' && *p != ':' && *p < 0x80)
+        return false;
+    for (++p; *p != '\0'; ++p)
+    {
+        if (!IsAsciiLetter(*p) && *p != '_' && *p != ':' && *p < 0x80 && !(*p >= '0' && *p <= '9') && *p != '-' &&
+            *p != '.')
+            return false;
+    }
+    return true;
+}
+
+// The number of elements from the document's root element down to this one.
+int GetElementDepth(const tinyxml2::XMLElement* pElement)
+{
+    int depth = 0;
+    for (const tinyxml2::XMLNode* pNode = pElement; pNode != nullptr && pNode->ToElement() != nullptr;
+         pNode = pNode->Parent())
+        ++depth;
+    return depth;
 }
 
 } // namespace
@@ -278,8 +309,9 @@ const Containers::IConstNamedAttributes* CXmlBaseDataObject::GetContext() const
 
 bool CXmlBaseDataObject::IsWritableName(const char* name) const
 {
-    // An attribute or element name must not be empty; a typed element carries any name.
-    return m_pElement != nullptr && name != nullptr && (*name != '\0' || m_mode == eXmlLayoutTypedElements);
+    // Attribute and element names must be XML names, or the document would not load
+    // again; a typed element carries any name in an attribute value.
+    return m_pElement != nullptr && name != nullptr && (m_mode == eXmlLayoutTypedElements || IsXmlName(name));
 }
 
 bool CXmlBaseDataObject::StoreText(const char* name, const char* text, const char* typedTag)
@@ -358,6 +390,9 @@ bool CXmlBaseDataObject::WriteData(const char* name, const void* data, size_t si
 bool CXmlBaseDataObject::WriteObject(const char* name, const ISerialize& object)
 {
     if (!IsWritableName(name))
+        return false;
+    // A child deeper than a document may nest would make the document unloadable.
+    if (GetElementDepth(m_pElement) >= kMaxXmlElementDepth)
         return false;
     Remove(name);
     tinyxml2::XMLDocument* pDocument = m_pElement->GetDocument();

@@ -29,7 +29,9 @@ enum EXmlDataLayout : int32_t
 
 // A data object over one element of an XML document (not owned). Numbers are stored as
 // C-locale text; reads convert the stored text to the kind asked for. Every operation
-// fails without a current element. The element's children are meant to change only
+// fails without a current element. Writes refuse names that are not XML names where the
+// layout makes them attribute or element names, and child objects deeper than
+// kMaxXmlElementDepth. The element's children are meant to change only
 // through the view while it lives: a view over many children keeps a name index of them.
 class CXmlBaseDataObject : public virtual IReadWriteDataStream
 {

@@ -1,7 +1,10 @@
 #include "Vantry/Serialization/CXmlDataObject.h"
 
+#include "Vantry/Serialization/XmlDocumentText.h"
+
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace Vantry::Serialization {
 
@@ -29,9 +32,9 @@ CXmlDataObject::CXmlDataObject(const CXmlDataObject& other)
     SetElement(document.NewElement(kDefaultRootName));
     document.InsertEndChild(GetElement());
 
-    tinyxml2::XMLPrinter printer(nullptr, true);
+    CXmlDocumentPrinter printer(nullptr, true);
     other.GetDocument().Print(&printer);
-    TakeFirstElement(document.Parse(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)) == tinyxml2::XML_SUCCESS);
+    TakeFirstElement(ParseXmlDocument(document, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)));
 }
 
 CXmlDataObject::~CXmlDataObject() = default;
@@ -44,7 +47,7 @@ bool CXmlDataObject::TakeFirstElement(bool parsed)
 
 bool CXmlDataObject::SaveToString(char*& text) const
 {
-    tinyxml2::XMLPrinter printer(nullptr, true);
+    CXmlDocumentPrinter printer(nullptr, true);
     GetDocument().Print(&printer);
     const size_t size = static_cast<size_t>(printer.CStrSize());
     text = new char[size];
@@ -59,7 +62,7 @@ bool CXmlDataObject::LoadFromString(const char* text, int64_t length)
     if (text == nullptr)
         return TakeFirstElement(false);
     const size_t size = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
-    return TakeFirstElement(document.Parse(text, size) == tinyxml2::XML_SUCCESS);
+    return TakeFirstElement(ParseXmlDocument(document, text, size));
 }
 
 bool CXmlDataObject::LoadFile(const char* path)
@@ -68,7 +71,17 @@ bool CXmlDataObject::LoadFile(const char* path)
     document.Clear();
     if (path == nullptr)
         return TakeFirstElement(false);
-    return TakeFirstElement(document.LoadFile(path) == tinyxml2::XML_SUCCESS);
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return TakeFirstElement(false);
+    std::vector<char> text;
+    char buffer[65536];
+    size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        text.insert(text.end(), buffer, buffer + read);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return TakeFirstElement(!failed && ParseXmlDocument(document, text.data(), text.size()));
 }
 
 bool CXmlDataObject::SaveFile(const char* path) const
@@ -78,7 +91,7 @@ bool CXmlDataObject::SaveFile(const char* path) const
     std::FILE* file = std::fopen(path, "w");
     if (file == nullptr)
         return false;
-    tinyxml2::XMLPrinter printer(file, false);
+    CXmlDocumentPrinter printer(file, false);
     GetDocument().Print(&printer);
     const bool written = std::ferror(file) == 0;
     return std::fclose(file) == 0 && written;

@@ -25,8 +25,9 @@ public:
     // deletes it with array delete).
     bool SaveToString(char*& text) const;
     // Replaces the document by the parsed text (length in bytes, -1 up to the NUL); the
-    // view moves to the first element, whatever its name. False on a parse error or when
-    // there is no element.
+    // view moves to the root element, whatever its name. False, without an element, on a
+    // parse error, without a root element, with content after it, or when elements nest
+    // deeper than kMaxXmlElementDepth.
     bool LoadFromString(const char* text, int64_t length = -1);
     // The same, from a file.
     bool LoadFile(const char* path);

@@ -3,6 +3,7 @@
 #include "Vantry/Core/TIArgCommand.h"
 #include "Vantry/Runtime/CObjectsFactory.h"
 #include "Vantry/Runtime/TTypeInfo.h"
+#include "Vantry/Serialization/CStoredFormDepthGuard.h"
 #include "Vantry/Serialization/CTypeSerializer.h"
 #include "Vantry/Serialization/IDeSerialize.h"
 #include "Vantry/Serialization/IReadDataStream.h"
@@ -41,9 +42,13 @@ public:
     }
 
     // The reading algorithm over a pointer variable; pObject is left pointing at the
-    // object read, or null.
+    // object read, or null. Objects nested deeper than kMaxStoredFormDepth fail, pObject
+    // unchanged.
     static bool Read(IReadDataStream& stream, Object*& pObject, PostCreateCallback* pPostCreate)
     {
+        const CStoredFormDepthGuard depth;
+        if (!depth.IsWithinBound())
+            return false;
         bool isNull = false;
         const bool isNullRead = stream.ReadBool("isNull", isNull);
         if (isNullRead && isNull)

@@ -37,7 +37,8 @@ int DigitValue(char c, int base)
 }
 
 // Reads digits of the given base up to ";" (at least one). Returns the position after
-// the ";", or null when a non-digit comes first or the ";" is missing.
+// the ";", or null when a non-digit comes first, the ";" is missing, or the reference
+// stands for NUL, which no text can hold.
 const char* ParseCharacterReference(const char* digits, int base, char& character)
 {
     unsigned value = 0;
@@ -49,7 +50,7 @@ const char* ParseCharacterReference(const char* digits, int base, char& characte
             return nullptr;
         value = (value * static_cast<unsigned>(base) + static_cast<unsigned>(digit)) % 256u;
     }
-    if (p == digits)
+    if (p == digits || value == 0)
         return nullptr;
     character = static_cast<char>(static_cast<unsigned char>(value));
     return p + 1;

@@ -1,7 +1,9 @@
 #include "Vantry/AppEngine/Formula/CFormulaCompilation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <antlr3.h>
 
@@ -143,7 +145,7 @@ CFormulaCompilation::~CFormulaCompilation()
         m_pInput->close(m_pInput);
 }
 
-bool CFormulaCompilation::IsNestingTooDeep() const
+bool CFormulaCompilation::IsBeyondTokenLimits() const
 {
     // Each open parenthesis costs the parser one descent through every precedence level;
     // the whole token list is read before the parser starts.
@@ -151,31 +153,69 @@ bool CFormulaCompilation::IsNestingTooDeep() const
     if (pTokens == nullptr)
         return true;
     int depth = 0;
+    unsigned treeTokens = 0;
     const ANTLR3_UINT32 count = pTokens->size(pTokens);
-    if (count > kMaxTokens)
-        return true;
     for (ANTLR3_UINT32 index = 0; index < count; ++index)
     {
         auto* pToken = static_cast<pANTLR3_COMMON_TOKEN>(pTokens->get(pTokens, index));
-        const ANTLR3_UINT32 type = pToken->getType(pToken);
-        if (type == T__31 && ++depth > kMaxNesting)
-            return true;
-        if (type == T__32)
-            --depth;
+        if (pToken->getChannel(pToken) == HIDDEN)
+            continue;
+        switch (pToken->getType(pToken))
+        {
+        case T__31:
+            if (++depth > kMaxNesting)
+                return true;
+            break;
+        case T__32:
+            // A closing parenthesis without its opening one is a syntax error already.
+            if (--depth < 0)
+                return true;
+            break;
+        case T__33:
+        case ANTLR3_TOKEN_EOF:
+            break;
+        default:
+            if (++treeTokens > kMaxTokens)
+                return true;
+            break;
+        }
     }
     return false;
 }
+
+namespace {
+
+// The number of nodes on the longest path from the root down, counted without recursion.
+int GetTreeDepth(FormulaNode* pRoot)
+{
+    std::vector<std::pair<FormulaNode*, int>> pending{{pRoot, 1}};
+    int deepest = 0;
+    while (!pending.empty())
+    {
+        const auto [pNode, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        const int count = CFormulaCompilation::GetChildCount(pNode);
+        for (int index = 0; index < count; ++index)
+            pending.emplace_back(CFormulaCompilation::GetChild(pNode, index), depth + 1);
+    }
+    return deepest;
+}
+
+} // namespace
 
 FormulaNode* CFormulaCompilation::Parse()
 {
     if (m_pParser == nullptr || m_parsed)
         return nullptr;
     m_parsed = true;
-    if (IsNestingTooDeep())
+    if (IsBeyondTokenLimits())
         return nullptr;
     const FormulaParser_formula_return result = m_pParser->formula(m_pParser);
     pANTLR3_BASE_RECOGNIZER pRecognizer = m_pParser->pParser->rec;
     if (pRecognizer->getNumberOfSyntaxErrors(pRecognizer) != 0)
+        return nullptr;
+    if (result.tree != nullptr && GetTreeDepth(result.tree) > kMaxDepth)
         return nullptr;
     return result.tree;
 }

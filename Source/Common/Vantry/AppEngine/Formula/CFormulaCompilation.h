@@ -2,6 +2,7 @@
 
 #include "Vantry/AppEngine/Formula/EFormulaToken.h"
 #include "Vantry/Core/CCharString.h"
+#include "Vantry/Serialization/CStoredFormDepthGuard.h"
 
 #include <vector>
 
@@ -33,9 +34,13 @@ class CFormulaCompilation
 public:
     // Deeper nesting of parentheses (grouping or calls) fails like a syntax error.
     static constexpr int kMaxNesting = 256;
-    // Longer texts fail too: operator chains build trees as deep as they are long, and
-    // building, evaluating and deleting a tree recurse through its depth.
+    // Texts with more tokens that build the tree (operators, literals, names; not white
+    // space, parentheses or commas) fail too.
     static constexpr unsigned kMaxTokens = 8192;
+    // So do deeper trees: building, evaluating, storing, reading back and deleting the
+    // function built from a tree recurse through its depth. A function tree this deep
+    // reads back from its stored form inside the levels of its owners, on a 512 KB stack.
+    static constexpr int kMaxDepth = Serialization::kMaxStoredFormDepth / 2;
 
     // Nothing is made for a null text.
     explicit CFormulaCompilation(const char* formula);
@@ -44,7 +49,8 @@ public:
     CFormulaCompilation& operator=(const CFormulaCompilation&) = delete;
 
     // Runs the start rule once. The tree when the text is one valid formula, else null
-    // (null text, syntax error, nesting too deep, too many tokens). The tree lives as long as this object.
+    // (null text, syntax error, nesting too deep, too many tokens, tree too deep). The
+    // tree lives as long as this object.
     FormulaNode* Parse();
 
     // Every token of the text, white space included, ending with the end-of-input token.
@@ -67,7 +73,7 @@ public:
     static Core::CCharString DescribeFormula(const char* formula);
 
 private:
-    bool IsNestingTooDeep() const;
+    bool IsBeyondTokenLimits() const;
 
     ANTLR3_INPUT_STREAM_struct* m_pInput = nullptr;
     FormulaLexer_Ctx_struct* m_pLexer = nullptr;

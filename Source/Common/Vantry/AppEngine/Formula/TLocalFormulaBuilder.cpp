@@ -4,9 +4,11 @@
 #include "Vantry/Math/TBinaryFunction.h"
 #include "Vantry/Math/TFunction.h"
 
-#include <charconv>
+#include <clocale>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <locale.h>
 #include <memory>
 #include <new>
 
@@ -97,12 +99,19 @@ IBinaryFunction* MakeOperator(int kind)
 }
 
 // Decimal conversion in the C locale, whatever the process locale: succeeds when at
-// least one character is read.
+// least one character is read. Out of range gives what strtod gives: infinity, 0 or the
+// nearest denormal.
 bool ParseNumber(const char* text, double& value)
 {
-    const char* pEnd = text + std::strlen(text);
-    const std::from_chars_result result = std::from_chars(text, pEnd, value);
-    return result.ec == std::errc() && result.ptr != text;
+    static const locale_t s_cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (s_cLocale == static_cast<locale_t>(nullptr))
+        return false;
+    char* pEnd = nullptr;
+    const double parsed = strtod_l(text, &pEnd, s_cLocale);
+    if (pEnd == text)
+        return false;
+    value = parsed;
+    return true;
 }
 
 } // namespace
