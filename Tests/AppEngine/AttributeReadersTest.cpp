@@ -183,6 +183,19 @@ TEST(AttributeReadersTest, DelimitedNamesInAttributes)
     EXPECT_STREQ(attributes.GetValue("height"), "$h$");
     EXPECT_FALSE(ReplaceDelimitedNamesInAttributes(lookup, attributes, '$'));
 
+    // From a source into another set: only replaced values are set, the source stays.
+    CNamedAttributes source;
+    source.SetValue("a", "$w$px");
+    source.SetValue("b", "plain");
+    CNamedAttributes target;
+    target.SetValue("c", "kept");
+    EXPECT_TRUE(SetReplacedDelimitedNames(lookup, source, target, '$'));
+    EXPECT_EQ(target.GetCount(), 2);
+    EXPECT_STREQ(target.GetValue("a"), "10px");
+    EXPECT_STREQ(target.GetValue("c"), "kept");
+    EXPECT_STREQ(source.GetValue("a"), "$w$px");
+    EXPECT_FALSE(SetReplacedDelimitedNames(CNamedAttributes(), source, target, '$'));
+
     // The set as its own lookup: every value is substituted from the values before the call.
     CNamedAttributes self;
     self.SetValue("a", "$b$");

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,65 @@ float NearestFloat(double value)
     if (value <= -kOverflow)
         return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
+}
+
+// The text of the given length with its references replaced, into out (appended); false,
+// with out untouched, when nothing was replaced. Candidate names are looked up through a
+// scratch copy, which needs no allocation for short names.
+bool ReplaceNamesInto(const IConstNamedAttributes& lookup, const char* text, int length, char delimiter,
+                      Core::CCharString& out)
+{
+    const auto findDelimiter = [&](int from) {
+        const void* found = std::memchr(text + from, delimiter, static_cast<size_t>(length - from));
+        return found == nullptr ? -1 : static_cast<int>(static_cast<const char*>(found) - text);
+    };
+    if (length <= 0)
+        return false;
+    int open = findDelimiter(0);
+    if (open < 0)
+        return false;
+    const int start = out.GetLength();
+    std::string name;
+    int copiedUpTo = 0;
+    bool replaced = false;
+    for (int close = findDelimiter(open + 1); close >= 0; open = close, close = findDelimiter(open + 1))
+    {
+        name.assign(text + open + 1, static_cast<size_t>(close - open - 1));
+        const char* value = lookup.GetValue(name.c_str());
+        if (value == nullptr)
+            continue;
+        if (!replaced)
+            out.Reserve(start + length);
+        if (open > copiedUpTo)
+            out.AppendChars(text + copiedUpTo, open - copiedUpTo);
+        out.Append(value);
+        copiedUpTo = close + 1;
+        replaced = true;
+    }
+    if (replaced && length > copiedUpTo)
+        out.AppendChars(text + copiedUpTo, length - copiedUpTo);
+    return replaced;
+}
+
+// Calls found (name, new value) for every value of the set that a substitution changes.
+template <class TFound>
+void ForEachReplacedValue(const IConstNamedAttributes& lookup, const IConstNamedAttributes& attributes, char delimiter,
+                          TFound found)
+{
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(attributes.CreateNamesIterator());
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(attributes.CreateValuesIterator());
+    if (names == nullptr || values == nullptr)
+        return;
+    Core::CCharString replaced;
+    names->Begin();
+    values->Begin();
+    for (; !names->IsEnd() && !values->IsEnd(); names->Next(), values->Next())
+    {
+        const char* value = values->GetValue();
+        replaced.Clear();
+        if (value != nullptr && ReplaceNamesInto(lookup, value, static_cast<int>(std::strlen(value)), delimiter, replaced))
+            found(names->GetValue(), replaced.GetString());
+    }
 }
 
 } // namespace
@@ -121,39 +181,9 @@ char* GetPathAttribute(const IConstNamedAttributes& attributes, const char* name
 
 bool ReplaceDelimitedNames(const IConstNamedAttributes& lookup, Core::CCharString& text, char delimiter)
 {
-    const int length = text.GetLength();
-    char* buffer = text.GetBuffer();
-    if (length == 0)
-        return false;
-    const auto findDelimiter = [&](int from) {
-        const void* found = std::memchr(buffer + from, delimiter, static_cast<size_t>(length - from));
-        return found == nullptr ? -1 : static_cast<int>(static_cast<const char*>(found) - buffer);
-    };
-
-    int open = findDelimiter(0);
-    if (open < 0)
-        return false;
     Core::CCharString out;
-    int copiedUpTo = 0;
-    bool replaced = false;
-    for (int close = findDelimiter(open + 1); close >= 0; open = close, close = findDelimiter(open + 1))
-    {
-        // The candidate is looked up in place: its closing delimiter stands in for a NUL.
-        buffer[close] = '\0';
-        const char* value = lookup.GetValue(buffer + open + 1);
-        buffer[close] = delimiter;
-        if (value == nullptr)
-            continue;
-        if (open > copiedUpTo)
-            out.AppendChars(buffer + copiedUpTo, open - copiedUpTo);
-        out.Append(value);
-        copiedUpTo = close + 1;
-        replaced = true;
-    }
-    if (!replaced)
+    if (!ReplaceNamesInto(lookup, text.GetString(), text.GetLength(), delimiter, out))
         return false;
-    if (length > copiedUpTo)
-        out.AppendChars(buffer + copiedUpTo, length - copiedUpTo);
     text = std::move(out);
     return true;
 }
@@ -164,26 +194,22 @@ bool ReplaceDelimitedNamesInAttributes(const IConstNamedAttributes& lookup, Cont
     // The changes are applied after the walk: the set may not be changed under its
     // iterators, and the lookup may be the set itself.
     std::vector<std::pair<Core::CCharString, Core::CCharString>> changes;
-    {
-        const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(attributes.CreateNamesIterator());
-        const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(attributes.CreateValuesIterator());
-        if (names == nullptr || values == nullptr)
-            return false;
-        names->Begin();
-        values->Begin();
-        for (; !names->IsEnd() && !values->IsEnd(); names->Next(), values->Next())
-        {
-            const char* value = values->GetValue();
-            if (value == nullptr || std::strchr(value, delimiter) == nullptr)
-                continue;
-            Core::CCharString text(value);
-            if (ReplaceDelimitedNames(lookup, text, delimiter))
-                changes.emplace_back(Core::CCharString(names->GetValue()), std::move(text));
-        }
-    }
+    ForEachReplacedValue(lookup, attributes, delimiter,
+                         [&](const char* name, const char* value) { changes.emplace_back(name, value); });
     for (const auto& change : changes)
         attributes.SetValue(change.first.GetString(), change.second.GetString());
     return !changes.empty();
+}
+
+bool SetReplacedDelimitedNames(const IConstNamedAttributes& lookup, const IConstNamedAttributes& source,
+                               Containers::INamedAttributes& target, char delimiter)
+{
+    bool replaced = false;
+    ForEachReplacedValue(lookup, source, delimiter, [&](const char* name, const char* value) {
+        target.SetValue(name, value);
+        replaced = true;
+    });
+    return replaced;
 }
 
 } // namespace Vantry::AppEngine

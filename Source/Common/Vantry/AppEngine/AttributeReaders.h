@@ -46,5 +46,10 @@ bool ReplaceDelimitedNames(const Containers::IConstNamedAttributes& lookup, Core
 // ReplaceDelimitedNames on every value of the set (never on names); true when a value changed.
 bool ReplaceDelimitedNamesInAttributes(const Containers::IConstNamedAttributes& lookup,
                                        Containers::INamedAttributes& attributes, char delimiter);
+// For every value of the source that ReplaceDelimitedNames changes, sets the target's
+// attribute of that name to the new value; true when one was set. The source is not changed.
+bool SetReplacedDelimitedNames(const Containers::IConstNamedAttributes& lookup,
+                               const Containers::IConstNamedAttributes& source, Containers::INamedAttributes& target,
+                               char delimiter);
 
 } // namespace Vantry::AppEngine

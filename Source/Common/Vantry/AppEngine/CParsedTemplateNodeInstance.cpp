@@ -25,7 +25,7 @@ bool CParsedTemplateNodeInstance::ReplayTemplateNode(const Containers::IConstNam
     if (m_pPendingChild == nullptr && m_nCursor == 0 && m_pHandler != nullptr)
     {
         Containers::CNamedAttributes attributes(m_pNode->GetAttributes());
-        ReplaceDelimitedNamesInAttributes(parameters, attributes, kReferenceDelimiter);
+        SetReplacedDelimitedNames(parameters, m_pNode->GetAttributes(), attributes, kReferenceDelimiter);
         m_pHandler->OnElementStart(m_pNode->GetName(), attributes);
     }
     if (!ReplayChildren(parameters))
