@@ -398,6 +398,8 @@ TEST(CharString, LowerCaseFormatAndConversions)
     EXPECT_FALSE(CCharString("abc").ToInt(value));
     EXPECT_FALSE(CCharString().ToInt(value));
     EXPECT_EQ(value, 7);
+    EXPECT_TRUE(CCharString("4294967297").ToInt(value));
+    EXPECT_EQ(value, 2147483647);
     double d = 1.0;
     EXPECT_TRUE(CCharString("2.5e1").ToDouble(d));
     EXPECT_DOUBLE_EQ(d, 25.0);

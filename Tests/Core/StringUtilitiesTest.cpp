@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,10 @@ TEST(StringFunctions, Parsing)
     EXPECT_EQ(ParseInt("x", value), 0);
     EXPECT_EQ(ParseInt(nullptr, value), 0);
     EXPECT_EQ(value, 5);
+    EXPECT_EQ(ParseInt("99999999999", value), 11);
+    EXPECT_EQ(value, INT_MAX);
+    EXPECT_EQ(ParseInt("-99999999999", value), 12);
+    EXPECT_EQ(value, INT_MIN);
     double d = 0.0;
     EXPECT_EQ(ParseDouble("-1.5;", d), 4);
     EXPECT_DOUBLE_EQ(d, -1.5);

@@ -391,24 +391,12 @@ int CCharString::CountOccurrences(const char* pattern) const
 
 bool CCharString::ToInt(int& value, int base) const
 {
-    const char* text = GetString();
-    char* end = nullptr;
-    const long parsed = std::strtol(text, &end, base);
-    if (end == text)
-        return false;
-    value = static_cast<int>(parsed);
-    return true;
+    return ParseInt(GetString(), value, base) > 0;
 }
 
 bool CCharString::ToDouble(double& value) const
 {
-    const char* text = GetString();
-    char* end = nullptr;
-    const double parsed = std::strtod(text, &end);
-    if (end == text)
-        return false;
-    value = parsed;
-    return true;
+    return ParseDouble(GetString(), value) > 0;
 }
 
 } // namespace Vantry::Core

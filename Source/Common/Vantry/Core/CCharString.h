@@ -93,8 +93,8 @@ public:
     int FindString(const char* pattern, int start = 0) const;
     int CountOccurrences(const char* pattern) const;
 
-    // strtol / strtod of the text; true when at least one character was consumed (value is
-    // untouched otherwise).
+    // ParseInt / ParseDouble of the text; true when at least one character was consumed (value
+    // is untouched otherwise).
     bool ToInt(int& value, int base = 10) const;
     bool ToDouble(double& value) const;
 

@@ -4,6 +4,7 @@
 #include "Vantry/Core/TDynamicVector.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -133,7 +134,8 @@ int ParseInt(const char* s, int& value, int base)
     const long parsed = std::strtol(s, &end, base);
     if (end == s)
         return 0;
-    value = static_cast<int>(parsed);
+    // Beyond the int range saturates, as strtol does at the range of long.
+    value = parsed > INT_MAX ? INT_MAX : parsed < INT_MIN ? INT_MIN : static_cast<int>(parsed);
     return static_cast<int>(end - s);
 }
 

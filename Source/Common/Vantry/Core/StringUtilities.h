@@ -28,6 +28,7 @@ int ReverseFindChar(const char* s, char c, int start = -1);
 // Leading bytes the two share; 0 when either is null.
 int CommonPrefixLength(const char* a, const char* b);
 // strtol / strtod into value (untouched when nothing converts); return the characters consumed.
+// An integer beyond the int range saturates to INT_MIN or INT_MAX.
 int ParseInt(const char* s, int& value, int base = 10);
 int ParseDouble(const char* s, double& value);
 bool HasWildcards(const char* s);

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace Vantry::Containers {
+class INamedAttributes;
+}
+
+namespace Vantry::AppEngine {
+
+// Receives the elements of a document, or of a replayed template body. The attribute set
+// of a start may be changed by the handler. The results report failures; they do not stop
+// the caller.
+class IParserElementHandler
+{
+public:
+    virtual bool OnElementStart(const char* name, Containers::INamedAttributes& attributes) = 0;
+    virtual bool OnElementEnd(const char* name) = 0;
+    virtual ~IParserElementHandler() = default;
+};
+
+} // namespace Vantry::AppEngine
