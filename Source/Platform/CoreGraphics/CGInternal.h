@@ -125,7 +125,4 @@ bool SyncMatrix(ContextImpl& impl);
 // Writes the shadow back into the pixels of a grey or 16-bit context.
 void FlushShadow(ContextImpl& impl);
 
-// A new image over a copy of ARGB32 rows (premultiplied), or NULL when out of memory.
-CGImageRef NewPremultipliedImage(size_t width, size_t height, unsigned char* pixels, size_t bytesPerRow);
-
 } // namespace PlatformImpl

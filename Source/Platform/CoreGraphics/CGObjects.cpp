@@ -71,11 +71,6 @@ CGColorSpaceRef NewColorSpace(CGColorSpaceModel model)
     return space;
 }
 
-void FreePixels(void*, const void* data, size_t)
-{
-    free(const_cast<void*>(data));
-}
-
 constexpr uint32_t kFormatMask = kCGBitmapAlphaInfoMask | kCGBitmapByteOrderMask | kCGBitmapFloatComponents;
 
 constexpr FormatInfo kFormats[] = {
@@ -227,28 +222,6 @@ void RowFromArgb(PixelFormat format, const uint32_t* src, unsigned char* dst, si
         }
         }
     }
-}
-
-CGImageRef NewPremultipliedImage(size_t width, size_t height, unsigned char* pixels, size_t bytesPerRow)
-{
-    size_t rowBytes = width * 4;
-    auto* copy = static_cast<unsigned char*>(malloc(rowBytes * height));
-    if (!copy)
-        return nullptr;
-    for (size_t y = 0; y < height; ++y)
-        memcpy(copy + y * rowBytes, pixels + y * bytesPerRow, rowBytes);
-    CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, copy, rowBytes * height, FreePixels);
-    if (!provider)
-    {
-        free(copy);
-        return nullptr;
-    }
-    CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
-    CGImageRef image = CGImageCreate(width, height, 8, 32, rowBytes, space, InfoOf(PixelFormat::Premul32),
-                                     provider, nullptr, true, kCGRenderingIntentDefault);
-    CGColorSpaceRelease(space);
-    CGDataProviderRelease(provider);
-    return image;
 }
 
 } // namespace PlatformImpl
