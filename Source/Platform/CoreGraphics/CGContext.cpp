@@ -345,6 +345,7 @@ extern "C" CGImageRef CGBitmapContextCreateImage(CGContextRef context)
     ContextImpl* impl = BitmapImplOf(context, "CGBitmapContextCreateImage");
     if (!impl)
         return nullptr;
+    FlushQuartzSurfaces(*impl);
     FlushShadow(*impl);
     cairo_surface_flush(impl->target);
     size_t total = impl->bytesPerRow * static_cast<size_t>(impl->height);
@@ -537,6 +538,7 @@ extern "C" void CGContextFlush(CGContextRef c)
 {
     if (ContextImpl* impl = ImplOf(c, "CGContextFlush"))
     {
+        FlushQuartzSurfaces(*impl);
         cairo_surface_flush(impl->target);
         FlushShadow(*impl);
     }

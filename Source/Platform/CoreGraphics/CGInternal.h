@@ -78,6 +78,8 @@ struct CGImage
     CGDataProviderRef provider;
 };
 
+struct QuartzSurface;
+
 namespace PlatformImpl {
 
 struct GState
@@ -103,6 +105,7 @@ struct ContextImpl
     cairo_t* cr = nullptr;             // matrix kept at user space to memory
     GState state{};
     std::vector<GState> saved;
+    std::vector<QuartzSurface*> quartzSurfaces; // live cairo surfaces over the context
 };
 
 } // namespace PlatformImpl
@@ -124,5 +127,7 @@ cairo_matrix_t UserToMemory(const ContextImpl& impl);
 bool SyncMatrix(ContextImpl& impl);
 // Writes the shadow back into the pixels of a grey or 16-bit context.
 void FlushShadow(ContextImpl& impl);
+// Brings what the context's cairo surfaces drew into its pixels.
+void FlushQuartzSurfaces(ContextImpl& impl);
 
 } // namespace PlatformImpl

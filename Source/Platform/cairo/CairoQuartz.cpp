@@ -1,6 +1,8 @@
-// cairo surfaces over Core Graphics contexts: observers over a sub-rectangle of the context's
-// drawing surface when user space maps to memory by an integer translation, otherwise over a
-// recording replayed into the context (from a snapshot of what lay beneath) on flush and finish.
+// cairo surfaces over Core Graphics contexts: an image surface straight over the pixels of the
+// context's drawing surface when user space maps to memory by an integer translation, otherwise over a
+// recording replayed into the context (from a snapshot of what lay beneath). What they drew reaches
+// the pixels of grey and 16-bit contexts, and a recording the context, when the surface is destroyed
+// or the context flushed (CGContextFlush).
 
 #include <cairo-quartz.h>
 
@@ -17,10 +19,13 @@ namespace {
 const cairo_user_data_key_t kQuartzKey{};
 const cairo_user_data_key_t kQuartzImageKey{};
 
+} // namespace
+
 struct QuartzSurface
 {
     CGContextRef context = nullptr;
-    cairo_surface_t* inner = nullptr;     // sub-rectangle or recording
+    cairo_surface_t* inner = nullptr;     // image over the pixels, or recording
+    bool ownsInner = false;               // false when inner is the surface handed out
     cairo_surface_t* snapshot = nullptr;  // recording road: the pixels beneath, at (boxX, boxY)
     int boxX = 0;
     int boxY = 0;
@@ -28,15 +33,45 @@ struct QuartzSurface
     std::vector<cairo_rectangle_t> clip;  // memory space
 };
 
+namespace {
+
+void Replay(QuartzSurface& quartz);
+
 ContextImpl& ImplOf(const QuartzSurface& quartz)
 {
     return *quartz.context->impl;
 }
 
+} // namespace
+
+namespace PlatformImpl {
+
+void FlushQuartz(QuartzSurface& quartz)
+{
+    ContextImpl& impl = ImplOf(quartz);
+    if (quartz.snapshot)
+        Replay(quartz);
+    else
+    {
+        // The pixels changed under the context's own surface.
+        cairo_surface_flush(quartz.inner);
+        cairo_surface_mark_dirty(impl.target);
+    }
+    FlushShadow(impl);
+}
+
+void FlushQuartzSurfaces(ContextImpl& impl)
+{
+    for (QuartzSurface* quartz : impl.quartzSurfaces)
+        FlushQuartz(*quartz);
+}
+
+} // namespace PlatformImpl
+
+namespace {
+
 void Replay(QuartzSurface& quartz)
 {
-    if (!quartz.snapshot)
-        return;
     ContextImpl& impl = ImplOf(quartz);
     cairo_surface_flush(quartz.inner);
     cairo_t* cr = cairo_create(impl.target);
@@ -54,20 +89,16 @@ void Replay(QuartzSurface& quartz)
     cairo_destroy(cr);
 }
 
-void OnFlush(cairo_surface_t*, cairo_surface_t*, void* data)
-{
-    auto* quartz = static_cast<QuartzSurface*>(data);
-    Replay(*quartz);
-    cairo_surface_flush(ImplOf(*quartz).target);
-    FlushShadow(ImplOf(*quartz));
-}
-
 void DestroyQuartz(void* data)
 {
     auto* quartz = static_cast<QuartzSurface*>(data);
+    ContextImpl& impl = ImplOf(*quartz);
+    FlushQuartz(*quartz);
+    std::erase(impl.quartzSurfaces, quartz);
     if (quartz->snapshot)
         cairo_surface_destroy(quartz->snapshot);
-    cairo_surface_destroy(quartz->inner);
+    if (quartz->ownsInner)
+        cairo_surface_destroy(quartz->inner);
     CFRelease(quartz->context);
     delete quartz;
 }
@@ -155,10 +186,18 @@ extern "C" cairo_surface_t* cairo_quartz_surface_create_for_cg_context(CGContext
         auto oy = static_cast<int>(m.y0);
         int rx1 = std::max(ox, bx1), ry1 = std::max(oy, by1);
         int rx2 = std::min(ox + w, bx2), ry2 = std::min(oy + h, by2);
+        cairo_format_t format = cairo_image_surface_get_format(impl.target);
         if (rx2 <= rx1 || ry2 <= ry1)
-            quartz->inner = cairo_surface_create_for_rectangle(impl.target, 0, 0, 0, 0);
+            quartz->inner = cairo_image_surface_create(format, 0, 0);
         else if (rx1 == ox && ry1 == oy)
-            quartz->inner = cairo_surface_create_for_rectangle(impl.target, ox, oy, rx2 - rx1, ry2 - ry1);
+        {
+            // An image surface straight over the pixels of the rectangle.
+            cairo_surface_flush(impl.target);
+            int stride = cairo_image_surface_get_stride(impl.target);
+            unsigned char* origin = cairo_image_surface_get_data(impl.target) + static_cast<ptrdiff_t>(ry1) * stride +
+                                    static_cast<ptrdiff_t>(rx1) * 4;
+            quartz->inner = cairo_image_surface_create_for_data(origin, format, rx2 - rx1, ry2 - ry1, stride);
+        }
     }
     if (!quartz->inner)
     {
@@ -171,15 +210,20 @@ extern "C" cairo_surface_t* cairo_quartz_surface_create_for_cg_context(CGContext
     }
     quartz->context = static_cast<CGContextRef>(const_cast<void*>(CFRetain(cgContext)));
 
-    cairo_surface_t* surface = cairo_surface_create_observer(quartz->inner, CAIRO_SURFACE_OBSERVER_NORMAL);
+    // Over a window context the surface is no image surface, as on the platform; a recording is
+    // wrapped so that it outlives the surface's finish and can be replayed then.
+    cairo_surface_t* surface = quartz->inner;
+    quartz->ownsInner = impl.isWindow || quartz->snapshot;
+    if (quartz->ownsInner)
+    {
+        int innerWidth = quartz->snapshot ? w : cairo_image_surface_get_width(quartz->inner);
+        int innerHeight = quartz->snapshot ? h : cairo_image_surface_get_height(quartz->inner);
+        surface = cairo_surface_create_for_rectangle(quartz->inner, 0, 0, innerWidth, innerHeight);
+    }
+    impl.quartzSurfaces.push_back(quartz);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_set_user_data(surface, &kQuartzKey, quartz, DestroyQuartz) != CAIRO_STATUS_SUCCESS)
-    {
         DestroyQuartz(quartz);
-        return surface;
-    }
-    cairo_surface_observer_add_flush_callback(surface, OnFlush, quartz);
-    cairo_surface_observer_add_finish_callback(surface, OnFlush, quartz);
     return surface;
 }
 
