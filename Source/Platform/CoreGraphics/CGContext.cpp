@@ -18,20 +18,25 @@ constexpr int kBitmapContextType = 4;
 constexpr int kWindowContextType = 2;
 constexpr size_t kMaxSide = 32767; // cairo's limit
 
+void DestroyImpl(ContextImpl* impl)
+{
+    if (impl->cr)
+        cairo_destroy(impl->cr);
+    if (impl->target)
+        cairo_surface_destroy(impl->target);
+    if (impl->ownsData)
+        free(impl->data);
+    CGColorSpaceRelease(impl->space);
+    delete impl;
+}
+
 void ContextDealloc(id self, SEL sel)
 {
     auto* context = reinterpret_cast<CGContext*>(self);
     if (ContextImpl* impl = context->impl)
     {
         FlushShadow(*impl);
-        if (impl->cr)
-            cairo_destroy(impl->cr);
-        if (impl->target)
-            cairo_surface_destroy(impl->target);
-        if (impl->ownsData)
-            free(impl->data);
-        CGColorSpaceRelease(impl->space);
-        delete impl;
+        DestroyImpl(impl);
         context->impl = nullptr;
     }
     SendSuper(self, &CGContext_class, sel);
@@ -69,8 +74,7 @@ CGContextRef NewContext(ContextImpl* impl)
     auto* context = reinterpret_cast<CGContext*>(class_createInstance(&CGContext_class, 0));
     if (!context)
     {
-        cairo_destroy(impl->cr);
-        impl->cr = nullptr;
+        DestroyImpl(impl);
         return nullptr;
     }
     context->impl = impl;
@@ -181,15 +185,12 @@ extern "C" CFTypeID CGContextGetTypeID(void)
 
 extern "C" CGContextRef CGContextRetain(CGContextRef c)
 {
-    if (c)
-        CFRetain(c);
-    return c;
+    return RetainIfAny(c);
 }
 
 extern "C" void CGContextRelease(CGContextRef c)
 {
-    if (c)
-        CFRelease(c);
+    ReleaseIfAny(c);
 }
 
 extern "C" __attribute__((visibility("default"))) int CGContextGetType(CGContextRef c)
@@ -258,12 +259,7 @@ extern "C" CGContextRef CGBitmapContextCreate(void* data, size_t width, size_t h
     }
     if (!impl->target || cairo_surface_status(impl->target) != CAIRO_STATUS_SUCCESS)
     {
-        if (impl->target)
-            cairo_surface_destroy(impl->target);
-        if (impl->ownsData)
-            free(impl->data);
-        CGColorSpaceRelease(impl->space);
-        delete impl;
+        DestroyImpl(impl);
         return nullptr;
     }
     return NewContext(impl);

@@ -118,6 +118,21 @@ struct CGContext
 
 namespace PlatformImpl {
 
+// The retain and release functions of every type accept NULL, as the platform's do.
+template <typename T>
+T RetainIfAny(T object)
+{
+    if (object)
+        CFRetain(object);
+    return object;
+}
+
+inline void ReleaseIfAny(CFTypeRef object)
+{
+    if (object)
+        CFRelease(object);
+}
+
 // Reports a NULL argument once per function on standard error and counts it.
 void ReportInvalid(const char* function);
 

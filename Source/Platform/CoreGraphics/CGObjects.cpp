@@ -263,18 +263,14 @@ extern "C" size_t CGColorSpaceGetNumberOfComponents(CGColorSpaceRef space)
     return CGColorSpaceGetModel(space) == kCGColorSpaceModelRGB ? 3 : 1;
 }
 
-// The retain and release functions accept NULL, as the platform's do.
 extern "C" CGColorSpaceRef CGColorSpaceRetain(CGColorSpaceRef space)
 {
-    if (space)
-        CFRetain(space);
-    return space;
+    return RetainIfAny(space);
 }
 
 extern "C" void CGColorSpaceRelease(CGColorSpaceRef space)
 {
-    if (space)
-        CFRelease(space);
+    ReleaseIfAny(space);
 }
 
 extern "C" CFTypeID CGColorSpaceGetTypeID(void)
@@ -297,15 +293,12 @@ extern "C" CGDataProviderRef CGDataProviderCreateWithData(void* info, const void
 
 extern "C" CGDataProviderRef CGDataProviderRetain(CGDataProviderRef provider)
 {
-    if (provider)
-        CFRetain(provider);
-    return provider;
+    return RetainIfAny(provider);
 }
 
 extern "C" void CGDataProviderRelease(CGDataProviderRef provider)
 {
-    if (provider)
-        CFRelease(provider);
+    ReleaseIfAny(provider);
 }
 
 extern "C" CFTypeID CGDataProviderGetTypeID(void)
@@ -348,15 +341,12 @@ extern "C" CGImageRef CGImageCreate(size_t width, size_t height, size_t bitsPerC
 
 extern "C" CGImageRef CGImageRetain(CGImageRef image)
 {
-    if (image)
-        CFRetain(image);
-    return image;
+    return RetainIfAny(image);
 }
 
 extern "C" void CGImageRelease(CGImageRef image)
 {
-    if (image)
-        CFRelease(image);
+    ReleaseIfAny(image);
 }
 
 extern "C" CFTypeID CGImageGetTypeID(void)
