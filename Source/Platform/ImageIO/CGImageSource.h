@@ -1,0 +1,26 @@
+#pragma once
+
+// Image sources over files. PNG files of every colour type and depth decode into 32-bit
+// premultiplied images (B, G, R, A in memory); other formats, missing, truncated or corrupt files,
+// and PNG files wider or taller than 32767 pixels answer NULL.
+
+#include <CoreFoundation/CoreFoundation.h>
+#include <CoreGraphics/CGImage.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct CGImageSource* CGImageSourceRef;
+
+// Accepted and ignored (images are always decoded at once); so is "kCGImageSourceShouldPreferRGB32".
+extern const CFStringRef kCGImageSourceShouldCache;
+
+CFTypeID CGImageSourceGetTypeID(void);
+CGImageSourceRef CGImageSourceCreateWithURL(CFURLRef url, CFDictionaryRef options);
+size_t CGImageSourceGetCount(CGImageSourceRef isrc);
+CGImageRef CGImageSourceCreateImageAtIndex(CGImageSourceRef isrc, size_t index, CFDictionaryRef options);
+
+#ifdef __cplusplus
+}
+#endif
