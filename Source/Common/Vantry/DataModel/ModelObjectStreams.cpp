@@ -1,0 +1,333 @@
+#include "Vantry/DataModel/ModelObjectStreams.h"
+
+#include "Vantry/Core/CCharString.h"
+#include "Vantry/DataModel/CDataModelPersistencyPolicy.h"
+#include "Vantry/DataModel/CMetadataItemPersistentProxy.h"
+#include "Vantry/DataModel/IConstObjectInfo.h"
+#include "Vantry/DataModel/Objects/CEmptyDynamicPropertyValue.h"
+#include "Vantry/DataModel/Objects/CaptureKinds.h"
+#include "Vantry/DataModel/Objects/IObjectsGroup.h"
+#include "Vantry/Runtime/IDynamicObjectsDictionary.h"
+#include "Vantry/Serialization/CEmptyDataObject.h"
+#include "Vantry/Serialization/CReadDataStreamAttribute.h"
+#include "Vantry/Serialization/CWriteDataStreamAttribute.h"
+#include "Vantry/Serialization/IReadDataStream.h"
+#include "Vantry/Serialization/IValueSerializable.h"
+#include "Vantry/Serialization/IWriteDataStream.h"
+
+#include <memory>
+#include <optional>
+
+namespace Vantry::DataModel {
+
+namespace {
+
+using NameIterator = Containers::IConstValueIterator<const char*>;
+
+constexpr char kMetaSuffix[] = ".meta";
+
+Core::CCharString MetaNameOf(const char* pName)
+{
+    Core::CCharString name(pName);
+    name.Append(kMetaSuffix);
+    return name;
+}
+
+// One metadata item seen through a proxy, for the walks over a metadata set.
+struct SMetadataItem
+{
+    SMetadataItem(const Runtime::INamedObjectsFactory& metadata, const char* pName) : proxy(metadata, pName) {}
+
+    const IConstObjectInfo* GetInfo() const { return Runtime::QueryConstInterfaceAs<IConstObjectInfo>(&proxy); }
+
+    CMetadataItemPersistentProxy proxy;
+};
+
+// Moves the iterator to the next item (the current one included) that the writer or the
+// reader takes: accepted by the policy as a metadata item and offering the serializer.
+template <bool Saving>
+void SkipToAcceptedItem(NameIterator& names, const Runtime::INamedObjectsFactory& metadata,
+    const IDataModelPersistencyPolicy* pPolicy, const Containers::IConstNamedAttributes* pContext)
+{
+    for (; !names.IsEnd(); names.Next())
+    {
+        const char* pName = names.GetValue();
+        if (pPolicy != nullptr)
+        {
+            const bool accepted = Saving ? pPolicy->ShouldSaveMetadataItem(pContext, &metadata, pName)
+                                         : pPolicy->ShouldLoadMetadataItem(pContext, &metadata, pName);
+            if (!accepted)
+                continue;
+        }
+        SMetadataItem item(metadata, pName);
+        if constexpr (Saving)
+        {
+            if (Runtime::QueryInterfaceAs<Serialization::IValueSerializable>(&item.proxy) == nullptr)
+                continue;
+            // The first item written must also have its own description saved.
+            if (pPolicy != nullptr && !pPolicy->ShouldSave(pContext, item.GetInfo()))
+                continue;
+        }
+        else if (Runtime::QueryInterfaceAs<Serialization::IValueDeSerialize>(&item.proxy) == nullptr)
+        {
+            continue;
+        }
+        return;
+    }
+}
+
+} // namespace
+
+// Writes the ".meta" child: the accepted items from the iterator's position on.
+class CMetaDataValueSerializer : public virtual Serialization::ISerialize
+{
+public:
+    CMetaDataValueSerializer(const Runtime::INamedObjectsFactory& metadata, NameIterator& names,
+        const IDataModelPersistencyPolicy* pPolicy)
+        : m_metadata(metadata), m_names(names), m_pPolicy(pPolicy)
+    {
+    }
+    ~CMetaDataValueSerializer() override = default;
+
+    bool Serialize(Serialization::IWriteDataStream& stream) const override
+    {
+        std::optional<bool> firstResult;
+        for (; !m_names.IsEnd(); m_names.Next())
+        {
+            const char* pName = m_names.GetValue();
+            if (m_pPolicy != nullptr && !m_pPolicy->ShouldSaveMetadataItem(stream.GetContext(), &m_metadata, pName))
+                continue;
+            SMetadataItem item(m_metadata, pName);
+            const auto* pSerializer = Runtime::QueryInterfaceAs<Serialization::IValueSerializable>(&item.proxy);
+            if (pSerializer == nullptr)
+                continue;
+            bool result = true;
+            if (SerializeModelObjectMetaData(stream, pName, item.GetInfo(), m_pPolicy))
+            {
+                Serialization::CWriteDataStreamAttribute holder(stream, pName);
+                result = pSerializer->Serialize(holder);
+            }
+            if (!firstResult)
+                firstResult = result;
+        }
+        return firstResult.value_or(true);
+    }
+
+private:
+    const Runtime::INamedObjectsFactory& m_metadata;
+    NameIterator& m_names;
+    const IDataModelPersistencyPolicy* m_pPolicy;
+};
+
+// Reads the ".meta" child into the accepted items from the iterator's position on.
+class CMetaDataValueDeserializer : public virtual Serialization::IDeSerialize
+{
+public:
+    CMetaDataValueDeserializer(const Runtime::INamedObjectsFactory& metadata, NameIterator& names,
+        const IDataModelPersistencyPolicy* pPolicy)
+        : m_metadata(metadata), m_names(names), m_pPolicy(pPolicy)
+    {
+    }
+    ~CMetaDataValueDeserializer() override = default;
+
+    bool DeSerialize(Serialization::IReadDataStream& stream) override
+    {
+        m_read = true;
+        std::optional<bool> firstResult;
+        for (; !m_names.IsEnd(); m_names.Next())
+        {
+            const char* pName = m_names.GetValue();
+            if (m_pPolicy != nullptr && !m_pPolicy->ShouldLoadMetadataItem(stream.GetContext(), &m_metadata, pName))
+                continue;
+            SMetadataItem item(m_metadata, pName);
+            auto* pDeSerializer = Runtime::QueryInterfaceAs<Serialization::IValueDeSerialize>(&item.proxy);
+            if (pDeSerializer == nullptr)
+                continue;
+            bool result = true;
+            if (DeSerializeModelObjectMetaData(stream, pName, item.GetInfo(), m_pPolicy))
+            {
+                Serialization::CReadDataStreamAttribute holder(stream, pName);
+                result = pDeSerializer->DeSerialize(holder);
+            }
+            if (!firstResult)
+                firstResult = result;
+        }
+        return firstResult.value_or(true);
+    }
+
+    bool WasRead() const { return m_read; }
+
+private:
+    bool m_read = false;
+    const Runtime::INamedObjectsFactory& m_metadata;
+    NameIterator& m_names;
+    const IDataModelPersistencyPolicy* m_pPolicy;
+};
+
+bool SerializeModelObjectValue(Serialization::IWriteDataStream& stream, const char* pName,
+    const Runtime::IDynamicObject& object, const IDataModelPersistencyPolicy* pPolicy)
+{
+    const auto* pSerializer = Runtime::QueryConstInterfaceAs<Serialization::IValueSerialize>(&object);
+    if (pSerializer == nullptr)
+        return false;
+    if (!SerializeModelObjectMetaData(stream, pName, Runtime::QueryConstInterfaceAs<IConstObjectInfo>(&object), pPolicy))
+        return true;
+    Serialization::CWriteDataStreamAttribute holder(stream, pName);
+    return pSerializer->Serialize(holder);
+}
+
+bool DeSerializeModelObjectValue(Serialization::IReadDataStream& stream, const char* pName,
+    Runtime::IDynamicObject& object, const IDataModelPersistencyPolicy* pPolicy)
+{
+    auto* pDeSerializer = Runtime::QueryInterfaceAs<Serialization::IValueDeSerialize>(&object);
+    if (pDeSerializer == nullptr)
+        return false;
+    if (!DeSerializeModelObjectMetaData(stream, pName, Runtime::QueryConstInterfaceAs<IConstObjectInfo>(&object), pPolicy))
+        return true;
+    Serialization::CReadDataStreamAttribute holder(stream, pName);
+    return pDeSerializer->DeSerialize(holder);
+}
+
+bool SerializeModelObjectMetaData(Serialization::IWriteDataStream& stream, const char* pName,
+    const IConstObjectInfo* pInfo, const IDataModelPersistencyPolicy* pPolicy)
+{
+    const Runtime::INamedObjectsFactory* pMetadata = pInfo != nullptr ? pInfo->GetMetadata() : nullptr;
+    if (pMetadata == nullptr)
+        return true;
+    const std::unique_ptr<NameIterator> names(pMetadata->CreateNamesIterator());
+    if (names)
+    {
+        names->Begin();
+        SkipToAcceptedItem<true>(*names, *pMetadata, pPolicy, stream.GetContext());
+        if (!names->IsEnd())
+        {
+            const CMetaDataValueSerializer serializer(*pMetadata, *names, pPolicy);
+            stream.WriteObject(MetaNameOf(pName).GetString(), serializer);
+        }
+    }
+    return pPolicy == nullptr || pPolicy->ShouldSave(stream.GetContext(), pInfo);
+}
+
+bool DeSerializeModelObjectMetaData(Serialization::IReadDataStream& stream, const char* pName,
+    const IConstObjectInfo* pInfo, const IDataModelPersistencyPolicy* pPolicy)
+{
+    const Runtime::INamedObjectsFactory* pMetadata = pInfo != nullptr ? pInfo->GetMetadata() : nullptr;
+    if (pMetadata == nullptr)
+        return true;
+    const std::unique_ptr<NameIterator> names(pMetadata->CreateNamesIterator());
+    if (names)
+    {
+        names->Begin();
+        SkipToAcceptedItem<false>(*names, *pMetadata, pPolicy, stream.GetContext());
+        if (!names->IsEnd())
+        {
+            CMetaDataValueDeserializer deserializer(*pMetadata, *names, pPolicy);
+            stream.ReadObject(MetaNameOf(pName).GetString(), deserializer);
+            if (!deserializer.WasRead() && !stream.IsIncremental())
+            {
+                Serialization::CEmptyDataObject empty(false, stream.GetContext());
+                deserializer.DeSerialize(empty);
+            }
+        }
+    }
+    return pPolicy == nullptr || pPolicy->ShouldLoad(stream.GetContext(), pInfo);
+}
+
+bool SerializeModelObjects(Serialization::IWriteDataStream& stream,
+    const Runtime::IConstDynamicObjectsDictionary& objects, const IDataModelPersistencyPolicy* pPolicy)
+{
+    const std::unique_ptr<Containers::IConstIterator<Runtime::IDynamicObject>> it(objects.CreateConstIterator());
+    const std::unique_ptr<NameIterator> names(objects.CreateNameIterator());
+    if (!it || !names)
+        return true;
+    bool result = true;
+    for (it->Begin(), names->Begin(); !it->IsEnd() && !names->IsEnd(); it->Next(), names->Next())
+    {
+        const Runtime::IDynamicObject* pObject = it->GetValue();
+        if (pObject == nullptr || !SerializeModelObjectValue(stream, names->GetValue(), *pObject, pPolicy))
+            result = false;
+    }
+    return result;
+}
+
+bool DeSerializeModelObjects(Serialization::IReadDataStream& stream, Runtime::IDynamicObjectsDictionary& objects,
+    const IDataModelPersistencyPolicy* pPolicy)
+{
+    bool result = true;
+    for (const bool priorityPass : {true, false})
+    {
+        const std::unique_ptr<Containers::IIterator<Runtime::IDynamicObject>> it(objects.CreateIterator());
+        const std::unique_ptr<NameIterator> names(objects.CreateNameIterator());
+        if (!it || !names)
+            return true;
+        for (it->Begin(), names->Begin(); !it->IsEnd() && !names->IsEnd(); it->Next(), names->Next())
+        {
+            Runtime::IDynamicObject* pObject = it->GetValue();
+            const bool hasPriority = pObject != nullptr
+                && IsMetadataParamAboveZero(
+                    Runtime::QueryConstInterfaceAs<IConstObjectInfo>(pObject), kMetadataPersistencePriority);
+            if (hasPriority != priorityPass)
+                continue;
+            if (pObject == nullptr || !DeSerializeModelObjectValue(stream, names->GetValue(), *pObject, pPolicy))
+                result = false;
+        }
+    }
+    return result;
+}
+
+const char* GetModelObjectTypeId(const Runtime::IDynamicObject* pObject)
+{
+    if (pObject == nullptr)
+        return nullptr;
+    const Runtime::IRTTypeInfo* const kTypes[] = {
+        &Runtime::TTypeInfo<Objects::IConstCaptureParam>::GetInstance(),
+        &Runtime::TTypeInfo<Objects::IConstCaptureString>::GetInstance(),
+        &Runtime::TTypeInfo<Objects::IConstCaptureCurve>::GetInstance(),
+        &Runtime::TTypeInfo<Objects::IConstCaptureSurface>::GetInstance(),
+        &Runtime::TTypeInfo<Objects::IConstCaptureCustomProperty>::GetInstance(),
+        &Runtime::TTypeInfo<Objects::IConstObjectsGroup>::GetInstance(),
+    };
+    for (const Runtime::IRTTypeInfo* pType : kTypes)
+    {
+        if (pObject->QueryConstInterface(pType->GetTypeId()) != nullptr)
+            return pType->GetTypeName();
+    }
+    return nullptr;
+}
+
+bool ResetModelObject(Runtime::IDynamicObject& object)
+{
+    bool reset = false;
+    if (auto* pParam = Runtime::QueryInterfaceAs<Objects::ICaptureParam>(&object))
+    {
+        pParam->SetValue(pParam->GetInfo().GetDefault());
+        reset = true;
+    }
+    if (auto* pString = Runtime::QueryInterfaceAs<Objects::ICaptureString>(&object))
+    {
+        pString->SetValue("");
+        reset = true;
+    }
+    if (auto* pProperty = Runtime::QueryInterfaceAs<Objects::ICaptureCustomProperty>(&object))
+    {
+        pProperty->SetValue(Objects::CEmptyDynamicPropertyValue());
+        reset = true;
+    }
+    if (auto* pGroup = Runtime::QueryInterfaceAs<Objects::IObjectsGroup>(&object))
+    {
+        Runtime::IDynamicObjectsDictionary& members = pGroup->GetObjects();
+        const std::unique_ptr<Containers::IIterator<Runtime::IDynamicObject>> it(members.CreateIterator());
+        if (it)
+        {
+            for (it->Begin(); !it->IsEnd(); it->Next())
+            {
+                if (Runtime::IDynamicObject* pMember = it->GetValue())
+                    ResetModelObject(*pMember);
+            }
+        }
+        reset = true;
+    }
+    return reset;
+}
+
+} // namespace Vantry::DataModel
