@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace Vantry::DataModel {
 
@@ -43,37 +44,77 @@ struct SMetadataItem
     CMetadataItemPersistentProxy proxy;
 };
 
-// Moves the iterator to the next item (the current one included) that the writer or the
-// reader takes: accepted by the policy as a metadata item and offering the serializer.
+// What the writer (Saving) and the reader of the ".meta" child take from an item.
+template <bool Saving>
+using TItemSerializer = std::conditional_t<Saving, const Serialization::IValueSerializable, Serialization::IValueDeSerialize>;
+
+// The item's serializer when the policy accepts the item as a metadata item, else null.
+template <bool Saving>
+TItemSerializer<Saving>* AcceptedItemSerializer(SMetadataItem& item, const Runtime::INamedObjectsFactory& metadata,
+    const char* pName, const IDataModelPersistencyPolicy* pPolicy, const Containers::IConstNamedAttributes* pContext)
+{
+    if (pPolicy != nullptr)
+    {
+        const bool accepted = Saving ? pPolicy->ShouldSaveMetadataItem(pContext, &metadata, pName)
+                                     : pPolicy->ShouldLoadMetadataItem(pContext, &metadata, pName);
+        if (!accepted)
+            return nullptr;
+    }
+    if constexpr (Saving)
+        return Runtime::QueryInterfaceAs<Serialization::IValueSerializable>(&item.proxy);
+    else
+        return Runtime::QueryInterfaceAs<Serialization::IValueDeSerialize>(&item.proxy);
+}
+
+// Moves the iterator to the first item (the current one included) that the writer or the
+// reader takes; the first item written must also have its own description saved.
 template <bool Saving>
 void SkipToAcceptedItem(NameIterator& names, const Runtime::INamedObjectsFactory& metadata,
     const IDataModelPersistencyPolicy* pPolicy, const Containers::IConstNamedAttributes* pContext)
 {
     for (; !names.IsEnd(); names.Next())
     {
-        const char* pName = names.GetValue();
-        if (pPolicy != nullptr)
-        {
-            const bool accepted = Saving ? pPolicy->ShouldSaveMetadataItem(pContext, &metadata, pName)
-                                         : pPolicy->ShouldLoadMetadataItem(pContext, &metadata, pName);
-            if (!accepted)
-                continue;
-        }
-        SMetadataItem item(metadata, pName);
-        if constexpr (Saving)
-        {
-            if (Runtime::QueryInterfaceAs<Serialization::IValueSerializable>(&item.proxy) == nullptr)
-                continue;
-            // The first item written must also have its own description saved.
-            if (pPolicy != nullptr && !pPolicy->ShouldSave(pContext, item.GetInfo()))
-                continue;
-        }
-        else if (Runtime::QueryInterfaceAs<Serialization::IValueDeSerialize>(&item.proxy) == nullptr)
-        {
+        SMetadataItem item(metadata, names.GetValue());
+        if (AcceptedItemSerializer<Saving>(item, metadata, names.GetValue(), pPolicy, pContext) == nullptr)
             continue;
-        }
+        if (Saving && pPolicy != nullptr && !pPolicy->ShouldSave(pContext, item.GetInfo()))
+            continue;
         return;
     }
+}
+
+// Writes or reads every accepted item from the iterator's position on, each with its own
+// metadata first; the result is that of the first item.
+template <bool Saving, class Stream>
+bool TransferItems(Stream& stream, NameIterator& names, const Runtime::INamedObjectsFactory& metadata,
+    const IDataModelPersistencyPolicy* pPolicy)
+{
+    std::optional<bool> firstResult;
+    for (; !names.IsEnd(); names.Next())
+    {
+        const char* pName = names.GetValue();
+        SMetadataItem item(metadata, pName);
+        auto* pSerializer = AcceptedItemSerializer<Saving>(item, metadata, pName, pPolicy, stream.GetContext());
+        if (pSerializer == nullptr)
+            continue;
+        bool result = true;
+        if constexpr (Saving)
+        {
+            if (SerializeModelObjectMetaData(stream, pName, item.GetInfo(), pPolicy))
+            {
+                Serialization::CWriteDataStreamAttribute holder(stream, pName);
+                result = pSerializer->Serialize(holder);
+            }
+        }
+        else if (DeSerializeModelObjectMetaData(stream, pName, item.GetInfo(), pPolicy))
+        {
+            Serialization::CReadDataStreamAttribute holder(stream, pName);
+            result = pSerializer->DeSerialize(holder);
+        }
+        if (!firstResult)
+            firstResult = result;
+    }
+    return firstResult.value_or(true);
 }
 
 } // namespace
@@ -91,26 +132,7 @@ public:
 
     bool Serialize(Serialization::IWriteDataStream& stream) const override
     {
-        std::optional<bool> firstResult;
-        for (; !m_names.IsEnd(); m_names.Next())
-        {
-            const char* pName = m_names.GetValue();
-            if (m_pPolicy != nullptr && !m_pPolicy->ShouldSaveMetadataItem(stream.GetContext(), &m_metadata, pName))
-                continue;
-            SMetadataItem item(m_metadata, pName);
-            const auto* pSerializer = Runtime::QueryInterfaceAs<Serialization::IValueSerializable>(&item.proxy);
-            if (pSerializer == nullptr)
-                continue;
-            bool result = true;
-            if (SerializeModelObjectMetaData(stream, pName, item.GetInfo(), m_pPolicy))
-            {
-                Serialization::CWriteDataStreamAttribute holder(stream, pName);
-                result = pSerializer->Serialize(holder);
-            }
-            if (!firstResult)
-                firstResult = result;
-        }
-        return firstResult.value_or(true);
+        return TransferItems<true>(stream, m_names, m_metadata, m_pPolicy);
     }
 
 private:
@@ -133,26 +155,7 @@ public:
     bool DeSerialize(Serialization::IReadDataStream& stream) override
     {
         m_read = true;
-        std::optional<bool> firstResult;
-        for (; !m_names.IsEnd(); m_names.Next())
-        {
-            const char* pName = m_names.GetValue();
-            if (m_pPolicy != nullptr && !m_pPolicy->ShouldLoadMetadataItem(stream.GetContext(), &m_metadata, pName))
-                continue;
-            SMetadataItem item(m_metadata, pName);
-            auto* pDeSerializer = Runtime::QueryInterfaceAs<Serialization::IValueDeSerialize>(&item.proxy);
-            if (pDeSerializer == nullptr)
-                continue;
-            bool result = true;
-            if (DeSerializeModelObjectMetaData(stream, pName, item.GetInfo(), m_pPolicy))
-            {
-                Serialization::CReadDataStreamAttribute holder(stream, pName);
-                result = pDeSerializer->DeSerialize(holder);
-            }
-            if (!firstResult)
-                firstResult = result;
-        }
-        return firstResult.value_or(true);
+        return TransferItems<false>(stream, m_names, m_metadata, m_pPolicy);
     }
 
     bool WasRead() const { return m_read; }

@@ -36,7 +36,14 @@ inline bool WriteModelValue(Serialization::IWriteDataHolder& holder, const char*
     return holder.WriteString(pText);
 }
 
-// Writes the value of a read-only param or string.
+// Functions and property values: the polymorphic stored form ("isNull", "type", content).
+inline bool WriteModelValue(Serialization::IWriteDataHolder& holder, const Serialization::ITypeSerializable& value)
+{
+    const Serialization::CTypeSerializer serializer(&value);
+    return holder.WriteObject(serializer);
+}
+
+// Writes the value of a read-only param, string, curve, surface or custom property.
 template <class I>
 class ModelValueSerializer : public virtual Serialization::IValueSerialize
 {
@@ -102,23 +109,9 @@ private:
     I& m_object;
 };
 
-// Writes the value of a read-only curve, surface or custom property as a polymorphic object.
+// The read-only curve, surface and custom property write their value as a polymorphic object.
 template <class I>
-class ModelTypedValueSerializer : public virtual Serialization::IValueSerialize
-{
-public:
-    explicit ModelTypedValueSerializer(const I& object) : m_object(object) {}
-    ~ModelTypedValueSerializer() override = default;
-
-    bool Serialize(Serialization::IWriteDataHolder& holder) const override
-    {
-        const Serialization::CTypeSerializer serializer(&m_object.GetValue());
-        return holder.WriteObject(serializer);
-    }
-
-private:
-    const I& m_object;
-};
+using ModelTypedValueSerializer = ModelValueSerializer<I>;
 
 // Writes and reads the value of a writable curve, surface or custom property. A property may
 // have an initialiser (owned), connected to its description and run on every value created.
@@ -139,8 +132,7 @@ public:
 
     bool Serialize(Serialization::IWriteDataHolder& holder) const override
     {
-        const Serialization::CTypeSerializer serializer(&m_object.GetValue());
-        return holder.WriteObject(serializer);
+        return WriteModelValue(holder, m_object.GetValue());
     }
 
     bool DeSerialize(Serialization::IReadDataHolder& holder) override
