@@ -83,6 +83,21 @@ void SkipToAcceptedItem(NameIterator& names, const Runtime::INamedObjectsFactory
     }
 }
 
+// A names iterator on the first item the writer or the reader takes, or null when none.
+template <bool Saving>
+std::unique_ptr<NameIterator> FirstAcceptedItem(const Runtime::INamedObjectsFactory& metadata,
+    const IDataModelPersistencyPolicy* pPolicy, const Containers::IConstNamedAttributes* pContext)
+{
+    std::unique_ptr<NameIterator> names(metadata.CreateNamesIterator());
+    if (!names)
+        return nullptr;
+    names->Begin();
+    SkipToAcceptedItem<Saving>(*names, metadata, pPolicy, pContext);
+    if (names->IsEnd())
+        return nullptr;
+    return names;
+}
+
 // Writes or reads every accepted item from the iterator's position on, each with its own
 // metadata first; the result is that of the first item.
 template <bool Saving, class Stream>
@@ -197,16 +212,10 @@ bool SerializeModelObjectMetaData(Serialization::IWriteDataStream& stream, const
     const Runtime::INamedObjectsFactory* pMetadata = pInfo != nullptr ? pInfo->GetMetadata() : nullptr;
     if (pMetadata == nullptr)
         return true;
-    const std::unique_ptr<NameIterator> names(pMetadata->CreateNamesIterator());
-    if (names)
+    if (const auto names = FirstAcceptedItem<true>(*pMetadata, pPolicy, stream.GetContext()))
     {
-        names->Begin();
-        SkipToAcceptedItem<true>(*names, *pMetadata, pPolicy, stream.GetContext());
-        if (!names->IsEnd())
-        {
-            const CMetaDataValueSerializer serializer(*pMetadata, *names, pPolicy);
-            stream.WriteObject(MetaNameOf(pName).GetString(), serializer);
-        }
+        const CMetaDataValueSerializer serializer(*pMetadata, *names, pPolicy);
+        stream.WriteObject(MetaNameOf(pName).GetString(), serializer);
     }
     return pPolicy == nullptr || pPolicy->ShouldSave(stream.GetContext(), pInfo);
 }
@@ -217,20 +226,15 @@ bool DeSerializeModelObjectMetaData(Serialization::IReadDataStream& stream, cons
     const Runtime::INamedObjectsFactory* pMetadata = pInfo != nullptr ? pInfo->GetMetadata() : nullptr;
     if (pMetadata == nullptr)
         return true;
-    const std::unique_ptr<NameIterator> names(pMetadata->CreateNamesIterator());
-    if (names)
+    if (const auto names = FirstAcceptedItem<false>(*pMetadata, pPolicy, stream.GetContext()))
     {
-        names->Begin();
-        SkipToAcceptedItem<false>(*names, *pMetadata, pPolicy, stream.GetContext());
-        if (!names->IsEnd())
+        CMetaDataValueDeserializer deserializer(*pMetadata, *names, pPolicy);
+        stream.ReadObject(MetaNameOf(pName).GetString(), deserializer);
+        // Without the child a complete stream puts the accepted items back to their defaults.
+        if (!deserializer.WasRead() && !stream.IsIncremental())
         {
-            CMetaDataValueDeserializer deserializer(*pMetadata, *names, pPolicy);
-            stream.ReadObject(MetaNameOf(pName).GetString(), deserializer);
-            if (!deserializer.WasRead() && !stream.IsIncremental())
-            {
-                Serialization::CEmptyDataObject empty(false, stream.GetContext());
-                deserializer.DeSerialize(empty);
-            }
+            Serialization::CEmptyDataObject empty(false, stream.GetContext());
+            deserializer.DeSerialize(empty);
         }
     }
     return pPolicy == nullptr || pPolicy->ShouldLoad(stream.GetContext(), pInfo);
