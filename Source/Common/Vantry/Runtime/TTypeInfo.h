@@ -7,6 +7,8 @@
 namespace Vantry::Core {
 class IEventProvider;
 class IValueChangedEventProvider;
+class IConstCapture;
+class ICapture;
 }
 
 namespace Vantry::Runtime {
@@ -50,6 +52,8 @@ inline constexpr STypeIdentity kTypeIConstCaptureCustomPropertyProxy{"IConstCapt
 inline constexpr STypeIdentity kTypeIEventProvider{"IEventProvider", "{BC06277B-720E-490E-A863-C52138618F0B}"};
 inline constexpr STypeIdentity kTypeIValueChangedEventProvider{"IValueChangedEventProvider",
                                                                "{DC3A7CEB-F679-4717-9E05-43AA308C0208}"};
+inline constexpr STypeIdentity kTypeIConstCapture{"IConstCapture", "{40047891-EDD1-426A-877A-93CEEF991585}"};
+inline constexpr STypeIdentity kTypeICapture{"ICapture", "{34B7CD13-56B2-453F-95B4-15D0EC4D71FE}"};
 inline constexpr STypeIdentity kTypeIConstCollection{"IConstCollection", "{678763D0-382C-4946-A1B9-5F13ACD72127}"};
 inline constexpr STypeIdentity kTypeICollection{"ICollection", "{933F7F5A-E9E7-41f1-BD26-D139A3175F33}"};
 inline constexpr STypeIdentity kTypeIConstObjectsGroup{"IConstObjectsGroup", "{0779F8E6-34E0-4DA5-9307-ECC37BE0FA8A}"};
@@ -102,6 +106,8 @@ private:
 VANTRY_DECLARE_TYPE_IDENTITY(Vantry::Runtime::kTypeIDynamicObject, Vantry::Runtime::IDynamicObject);
 VANTRY_DECLARE_TYPE_IDENTITY(Vantry::Runtime::kTypeIEventProvider, Vantry::Core::IEventProvider);
 VANTRY_DECLARE_TYPE_IDENTITY(Vantry::Runtime::kTypeIValueChangedEventProvider, Vantry::Core::IValueChangedEventProvider);
+VANTRY_DECLARE_TYPE_IDENTITY(Vantry::Runtime::kTypeIConstCapture, Vantry::Core::IConstCapture);
+VANTRY_DECLARE_TYPE_IDENTITY(Vantry::Runtime::kTypeICapture, Vantry::Core::ICapture);
 VANTRY_DECLARE_TYPE_IDENTITY(Vantry::Runtime::kTypeFloat, float);
 VANTRY_DECLARE_TYPE_IDENTITY(Vantry::Runtime::kTypeDouble, double);
 VANTRY_DECLARE_TYPE_IDENTITY(Vantry::Runtime::kTypeChar, char);

@@ -5,6 +5,9 @@
 
 namespace Vantry::Serialization {
 
+inline constexpr Runtime::STypeIdentity kTypeIValueSerializable{"IValueSerializable",
+                                                                "{4D6801CB-A793-4C49-ABD4-A1DC158287FA}"};
+
 class IValueSerializable : public virtual IValueSerialize, public virtual IValueDeSerialize
 {
 public:
@@ -12,3 +15,5 @@ public:
 };
 
 } // namespace Vantry::Serialization
+
+VANTRY_DECLARE_TYPE_IDENTITY(Vantry::Serialization::kTypeIValueSerializable, Vantry::Serialization::IValueSerializable);
