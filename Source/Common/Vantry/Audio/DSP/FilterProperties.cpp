@@ -322,13 +322,16 @@ void CFilterPropertiesVariations::ComputeVariations(int n, const Containers::ICo
 void CFilterPropertiesVariations::ApplyChanges(bool clearFlags)
 {
     CFilterProperties& current = *m_pCurrent;
-    const CFilterProperties& pending = *m_pPending;
-    const auto& paramFlags = pending.GetChangeFlags(kFilterParams);
-    const int params = current.GetParams().GetCount() < pending.GetParams().GetCount() ? current.GetParams().GetCount()
-                                                                                        : pending.GetParams().GetCount();
-    for (int i = 0; i < params && i < paramFlags.GetCount(); ++i)
-        if (paramFlags.GetAt(i).IsDirty())
-            current.GetParams().SetAt(i, pending.GetParams().GetAt(i));
+    CFilterProperties& pending = *m_pPending;
+    CDynamicParamsValues& currentParams = current.GetParamValues();
+    const CDynamicParamsValues& pendingParams = pending.GetParamValues();
+    const auto& paramFlags = pending.GetFlags(kFilterParams).GetVector();
+    int params = currentParams.GetCount() < pendingParams.GetCount() ? currentParams.GetCount() : pendingParams.GetCount();
+    if (paramFlags.GetCount() < params)
+        params = paramFlags.GetCount();
+    for (int i = 0; i < params; ++i)
+        if (paramFlags[i].IsDirty())
+            currentParams.SetValue(i, pendingParams.GetValue(i));
     ApplyItems(current.GetStrings(), pending.GetStrings(), pending.GetChangeFlags(kFilterStrings));
     ApplyItems(current.GetCurves(), pending.GetCurves(), pending.GetChangeFlags(kFilterCurves));
     ApplyItems(current.GetSurfaces(), pending.GetSurfaces(), pending.GetChangeFlags(kFilterSurfaces));
