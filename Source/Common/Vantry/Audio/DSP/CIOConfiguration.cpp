@@ -61,6 +61,19 @@ int FindRichestAlternative(const Containers::IConstVector<IIOConfiguration>& alt
     return best;
 }
 
+using BusesGetter = const Containers::IConstVector<IBusInfo>& (IIOConfiguration::*)() const;
+
+// The largest bus list of one direction over the own configuration and the alternatives.
+int MaxBusesCount(const IProcessInfo& processInfo, BusesGetter buses)
+{
+    int count = (processInfo.*buses)().GetCount();
+    const auto& alternatives = processInfo.GetIOConfigurations();
+    for (int i = 0; i < alternatives.GetCount(); ++i)
+        if ((alternatives.GetAt(i).*buses)().GetCount() > count)
+            count = (alternatives.GetAt(i).*buses)().GetCount();
+    return count;
+}
+
 int Abs(int value)
 {
     return value < 0 ? -value : value;
@@ -205,22 +218,12 @@ int GetOutputBusChannelsCount(const IIOConfiguration& configuration, int busInde
 
 int GetMaxInputBusesCount(const IProcessInfo& processInfo)
 {
-    int count = processInfo.GetInputBuses().GetCount();
-    const auto& alternatives = processInfo.GetIOConfigurations();
-    for (int i = 0; i < alternatives.GetCount(); ++i)
-        if (alternatives.GetAt(i).GetInputBuses().GetCount() > count)
-            count = alternatives.GetAt(i).GetInputBuses().GetCount();
-    return count;
+    return MaxBusesCount(processInfo, &IIOConfiguration::GetInputBuses);
 }
 
 int GetMaxOutputBusesCount(const IProcessInfo& processInfo)
 {
-    int count = processInfo.GetOutputBuses().GetCount();
-    const auto& alternatives = processInfo.GetIOConfigurations();
-    for (int i = 0; i < alternatives.GetCount(); ++i)
-        if (alternatives.GetAt(i).GetOutputBuses().GetCount() > count)
-            count = alternatives.GetAt(i).GetOutputBuses().GetCount();
-    return count;
+    return MaxBusesCount(processInfo, &IIOConfiguration::GetOutputBuses);
 }
 
 int GetIOConfigurationsCount(const IProcessInfo& processInfo)

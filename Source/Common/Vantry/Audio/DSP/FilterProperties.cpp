@@ -1,9 +1,7 @@
 #include "Vantry/Audio/DSP/FilterProperties.h"
 
 #include "Vantry/Audio/DSP/IFilter.h"
-#include "Vantry/Core/CCharString.h"
-#include "Vantry/Core/MTRefCountItem.h"
-#include "Vantry/Core/OwnedPtr.h"
+#include "Vantry/DataModel/Plugin/TMTRefCountCaptureObjectFactory.h"
 
 #include <utility>
 
@@ -11,36 +9,17 @@ namespace Vantry::Audio::DSP {
 
 namespace {
 
-using Core::MTRefCountItem;
-using Core::OwnedPtr;
-using DataModel::Objects::IDynamicPropertyValue;
-
-// The text item owns a CCharString and hands out its characters.
-struct STextHolder
+// Stores in every entry a new item holding a copy of its description's default, made as
+// the input factories make theirs; the vector's reference is the item's only one.
+template <class T, class TInfos, class TGetDefault>
+void StoreDefaults(Containers::IValueVector<Core::IRefCountItem<T>*>& items, const TInfos& infos, TGetDefault getDefault)
 {
-    using Pointer = const char*;
-    explicit STextHolder(const char* pText)
-        : m_Text(pText)
-        , m_pText(m_Text.GetString())
-    {
+    using Kind = Plugin::TRefCountItemKind<T>;
+    for (int i = 0; i < items.GetCount(); ++i) {
+        Core::IRefCountItem<T>* pItem = Kind::Wrap(Kind::Copy(getDefault(infos.GetAt(i))));
+        items.SetAt(i, pItem);
+        pItem->Release();
     }
-    STextHolder(const STextHolder&) = delete;
-    STextHolder& operator=(const STextHolder&) = delete;
-    const char* const* Get() const { return &m_pText; }
-
-private:
-    Core::CCharString m_Text;
-    // Fixed once made: readers on several threads only read it.
-    const char* m_pText;
-};
-
-// Stores a new item made with a count of 1: the vector takes its own reference, then the
-// maker's reference is dropped.
-template <class T>
-void StoreNewItem(Containers::IValueVector<Core::IRefCountItem<T>*>& items, int index, Core::IRefCountItem<T>* pItem)
-{
-    items.SetAt(index, pItem);
-    pItem->Release();
 }
 
 void SizeFlags(CFilterProperties::CFlags& flags, int count)
@@ -166,25 +145,11 @@ void CFilterProperties::ResetToFilterDefaults(const IFilter& filter)
     const auto& params = filter.GetInputParamInfos();
     for (int i = 0; i < m_Params.GetCount(); ++i)
         m_Params.SetAt(i, params.GetAt(i).GetDefault());
-    const auto& strings = filter.GetInputStringInfos();
-    for (int i = 0; i < m_Strings.GetCount(); ++i)
-        StoreNewItem<const char*>(m_Strings, i,
-            new MTRefCountItem<const char*, STextHolder>(strings.GetAt(i).GetDefaultText()));
-    const auto& curves = filter.GetInputCurveInfos();
-    for (int i = 0; i < m_Curves.GetCount(); ++i)
-        StoreNewItem<const Math::IFunction&>(m_Curves, i,
-            new MTRefCountItem<const Math::IFunction&, OwnedPtr<Math::IFunction>>(
-                curves.GetAt(i).GetDefaultFunction().Clone()));
-    const auto& surfaces = filter.GetInputSurfaceInfos();
-    for (int i = 0; i < m_Surfaces.GetCount(); ++i)
-        StoreNewItem<const Math::IBinaryFunction&>(m_Surfaces, i,
-            new MTRefCountItem<const Math::IBinaryFunction&, OwnedPtr<Math::IBinaryFunction>>(
-                surfaces.GetAt(i).GetDefaultFunction().Clone()));
-    const auto& customProperties = filter.GetInputCustomPropertyInfos();
-    for (int i = 0; i < m_CustomProperties.GetCount(); ++i)
-        StoreNewItem<const IDynamicPropertyValue&>(m_CustomProperties, i,
-            new MTRefCountItem<const IDynamicPropertyValue&, OwnedPtr<IDynamicPropertyValue>>(
-                customProperties.GetAt(i).GetDefaultValue().Clone()));
+    StoreDefaults(m_Strings, filter.GetInputStringInfos(), [](const auto& info) { return info.GetDefaultText(); });
+    StoreDefaults(m_Curves, filter.GetInputCurveInfos(), [](const auto& info) { return &info.GetDefaultFunction(); });
+    StoreDefaults(m_Surfaces, filter.GetInputSurfaceInfos(), [](const auto& info) { return &info.GetDefaultFunction(); });
+    StoreDefaults(m_CustomProperties, filter.GetInputCustomPropertyInfos(),
+        [](const auto& info) { return &info.GetDefaultValue(); });
     for (CFlags& flags : m_Flags)
         for (Core::CDirty& flag : flags.GetVector())
             flag.SetDirty();
