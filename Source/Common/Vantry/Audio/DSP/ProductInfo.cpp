@@ -28,6 +28,16 @@ const char* ShortNameOrName(const Core::CCharString& shortName, const DataModel:
     return shortName.IsEmpty() ? info.GetName() : shortName.GetString();
 }
 
+// Stores the text (null as empty) when it differs; true when it did.
+bool StoreIfDifferent(Core::CCharString& field, const char* pText)
+{
+    pText = TextOrEmpty(pText);
+    if (field == pText)
+        return false;
+    field = pText;
+    return true;
+}
+
 } // namespace
 
 CFilterProductInfo::CFilterProductInfo(const char* pManufacturer, const char* pName, const char* pVersion,
@@ -61,11 +71,8 @@ const char* CFilterProductInfo::GetShortName() const
 
 void CFilterProductInfo::SetText(Core::CCharString& field, const char* pText)
 {
-    pText = TextOrEmpty(pText);
-    if (field == pText)
-        return;
-    field = pText;
-    NotifyInfoChanged();
+    if (StoreIfDifferent(field, pText))
+        NotifyInfoChanged();
 }
 
 void CFilterProductInfo::SetManufacturer(const char* pText)
@@ -140,18 +147,12 @@ void CProductInfo::CopyFrom(const IConstProductInfo& other)
     AssignNameAndComment(other);
     m_pLegalNotice = CopyText(other.GetLegalNotice());
     NotifyInfoChanged();
-    const char* pShortName = TextOrEmpty(other.GetShortName());
-    if (m_ShortName != pShortName) {
-        m_ShortName = pShortName;
+    if (StoreIfDifferent(m_ShortName, other.GetShortName()))
         NotifyInfoChanged();
-    }
     m_pVersion = CopyText(other.GetVersion());
     NotifyInfoChanged();
-    const char* pManufacturer = TextOrEmpty(other.GetManufacturer());
-    if (m_Manufacturer != pManufacturer) {
-        m_Manufacturer = pManufacturer;
+    if (StoreIfDifferent(m_Manufacturer, other.GetManufacturer()))
         NotifyInfoChanged();
-    }
     NotifyInfoChanged();
 }
 
