@@ -19,6 +19,8 @@ public:
 template <class T>
 class Array {
 public:
+    using ValueType = T;
+
     Array() = default;
     explicit Array(IArrayAllocator* allocator, bool countTracked = true)
         : m_CountTracked(countTracked)
@@ -63,6 +65,22 @@ public:
     }
 
     int GetValidCount() const { return m_CountTracked ? m_Count : m_Capacity; }
+    int GetCount() const { return m_Count; }
+
+    // Dynamic-vector form of SetCount (for the container serializers): a smaller count also
+    // releases the surplus storage when shrinking is allowed.
+    void SetSize(int count, bool allowShrink)
+    {
+        if (count < 0)
+            count = 0;
+        if (allowShrink && count < m_Capacity) {
+            SetCapacity(count);
+            m_Capacity = count;
+            if (m_Count > count)
+                m_Count = count;
+        }
+        SetCount(count);
+    }
 
     T& operator[](int index) { return m_Items[index]; }
     const T& operator[](int index) const { return m_Items[index]; }
