@@ -498,3 +498,24 @@ TEST(FilterBypassManager, BlockPathsAllocateNothingWithinTheMaximum)
     EXPECT_GT(ramping, 0);
     EXPECT_TRUE(manager.IsIdle());
 }
+
+TEST(FilterBypassManager, SilentInputStillPlaysTheDelayedDryTail)
+{
+    constexpr int kLatency = 100;
+    CBypassTestFilter filter(EBehaviour::Zero);
+    filter.SetLatency(kLatency);
+    CFilterBypassManager manager;
+    manager.SetBypass(true);
+    manager.AttachFilter(&filter, 44100.0, kMaxBlock);
+    SBlock block(2, 2, 64);
+    FillSignal(block, 2, 0);
+    manager.Process(block.Block());
+    SBlock silent(2, 2, 64);
+    for (long t = 64; t < 256; t += 64) {
+        manager.ProcessSilentInput(silent.Block());
+        for (int k = 0; k < 64; ++k) {
+            const long source = t + k - kLatency;
+            ASSERT_EQ(silent.Out(0, k), source < 64 ? Signal(source) : 0.0f) << t + k;
+        }
+    }
+}
