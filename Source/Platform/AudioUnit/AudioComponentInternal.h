@@ -4,11 +4,13 @@
 // code above the layer.
 
 #include <AudioUnit/AUComponent.h>
+#include <CoreFoundation/CFBundle.h>
 #include <CoreServices/Components.h>
 
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <vector>
 
 struct OpaqueAudioComponent
 {
@@ -17,6 +19,9 @@ struct OpaqueAudioComponent
     UInt32 version = 0;
     AudioComponentFactoryFunction factory = nullptr;
     ComponentRoutineUPP entry = nullptr;
+    // The bundle a scanned component was found in (its executable is loaded); NULL for one
+    // registered in this process.
+    CFBundleRef bundle = nullptr;
 };
 
 struct ComponentInstanceRecord
@@ -31,6 +36,24 @@ struct ComponentInstanceRecord
 };
 
 namespace AudioComponentImpl {
+
+// One component declared by a bundle on disk, its executable loaded and its factory found.
+struct SBundleComponent
+{
+    AudioComponentDescription description{};
+    std::string name;
+    UInt32 version = 0;
+    AudioComponentFactoryFunction factory = nullptr;
+    CFBundleRef bundle = nullptr;
+};
+
+// Scans, in order, the folders of $VANTRY_AU_PLUGIN_PATH (colon-separated), then the user's
+// and the local Library/Audio/Plug-Ins/Components, for "*.component" bundles (each folder's
+// entries sorted by name). Bundles or entries that are broken are skipped.
+std::vector<SBundleComponent> ScanComponentBundles();
+// The four-character code of a text: its first four bytes, the first one highest; a
+// shorter text leaves the low bytes zero.
+OSType FourCharCode(const char* text);
 
 constexpr UInt64 kOpenCheck = 0x4155496E7374416FULL;
 
