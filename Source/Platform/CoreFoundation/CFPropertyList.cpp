@@ -21,7 +21,9 @@ using namespace PlatformImpl;
 
 namespace {
 
-constexpr int kMaxDepth = 100;
+// Levels of nested values; tinyxml2 refuses elements nested deeper than this inside
+// <plist>, so the writer keeps to the same limit.
+constexpr int kMaxLevels = 97;
 constexpr CFIndex kMaxBytes = 64 * 1024 * 1024;
 
 std::string_view TextOf(CFStringRef string)
@@ -195,7 +197,7 @@ class CWriter
 public:
     bool Write(CFTypeRef value, int depth)
     {
-        if (!value || depth > kMaxDepth)
+        if (!value || depth >= kMaxLevels)
             return false;
         const CFTypeID type = CFGetTypeID(value);
         switch (type)
@@ -341,8 +343,8 @@ public:
     // A new object for the element, or NULL with mError set.
     CFTypeRef Read(const tinyxml2::XMLElement* element, int depth)
     {
-        if (depth > kMaxDepth)
-            return Fail("nesting deeper than " + std::to_string(kMaxDepth) + " levels", element);
+        if (depth >= kMaxLevels)
+            return Fail("nesting deeper than " + std::to_string(kMaxLevels) + " levels", element);
         const std::string_view name = element->Name();
         const char* raw = element->GetText();
         const std::string_view text = raw ? raw : "";
@@ -590,7 +592,7 @@ private:
 
 bool IsValid(CFTypeRef value, int depth)
 {
-    if (!value || depth > kMaxDepth)
+    if (!value || depth >= kMaxLevels)
         return false;
     switch (CFGetTypeID(value))
     {
@@ -655,7 +657,7 @@ extern "C" CFDataRef CFPropertyListCreateData(CFAllocatorRef, CFPropertyListRef 
     if (!IsValid(propertyList, 0) || !writer.Write(propertyList, 0))
     {
         SetError(error, kCFPropertyListWriteStreamError,
-                 "The value is not a property list (or nests deeper than 100 levels).");
+                 "The value is not a property list (or nests deeper than " + std::to_string(kMaxLevels) + " levels).");
         return nullptr;
     }
     writer.Text() += "</plist>\n";
@@ -684,7 +686,10 @@ extern "C" CFPropertyListRef CFPropertyListCreateWithData(CFAllocatorRef, CFData
     const auto* bytes = reinterpret_cast<const char*>(CFDataGetBytePtr(data));
     if (length == 0 || document.Parse(bytes, static_cast<size_t>(length)) != tinyxml2::XML_SUCCESS)
     {
-        const std::string reason = length == 0 ? "empty data" : document.ErrorStr();
+        std::string reason = length == 0 ? "empty data" : document.ErrorStr();
+        if (document.ErrorID() == tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED)
+            reason = "nesting deeper than " + std::to_string(kMaxLevels) + " levels at line " +
+                     std::to_string(document.ErrorLineNum());
         SetError(error, kCFPropertyListReadCorruptError, "The data is not an XML property list: " + reason);
         return nullptr;
     }
