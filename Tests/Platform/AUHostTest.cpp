@@ -8,6 +8,8 @@
 #include "Platform/AUHostTestBundles.h"
 #include "Platform/AUTestUnits.h"
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 using namespace AUHostTest;
@@ -266,6 +268,36 @@ TEST_F(CAUHostTest, ComponentsRegisteredInTheProcessFollowTheScannedOnes)
     for (AudioComponent c = first; c; c = AudioComponentFindNext(c, nullptr))
         seen = seen || c == registered;
     EXPECT_TRUE(seen);
+}
+
+// Threads: calls made while another thread scans again see either scan whole.
+TEST_F(CAUHostTest, CallsDuringAScanSeeAWholeScan)
+{
+    MakeBundle(root, "first", "Shared", InfoPlist("Shared", {Entry("shr1", "One"), Entry("shr2", "Two")}), ModuleA());
+    Rescan();
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&] {
+            AudioComponentDescription ours{0, 0, kScanManufacturer, 0, 0};
+            while (!stop.load())
+            {
+                if (AudioComponentCount(&ours) != 2)
+                    ++wrong;
+                AudioComponentInstance unit = nullptr;
+                if (AudioComponentInstanceNew(AudioComponentFindNext(nullptr, &ours), &unit) == noErr)
+                    AudioComponentInstanceDispose(unit);
+                else
+                    ++wrong;
+            }
+        });
+    for (int i = 0; i < 5; ++i)
+        Rescan();
+    stop = true;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace

@@ -114,7 +114,13 @@ bool IsRegistered(AudioComponent component)
     EnsureScanned();
     SRegistry& registry = Registry();
     std::lock_guard<std::mutex> guard(registry.lock);
-    return Walk(registry, [&](AudioComponent c) { return c == component; }) != nullptr;
+    if (Walk(registry, [&](AudioComponent c) { return c == component; }))
+        return true;
+    // A component of an earlier scan still answers and opens: a caller may hold it.
+    for (const auto& c : registry.retired)
+        if (c.get() == component)
+            return true;
+    return false;
 }
 
 ComponentInstanceRecord* TakeRecord(AudioComponent component)
