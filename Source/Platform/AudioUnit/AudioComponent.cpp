@@ -6,6 +6,7 @@
 #include "AudioComponentTestHooks.h"
 
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -49,18 +50,9 @@ bool Matches(const AudioComponentDescription& have, const AudioComponentDescript
 // initialisers may register components.
 void Scan(SRegistry& registry)
 {
-    std::vector<SBundleComponent> found = ScanComponentBundles();
-    std::deque<std::unique_ptr<OpaqueAudioComponent>> scanned;
-    for (SBundleComponent& entry : found)
-    {
-        auto component = std::make_unique<OpaqueAudioComponent>();
-        component->description = entry.description;
-        component->name = std::move(entry.name);
-        component->version = entry.version;
-        component->factory = entry.factory;
-        component->bundle = entry.bundle;
-        scanned.push_back(std::move(component));
-    }
+    std::vector<std::unique_ptr<OpaqueAudioComponent>> found = ScanComponentBundles();
+    std::deque<std::unique_ptr<OpaqueAudioComponent>> scanned(std::make_move_iterator(found.begin()),
+                                                              std::make_move_iterator(found.end()));
     std::lock_guard<std::mutex> guard(registry.lock);
     for (auto& old : registry.scanned)
         registry.retired.push_back(std::move(old));

@@ -100,7 +100,7 @@ std::vector<std::string> ComponentBundlesIn(const std::string& folder)
     return bundles;
 }
 
-void ScanBundle(const std::string& path, std::vector<SBundleComponent>& found)
+void ScanBundle(const std::string& path, std::vector<std::unique_ptr<OpaqueAudioComponent>>& found)
 {
     CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(path.data()),
                                                            static_cast<CFIndex>(path.size()), true);
@@ -129,22 +129,22 @@ void ScanBundle(const std::string& path, std::vector<SBundleComponent>& found)
         auto factoryName = static_cast<CFStringRef>(ValueOfType(entry, "factoryFunction", CFStringGetTypeID()));
         if (!type || !subtype || !manufacturer || !name || !version || !factoryName)
             continue;
-        SBundleComponent component;
-        component.description = {FourCharCode(Text(type).c_str()), FourCharCode(Text(subtype).c_str()),
+        auto component = std::make_unique<OpaqueAudioComponent>();
+        component->description = {FourCharCode(Text(type).c_str()), FourCharCode(Text(subtype).c_str()),
                                  FourCharCode(Text(manufacturer).c_str()), 0, 0};
         SInt64 number = 0;
-        if (!IsAudioUnitType(component.description.componentType) ||
+        if (!IsAudioUnitType(component->description.componentType) ||
             !CFNumberGetValue(version, kCFNumberSInt64Type, &number) || number < 0 || number > UINT32_MAX)
             continue;
-        component.version = static_cast<UInt32>(number);
-        component.name = Text(name);
+        component->version = static_cast<UInt32>(number);
+        component->name = Text(name);
         // Loading runs the executable's initialisers; a bundle whose executable does not
         // load or lacks the factory is skipped.
-        component.factory = reinterpret_cast<AudioComponentFactoryFunction>(
+        component->factory = reinterpret_cast<AudioComponentFactoryFunction>(
             CFBundleGetFunctionPointerForName(bundle, factoryName));
-        if (!component.factory)
+        if (!component->factory)
             continue;
-        component.bundle = bundle;
+        component->bundle = bundle;
         found.push_back(std::move(component));
     }
 }
@@ -164,9 +164,9 @@ OSType FourCharCode(const char* text)
     return code;
 }
 
-std::vector<SBundleComponent> ScanComponentBundles()
+std::vector<std::unique_ptr<OpaqueAudioComponent>> ScanComponentBundles()
 {
-    std::vector<SBundleComponent> found;
+    std::vector<std::unique_ptr<OpaqueAudioComponent>> found;
     for (const std::string& folder : SearchFolders())
         for (const std::string& bundle : ComponentBundlesIn(folder))
             ScanBundle(bundle, found);

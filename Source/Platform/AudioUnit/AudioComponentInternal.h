@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,20 +38,11 @@ struct ComponentInstanceRecord
 
 namespace AudioComponentImpl {
 
-// One component declared by a bundle on disk, its executable loaded and its factory found.
-struct SBundleComponent
-{
-    AudioComponentDescription description{};
-    std::string name;
-    UInt32 version = 0;
-    AudioComponentFactoryFunction factory = nullptr;
-    CFBundleRef bundle = nullptr;
-};
-
 // Scans, in order, the folders of $VANTRY_AU_PLUGIN_PATH (colon-separated), then the user's
 // and the local Library/Audio/Plug-Ins/Components, for "*.component" bundles (each folder's
-// entries sorted by name). Bundles or entries that are broken are skipped.
-std::vector<SBundleComponent> ScanComponentBundles();
+// entries sorted by name). Each component found has its bundle's executable loaded and
+// its factory set; bundles or entries that are broken are skipped.
+std::vector<std::unique_ptr<OpaqueAudioComponent>> ScanComponentBundles();
 // The four-character code of a text: its first four bytes, the first one highest; a
 // shorter text leaves the low bytes zero.
 OSType FourCharCode(const char* text);

@@ -478,26 +478,38 @@ private:
         return CFNumberCreate(nullptr, kCFNumberFloat64Type, &value);
     }
 
-    CFTypeRef ReadArray(const tinyxml2::XMLElement* element, int depth)
+    // Calls visit for each member element, comments skipped; text between members is an
+    // error. False once that or visit fails.
+    template <typename F>
+    bool ForEachMember(const tinyxml2::XMLElement* element, F visit)
     {
-        std::vector<CFTypeRef> values;
-        bool failed = false;
-        for (const tinyxml2::XMLNode* child = element->FirstChild(); child && !failed; child = child->NextSibling())
+        for (const tinyxml2::XMLNode* child = element->FirstChild(); child; child = child->NextSibling())
         {
             if (child->ToComment())
                 continue;
             const tinyxml2::XMLElement* member = child->ToElement();
             if (!member)
             {
-                failed = !Trim(child->Value()).empty() && !Fail("text inside <array>", child);
-                continue;
+                if (Trim(child->Value()).empty())
+                    continue;
+                Fail("text inside <" + std::string(element->Name()) + ">", child);
+                return false;
             }
+            if (!visit(member))
+                return false;
+        }
+        return true;
+    }
+
+    CFTypeRef ReadArray(const tinyxml2::XMLElement* element, int depth)
+    {
+        std::vector<CFTypeRef> values;
+        const bool failed = !ForEachMember(element, [&](const tinyxml2::XMLElement* member) {
             CFTypeRef value = Read(member, depth + 1);
             if (value)
                 values.push_back(value);
-            else
-                failed = true;
-        }
+            return value != nullptr;
+        });
         CFTypeRef array = nullptr;
         if (!failed)
         {
@@ -523,47 +535,29 @@ private:
         CFMutableDictionaryRef dictionary = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
                                                                       &kCFTypeDictionaryValueCallBacks);
         CFStringRef key = nullptr;
-        bool failed = false;
-        for (const tinyxml2::XMLNode* child = element->FirstChild(); child && !failed; child = child->NextSibling())
-        {
-            if (child->ToComment())
-                continue;
-            const tinyxml2::XMLElement* member = child->ToElement();
-            if (!member)
-            {
-                failed = !Trim(child->Value()).empty() && !Fail("text inside <dict>", child);
-                continue;
-            }
+        bool failed = !ForEachMember(element, [&](const tinyxml2::XMLElement* member) {
             if (!key)
             {
                 if (std::string_view(member->Name()) != "key")
                 {
                     Fail("<" + std::string(member->Name()) + "> where a <key> was expected", member);
-                    failed = true;
-                    continue;
+                    return false;
                 }
                 const char* raw = member->GetText();
                 key = OnlyText(member) ? CFStringCreateWithCString(nullptr, raw ? raw : "", kCFStringEncodingUTF8)
                                        : nullptr;
-                if (!key)
-                {
-                    Fail("a key that is not UTF-8 text", member);
-                    failed = true;
-                }
-                continue;
+                return key != nullptr || Fail("a key that is not UTF-8 text", member);
             }
             CFTypeRef value = Read(member, depth + 1);
             if (!value)
-            {
-                failed = true;
-                continue;
-            }
+                return false;
             // A repeated key: the later value holds.
             CFDictionarySetValue(dictionary, key, value);
             CFRelease(value);
             CFRelease(key);
             key = nullptr;
-        }
+            return true;
+        });
         if (key)
         {
             if (!failed)
