@@ -3,8 +3,10 @@
 
 #include "AudioComponentInternal.h"
 #include "AURecordPool.h"
+#include "AudioComponentTestHooks.h"
 
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -15,7 +17,15 @@ using namespace AudioComponentImpl;
 struct SRegistry
 {
     std::mutex lock;
+    // Walked in this order: the components found in bundles on disk, then those
+    // registered in this process.
+    std::deque<std::unique_ptr<OpaqueAudioComponent>> scanned;
     std::deque<std::unique_ptr<OpaqueAudioComponent>> components;
+    // Components of an earlier scan, kept because handles may still point at them.
+    std::deque<std::unique_ptr<OpaqueAudioComponent>> retired;
+    // Serialises the scan; scanDone is set once it has run.
+    std::mutex scanLock;
+    std::atomic<bool> scanDone{false};
     // Handle records are never freed: a disposed handle stays readable, its check cleared.
     TAURecordPool<ComponentInstanceRecord> records;
 };
@@ -35,13 +45,71 @@ bool Matches(const AudioComponentDescription& have, const AudioComponentDescript
            (want->componentManufacturer == 0 || want->componentManufacturer == have.componentManufacturer);
 }
 
+// Runs the scan of bundles on disk and puts its components first in the walk; the caller
+// holds the scan lock. The registry lock is not held while bundles load, so their
+// initialisers may register components.
+void Scan(SRegistry& registry)
+{
+    std::vector<std::unique_ptr<OpaqueAudioComponent>> found = ScanComponentBundles();
+    std::deque<std::unique_ptr<OpaqueAudioComponent>> scanned(std::make_move_iterator(found.begin()),
+                                                              std::make_move_iterator(found.end()));
+    std::lock_guard<std::mutex> guard(registry.lock);
+    for (auto& old : registry.scanned)
+        registry.retired.push_back(std::move(old));
+    registry.scanned = std::move(scanned);
+}
+
+// True while this thread scans: a component call made by a bundle's initialiser then sees
+// the components of the last scan instead of waiting for the scan it is part of.
+bool& ScanningOnThisThread()
+{
+    static thread_local bool scanning = false;
+    return scanning;
+}
+
+// Scans when forced or not yet done.
+void RunScan(bool force)
+{
+    SRegistry& registry = Registry();
+    if ((!force && registry.scanDone.load(std::memory_order_acquire)) || ScanningOnThisThread())
+        return;
+    std::lock_guard<std::mutex> guard(registry.scanLock);
+    if (!force && registry.scanDone.load(std::memory_order_acquire))
+        return;
+    ScanningOnThisThread() = true;
+    Scan(registry);
+    ScanningOnThisThread() = false;
+    registry.scanDone.store(true, std::memory_order_release);
+}
+
+void EnsureScanned()
+{
+    RunScan(false);
+}
+
+// Calls visit for every component in walking order until it answers true; the caller
+// holds the lock.
+template <typename F>
+AudioComponent Walk(SRegistry& registry, F visit)
+{
+    for (auto* list : {&registry.scanned, &registry.components})
+        for (const auto& c : *list)
+            if (visit(c.get()))
+                return c.get();
+    return nullptr;
+}
+
 bool IsRegistered(AudioComponent component)
 {
     if (!component)
         return false;
+    EnsureScanned();
     SRegistry& registry = Registry();
     std::lock_guard<std::mutex> guard(registry.lock);
-    for (const auto& c : registry.components)
+    if (Walk(registry, [&](AudioComponent c) { return c == component; }))
+        return true;
+    // A component of an earlier scan still answers and opens: a caller may hold it.
+    for (const auto& c : registry.retired)
         if (c.get() == component)
             return true;
     return false;
@@ -64,9 +132,10 @@ void GiveBackRecord(ComponentInstanceRecord* record)
     Registry().records.Give(record);
 }
 
-// Adds a component of the description and name; fill sets its factory or entry.
+// A component of the description and name; fill sets its factory or entry.
 template <typename F>
-AudioComponent AddComponent(const AudioComponentDescription& description, CFStringRef name, F fill)
+std::unique_ptr<OpaqueAudioComponent> MakeComponent(const AudioComponentDescription& description, CFStringRef name,
+                                                    F fill)
 {
     auto component = std::make_unique<OpaqueAudioComponent>();
     component->description = description;
@@ -77,6 +146,14 @@ AudioComponent AddComponent(const AudioComponentDescription& description, CFStri
             component->name = buffer;
     }
     fill(*component);
+    return component;
+}
+
+// Adds a component registered in this process.
+template <typename F>
+AudioComponent AddComponent(const AudioComponentDescription& description, CFStringRef name, F fill)
+{
+    auto component = MakeComponent(description, name, fill);
     SRegistry& registry = Registry();
     std::lock_guard<std::mutex> guard(registry.lock);
     registry.components.push_back(std::move(component));
@@ -93,6 +170,11 @@ OSStatus CallEntry(ComponentInstanceRecord* record, SInt16 selector, long argume
 }
 
 } // namespace
+
+extern "C" void AudioComponentTestRescanBundles(void)
+{
+    RunScan(true);
+}
 
 extern "C" AudioComponent AudioComponentRegister(const AudioComponentDescription* inDesc, CFStringRef inName,
                                                   UInt32 inVersion, AudioComponentFactoryFunction inFactory)
@@ -115,29 +197,30 @@ extern "C" Component RegisterComponentEntry(const ComponentDescription* cd, CFSt
 
 extern "C" AudioComponent AudioComponentFindNext(AudioComponent inComponent, const AudioComponentDescription* inDesc)
 {
+    EnsureScanned();
     SRegistry& registry = Registry();
     std::lock_guard<std::mutex> guard(registry.lock);
     bool passed = inComponent == nullptr;
-    for (const auto& c : registry.components)
-    {
+    return Walk(registry, [&](AudioComponent c) {
         if (!passed)
         {
-            passed = c.get() == inComponent;
-            continue;
+            passed = c == inComponent;
+            return false;
         }
-        if (Matches(c->description, inDesc))
-            return c.get();
-    }
-    return nullptr;
+        return Matches(c->description, inDesc);
+    });
 }
 
 extern "C" UInt32 AudioComponentCount(const AudioComponentDescription* inDesc)
 {
+    EnsureScanned();
     SRegistry& registry = Registry();
     std::lock_guard<std::mutex> guard(registry.lock);
     UInt32 count = 0;
-    for (const auto& c : registry.components)
+    Walk(registry, [&](AudioComponent c) {
         count += Matches(c->description, inDesc) ? 1 : 0;
+        return false;
+    });
     return count;
 }
 
@@ -174,6 +257,8 @@ extern "C" OSStatus AudioComponentInstanceNew(AudioComponent inComponent, AudioC
         return paramErr;
     if (inComponent->entry)
         return OpenAComponent(inComponent, outInstance);
+    if (!inComponent->factory)
+        return kAudioUnitErr_FailedInitialization;
     AudioComponentPlugInInterface* plugIn = inComponent->factory(&inComponent->description);
     if (!plugIn)
         return memFullErr;

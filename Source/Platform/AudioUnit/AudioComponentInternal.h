@@ -4,11 +4,14 @@
 // code above the layer.
 
 #include <AudioUnit/AUComponent.h>
+#include <CoreFoundation/CFBundle.h>
 #include <CoreServices/Components.h>
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 struct OpaqueAudioComponent
 {
@@ -17,6 +20,9 @@ struct OpaqueAudioComponent
     UInt32 version = 0;
     AudioComponentFactoryFunction factory = nullptr;
     ComponentRoutineUPP entry = nullptr;
+    // The bundle a scanned component was found in (its executable is loaded); NULL for one
+    // registered in this process.
+    CFBundleRef bundle = nullptr;
 };
 
 struct ComponentInstanceRecord
@@ -31,6 +37,15 @@ struct ComponentInstanceRecord
 };
 
 namespace AudioComponentImpl {
+
+// Scans, in order, the folders of $VANTRY_AU_PLUGIN_PATH (colon-separated), then the user's
+// and the local Library/Audio/Plug-Ins/Components, for "*.component" bundles (each folder's
+// entries sorted by name). Each component found has its bundle's executable loaded and
+// its factory set; bundles or entries that are broken are skipped.
+std::vector<std::unique_ptr<OpaqueAudioComponent>> ScanComponentBundles();
+// The four-character code of a text: its first four bytes, the first one highest; a
+// shorter text leaves the low bytes zero.
+OSType FourCharCode(const char* text);
 
 constexpr UInt64 kOpenCheck = 0x4155496E7374416FULL;
 

@@ -15,6 +15,13 @@ typedef CFTimeInterval CFAbsoluteTime; // seconds since 2001-01-01 00:00:00 UTC
 // anchored to the wall clock when first asked.
 CFAbsoluteTime CFAbsoluteTimeGetCurrent(void);
 
+// Dates: one absolute time each (NSDate).
+typedef const struct __CFDate* CFDateRef;
+
+CFTypeID CFDateGetTypeID(void);
+CFDateRef CFDateCreate(CFAllocatorRef allocator, CFAbsoluteTime at);
+CFAbsoluteTime CFDateGetAbsoluteTime(CFDateRef theDate);
+
 #ifdef __cplusplus
 }
 #endif

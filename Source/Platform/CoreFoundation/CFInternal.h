@@ -62,6 +62,26 @@ struct __CFURL
     CFStringRef string;
 };
 
+struct __CFDate
+{
+    Class isa;
+    CFAbsoluteTime time;
+};
+
+struct __CFError
+{
+    Class isa;
+    CFStringRef domain;
+    CFIndex code;
+    CFDictionaryRef userInfo; // never NULL once made
+};
+
+struct __CFBundle
+{
+    Class isa;
+    struct CFBundleState* state;
+};
+
 namespace PlatformImpl {
 
 enum : CFTypeID
@@ -73,6 +93,9 @@ enum : CFTypeID
     kArrayTypeID,
     kDictionaryTypeID,
     kURLTypeID,
+    kDateTypeID,
+    kErrorTypeID,
+    kBundleTypeID,
 };
 
 extern objc_class NSObject_class, NSObject_meta;
@@ -85,6 +108,9 @@ extern objc_class NSMutableArray_class, NSMutableArray_meta;
 extern objc_class NSDictionary_class, NSDictionary_meta;
 extern objc_class NSMutableDictionary_class, NSMutableDictionary_meta;
 extern objc_class NSURL_class, NSURL_meta;
+extern objc_class NSDate_class, NSDate_meta;
+extern objc_class NSError_class, NSError_meta;
+extern objc_class NSBundle_class, NSBundle_meta;
 
 // Registration of each group of built-in classes, superclasses first.
 void RegisterObjectClasses();
@@ -96,6 +122,9 @@ void RegisterNumberClasses();
 void RegisterArrayClasses();
 void RegisterDictionaryClasses();
 void RegisterURLClass();
+void RegisterDateClass();
+void RegisterErrorClass();
+void RegisterBundleClass();
 
 inline SEL Sel(const char* name)
 {
@@ -146,6 +175,9 @@ T* Checked(const void* object, CFTypeID type, const char* function)
 // New string objects (retain count 1); NULL when the bytes are not valid UTF-8.
 __CFString* NewString(const char* bytes, size_t length);
 bool IsValidUtf8(const char* bytes, size_t length, CFIndex* utf16Length);
+
+// A new error whose user info holds the description.
+CFErrorRef NewError(CFStringRef domain, CFIndex code, const char* description);
 
 // FNV-1a over bytes.
 CFHashCode HashBytes(const void* bytes, size_t length);

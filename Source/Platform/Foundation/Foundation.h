@@ -30,6 +30,12 @@
 // NSDictionary             -count -objectForKey:
 // NSMutableDictionary      -setObject:forKey:
 // NSURL (CFURL)            the NSObject methods only
+// NSDate (CFDate)          -timeIntervalSinceReferenceDate
+// NSError (CFError)        the NSObject methods only
+// NSBundle (CFBundle)      +bundleWithPath: +mainBundle +bundleForClass: (the bundle whose
+//                          executable holds the class's methods; the main bundle otherwise)
+//                          -bundlePath -executablePath -resourcePath -infoDictionary
+//                          -objectForInfoDictionaryKey: -bundleIdentifier -load -isLoaded
 //
 // The "main thread" is the process's first thread.
 
@@ -81,6 +87,15 @@ struct NSMutableDictionary : NSDictionary
 {
 };
 struct NSURL : NSObject
+{
+};
+struct NSDate : NSObject
+{
+};
+struct NSError : NSObject
+{
+};
+struct NSBundle : NSObject
 {
 };
 

@@ -139,4 +139,7 @@ void _FoundationRegisterClasses()
     RegisterArrayClasses();
     RegisterDictionaryClasses();
     RegisterURLClass();
+    RegisterDateClass();
+    RegisterErrorClass();
+    RegisterBundleClass();
 }

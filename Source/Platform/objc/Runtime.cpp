@@ -490,6 +490,30 @@ extern "C" Method class_getInstanceMethod(Class cls, SEL name)
     return FindMethod(cls, name);
 }
 
+// The class's own methods (not its superclasses'), in a malloc'd array the caller frees;
+// NULL when it has none.
+extern "C" Method* class_copyMethodList(Class cls, unsigned int* outCount)
+{
+    EnsureBuiltins();
+    if (outCount)
+        *outCount = 0;
+    if (!cls)
+        return nullptr;
+    std::lock_guard<std::mutex> guard(State().lock);
+    if (!cls->data || cls->data->methods.empty())
+        return nullptr;
+    auto* list = static_cast<Method*>(malloc(sizeof(Method) * (cls->data->methods.size() + 1)));
+    if (!list)
+        return nullptr;
+    unsigned int count = 0;
+    for (const auto& entry : cls->data->methods)
+        list[count++] = entry.second;
+    list[count] = nullptr;
+    if (outCount)
+        *outCount = count;
+    return list;
+}
+
 extern "C" SEL method_getName(Method method)
 {
     return method ? method->name : nullptr;

@@ -36,6 +36,8 @@ BOOL class_respondsToSelector(Class cls, SEL sel);
 // has a method for the selector. The type encoding is kept as given.
 BOOL class_addMethod(Class cls, SEL name, IMP imp, const char* types);
 Method class_getInstanceMethod(Class cls, SEL name);
+// The class's own methods, NULL-terminated, malloc'd (free it); NULL when it has none.
+Method* class_copyMethodList(Class cls, unsigned int* outCount);
 SEL method_getName(Method method);
 IMP method_getImplementation(Method method);
 const char* method_getTypeEncoding(Method method);

@@ -1,0 +1,54 @@
+#pragma once
+
+// Bundles: a folder on disk ("X/Contents/Info.plist", the executable under
+// "X/Contents/MacOS", resources under "X/Contents/Resources") whose code is loaded with
+// dlopen. One bundle object per folder: creating a bundle for a folder again answers the
+// same object. Loaded code stays loaded.
+
+#include <CoreFoundation/CFBase.h>
+#include <CoreFoundation/CFDictionary.h>
+#include <CoreFoundation/CFError.h>
+#include <CoreFoundation/CFString.h>
+#include <CoreFoundation/CFURL.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct __CFBundle* CFBundleRef;
+
+extern const CFStringRef kCFBundleInfoDictionaryVersionKey;
+extern const CFStringRef kCFBundleExecutableKey;
+extern const CFStringRef kCFBundleIdentifierKey;
+extern const CFStringRef kCFBundleVersionKey;
+extern const CFStringRef kCFBundleNameKey;
+
+CFTypeID CFBundleGetTypeID(void);
+// The bundle of a folder; NULL when the URL is not a file URL of an existing folder.
+CFBundleRef CFBundleCreate(CFAllocatorRef allocator, CFURLRef bundleURL);
+// The bundle of the running program: the folder X when the program is
+// X/Contents/MacOS/<name>, else the program's folder. Not retained for the caller.
+CFBundleRef CFBundleGetMainBundle(void);
+
+CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle);
+// Read from Contents/Info.plist; empty when it is missing or not a dictionary property
+// list. Not retained for the caller.
+CFDictionaryRef CFBundleGetInfoDictionary(CFBundleRef bundle);
+CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef key);
+CFStringRef CFBundleGetIdentifier(CFBundleRef bundle);
+// Contents/MacOS/<CFBundleExecutable>; NULL without the key or the file.
+CFURLRef CFBundleCopyExecutableURL(CFBundleRef bundle);
+// Contents/Resources (the bundle's own folder when it has no Contents folder).
+CFURLRef CFBundleCopyResourcesDirectoryURL(CFBundleRef bundle);
+
+// Loads the executable (dlopen: all symbols now, kept local). On failure the error (when
+// asked for) says why, with the loader's message.
+Boolean CFBundleLoadExecutableAndReturnError(CFBundleRef bundle, CFErrorRef* error);
+Boolean CFBundleLoadExecutable(CFBundleRef bundle);
+Boolean CFBundleIsExecutableLoaded(CFBundleRef bundle);
+// Loads the executable if needed and looks the symbol up; NULL when either fails.
+void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef functionName);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,317 @@
+// XML property lists: a round-trip table, stable text, and bad input answered with an
+// error saying what and where.
+
+#include <gtest/gtest.h>
+
+#include "Platform/AUHostTestBundles.h"
+#include "Platform/AUTestUnits.h"
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace AUHostTest;
+
+namespace {
+
+// Owns one CF reference.
+struct CRef
+{
+    explicit CRef(CFTypeRef value = nullptr) : ref(value) {}
+    ~CRef()
+    {
+        if (ref)
+            CFRelease(ref);
+    }
+    CRef(const CRef&) = delete;
+    CRef& operator=(const CRef&) = delete;
+    CFTypeRef ref;
+};
+
+CFTypeRef Str(const char* text)
+{
+    return CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8);
+}
+
+template <typename T>
+CFTypeRef Num(CFNumberType type, T value)
+{
+    return CFNumberCreate(nullptr, type, &value);
+}
+
+CFTypeRef Array(std::vector<CFTypeRef> values)
+{
+    CFArrayRef array = CFArrayCreate(nullptr, values.data(), static_cast<CFIndex>(values.size()),
+                                     &kCFTypeArrayCallBacks);
+    for (CFTypeRef value : values)
+        CFRelease(value);
+    return array;
+}
+
+CFTypeRef Dict(std::vector<std::pair<const char*, CFTypeRef>> members)
+{
+    CFMutableDictionaryRef dictionary =
+        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    for (auto& [key, value] : members)
+    {
+        CFTypeRef name = Str(key);
+        CFDictionarySetValue(dictionary, name, value);
+        CFRelease(name);
+        CFRelease(value);
+    }
+    return dictionary;
+}
+
+CFDataRef Data(const std::string& text)
+{
+    return CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(text.data()), static_cast<CFIndex>(text.size()));
+}
+
+std::string TextOf(CFDataRef data)
+{
+    return std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(data)), static_cast<size_t>(CFDataGetLength(data)));
+}
+
+std::string Describe(CFErrorRef error)
+{
+    CFStringRef description = CFErrorCopyDescription(error);
+    std::string text = Text(description);
+    CFRelease(description);
+    return text;
+}
+
+const UInt8 kBinary[] = {0, 1, 2, 0xFF, 0xFE, '<', '&', 0x80, 10, 13};
+
+TEST(PropertyListTest, ValuesRoundTripAndWriteStably)
+{
+    struct SCase
+    {
+        const char* what;
+        CFTypeRef value;
+    };
+    const SCase cases[] = {
+        {"plain string", Str("hello")},
+        {"non-ASCII and special characters", Str("Grüße — 日本 <tag> & \"q\" 'a' ]]> \t\n end")},
+        {"empty string", Str("")},
+        {"binary data", CFDataCreate(nullptr, kBinary, sizeof(kBinary))},
+        {"empty data", CFDataCreate(nullptr, nullptr, 0)},
+        {"largest integer", Num(kCFNumberSInt64Type, std::numeric_limits<int64_t>::max())},
+        {"smallest integer", Num(kCFNumberSInt64Type, std::numeric_limits<int64_t>::min())},
+        {"zero", Num(kCFNumberSInt32Type, 0)},
+        {"tiny real", Num(kCFNumberFloat64Type, 4.9406564584124654e-324)},
+        {"smallest normal real", Num(kCFNumberFloat64Type, std::numeric_limits<double>::min())},
+        {"huge real", Num(kCFNumberFloat64Type, std::numeric_limits<double>::max())},
+        {"negative real", Num(kCFNumberFloat64Type, -0.1)},
+        {"infinite real", Num(kCFNumberFloat64Type, -std::numeric_limits<double>::infinity())},
+        {"true", CFRetain(kCFBooleanTrue)},
+        {"false", CFRetain(kCFBooleanFalse)},
+        {"date", CFDateCreate(nullptr, 123456789.0)},
+        {"date before 2001", CFDateCreate(nullptr, -978307200.0)},
+        {"empty array", Array({})},
+        {"empty dictionary", Dict({})},
+        {"nested", Dict({{"list", Array({Str("a"), Num(kCFNumberSInt32Type, 2), Dict({{"deep", Array({})}}),
+                                        CFRetain(kCFBooleanFalse)})},
+                         {"name & <key>", Str("value")},
+                         {"zeta", Dict({{"alpha", CFDateCreate(nullptr, 0.0)},
+                                        {"data", CFDataCreate(nullptr, kBinary, 4)}})}})},
+    };
+    for (const SCase& c : cases)
+    {
+        CRef value(c.value);
+        ASSERT_NE(value.ref, nullptr) << c.what;
+        EXPECT_TRUE(CFPropertyListIsValid(value.ref, kCFPropertyListXMLFormat_v1_0)) << c.what;
+        CFErrorRef error = nullptr;
+        CRef written(CFPropertyListCreateData(nullptr, value.ref, kCFPropertyListXMLFormat_v1_0, 0, &error));
+        ASSERT_NE(written.ref, nullptr) << c.what;
+        EXPECT_EQ(error, nullptr);
+        CRef again(CFPropertyListCreateData(nullptr, value.ref, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
+        EXPECT_EQ(TextOf(static_cast<CFDataRef>(written.ref)), TextOf(static_cast<CFDataRef>(again.ref))) << c.what;
+
+        CFPropertyListFormat format = 0;
+        CRef read(CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(written.ref), kCFPropertyListImmutable,
+                                               &format, &error));
+        ASSERT_NE(read.ref, nullptr) << c.what << ": " << (error ? Describe(error) : "")
+                                     << TextOf(static_cast<CFDataRef>(written.ref));
+        EXPECT_EQ(format, kCFPropertyListXMLFormat_v1_0);
+        EXPECT_TRUE(CFEqual(read.ref, value.ref)) << c.what << "\n" << TextOf(static_cast<CFDataRef>(written.ref));
+        // The value read back writes the same text.
+        CRef rewritten(CFPropertyListCreateData(nullptr, read.ref, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
+        EXPECT_EQ(TextOf(static_cast<CFDataRef>(rewritten.ref)), TextOf(static_cast<CFDataRef>(written.ref)))
+            << c.what;
+    }
+}
+
+TEST(PropertyListTest, IntegersAboveTheSignedRangeStayUnsigned)
+{
+    CRef data(Data("<plist><integer>18446744073709551615</integer></plist>"));
+    CRef read(CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(data.ref), 0, nullptr, nullptr));
+    ASSERT_NE(read.ref, nullptr);
+    CRef written(CFPropertyListCreateData(nullptr, read.ref, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
+    EXPECT_NE(TextOf(static_cast<CFDataRef>(written.ref)).find("<integer>18446744073709551615</integer>"),
+              std::string::npos);
+}
+
+TEST(PropertyListTest, KeysAreWrittenSortedWithTheStandardHeader)
+{
+    CRef value(Dict({{"b", Str("2")}, {"a", Str("1")}}));
+    CRef written(CFPropertyListCreateData(nullptr, value.ref, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
+    EXPECT_EQ(TextOf(static_cast<CFDataRef>(written.ref)),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+              "<plist version=\"1.0\">\n<dict>\n\t<key>a</key>\n\t<string>1</string>\n"
+              "\t<key>b</key>\n\t<string>2</string>\n</dict>\n</plist>\n");
+}
+
+TEST(PropertyListTest, MutableContainersCanBeChanged)
+{
+    CRef data(Data("<plist><dict><key>list</key><array/></dict></plist>"));
+    CRef read(CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(data.ref), kCFPropertyListMutableContainers,
+                                           nullptr, nullptr));
+    ASSERT_NE(read.ref, nullptr);
+    CFDictionarySetValue(static_cast<CFMutableDictionaryRef>(const_cast<void*>(read.ref)), CFSTR("more"),
+                         kCFBooleanTrue);
+    EXPECT_EQ(CFDictionaryGetCount(static_cast<CFDictionaryRef>(read.ref)), 2);
+}
+
+std::string Nested(int depth)
+{
+    std::string text = "<plist>";
+    for (int i = 0; i < depth; ++i)
+        text += "<array>";
+    for (int i = 0; i < depth; ++i)
+        text += "</array>";
+    return text + "</plist>";
+}
+
+TEST(PropertyListTest, BadInputGivesNullAndAnErrorSayingWhatAndWhere)
+{
+    struct SCase
+    {
+        const char* what;
+        std::string text;
+        const char* says; // a part of the error's description
+    };
+    const SCase cases[] = {
+        {"not XML", "this is not XML", "not an XML property list"},
+        {"empty", "", "not an XML property list"},
+        {"unclosed element", "<plist><dict><key>a</key></plist>", "not an XML property list"},
+        {"other root", "<settings><string>x</string></settings>", "<settings>"},
+        {"no value", "<plist></plist>", "exactly one value"},
+        {"two values", "<plist><true/><false/></plist>", "exactly one value"},
+        {"unknown element", "<plist>\n<dict>\n<key>a</key>\n<color>red</color>\n</dict>\n</plist>",
+         "unknown element <color> at line 4"},
+        {"too deep", Nested(98), "nesting deeper than 97 levels"},
+        {"data not Base64", "<plist><data>@@@@</data></plist>", "not Base64"},
+        {"data with bad padding", "<plist><data>QQ=A</data></plist>", "not Base64"},
+        {"integer beyond 64 bits", "<plist><integer>18446744073709551616</integer></plist>", "beyond 64 bits"},
+        {"negative integer beyond 64 bits", "<plist><integer>-9223372036854775809</integer></plist>",
+         "beyond 64 bits"},
+        {"integer with text", "<plist><integer>12abc</integer></plist>", "does not parse"},
+        {"real with text", "<plist><real>1.5x</real></plist>", "does not parse"},
+        {"date that does not parse", "<plist><date>yesterday</date></plist>", "date that does not parse"},
+        {"date that does not exist", "<plist><date>2023-02-29T00:00:00Z</date></plist>", "date that does not parse"},
+        {"key without value", "<plist><dict><key>a</key></dict></plist>", "without a value"},
+        {"value without key", "<plist><dict><string>a</string></dict></plist>", "where a <key> was expected"},
+        {"element inside a string", "<plist><string>a<b/></string></plist>", "inside <string>"},
+        {"text inside an array", "<plist><array>loose</array></plist>", "text inside <array>"},
+        {"content in a boolean", "<plist><true>yes</true></plist>", "with content"},
+        {"bad late member", "<plist><array><string>ok</string><integer>x</integer></array></plist>",
+         "does not parse"},
+    };
+    for (const SCase& c : cases)
+    {
+        CRef data(Data(c.text));
+        CFErrorRef error = nullptr;
+        CFPropertyListRef value = CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(data.ref), 0, nullptr,
+                                                               &error);
+        EXPECT_EQ(value, nullptr) << c.what;
+        if (value)
+            CFRelease(value);
+        ASSERT_NE(error, nullptr) << c.what;
+        EXPECT_EQ(CFErrorGetCode(error), kCFPropertyListReadCorruptError) << c.what;
+        EXPECT_NE(Describe(error).find(c.says), std::string::npos) << c.what << ": " << Describe(error);
+        CFRelease(error);
+    }
+}
+
+TEST(PropertyListTest, DeepButAllowedNestingIsRead)
+{
+    CRef data(Data(Nested(97)));
+    CRef read(CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(data.ref), 0, nullptr, nullptr));
+    ASSERT_NE(read.ref, nullptr);
+    CRef written(CFPropertyListCreateData(nullptr, read.ref, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
+    EXPECT_NE(written.ref, nullptr);
+    // One level more is not written either, so whatever is written can be read.
+    CRef deeper(Array({CFRetain(read.ref)}));
+    CFErrorRef error = nullptr;
+    EXPECT_EQ(CFPropertyListCreateData(nullptr, deeper.ref, kCFPropertyListXMLFormat_v1_0, 0, &error), nullptr);
+    ASSERT_NE(error, nullptr);
+    CFRelease(error);
+}
+
+TEST(PropertyListTest, DataAbove64MegabytesIsRefused)
+{
+    std::vector<UInt8> bytes(64u * 1024 * 1024 + 1, ' ');
+    CRef data(CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(bytes.size())));
+    CFErrorRef error = nullptr;
+    EXPECT_EQ(CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(data.ref), 0, nullptr, &error), nullptr);
+    ASSERT_NE(error, nullptr);
+    EXPECT_NE(Describe(error).find("64 MB"), std::string::npos);
+    CFRelease(error);
+}
+
+TEST(PropertyListTest, ValuesThatAreNoPropertyListsAreNotWritten)
+{
+    CRef url(FolderURL("/tmp"));
+    CRef inArray(CFArrayCreate(nullptr, &url.ref, 1, &kCFTypeArrayCallBacks));
+    CRef number(Num(kCFNumberSInt32Type, 1));
+    CRef key(CFDictionaryCreate(nullptr, &number.ref, &number.ref, 1, &kCFTypeDictionaryKeyCallBacks,
+                                &kCFTypeDictionaryValueCallBacks));
+    for (CFTypeRef value : {url.ref, inArray.ref, key.ref})
+    {
+        EXPECT_FALSE(CFPropertyListIsValid(value, kCFPropertyListXMLFormat_v1_0));
+        CFErrorRef error = nullptr;
+        EXPECT_EQ(CFPropertyListCreateData(nullptr, value, kCFPropertyListXMLFormat_v1_0, 0, &error), nullptr);
+        ASSERT_NE(error, nullptr);
+        CFRelease(error);
+    }
+    CRef text(Str("x"));
+    EXPECT_FALSE(CFPropertyListIsValid(text.ref, kCFPropertyListOpenStepFormat));
+    CFErrorRef error = nullptr;
+    EXPECT_EQ(CFPropertyListCreateData(nullptr, text.ref, kCFPropertyListBinaryFormat_v1_0, 0, &error), nullptr);
+    ASSERT_NE(error, nullptr);
+    CFRelease(error);
+}
+
+TEST(PropertyListTest, ClassInfoWrittenToAFileReadsBackEqual)
+{
+    AUTest::CUnit unit(AUTest::GainComponent());
+    ASSERT_EQ(unit.status, noErr);
+    ASSERT_EQ(AudioUnitSetParameter(unit, AUTest::kGain, kAudioUnitScope_Global, 0, 0.25f, 0), noErr);
+    CFPropertyListRef classInfo = nullptr;
+    UInt32 size = sizeof(classInfo);
+    ASSERT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &classInfo, &size),
+              noErr);
+    CRef original(classInfo);
+
+    CTempFolder folder;
+    const std::string path = folder / "state.plist";
+    {
+        CRef written(CFPropertyListCreateData(nullptr, original.ref, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
+        ASSERT_NE(written.ref, nullptr);
+        std::ofstream(path, std::ios::binary) << TextOf(static_cast<CFDataRef>(written.ref));
+    }
+    std::ifstream file(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    CRef data(Data(text));
+    CRef read(CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(data.ref), 0, nullptr, nullptr));
+    ASSERT_NE(read.ref, nullptr);
+    EXPECT_TRUE(CFEqual(read.ref, original.ref));
+}
+
+} // namespace
