@@ -601,74 +601,74 @@ void ExpectAverageFollowsSteadySine(CAnalyzer& a, CSine& sine, int block, int sa
     EXPECT_FALSE(first.empty()) << "no frame completed";
 }
 
-const int kBlockSizes[] = {256, 1000, kDefaultSize, 2 * kDefaultSize};
-const int kFrameCounts[] = {1, 4, 15};
+// Runs a check for F = 1, 4, 15 and block sizes below and above N.
+template <class TCheck>
+void ForFramesAndBlocks(TCheck check)
+{
+    for (const int frames : {1, 4, 15})
+        for (const int block : {256, 1000, kDefaultSize, 2 * kDefaultSize})
+        {
+            SCOPED_TRACE(testing::Message() << "F " << frames << ", block " << block);
+            check(frames, block);
+        }
+}
 
 // An update before the first frame completes shows the floor but adds nothing to the average,
 // whatever the block size: the average starts from the first spectrum with data.
 TEST(FFTAnalyzerAverage, StartsFromTheFirstSpectrumAfterConfigure)
 {
-    for (const int frames : kFrameCounts)
-        for (const int block : kBlockSizes)
-        {
-            SCOPED_TRACE(testing::Message() << "F " << frames << ", block " << block);
-            CAnalyzer a;
-            ConfigureDefaults(a, frames, kSineFs);
-            ASSERT_TRUE(a.UpdateSpectra());
-            for (const CTable* table : {&Instant(a), &Max(a), &Average(a)})
-                ASSERT_EQ(table->GetAt(kSinePoint), -300.0);
-            CSine sine = SteadySine();
-            ExpectAverageFollowsSteadySine(a, sine, block, static_cast<int>(kSineFs));
-        }
+    ForFramesAndBlocks([](int frames, int block) {
+        CAnalyzer a;
+        ConfigureDefaults(a, frames, kSineFs);
+        ASSERT_TRUE(a.UpdateSpectra());
+        for (const CTable* table : {&Instant(a), &Max(a), &Average(a)})
+            ASSERT_EQ(table->GetAt(kSinePoint), -300.0);
+        CSine sine = SteadySine();
+        ExpectAverageFollowsSteadySine(a, sine, block, static_cast<int>(kSineFs));
+    });
 }
 
 // Reset in the middle of a run: the update before the next frame shows the floor and keeps
 // the average; the next spectrum with data restarts it.
 TEST(FFTAnalyzerAverage, RestartsFromTheFirstSpectrumAfterReset)
 {
-    for (const int frames : kFrameCounts)
-        for (const int block : kBlockSizes)
-        {
-            SCOPED_TRACE(testing::Message() << "F " << frames << ", block " << block);
-            CAnalyzer a;
-            ConfigureDefaults(a, frames, kSineFs);
-            CSine sine = SteadySine();
-            ExpectAverageFollowsSteadySine(a, sine, block, 12000);
-            const std::vector<double> average = Values(Average(a));
+    ForFramesAndBlocks([](int frames, int block) {
+        CAnalyzer a;
+        ConfigureDefaults(a, frames, kSineFs);
+        CSine sine = SteadySine();
+        ExpectAverageFollowsSteadySine(a, sine, block, 12000);
+        const std::vector<double> average = Values(Average(a));
 
-            a.Reset();
-            ASSERT_TRUE(a.UpdateSpectra());
-            EXPECT_EQ(Instant(a).GetAt(kSinePoint), -300.0);
-            EXPECT_EQ(Values(Average(a)), average);
-            ExpectAverageFollowsSteadySine(a, sine, block, static_cast<int>(kSineFs) / 2);
-        }
+        a.Reset();
+        ASSERT_TRUE(a.UpdateSpectra());
+        EXPECT_EQ(Instant(a).GetAt(kSinePoint), -300.0);
+        EXPECT_EQ(Values(Average(a)), average);
+        ExpectAverageFollowsSteadySine(a, sine, block, static_cast<int>(kSineFs) / 2);
+    });
 }
 
 // A new sample rate changes P: the spectra are refilled with the floor and the powers cleared;
 // frames in flight go on, and the first of them to complete restarts the average.
 TEST(FFTAnalyzerAverage, RestartsFromTheFirstSpectrumAfterNewPointCount)
 {
-    for (const int frames : kFrameCounts)
-        for (const int block : kBlockSizes)
+    ForFramesAndBlocks([](int frames, int block) {
+        CAnalyzer a;
+        ConfigureDefaults(a, frames, 44100.0);
+        CSine sine = SteadySine();
+        for (int fed = 0; fed < 12000; fed += block)
         {
-            SCOPED_TRACE(testing::Message() << "F " << frames << ", block " << block);
-            CAnalyzer a;
-            ConfigureDefaults(a, frames, 44100.0);
-            CSine sine = SteadySine();
-            for (int fed = 0; fed < 12000; fed += block)
-            {
-                sine.Feed(a, block);
-                a.UpdateSpectra();
-            }
-            const int points = Instant(a).GetCount();
-
-            ConfigureDefaults(a, frames, kSineFs);
-            ASSERT_NE(Instant(a).GetCount(), points);
-            ASSERT_TRUE(a.UpdateSpectra());
-            for (const CTable* table : {&Instant(a), &Max(a), &Average(a)})
-                ASSERT_EQ(table->GetAt(kSinePoint), -300.0);
-            ExpectAverageFollowsSteadySine(a, sine, block, static_cast<int>(kSineFs) / 2);
+            sine.Feed(a, block);
+            a.UpdateSpectra();
         }
+        const int points = Instant(a).GetCount();
+
+        ConfigureDefaults(a, frames, kSineFs);
+        ASSERT_NE(Instant(a).GetCount(), points);
+        ASSERT_TRUE(a.UpdateSpectra());
+        for (const CTable* table : {&Instant(a), &Max(a), &Average(a)})
+            ASSERT_EQ(table->GetAt(kSinePoint), -300.0);
+        ExpectAverageFollowsSteadySine(a, sine, block, static_cast<int>(kSineFs) / 2);
+    });
 }
 
 // A new F alone keeps the powers and the averaging: the next update is one more sample of
