@@ -554,6 +554,144 @@ TEST(FFTAnalyzer, SettersMarkOnlyRealChanges)
     EXPECT_EQ(a.GetPeakDecay(), 0.5);
 }
 
+// The filter's defaults: N = 2048, attack 0, release 300 ms, floor -300 dB, both thresholds on
+// but at the floor.
+constexpr int kDefaultSize = 2048;
+
+void ConfigureDefaults(CAnalyzer& a, int frames, double fs)
+{
+    a.SetFloor(-300.0);
+    a.Configure(kDefaultSize, frames, fs, 0.0, fs * static_cast<double>(0.001f) * 300.0, kFmax);
+    a.SetAbsoluteThreshold(1e-30);
+    a.SetRelativeThreshold(0.0);
+}
+
+// A steady 1 kHz sine at 48 kHz; its main lobe covers the points next to 1 kHz.
+constexpr double kSineFs = 48000.0;
+constexpr double kSineFrequency = 1000.0;
+const int kSinePoint = static_cast<int>(kSineFrequency * kDefaultSize / kSineFs);
+
+CSine SteadySine() { return CSine(kDefaultSize, kSineFrequency * kDefaultSize / kSineFs, 0.5); }
+
+// Feeds the sine in blocks with an update after each. From the first update that shows the
+// sine on, the average equals that update's instant spectrum and stays within 0.01 dB of it
+// around the sine.
+void ExpectAverageFollowsSteadySine(CAnalyzer& a, CSine& sine, int block, int samples)
+{
+    std::vector<double> first;
+    for (int fed = block; fed <= samples; fed += block)
+    {
+        sine.Feed(a, block);
+        if (!a.UpdateSpectra())
+            continue;
+        if (first.empty())
+        {
+            if (Instant(a).GetAt(kSinePoint) == a.GetFloor())
+                continue; // no frame completed yet
+            first = Values(Instant(a));
+            ASSERT_EQ(Values(Average(a)), first) << "first update with data after " << fed;
+            continue;
+        }
+        for (int i = kSinePoint - 2; i <= kSinePoint + 3; ++i)
+            ASSERT_NEAR(Average(a).GetAt(i), first[static_cast<std::size_t>(i)], 0.01) << i << " after " << fed;
+        ASSERT_NEAR(a.GetAverageSpectrum().GetValue(kSineFrequency), a.GetInstantSpectrum().GetValue(kSineFrequency),
+                    0.01)
+            << "after " << fed;
+    }
+    EXPECT_FALSE(first.empty()) << "no frame completed";
+}
+
+// Runs a check for F = 1, 4, 15 and block sizes below and above N.
+template <class TCheck>
+void ForFramesAndBlocks(TCheck check)
+{
+    for (const int frames : {1, 4, 15})
+        for (const int block : {256, 1000, kDefaultSize, 2 * kDefaultSize})
+        {
+            SCOPED_TRACE(testing::Message() << "F " << frames << ", block " << block);
+            check(frames, block);
+        }
+}
+
+// An update before the first frame completes shows the floor but adds nothing to the average,
+// whatever the block size: the average starts from the first spectrum with data.
+TEST(FFTAnalyzerAverage, StartsFromTheFirstSpectrumAfterConfigure)
+{
+    ForFramesAndBlocks([](int frames, int block) {
+        CAnalyzer a;
+        ConfigureDefaults(a, frames, kSineFs);
+        ASSERT_TRUE(a.UpdateSpectra());
+        for (const CTable* table : {&Instant(a), &Max(a), &Average(a)})
+            ASSERT_EQ(table->GetAt(kSinePoint), -300.0);
+        CSine sine = SteadySine();
+        ExpectAverageFollowsSteadySine(a, sine, block, static_cast<int>(kSineFs));
+    });
+}
+
+// Reset in the middle of a run: the update before the next frame shows the floor and keeps
+// the average; the next spectrum with data restarts it.
+TEST(FFTAnalyzerAverage, RestartsFromTheFirstSpectrumAfterReset)
+{
+    ForFramesAndBlocks([](int frames, int block) {
+        CAnalyzer a;
+        ConfigureDefaults(a, frames, kSineFs);
+        CSine sine = SteadySine();
+        ExpectAverageFollowsSteadySine(a, sine, block, 12000);
+        const std::vector<double> average = Values(Average(a));
+
+        a.Reset();
+        ASSERT_TRUE(a.UpdateSpectra());
+        EXPECT_EQ(Instant(a).GetAt(kSinePoint), -300.0);
+        EXPECT_EQ(Values(Average(a)), average);
+        ExpectAverageFollowsSteadySine(a, sine, block, static_cast<int>(kSineFs) / 2);
+    });
+}
+
+// A new sample rate changes P: the spectra are refilled with the floor and the powers cleared;
+// frames in flight go on, and the first of them to complete restarts the average.
+TEST(FFTAnalyzerAverage, RestartsFromTheFirstSpectrumAfterNewPointCount)
+{
+    ForFramesAndBlocks([](int frames, int block) {
+        CAnalyzer a;
+        ConfigureDefaults(a, frames, 44100.0);
+        CSine sine = SteadySine();
+        for (int fed = 0; fed < 12000; fed += block)
+        {
+            sine.Feed(a, block);
+            a.UpdateSpectra();
+        }
+        const int points = Instant(a).GetCount();
+
+        ConfigureDefaults(a, frames, kSineFs);
+        ASSERT_NE(Instant(a).GetCount(), points);
+        ASSERT_TRUE(a.UpdateSpectra());
+        for (const CTable* table : {&Instant(a), &Max(a), &Average(a)})
+            ASSERT_EQ(table->GetAt(kSinePoint), -300.0);
+        ExpectAverageFollowsSteadySine(a, sine, block, static_cast<int>(kSineFs) / 2);
+    });
+}
+
+// A new F alone keeps the powers and the averaging: the next update is one more sample of
+// the mean.
+TEST(FFTAnalyzerAverage, NewFrameCountKeepsTheAveraging)
+{
+    CAnalyzer a;
+    a.SetFloor(-300.0);
+    a.Configure(kSmallSize, 1, kFs, 0.0, 0.0, kFmax);
+    CSine(kSmallSize, kSmallBin, 1.0).Feed(a, kSmallSize);
+    ASSERT_TRUE(a.UpdateSpectra());
+    const double loud = Instant(a).GetAt(kSmallBin);
+    CSine(kSmallSize, kSmallBin, 0.1).Feed(a, kSmallSize);
+    ASSERT_TRUE(a.UpdateSpectra());
+    const double quiet = Instant(a).GetAt(kSmallBin);
+    ASSERT_NEAR(quiet, loud - 20.0, 1e-4);
+
+    a.Configure(kSmallSize, 2, kFs, 0.0, 0.0, kFmax);
+    ASSERT_TRUE(a.UpdateSpectra());
+    EXPECT_EQ(Instant(a).GetAt(kSmallBin), quiet);
+    EXPECT_NEAR(Average(a).GetAt(kSmallBin), (loud + 2.0 * quiet) / 3.0, 1e-9);
+}
+
 // Feeding, updating and skipping allocate nothing.
 TEST(FFTAnalyzer, AnalysisAllocatesNothing)
 {

@@ -21,7 +21,9 @@ namespace Vantry::Audio::DSP {
 // (peak hold with decay) and running average. The signal is cut into F Hann-windowed frames
 // of N samples staggered by N/F; each completed frame is transformed and smooths the power
 // of every bin with attack and release; UpdateSpectra turns the powers into dB with
-// thresholds, slope and offset. Point i of the P-point spectra lies at i * fs / N.
+// thresholds, slope and offset. Point i of the P-point spectra lies at i * fs / N. The
+// average starts from the first spectrum computed from a completed frame: updates made while
+// the powers hold no frame since they were cleared leave it alone.
 // One thread at a time; AddSample, SkipSamples and UpdateSpectra allocate nothing.
 template <class TSample, class TCompute, class TTable>
 class TFFTAnalyzer
@@ -97,6 +99,7 @@ public:
             m_weights.SetSize(pointCount, true);
             m_weightsSlope = 0.0;
             m_updates = 0;
+            m_hasFrame = false;
         }
         // Point i at the frequency of bin i.
         const double maxX = static_cast<double>(pointCount - 1) * sampleRate / static_cast<double>(size);
@@ -183,16 +186,19 @@ public:
             const double value = power >= threshold ? 0.5 * 20.0 * std::log10(power) : m_floor;
             const double held = max.GetAt(i) - decay;
             max.SetValue(i, held > value ? held : value);
-            average.SetValue(i, (average.GetAt(i) * updates + value) * reciprocal);
+            if (m_hasFrame)
+                average.SetValue(i, (average.GetAt(i) * updates + value) * reciprocal);
             instant.SetValue(i, value);
         }
         m_samplesSinceUpdate = 0;
-        ++m_updates;
+        if (m_hasFrame)
+            ++m_updates;
         return true;
     }
 
     // Restarts the analysis: zero powers, frames restarted with their staggered waits, counters
-    // cleared. The spectra keep their values until the next update.
+    // cleared. The spectra keep their values until the next update, the average until the
+    // first update after a frame completes, which restarts it.
     void Reset()
     {
         for (float& power : m_power)
@@ -200,6 +206,7 @@ public:
         RestartFrames();
         m_samplesSinceUpdate = 0;
         m_updates = 0;
+        m_hasFrame = false;
         m_changed = true;
     }
 
@@ -352,6 +359,7 @@ private:
     void CompleteFrame(TCompute* a)
     {
         m_changed = true;
+        m_hasFrame = true;
         RealFFT(m_size, 1, a, m_fft.GetIp(), m_fft.GetW());
         const int half = m_size / 2;
         const int bins = m_power.GetCount() < half + 1 ? m_power.GetCount() : half + 1;
@@ -406,6 +414,8 @@ private:
     // 64-bit: a 32-bit count would wrap after about 12 hours at 48 kHz.
     std::uint64_t m_samplesSinceUpdate = 0;
     int m_updates = 0;
+    // A frame completed since the powers were last cleared; until then the average waits.
+    bool m_hasFrame = false;
     bool m_changed = true;
 };
 
