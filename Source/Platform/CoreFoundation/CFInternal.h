@@ -85,6 +85,7 @@ extern objc_class NSMutableArray_class, NSMutableArray_meta;
 extern objc_class NSDictionary_class, NSDictionary_meta;
 extern objc_class NSMutableDictionary_class, NSMutableDictionary_meta;
 extern objc_class NSURL_class, NSURL_meta;
+extern objc_class NSMutableString_class, NSMutableString_meta;
 
 // Registration of each group of built-in classes, superclasses first.
 void RegisterObjectClasses();
@@ -96,6 +97,7 @@ void RegisterNumberClasses();
 void RegisterArrayClasses();
 void RegisterDictionaryClasses();
 void RegisterURLClass();
+void RegisterMutableStringClass();
 
 inline SEL Sel(const char* name)
 {
@@ -146,6 +148,9 @@ T* Checked(const void* object, CFTypeID type, const char* function)
 // New string objects (retain count 1); NULL when the bytes are not valid UTF-8.
 __CFString* NewString(const char* bytes, size_t length);
 bool IsValidUtf8(const char* bytes, size_t length, CFIndex* utf16Length);
+// Replaces the text of a string object with a copy of valid UTF-8 bytes; false (text
+// unchanged) when they are not valid.
+bool ReplaceStringText(__CFString* text, const char* bytes, size_t length);
 
 // FNV-1a over bytes.
 CFHashCode HashBytes(const void* bytes, size_t length);

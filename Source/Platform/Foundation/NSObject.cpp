@@ -139,4 +139,5 @@ void _FoundationRegisterClasses()
     RegisterArrayClasses();
     RegisterDictionaryClasses();
     RegisterURLClass();
+    RegisterMutableStringClass();
 }
