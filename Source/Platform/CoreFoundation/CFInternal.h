@@ -111,6 +111,7 @@ extern objc_class NSURL_class, NSURL_meta;
 extern objc_class NSDate_class, NSDate_meta;
 extern objc_class NSError_class, NSError_meta;
 extern objc_class NSBundle_class, NSBundle_meta;
+extern objc_class NSMutableString_class, NSMutableString_meta;
 
 // Registration of each group of built-in classes, superclasses first.
 void RegisterObjectClasses();
@@ -125,6 +126,7 @@ void RegisterURLClass();
 void RegisterDateClass();
 void RegisterErrorClass();
 void RegisterBundleClass();
+void RegisterMutableStringClass();
 
 inline SEL Sel(const char* name)
 {
@@ -175,6 +177,9 @@ T* Checked(const void* object, CFTypeID type, const char* function)
 // New string objects (retain count 1); NULL when the bytes are not valid UTF-8.
 __CFString* NewString(const char* bytes, size_t length);
 bool IsValidUtf8(const char* bytes, size_t length, CFIndex* utf16Length);
+// Replaces the text of a string object with a copy of valid UTF-8 bytes; false (text
+// unchanged) when they are not valid.
+bool ReplaceStringText(__CFString* text, const char* bytes, size_t length);
 
 // A new error whose user info holds the description.
 CFErrorRef NewError(CFStringRef domain, CFIndex code, const char* description);

@@ -216,6 +216,20 @@ bool IsValidUtf8(const char* bytes, size_t length, CFIndex* utf16Length)
     return true;
 }
 
+bool ReplaceStringText(__CFString* text, const char* bytes, size_t length)
+{
+    __CFString replacement{};
+    if (!Fill(&replacement, bytes, length))
+        return false;
+    if (text->ownsBytes)
+        free(const_cast<char*>(text->bytes));
+    text->bytes = replacement.bytes;
+    text->length = replacement.length;
+    text->utf16Length = replacement.utf16Length;
+    text->ownsBytes = true;
+    return true;
+}
+
 __CFString* NewString(const char* bytes, size_t length)
 {
     id obj = class_createInstance(&NSString_class, 0);
@@ -283,7 +297,9 @@ extern "C" CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const cha
 
 extern "C" CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef theString)
 {
-    Checked<__CFString>(theString, kStringTypeID, "CFStringCreateCopy");
+    const __CFString* text = Checked<__CFString>(theString, kStringTypeID, "CFStringCreateCopy");
+    if (IsKindOf(theString, &NSMutableString_class))
+        return NewString(BytesOf(text), static_cast<size_t>(text->length));
     return static_cast<CFStringRef>(CFRetain(theString));
 }
 

@@ -46,6 +46,24 @@ const char* CFStringGetCStringPtr(CFStringRef theString, CFStringEncoding encodi
 CFComparisonResult CFStringCompare(CFStringRef theString1, CFStringRef theString2,
                                    CFStringCompareFlags compareOptions);
 
+// Mutable strings (NSMutableString): the same text storage, changed in place.
+// CFStringCreateCopy of a mutable string makes an immutable copy.
+CFMutableStringRef CFStringCreateMutable(CFAllocatorRef alloc, CFIndex maxLength);
+CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef alloc, CFIndex maxLength, CFStringRef theString);
+// Appends the text; nothing for a NULL text or bytes not valid in the encoding.
+void CFStringAppendCString(CFMutableStringRef theString, const char* cStr, CFStringEncoding encoding);
+
+typedef CFIndex CFStringNormalizationForm;
+enum
+{
+    kCFStringNormalizationFormD = 0,
+    kCFStringNormalizationFormKD,
+    kCFStringNormalizationFormC,
+    kCFStringNormalizationFormKC
+};
+// Rewrites the string in the Unicode normalisation form (ICU's normaliser).
+void CFStringNormalize(CFMutableStringRef theString, CFStringNormalizationForm theForm);
+
 #ifdef __cplusplus
 }
 #endif

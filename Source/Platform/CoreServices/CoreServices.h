@@ -2,3 +2,4 @@
 
 #include <CoreServices/Components.h>
 #include <CoreServices/MacTypes.h>
+#include <CoreServices/UTType.h>

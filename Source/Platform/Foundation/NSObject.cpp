@@ -142,4 +142,5 @@ void _FoundationRegisterClasses()
     RegisterDateClass();
     RegisterErrorClass();
     RegisterBundleClass();
+    RegisterMutableStringClass();
 }
