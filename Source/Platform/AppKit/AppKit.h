@@ -1,4 +1,5 @@
 #pragma once
 
 #include <AppKit/NSApplication.h>
+#include <AppKit/NSFont.h>
 #include <Foundation/Foundation.h>
