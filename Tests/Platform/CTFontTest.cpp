@@ -8,7 +8,10 @@
 #include <cairo-quartz.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 using CGTest::Ref;
 
@@ -153,4 +156,26 @@ TEST(CTFontTest, GraphicsFontFaceDrawsLikeCairoSelectingTheFamily)
     cairo_destroy(cr);
     cairo_surface_destroy(image);
     cairo_font_face_destroy(face);
+}
+
+TEST(CTFontTest, FontsAreMadeFromSeveralThreads)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> dejaVu{0};
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back(
+            [&dejaVu, t]
+            {
+                for (int i = 0; i < 10; ++i)
+                {
+                    Ref<CTFontRef> font = FontNamed(t % 2 ? "DejaVu Serif" : "DejaVu Sans", 10 + i);
+                    Ref<CTFontRef> bold(CTFontCreateCopyWithSymbolicTraits(font, 0, nullptr, 2, 2));
+                    dejaVu += FamilyOf(bold).rfind("DejaVu", 0) == 0;
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(dejaVu.load(), 40);
 }
