@@ -198,6 +198,17 @@ std::string PathOf(CFURLRef url)
     return reinterpret_cast<const char*>(buffer.data());
 }
 
+// Clears the error and finds the file; false for a scope other than the process's.
+bool FileOfProcessScope(CFURLRef url, CTFontManagerScope scope, CFErrorRef* error, std::string* path)
+{
+    if (error)
+        *error = nullptr;
+    if (scope != kCTFontManagerScopeProcess)
+        return false;
+    *path = PathOf(url);
+    return true;
+}
+
 bool IsReadableFontFile(const std::string& path)
 {
     struct stat info{};
@@ -302,11 +313,9 @@ extern "C" CFTypeID CTFontGetTypeID(void)
 
 extern "C" Boolean CTFontManagerRegisterFontsForURL(CFURLRef fontURL, CTFontManagerScope scope, CFErrorRef* error)
 {
-    if (error)
-        *error = nullptr;
-    if (scope != kCTFontManagerScopeProcess)
+    std::string path;
+    if (!FileOfProcessScope(fontURL, scope, error, &path))
         return false;
-    std::string path = PathOf(fontURL);
     std::lock_guard lock(FontconfigMutex());
     std::vector<std::string>& files = RegisteredFiles();
     if (std::find(files.begin(), files.end(), path) != files.end())
@@ -320,11 +329,9 @@ extern "C" Boolean CTFontManagerRegisterFontsForURL(CFURLRef fontURL, CTFontMana
 
 extern "C" Boolean CTFontManagerUnregisterFontsForURL(CFURLRef fontURL, CTFontManagerScope scope, CFErrorRef* error)
 {
-    if (error)
-        *error = nullptr;
-    if (scope != kCTFontManagerScopeProcess)
+    std::string path;
+    if (!FileOfProcessScope(fontURL, scope, error, &path))
         return false;
-    std::string path = PathOf(fontURL);
     std::lock_guard lock(FontconfigMutex());
     std::vector<std::string>& files = RegisteredFiles();
     auto found = std::find(files.begin(), files.end(), path);
