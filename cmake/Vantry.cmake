@@ -184,6 +184,7 @@ function(vantry_add_tests)
     vantry_link_all(${t})
     target_link_libraries(${t} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR}/Tests)
+    target_compile_definitions(${t} PRIVATE VANTRY_TESTS_DIR="${PROJECT_SOURCE_DIR}/Tests")
     # Tests/<Area>/<Area>.cmake adds what one test program alone needs (libraries it checks
     # results with); it sees the target as TEST_TARGET.
     if(EXISTS ${d}/${area}.cmake)

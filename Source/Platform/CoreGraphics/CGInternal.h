@@ -19,6 +19,9 @@ enum : CFTypeID
     kImageTypeID,
     kContextTypeID,
     kImageSourceTypeID,
+    kGraphicsFontTypeID,
+    kFontTypeID,
+    kShapeTypeID,
 };
 
 enum class PixelFormat

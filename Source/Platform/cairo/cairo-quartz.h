@@ -26,6 +26,10 @@ cairo_surface_t* cairo_quartz_image_surface_create(cairo_surface_t* image_surfac
 // The wrapped image surface; NULL for any other surface.
 cairo_surface_t* cairo_quartz_image_surface_get_image(cairo_surface_t* surface);
 
+// A cairo FreeType face over the face a graphics font resolved to (a new reference); NULL for
+// a NULL font.
+cairo_font_face_t* cairo_quartz_font_face_create_for_cgfont(CGFontRef font);
+
 // CAIRO_SURFACE_TYPE_QUARTZ or CAIRO_SURFACE_TYPE_QUARTZ_IMAGE for the surfaces above,
 // cairo_surface_get_type for others, (cairo_surface_type_t)-1 for NULL.
 cairo_surface_type_t cairo_platform_surface_get_type(cairo_surface_t* surface);
