@@ -22,11 +22,18 @@ using namespace Vantry::Serialization;
 namespace {
 
 // Runs the work on a thread whose stack is 512 KB.
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer's instrumentation takes several times the stack per frame.
+constexpr size_t kSmallStackSize = 4 * 512 * 1024;
+#else
+constexpr size_t kSmallStackSize = 512 * 1024;
+#endif
+
 void RunOnSmallStack(const std::function<void()>& work)
 {
     pthread_attr_t attributes;
     ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 512 * 1024), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, kSmallStackSize), 0);
     pthread_t thread;
     auto run = [](void* pWork) -> void* {
         (*static_cast<const std::function<void()>*>(pWork))();

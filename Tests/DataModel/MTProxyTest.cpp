@@ -86,14 +86,19 @@ TEST_F(MTProxyTest, CopiesValueAndDescriptionBeforeTheConstructorReturns)
     CCaptureParamMTProxy proxy(&m_Param, &m_Consumer, m_Source.GetInvoker());
     // Keep the source thread busy: the reads below must not need it.
     Vantry::System::CEvent release(false);
-    CFunctionCommand block([&] { release.Wait(-1); });
+    Vantry::System::CEvent done(false);
+    CFunctionCommand block([&] {
+        release.Wait(-1);
+        done.Set();
+    });
     m_Source.GetInvoker()->InvokeAsync(&block, false);
     EXPECT_EQ(5.0, proxy.GetValue());
     EXPECT_STREQ("gain", proxy.GetInfo().GetName());
     EXPECT_EQ(10.0, proxy.GetInfo().GetMax());
     EXPECT_FALSE(proxy.IsCapturing());
     release.Set();
-    m_Source.Run([] {});
+    // A synchronous call may run before the posted block: wait for the block itself.
+    done.Wait(-1);
 }
 
 TEST_F(MTProxyTest, AProxyMadeWhileTheSourceCapturesReportsItOnce)
