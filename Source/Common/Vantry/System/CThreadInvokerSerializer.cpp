@@ -9,45 +9,32 @@ namespace Vantry::System {
 using Core::CAutoLock;
 using Core::ICommand;
 
-// Shared by the serializer and its posted drains; cleared when the serializer goes.
-struct CThreadInvokerSerializer::SLiveness
-{
-    CCriticalSection lock;
-    CThreadInvokerSerializer* pOwner;
-};
-
-// The drain posted to the target, owned by the target.
+// The drain posted to the target, owned by the target; does nothing once the serializer is gone.
 class CThreadInvokerSerializer::CDrainPost : public virtual ICommand
 {
 public:
-    explicit CDrainPost(std::shared_ptr<SLiveness> pLiveness) : m_pLiveness(std::move(pLiveness)) {}
-
-    void Execute() override
+    CDrainPost(CLivenessToken::CShare liveness, CThreadInvokerSerializer* pOwner)
+        : m_Liveness(std::move(liveness)), m_pOwner(pOwner)
     {
-        CAutoLock lock(m_pLiveness->lock);
-        if (m_pLiveness->pOwner)
-            m_pLiveness->pOwner->Drain(true);
     }
 
+    void Execute() override { m_Liveness.RunIfAlive([this] { m_pOwner->Drain(true); }); }
+
 private:
-    std::shared_ptr<SLiveness> m_pLiveness;
+    CLivenessToken::CShare m_Liveness;
+    CThreadInvokerSerializer* m_pOwner;
 };
 
 CThreadInvokerSerializer::CThreadInvokerSerializer(IThreadInvoker* pTarget, ITimerProvider* pTimerProvider,
                                                    int refreshPeriodMs)
-    : m_pTimerProvider(pTimerProvider), m_pTarget(pTarget), m_nRefreshPeriod(refreshPeriodMs),
-      m_pLiveness(std::make_shared<SLiveness>())
+    : m_pTimerProvider(pTimerProvider), m_pTarget(pTarget), m_nRefreshPeriod(refreshPeriodMs)
 {
-    m_pLiveness->pOwner = this;
 }
 
 CThreadInvokerSerializer::~CThreadInvokerSerializer()
 {
-    {
-        // Waits for a posted drain that is running now; later ones find no owner.
-        CAutoLock lock(m_pLiveness->lock);
-        m_pLiveness->pOwner = nullptr;
-    }
+    // Waits for a posted drain that is running now; later ones do nothing.
+    m_Liveness.Kill();
     // Waits for a drain of another thread; drains of this thread (a drained command
     // destroys the serializer) hold the lock already.
     m_RunLock.Lock();
@@ -242,7 +229,7 @@ void CThreadInvokerSerializer::ClearPending()
 void CThreadInvokerSerializer::PostDrain()
 {
     if (m_pTarget)
-        m_pTarget->InvokeAsync(new CDrainPost(m_pLiveness), true);
+        m_pTarget->InvokeAsync(new CDrainPost(m_Liveness.GetShare(), this), true);
 }
 
 } // namespace Vantry::System

@@ -2,12 +2,12 @@
 
 #include <atomic>
 #include <deque>
-#include <memory>
 
 #include "Vantry/Core/ICommand.h"
 #include "Vantry/Core/IRefreshTime.h"
 #include "Vantry/Core/TOwnership.h"
 #include "Vantry/System/CCriticalSection.h"
+#include "Vantry/System/CLivenessToken.h"
 #include "Vantry/System/IThreadInvoker.h"
 #include "Vantry/System/ITimerProvider.h"
 
@@ -57,7 +57,6 @@ public:
     void ClearPending();
 
 private:
-    struct SLiveness;
     class CDrainPost;
     // One drain on the stack of the thread holding the run lock.
     struct SDrainFrame
@@ -85,7 +84,7 @@ private:
     std::atomic<int> m_nRefreshPeriod;
     std::atomic<bool> m_bRunning{false};
     bool m_bAccepting = true;
-    std::shared_ptr<SLiveness> m_pLiveness;
+    CLivenessToken m_Liveness;
     // The innermost running drain; under the run lock.
     SDrainFrame* m_pDrainFrame = nullptr;
     // Guards the timer's registration state; never held while the provider is called.
