@@ -38,33 +38,59 @@ const float* ChannelOrSilence(const Containers::IConstVector<IAudioStream>& stre
     return stream.GetData();
 }
 
-// o = p·g + d·(1 − g²) per sample, every channel from the same start gain; answers the last
-// channel's end gain, or the start gain without channels or samples.
+constexpr int kRampChunk = 128;
+
+// One channel's run of o = p·w + d·v with the chunk's gains; null channels read as silence.
+void MixRun(const float* d, int strideD, const float* p, int strideP, float* o, int strideO, const float* wet,
+    const float* dryWeight, int count)
+{
+    if (d && p && strideD == 1 && strideP == 1 && strideO == 1) {
+        for (int k = 0; k < count; ++k)
+            o[k] = FlushToZero(p[k] * wet[k] + d[k] * dryWeight[k]);
+        return;
+    }
+    for (int k = 0; k < count; ++k) {
+        const float dk = d ? d[static_cast<std::ptrdiff_t>(k) * strideD] : 0.0f;
+        const float pk = p ? p[static_cast<std::ptrdiff_t>(k) * strideP] : 0.0f;
+        o[static_cast<std::ptrdiff_t>(k) * strideO] = FlushToZero(pk * wet[k] + dk * dryWeight[k]);
+    }
+}
+
+// o = p·g + d·(1 − g²) per sample, every channel from the same start gain; answers the end
+// gain, or the start gain without channels or samples. The ramp is worked out once per chunk.
 float CrossFadeDryProcessed(const Containers::IConstVector<IAudioStream>& dry,
     const Containers::IConstVector<IAudioStream>& processed, Containers::IVector<IAudioStream>& outputs, int n,
     float gain, float step)
 {
-    float end = gain;
-    for (int i = 0; i < outputs.GetCount() && n > 0; ++i) {
-        IAudioStream& output = outputs.GetAt(i);
-        int strideD = 0;
-        const float* d = ChannelOrSilence(dry, i, strideD);
-        int strideP = 0;
-        const float* p = ChannelOrSilence(processed, i, strideP);
-        float* o = output.GetData();
-        if (!o)
-            continue;
-        const int strideO = output.GetStride();
-        float g = gain;
-        for (int k = 0; k < n; ++k) {
-            const float dk = d ? d[static_cast<std::ptrdiff_t>(k) * strideD] : 0.0f;
-            const float pk = p ? p[static_cast<std::ptrdiff_t>(k) * strideP] : 0.0f;
-            o[static_cast<std::ptrdiff_t>(k) * strideO] = FlushToZero(pk * g + dk * (1.0f - g * g));
+    const int channels = outputs.GetCount();
+    if (channels == 0 || n <= 0)
+        return gain;
+    float wet[kRampChunk];
+    float dryWeight[kRampChunk];
+    float g = gain;
+    for (int done = 0; done < n; done += kRampChunk) {
+        const int count = std::min(n - done, kRampChunk);
+        for (int k = 0; k < count; ++k) {
+            wet[k] = g;
+            dryWeight[k] = 1.0f - g * g;
             g = std::clamp(g + step, 0.0f, 1.0f);
         }
-        end = g;
+        for (int i = 0; i < channels; ++i) {
+            IAudioStream& output = outputs.GetAt(i);
+            float* o = output.GetData();
+            if (!o)
+                continue;
+            const int strideO = output.GetStride();
+            int strideD = 0;
+            const float* d = ChannelOrSilence(dry, i, strideD);
+            int strideP = 0;
+            const float* p = ChannelOrSilence(processed, i, strideP);
+            MixRun(d ? d + static_cast<std::ptrdiff_t>(done) * strideD : nullptr, strideD,
+                p ? p + static_cast<std::ptrdiff_t>(done) * strideP : nullptr, strideP,
+                o + static_cast<std::ptrdiff_t>(done) * strideO, strideO, wet, dryWeight, count);
+        }
     }
-    return end;
+    return g;
 }
 
 } // namespace
