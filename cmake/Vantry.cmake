@@ -4,6 +4,11 @@ set(VANTRY_WARNINGS
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
   -Wcast-align -Wunused -Wnull-dereference -Wdouble-promotion -Wformat=2
   -Wimplicit-fallthrough -Wmisleading-indentation -Wduplicated-cond -Wlogical-op)
+# Under ThreadSanitizer's instrumentation -Wnull-dereference misfires inside libstdc++
+# containers and stream iterators; the other builds keep it.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
+  list(REMOVE_ITEM VANTRY_WARNINGS -Wnull-dereference)
+endif()
 
 add_library(vantry_options INTERFACE)
 # -fno-gnu-unique: statics of inline functions stay local to each loaded module, so a
