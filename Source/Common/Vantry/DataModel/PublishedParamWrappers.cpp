@@ -96,6 +96,13 @@ CEnableParamWrapper* CreateSwitch(Core::IEnable* pEnable, Core::IEventProvider* 
     return pWrapper;
 }
 
+// The wrapper over the setting's min or max.
+CMIDICCSettingDoubleWrapper* NewBoundWrapper(bool min, IMIDICCSetting* pSetting, Core::IEventProvider* pEvent)
+{
+    return new CMIDICCSettingDoubleWrapper(pSetting, min ? &IMIDICCSetting::GetMin : &IMIDICCSetting::GetMax,
+        min ? &IMIDICCSetting::SetMin : &IMIDICCSetting::SetMax, pEvent);
+}
+
 } // namespace
 
 Core::CCharString MakeIndexedName(const char* pFormat, int index)
@@ -197,8 +204,7 @@ Objects::ICaptureParam* CreateMIDICCSettingParam(
     case EMIDICCSettingParam::Max:
     {
         const bool min = which == EMIDICCSettingParam::Min;
-        auto* pWrapper = new CMIDICCSettingDoubleWrapper(pSetting, min ? &IMIDICCSetting::GetMin : &IMIDICCSetting::GetMax,
-            min ? &IMIDICCSetting::SetMin : &IMIDICCSetting::SetMax, pEvent);
+        auto* pWrapper = NewBoundWrapper(min, pSetting, pEvent);
         DescribeAsCopy(pWrapper->GetDescription(), controlledParam,
             NameAfter(controlledParam, min ? " min" : " max").GetString());
         return pWrapper;
@@ -279,8 +285,7 @@ Objects::ICaptureParam* CreateControlSetupParam(EControlSetupParam which, IMIDIC
     default:
     {
         const bool min = which == EControlSetupParam::Min;
-        auto* pWrapper = new CMIDICCSettingDoubleWrapper(pSetting, min ? &IMIDICCSetting::GetMin : &IMIDICCSetting::GetMax,
-            min ? &IMIDICCSetting::SetMin : &IMIDICCSetting::SetMax, pEvent);
+        auto* pWrapper = NewBoundWrapper(min, pSetting, pEvent);
         CParamInfo& info = pWrapper->GetDescription();
         DescribeAsCopy(info, controlledParam, nullptr);
         info.SetDefault(min ? controlledParam.GetMin() : controlledParam.GetMax());
