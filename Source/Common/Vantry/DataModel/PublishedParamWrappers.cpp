@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace Vantry::DataModel {
 
@@ -107,9 +109,13 @@ CMIDICCSettingDoubleWrapper* NewBoundWrapper(bool min, IMIDICCSetting* pSetting,
 
 Core::CCharString MakeIndexedName(const char* pFormat, int index)
 {
-    char name[256];
-    std::snprintf(name, sizeof(name), pFormat, index);
-    return Core::CCharString(name);
+    const std::string_view format(pFormat ? pFormat : "");
+    const size_t at = format.find("%d");
+    if (at == std::string_view::npos)
+        return Core::CCharString(std::string(format).c_str());
+    const std::string name
+        = std::string(format.substr(0, at)) + std::to_string(index) + std::string(format.substr(at + 2));
+    return Core::CCharString(name.c_str());
 }
 
 const char* GetAudioSetupParamName(EAudioSetupValue which)

@@ -70,7 +70,7 @@ public:
     }
 };
 
-// "format" with the index in decimal, e.g. ("midi.output%d.cc", 12) → "midi.output12.cc".
+// The format with its first "%d" replaced by the index in decimal, e.g. ("midi.output%d.cc", 12) → "midi.output12.cc".
 Core::CCharString MakeIndexedName(const char* pFormat, int index);
 
 // The plug-in's audio set-up values.
