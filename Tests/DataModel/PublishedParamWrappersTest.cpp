@@ -87,7 +87,9 @@ void ExpectDescription(const IConstParamInfo& info, const SExpected& expected, c
     EXPECT_EQ(expected.defaultValue, info.GetDefault()) << row;
     EXPECT_EQ(expected.type, info.GetType()) << row;
     if (expected.pText)
+    {
         EXPECT_EQ(expected.pText, Text(info, expected.textValue)) << row;
+    }
 }
 
 class PublishedParamWrappersTest : public ::testing::Test
