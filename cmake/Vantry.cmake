@@ -51,7 +51,7 @@ function(_vantry_add_lib name dir glob)
     set(outs ${gen_dir}/${gn}Lexer.c ${gen_dir}/${gn}Parser.c ${gen_dir}/${gn}Lexer.h ${gen_dir}/${gn}Parser.h)
     add_custom_command(OUTPUT ${outs}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${gen_dir}
-      COMMAND ${ANTLR3} -fo ${gen_dir} ${g}
+      COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/RunAntlr3.sh ${ANTLR3} -fo ${gen_dir} ${g}
       DEPENDS ${g} COMMENT "Generating the ${gn} lexer and parser" VERBATIM)
     list(APPEND srcs ${gen_dir}/${gn}Lexer.c ${gen_dir}/${gn}Parser.c)
     set_source_files_properties(${gen_dir}/${gn}Lexer.c ${gen_dir}/${gn}Parser.c PROPERTIES
