@@ -21,6 +21,15 @@ using namespace PlatformImpl;
 
 namespace {
 
+// "<name>", for messages.
+std::string ElementTag(const char* name)
+{
+    std::string tag(1, '<');
+    tag += name ? name : "";
+    tag += '>';
+    return tag;
+}
+
 // Levels of nested values; tinyxml2 refuses elements nested deeper than this inside
 // <plist>, so the writer keeps to the same limit.
 constexpr int kMaxLevels = 97;
@@ -364,7 +373,7 @@ public:
         if (name == "true" || name == "false")
         {
             if (element->FirstChild())
-                return Fail("<" + std::string(name) + "> with content", element);
+                return Fail(ElementTag(name) + " with content", element);
             return CFRetain(name == "true" ? kCFBooleanTrue : kCFBooleanFalse);
         }
         if (name == "data")
@@ -540,7 +549,7 @@ private:
             {
                 if (std::string_view(member->Name()) != "key")
                 {
-                    Fail("<" + std::string(member->Name()) + "> where a <key> was expected", member);
+                    Fail(ElementTag(member->Name()) + " where a <key> was expected", member);
                     return false;
                 }
                 const char* raw = member->GetText();
