@@ -39,17 +39,17 @@ const Objects::IConstStringInfo& CBaseStringViewer::GetObjectInfo() const
 
 Core::IEventProvider& CBaseStringViewer::GetBeginCaptureEvent() const
 {
-    return m_BeginCaptureEvent;
+    return m_Capture.GetBeginCaptureEvent();
 }
 
 Core::IEventProvider& CBaseStringViewer::GetEndCaptureEvent() const
 {
-    return m_EndCaptureEvent;
+    return m_Capture.GetEndCaptureEvent();
 }
 
 bool CBaseStringViewer::IsCapturing() const
 {
-    return m_bCapturing;
+    return m_Capture.IsCapturing();
 }
 
 void CBaseStringViewer::ConnectString(const Objects::IConstCaptureString* pString)
@@ -63,14 +63,6 @@ void CBaseStringViewer::ConnectString(const Objects::IConstCaptureString* pStrin
     SubscribeOnce(pString->GetValueChangedEvent(), &m_ValueRelay);
     if (previous != GetValue())
         m_ValueChangedEvent.Notify();
-}
-
-bool CBaseStringViewer::SetCapturing(bool capturing)
-{
-    if (capturing == m_bCapturing)
-        return false;
-    m_bCapturing = capturing;
-    return true;
 }
 
 } // namespace Vantry::DataModel::Controls

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vantry/Core/CCapture.h"
 #include "Vantry/Core/CEventProvider.h"
 #include "Vantry/Core/TCommand.h"
 #include "Vantry/DataModel/Objects/CStringInfo.h"
@@ -34,16 +35,12 @@ public:
 protected:
     explicit CBaseStringViewer(const Objects::IConstCaptureString* pString);
 
-    // Marks the control's gesture; false when it was already so.
-    bool SetCapturing(bool capturing);
-    void NotifyBeginCapture() { m_BeginCaptureEvent.Notify(); }
-    void NotifyEndCapture() { m_EndCaptureEvent.Notify(); }
+    // The control's gesture.
+    Core::CCapture& GetOwnCapture() { return m_Capture; }
 
 private:
-    bool m_bCapturing = false;
-    // Observers subscribe through const paths; the lists are not part of the value.
-    mutable Core::CEventProvider m_BeginCaptureEvent;
-    mutable Core::CEventProvider m_EndCaptureEvent;
+    Core::CCapture m_Capture;
+    // Observers subscribe through const paths; the list is not part of the value.
     mutable Core::CEventProvider m_ValueChangedEvent;
     const Objects::IConstCaptureString* m_pString = nullptr;
     Core::TCommand<Core::CEventProvider> m_ValueRelay{&m_ValueChangedEvent, &Core::CEventProvider::Notify};

@@ -17,20 +17,20 @@ void CStringControl::SetValue(const char* pText)
 
 void CStringControl::BeginCapture()
 {
-    if (!SetCapturing(true))
+    if (IsCapturing())
         return;
-    NotifyBeginCapture();
+    GetOwnCapture().BeginCapture();
     if (m_pWritableString != nullptr)
         m_pWritableString->BeginCapture();
 }
 
 void CStringControl::EndCapture()
 {
-    if (!SetCapturing(false))
+    if (!IsCapturing())
         return;
     if (m_pWritableString != nullptr)
         m_pWritableString->EndCapture();
-    NotifyEndCapture();
+    GetOwnCapture().EndCapture();
 }
 
 void CStringControl::Connect(Objects::ICaptureString& string)

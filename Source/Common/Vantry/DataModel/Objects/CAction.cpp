@@ -10,12 +10,12 @@ CAction::~CAction() = default;
 
 bool CAction::IsEnabled() const
 {
-    return m_bEnabled;
+    return m_Enable.IsEnabled();
 }
 
 Core::IEventProvider& CAction::GetEnableChangedEvent() const
 {
-    return m_EnableChangedEvent;
+    return m_Enable.GetEnableChangedEvent();
 }
 
 bool CAction::IsRunning() const
@@ -35,16 +35,13 @@ const IConstActionInfo& CAction::GetInfo() const
 
 void CAction::SetEnabled(bool enabled)
 {
-    if (enabled == m_bEnabled)
-        return;
-    m_bEnabled = enabled;
-    m_EnableChangedEvent.Notify();
+    m_Enable.SetEnabled(enabled);
 }
 
 void CAction::Execute()
 {
     Core::ICommand* pCommand = m_Command.Get();
-    if (!m_bEnabled || pCommand == nullptr)
+    if (!m_Enable.IsEnabled() || pCommand == nullptr)
         return;
     if (m_nRunning++ == 0)
         m_RunningChangedEvent.Notify();

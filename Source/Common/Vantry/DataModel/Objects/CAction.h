@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vantry/Core/CEnable.h"
 #include "Vantry/Core/CEventProvider.h"
 #include "Vantry/Core/TOwnership.h"
 #include "Vantry/DataModel/Objects/CActionInfo.h"
@@ -42,9 +43,8 @@ private:
     CActionInfo m_Info;
     Core::TOwnership<Core::ICommand> m_Command;
     // Observers subscribe through const paths; the lists are not part of the value.
-    mutable Core::CEventProvider m_EnableChangedEvent;
     mutable Core::CEventProvider m_RunningChangedEvent;
-    bool m_bEnabled = true;
+    Core::CEnable m_Enable;
     int m_nRunning = 0;
 };
 
