@@ -7,6 +7,8 @@
 #include "Vantry/DataModel/Controls/IParamTextViewer.h"
 #include "Vantry/DataModel/Objects/CParamDataToText.h"
 
+#include <utility>
+
 namespace Vantry::DataModel::Controls {
 
 // A param viewer's text part: the param's value rendered by a CParamDataToText (format
@@ -45,8 +47,9 @@ protected:
     // Stores the text without any event.
     void StoreText(const char* pText) { m_Text = pText; }
     void NotifyTextChanged() { m_TextChangedEvent.Notify(); }
-    // True while the param's value changes are left to the caller to render.
-    void HoldParamUpdates(bool hold) { m_bHoldParamUpdates = hold; }
+    // While held, the param's value changes are left to the caller to render. Returns the
+    // previous state.
+    bool HoldParamUpdates(bool hold) { return std::exchange(m_bHoldParamUpdates, hold); }
 
 private:
     void RemoveParamListeners();

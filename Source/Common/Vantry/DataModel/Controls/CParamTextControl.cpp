@@ -41,7 +41,7 @@ void CParamTextControl::SetValue(const char* pText)
     const Core::CCharString typed(pText);
     StoreText(typed.GetString());
     double value = 0.0;
-    HoldParamUpdates(true);
+    const bool held = HoldParamUpdates(true);
     if (m_pWritableParam != nullptr && GetTextObject().TextToValue(typed.GetString(), value))
     {
         const Objects::IConstParamInfo& info = m_pWritableParam->GetInfo();
@@ -49,7 +49,7 @@ void CParamTextControl::SetValue(const char* pText)
         value = std::min(value, info.GetMax());
         m_pWritableParam->SetValue(value);
     }
-    HoldParamUpdates(false);
+    HoldParamUpdates(held);
     NotifyTextChanged();
     Update();
 }
