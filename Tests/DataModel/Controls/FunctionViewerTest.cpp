@@ -2,37 +2,20 @@
 
 #include "DataModel/Controls/ControlsTestSupport.h"
 #include "DataModel/DescriptionTestSupport.h"
+#include "DataModel/FunctionTestSupport.h"
 #include "Vantry/DataModel/Controls/CCurveViewer.h"
 #include "Vantry/DataModel/Controls/CSurfaceViewer.h"
 #include "Vantry/DataModel/Objects/CCaptureCurve.h"
 #include "Vantry/DataModel/Objects/CCaptureSurface.h"
-#include "Vantry/Math/CConstantBinaryFunction.h"
-#include "Vantry/Math/CConstantFunction.h"
 
 using namespace Vantry::DataModel::Controls;
 using namespace Vantry::DataModel::Objects;
 using VantryTest::CNotificationCounter;
+using VantryTest::CPlane;
+using VantryTest::CSlope;
 using VantryTest::MakeParamInfo;
 
 namespace {
-
-// y = slope × x.
-class CSlope : public Vantry::Math::CConstantFunction
-{
-public:
-    explicit CSlope(double slope) : m_slope(slope) {}
-    double GetValue(double x) const override { return m_slope * x; }
-
-private:
-    double m_slope;
-};
-
-// z = x + 10 × y.
-class CPlane : public Vantry::Math::CConstantBinaryFunction
-{
-public:
-    double GetValue(double x, double y) const override { return x + 10 * y; }
-};
 
 // A curve y = slope × x over x 0..1 and y 0..2.
 void SetUpCurve(CCaptureCurve& curve)
