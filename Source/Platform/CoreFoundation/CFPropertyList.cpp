@@ -22,10 +22,10 @@ using namespace PlatformImpl;
 namespace {
 
 // "<name>", for messages.
-std::string ElementTag(const char* name)
+std::string ElementTag(std::string_view name)
 {
     std::string tag(1, '<');
-    tag += name ? name : "";
+    tag += name;
     tag += '>';
     return tag;
 }
@@ -549,7 +549,7 @@ private:
             {
                 if (std::string_view(member->Name()) != "key")
                 {
-                    Fail(ElementTag(member->Name()) + " where a <key> was expected", member);
+                    Fail(ElementTag(member->Name() ? member->Name() : "") + " where a <key> was expected", member);
                     return false;
                 }
                 const char* raw = member->GetText();
