@@ -63,25 +63,27 @@ void ReleaseSurface(void* pSurface)
 // Keeps the bitmap's pixels alive as long as cairo holds the surface made over them.
 void KeepBitmapAlive(cairo_surface_t* pSurface, IBitmap& bitmap)
 {
+    void* pData = nullptr;
+    cairo_destroy_func_t release = nullptr;
     if (auto* pBitmap = dynamic_cast<CBitmap*>(&bitmap))
     {
         SharedNativeHolder* pHolder = pBitmap->GetHolder();
         AddHolderSharer(pHolder, false);
-        if (cairo_surface_set_user_data(pSurface, &kBitmapKeepAliveKey, pHolder, ReleaseBitmapHolder) !=
-            CAIRO_STATUS_SUCCESS)
-            ReleaseBitmapHolder(pHolder);
+        pData = pHolder;
+        release = ReleaseBitmapHolder;
     }
     else if (auto* pCairoBitmap = dynamic_cast<CCairoBitmap*>(&bitmap))
     {
         cairo_surface_t* pImage = pCairoBitmap->GetImageSurface();
-        if (pImage && pImage != pSurface)
-        {
-            cairo_surface_reference(pImage);
-            if (cairo_surface_set_user_data(pSurface, &kBitmapKeepAliveKey, pImage, ReleaseSurface) !=
-                CAIRO_STATUS_SUCCESS)
-                cairo_surface_destroy(pImage);
-        }
+        if (!pImage || pImage == pSurface)
+            return;
+        pData = cairo_surface_reference(pImage);
+        release = ReleaseSurface;
     }
+    else
+        return;
+    if (cairo_surface_set_user_data(pSurface, &kBitmapKeepAliveKey, pData, release) != CAIRO_STATUS_SUCCESS)
+        release(pData);
 }
 
 cairo_surface_t* QuartzSurfaceOverContext(IBitmap& bitmap)

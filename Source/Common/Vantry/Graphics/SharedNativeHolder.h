@@ -29,8 +29,12 @@ SharedNativeHolder* NewSharedNativeHolder(CFTypeRef object, bool owns);
 // One more sharer; the holder's event is raised. A null holder does nothing.
 void AddHolderSharer(SharedNativeHolder* pHolder, bool notify = true);
 // One sharer less. The last one releases the object and frees the pixels (delete[]), both only
-// when the holder owns them, and deletes the holder. Safe on any thread.
+// when the holder owns them, and deletes the holder. Safe on any thread. Pixels of a context that
+// others still retain are freed once they let go of it (at the next holder made or released, or
+// at exit), so that the context never writes into freed memory.
 void ReleaseHolderSharer(SharedNativeHolder* pHolder, const void* pPixels);
+// Frees the pixels held back for contexts that nobody else retains any more.
+void FreeReleasedPixels();
 
 // Data-release callback of platform images over a holder's bitmap context (info: the holder).
 void ReleaseHolderImageData(void* pHolder, const void* pPixels, std::size_t size);
