@@ -93,12 +93,11 @@ void DrawPlain(cairo_t* pCairo, const Curves& curves, const SSettings& settings)
 void Report(benchmark::State& state)
 {
     state.SetItemsProcessed(state.iterations());
-    state.counters["ms_per_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ms_per_curve"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kCurves * 1e-3,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds per frame and per curve (printed with SI prefixes: 27m is 27 ms).
+    state.counters["per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_curve"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCurves,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void RunWrapped(benchmark::State& state, bool noisy, SSettings settings)
