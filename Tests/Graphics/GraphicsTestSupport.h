@@ -3,6 +3,7 @@
 // Helpers of the graphics tests: pixels of bitmaps and image surfaces, owned cairo and CF
 // references, temporary folders.
 
+#include "Platform/CGTestSupport.h"
 #include "Support/FontTestSupport.h"
 #include "Vantry/Graphics/CBitmap.h"
 #include "Vantry/Graphics/CairoDrawSurface.h"
@@ -19,28 +20,17 @@
 
 namespace GraphicsTest {
 
-using Pixel = std::array<unsigned, 4>; // B, G, R, A as stored
-
-inline Pixel PixelAt(const void* pData, std::size_t stride, int x, int y)
-{
-    const auto* p = static_cast<const unsigned char*>(pData) + static_cast<std::size_t>(y) * stride + 4 * x;
-    return Pixel{p[0], p[1], p[2], p[3]};
-}
+using CGTest::Pixel;
+using CGTest::PixelAt;
+using CGTest::Ref;
+using CGTest::kClear;
+using CGTest::kRed;
 
 inline Pixel PixelAt(Vantry::Graphics::IBitmap& bitmap, int x, int y)
 {
     return PixelAt(bitmap.GetPixels(), static_cast<std::size_t>(bitmap.GetSize().GetWidth()) * 4, x, y);
 }
 
-inline Pixel PixelAt(cairo_surface_t* pImage, int x, int y)
-{
-    cairo_surface_flush(pImage);
-    return PixelAt(cairo_image_surface_get_data(pImage), static_cast<std::size_t>(cairo_image_surface_get_stride(pImage)),
-                   x, y);
-}
-
-constexpr Pixel kClear{0, 0, 0, 0};
-constexpr Pixel kRed{0, 0, 255, 255};
 constexpr Pixel kGreen{0, 255, 0, 255};
 constexpr Pixel kBlue{255, 0, 0, 255};
 
@@ -56,23 +46,6 @@ inline void FillRect(Vantry::Graphics::IDrawSurface& surface, double x, double y
     surface.FillPath();
     surface.GetPath().Clear();
 }
-
-// Owns one reference of a CF object.
-template <typename T>
-struct Ref
-{
-    T object = nullptr;
-
-    explicit Ref(T o = nullptr) : object(o) {}
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    ~Ref()
-    {
-        if (object)
-            CFRelease(object);
-    }
-    operator T() const { return object; }
-};
 
 // A folder of its own under VANTRY_HOME (or the system's temporary folder), removed at the end.
 class TempFolder
