@@ -175,6 +175,8 @@ TEST(CairoOverCGTest, NativeDrawingLandsWhereCairoDraws)
         pSurface->GetTransform().Scale(1.5, 1);
         if (native)
         {
+            // As a widget drawing natively into its view does.
+            pSurface->Flush();
             SaveCGContextState(window.context);
             ApplyCairoMatrixToCGContext(CairoOf(*pSurface), window.context);
             ApplyCairoClipToCGContext(CairoOf(*pSurface), window.context);
