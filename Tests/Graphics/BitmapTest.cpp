@@ -5,6 +5,7 @@
 #include "Vantry/Graphics/CGUtilities.h"
 #include "Vantry/Graphics/CImage.h"
 #include "Vantry/Graphics/DIBPixelAccess.h"
+#include "Vantry/Core/TCommand.h"
 #include "Vantry/Graphics/SharedNativeHolder.h"
 
 #include <gtest/gtest.h>
@@ -336,4 +337,48 @@ TEST(CairoBitmapTest, PixelAccessOnlyForFormatsItKnows)
         std::unique_ptr<IDrawSurface> pSurface(bitmap.CreateDrawSurface());
         EXPECT_NE(pSurface, nullptr);
     }
+}
+
+namespace {
+
+struct SSharerCounter
+{
+    void OnShared() { ++count; }
+    int count = 0;
+};
+
+} // namespace
+
+TEST(BitmapTest, NewSharersRaiseTheHoldersEvent)
+{
+    CDIBBitmap bitmap(C2DSize(2, 2), 32);
+    SSharerCounter counter;
+    Vantry::Core::TCommand<SSharerCounter> command(&counter, &SSharerCounter::OnShared);
+    bitmap.GetHolder()->event.AddListener(&command);
+    std::unique_ptr<ISharedBitmap> pCopy(bitmap.CreateSharedCopy());
+    std::unique_ptr<ISharedImage> pImage(bitmap.CreateImage());
+    EXPECT_EQ(counter.count, 2);
+    pImage.reset();
+    pCopy.reset();
+    EXPECT_EQ(counter.count, 2);
+    bitmap.GetHolder()->event.RemoveAllListeners(&command);
+}
+
+TEST(BitmapTest, AnAdapterGivesItsContextBack)
+{
+    CGContextRef context = CreateFlippedBitmapContext(C2DSize(3, 3), 32);
+    void* pPixels = GetBitmapContextData(context);
+    {
+        CBitmapAdapter adapter(context);
+        EXPECT_EQ(adapter.GetPixels(), pPixels);
+        std::unique_ptr<IDrawSurface> pSurface(adapter.CreateDrawSurface());
+        pSurface->GetSource().SetRGB(1, 0, 0);
+        pSurface->Paint();
+        pSurface.reset();
+        EXPECT_EQ(adapter.DetachNativeContext(), context);
+        EXPECT_EQ(adapter.GetNativeContext(), nullptr);
+    }
+    EXPECT_EQ(PixelAt(pPixels, 12, 2, 2), kRed);
+    CFRelease(context);
+    delete[] static_cast<unsigned char*>(pPixels);
 }
