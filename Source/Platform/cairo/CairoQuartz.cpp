@@ -99,6 +99,8 @@ void DestroyQuartz(void* data)
         cairo_surface_destroy(quartz->snapshot);
     if (quartz->ownsInner)
         cairo_surface_destroy(quartz->inner);
+    // The graphics state saved when the surface was made.
+    CGContextRestoreGState(quartz->context);
     CFRelease(quartz->context);
     delete quartz;
 }
@@ -209,6 +211,9 @@ extern "C" cairo_surface_t* cairo_quartz_surface_create_for_cg_context(CGContext
         quartz->snapshot = Snapshot(impl.target, bx1, by1, bx2 - bx1, by2 - by1);
     }
     quartz->context = static_cast<CGContextRef>(const_cast<void*>(CFRetain(cgContext)));
+    // As on the platform, the surface saves the context's graphics state and restores it when
+    // it goes: a restore-and-save on the context returns to the state the surface was made in.
+    CGContextSaveGState(cgContext);
 
     // Over a window context the surface is no image surface, as on the platform; a recording is
     // wrapped so that it outlives the surface's finish and can be replayed then.

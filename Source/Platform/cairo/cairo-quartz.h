@@ -14,8 +14,9 @@ extern "C" {
 
 // A surface drawing into the context's pixels. Its space is the context's user space at this
 // moment, bounded by (0, 0, width, height) and by the context's clip at this moment; what it drew
-// is in the pixels once it is flushed or destroyed. It keeps the context alive. A NULL context
-// or a size of 0 answers a surface in error.
+// is in the pixels once it is flushed or destroyed. It keeps the context alive, and saves its
+// graphics state when made and restores it when destroyed. A NULL context or a size of 0 answers
+// a surface in error.
 cairo_surface_t* cairo_quartz_surface_create_for_cg_context(CGContextRef cgContext, unsigned int width,
                                                             unsigned int height);
 // The context of a surface made above; NULL for any other surface.

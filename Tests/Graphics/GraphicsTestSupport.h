@@ -1,0 +1,88 @@
+#pragma once
+
+// Helpers of the graphics tests: pixels of bitmaps and image surfaces, owned cairo and CF
+// references, temporary folders.
+
+#include "Platform/CGTestSupport.h"
+#include "Support/FontTestSupport.h"
+#include "Vantry/Graphics/CBitmap.h"
+#include "Vantry/Graphics/CairoDrawSurface.h"
+#include "Vantry/Graphics/IDrawSurface.h"
+
+#include <CoreGraphics/CoreGraphics.h>
+#include <cairo.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace GraphicsTest {
+
+using CGTest::Pixel;
+using CGTest::PixelAt;
+using CGTest::Ref;
+using CGTest::kClear;
+using CGTest::kRed;
+
+inline Pixel PixelAt(Vantry::Graphics::IBitmap& bitmap, int x, int y)
+{
+    return PixelAt(bitmap.GetPixels(), static_cast<std::size_t>(bitmap.GetSize().GetWidth()) * 4, x, y);
+}
+
+constexpr Pixel kGreen{0, 255, 0, 255};
+constexpr Pixel kBlue{255, 0, 0, 255};
+
+inline cairo_t* CairoOf(Vantry::Graphics::IDrawSurface& surface)
+{
+    return static_cast<cairo_t*>(surface.QueryInterface(Vantry::Graphics::kCairoContextInterfaceId));
+}
+
+inline void FillRect(Vantry::Graphics::IDrawSurface& surface, double x, double y, double w, double h)
+{
+    surface.GetPath().Clear();
+    surface.GetPath().Rectangle(x, y, w, h);
+    surface.FillPath();
+    surface.GetPath().Clear();
+}
+
+// A folder of its own under VANTRY_HOME (or the system's temporary folder), removed at the end.
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        namespace fs = std::filesystem;
+        const char* pHome = getenv("VANTRY_HOME");
+        fs::path base = pHome && *pHome ? fs::path(pHome) : fs::temp_directory_path();
+        std::string pattern = (base / "graphics-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            m_Path = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(m_Path, error);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::string File(const char* pName) const { return (m_Path / pName).string(); }
+
+private:
+    std::filesystem::path m_Path;
+};
+
+// A 32-bit bitmap painted in one colour through its own pixels.
+inline std::unique_ptr<Vantry::Graphics::CDIBBitmap> NewFilledBitmap(int width, int height, Pixel colour)
+{
+    auto pBitmap = std::make_unique<Vantry::Graphics::CDIBBitmap>(Vantry::Core::C2DSize(width, height), 32);
+    auto* pBytes = static_cast<unsigned char*>(pBitmap->GetPixels());
+    for (int i = 0; i < width * height; ++i)
+        for (int c = 0; c < 4; ++c)
+            pBytes[i * 4 + c] = static_cast<unsigned char>(colour[static_cast<std::size_t>(c)]);
+    return pBitmap;
+}
+
+} // namespace GraphicsTest
