@@ -548,6 +548,10 @@ void Ignore(id, SEL, BOOL)
 {
 }
 
+void Nothing(id, SEL)
+{
+}
+
 void RegisterViewClasses()
 {
     objc_getClass("NSObject"); // the built-in classes first
@@ -603,6 +607,9 @@ void RegisterViewClasses()
     AddMethod(cls, "wantsLayer", WantsLayer, "c@:");
     AddMethod(cls, "layer", Layer, "@@:");
     AddMethod(cls, "setDrawsAsynchronously:", Ignore, "v@:c");
+    AddMethod(cls, "viewDidMoveToWindow", Nothing, "v@:");
+    AddMethod(cls, "viewDidHide", Nothing, "v@:");
+    AddMethod(cls, "viewDidUnhide", Nothing, "v@:");
 }
 
 [[maybe_unused]] const bool s_registered = (RegisterViewClasses(), true);
