@@ -15,6 +15,8 @@ namespace {
 // and may remove observers when called.
 struct ObserverProbe
 {
+    explicit ObserverProbe(std::string n) : name(std::move(n)) {}
+
     std::string name;
     std::vector<std::string>* log = nullptr;
     std::vector<id> removeOnCall; // removed with removeObserver: when this one is called
