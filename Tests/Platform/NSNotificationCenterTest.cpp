@@ -34,7 +34,7 @@ void Observe(id self, SEL, id notification)
     ObserverProbe* p = ObserverProbeOf(self);
     id name = Msg<id>(notification, "name");
     p->log->push_back(p->name + ":" + Msg<const char*>(name, "UTF8String"));
-    id center = Msg<id>(Class_("NSNotificationCenter"), "defaultCenter");
+    id center = Msg<id>(ClassObject("NSNotificationCenter"), "defaultCenter");
     for (id other : p->removeOnCall)
         Msg(center, "removeObserver:", other);
 }
@@ -74,15 +74,15 @@ protected:
     void Post(NSString* name, id object) { Msg(center, "postNotificationName:object:", name, object); }
     static NSString* Name(const char* text)
     {
-        return reinterpret_cast<NSString*>(Msg<id>(Class_("NSString"), "stringWithUTF8String:", text));
+        return reinterpret_cast<NSString*>(Msg<id>(ClassObject("NSString"), "stringWithUTF8String:", text));
     }
 
     Pool pool;
-    id center = Msg<id>(Class_("NSNotificationCenter"), "defaultCenter");
+    id center = Msg<id>(ClassObject("NSNotificationCenter"), "defaultCenter");
     std::vector<std::string> log;
     std::vector<id> observers;
-    id sender = Msg<id>(Class_("NSObject"), "new");
-    id other = Msg<id>(Class_("NSObject"), "new");
+    id sender = Msg<id>(ClassObject("NSObject"), "new");
+    id other = Msg<id>(ClassObject("NSObject"), "new");
 
     ~NSNotificationCenterTest() override
     {
@@ -139,7 +139,7 @@ TEST_F(NSNotificationCenterTest, RemoveObserverNameObjectRemovesOnlyThatPairing)
 
 TEST_F(NSNotificationCenterTest, NotificationCarriesNameAndObject)
 {
-    id notification = Msg<id>(Class_("NSNotification"), "notificationWithName:object:", Name("Ping"), sender);
+    id notification = Msg<id>(ClassObject("NSNotification"), "notificationWithName:object:", Name("Ping"), sender);
     EXPECT_STREQ(Msg<const char*>(Msg<id>(notification, "name"), "UTF8String"), "Ping");
     EXPECT_EQ(Msg<id>(notification, "object"), sender);
 }

@@ -254,7 +254,7 @@ TEST_F(NSColorTest, SystemColoursConvertToRGB)
     for (const Case& c : {Case{"textColor", 0}, Case{"textBackgroundColor", 1}, Case{"controlBackgroundColor", 1}})
     {
         SCOPED_TRACE(c.selector);
-        id color = Msg<id>(Class_("NSColor"), c.selector);
+        id color = Msg<id>(ClassObject("NSColor"), c.selector);
         id rgb = Msg<id>(color, "colorUsingColorSpaceName:", NSCalibratedRGBColorSpace);
         ASSERT_NE(rgb, nullptr);
         EXPECT_EQ(Msg<double>(rgb, "redComponent"), c.rgb);
@@ -262,7 +262,7 @@ TEST_F(NSColorTest, SystemColoursConvertToRGB)
         EXPECT_EQ(Msg<double>(rgb, "blueComponent"), c.rgb);
         EXPECT_NE(Msg<id>(color, "colorUsingColorSpaceName:", NSDeviceRGBColorSpace), nullptr);
     }
-    id window = Msg<id>(Class_("NSColor"), "windowBackgroundColor");
+    id window = Msg<id>(ClassObject("NSColor"), "windowBackgroundColor");
     EXPECT_EQ(Msg<id>(window, "colorUsingColorSpaceName:", NSCalibratedRGBColorSpace), nullptr);
     EXPECT_EQ(Msg<id>(window, "colorUsingColorSpaceName:", NSDeviceRGBColorSpace), nullptr);
 }
@@ -270,31 +270,31 @@ TEST_F(NSColorTest, SystemColoursConvertToRGB)
 TEST_F(NSColorTest, PatternColourFillsWhenDrawnIntoABitmapContext)
 {
     CGTest::Ref<CGContextRef> bitmap(CGTest::NewContext32(1, 1));
-    id previous = Msg<id>(Class_("NSGraphicsContext"), "currentContext");
-    id context = Msg<id>(Class_("NSGraphicsContext"), "graphicsContextWithGraphicsPort:flipped:",
+    id previous = Msg<id>(ClassObject("NSGraphicsContext"), "currentContext");
+    id context = Msg<id>(ClassObject("NSGraphicsContext"), "graphicsContextWithGraphicsPort:flipped:",
                          static_cast<void*>(bitmap.get()), NO);
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(Msg<void*>(context, "graphicsPort"), bitmap.get());
     EXPECT_FALSE(Msg<BOOL>(context, "isFlipped"));
-    Msg(Class_("NSGraphicsContext"), "setCurrentContext:", context);
-    EXPECT_EQ(Msg<id>(Class_("NSGraphicsContext"), "currentContext"), context);
-    Msg(Msg<id>(Class_("NSColor"), "windowBackgroundColor"), "setFill");
+    Msg(ClassObject("NSGraphicsContext"), "setCurrentContext:", context);
+    EXPECT_EQ(Msg<id>(ClassObject("NSGraphicsContext"), "currentContext"), context);
+    Msg(Msg<id>(ClassObject("NSColor"), "windowBackgroundColor"), "setFill");
     NSRectFill(CGRectMake(0, 0, 1, 1));
-    Msg(Class_("NSGraphicsContext"), "setCurrentContext:", previous);
+    Msg(ClassObject("NSGraphicsContext"), "setCurrentContext:", previous);
     EXPECT_EQ(PixelAt(bitmap, 0, 0), kBackground);
 
-    Msg(Class_("NSGraphicsContext"), "setCurrentContext:", context);
-    Msg(Class_("NSGraphicsContext"), "saveGraphicsState");
-    Msg(Msg<id>(Class_("NSColor"), "colorWithCalibratedRed:green:blue:alpha:", 1.0, 0.0, 0.0, 1.0), "setFill");
+    Msg(ClassObject("NSGraphicsContext"), "setCurrentContext:", context);
+    Msg(ClassObject("NSGraphicsContext"), "saveGraphicsState");
+    Msg(Msg<id>(ClassObject("NSColor"), "colorWithCalibratedRed:green:blue:alpha:", 1.0, 0.0, 0.0, 1.0), "setFill");
     NSRectFill(CGRectMake(0, 0, 1, 1));
-    Msg(Class_("NSGraphicsContext"), "restoreGraphicsState");
-    Msg(Class_("NSGraphicsContext"), "setCurrentContext:", previous);
+    Msg(ClassObject("NSGraphicsContext"), "restoreGraphicsState");
+    Msg(ClassObject("NSGraphicsContext"), "setCurrentContext:", previous);
     EXPECT_EQ(PixelAt(bitmap, 0, 0), kRed);
 }
 
 TEST_F(NSColorTest, ComponentsAreClamped)
 {
-    id color = Msg<id>(Class_("NSColor"), "colorWithCalibratedRed:green:blue:alpha:", 1.5, -0.5, 0.25, 2.0);
+    id color = Msg<id>(ClassObject("NSColor"), "colorWithCalibratedRed:green:blue:alpha:", 1.5, -0.5, 0.25, 2.0);
     EXPECT_EQ(Msg<double>(color, "redComponent"), 1.0);
     EXPECT_EQ(Msg<double>(color, "greenComponent"), 0.0);
     EXPECT_EQ(Msg<double>(color, "blueComponent"), 0.25);

@@ -246,7 +246,7 @@ TEST_F(NSViewTest, FrameChangeNotificationOnlyWhenPostingIsOn)
     id observer = Msg<id>(Msg<id>(reinterpret_cast<id>(counter), "alloc"), "init");
     object_setInstanceVariable(observer, "probe", &count);
     id view = NewView(CGRectMake(0, 0, 10, 10));
-    id center = Msg<id>(Class_("NSNotificationCenter"), "defaultCenter");
+    id center = Msg<id>(ClassObject("NSNotificationCenter"), "defaultCenter");
     Msg(center, "addObserver:selector:name:object:", observer, sel_registerName("changed:"),
         NSViewFrameDidChangeNotification, view);
     Msg(view, "setFrameOrigin:", P(5, 5));

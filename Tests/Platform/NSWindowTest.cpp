@@ -34,7 +34,7 @@ TEST_F(NSWindowTest, FrameAndContentRectsForTitledAndUntitledStyles)
         {NSWindowStyleMaskBorderless, CGRectMake(10, 20, 300, 200), CGRectMake(10, 20, 300, 200)},
         {NSWindowStyleMaskClosable | NSWindowStyleMaskResizable, CGRectMake(1, 2, 3, 4), CGRectMake(1, 2, 3, 4)},
     };
-    id cls = Class_("NSWindow");
+    id cls = ClassObject("NSWindow");
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.style);
@@ -162,7 +162,7 @@ TEST_F(NSWindowTest, ClosePostsWillCloseBeforeReleasing)
     probe.log = &log;
     id window = NewWindow(CGRectMake(0, 0, 10, 10), kTitled, &probe);
     id observer = NewCloseObserver(&log);
-    id center = Msg<id>(Class_("NSNotificationCenter"), "defaultCenter");
+    id center = Msg<id>(ClassObject("NSNotificationCenter"), "defaultCenter");
     Msg(center, "addObserver:selector:name:object:", observer, sel_registerName("willClose:"),
         NSWindowWillCloseNotification, window);
     Msg(window, "makeKeyAndOrderFront:", static_cast<id>(nullptr));
@@ -226,7 +226,7 @@ TEST_F(NSWindowTest, FrameChangesPostResizeAndMove)
     Log log;
     id window = NewWindow(CGRectMake(0, 0, 100, 100));
     id observer = NewCloseObserver(&log);
-    id center = Msg<id>(Class_("NSNotificationCenter"), "defaultCenter");
+    id center = Msg<id>(ClassObject("NSNotificationCenter"), "defaultCenter");
     Msg(center, "addObserver:selector:name:object:", observer, sel_registerName("willClose:"),
         NSWindowDidResizeNotification, window);
     Msg(center, "addObserver:selector:name:object:", observer, sel_registerName("willClose:"),
@@ -251,7 +251,7 @@ TEST_F(NSWindowTest, StateAcceptedAndAnswered)
     EXPECT_EQ(Msg<NSInteger>(window, "level"), 3);
     Msg(window, "setAlphaValue:", 0.5);
     EXPECT_EQ(Msg<double>(window, "alphaValue"), 0.5);
-    id title = Msg<id>(Class_("NSString"), "stringWithUTF8String:", "Réglages");
+    id title = Msg<id>(ClassObject("NSString"), "stringWithUTF8String:", "Réglages");
     Msg(window, "setTitle:", title);
     EXPECT_STREQ(Msg<const char*>(Msg<id>(window, "title"), "UTF8String"), "Réglages");
     for (NSUInteger b = 0; b < 3; ++b)
@@ -275,10 +275,10 @@ TEST_F(NSWindowTest, StateAcceptedAndAnswered)
 
 TEST_F(NSWindowTest, ScreenAnswersItsConfiguration)
 {
-    id screens = Msg<id>(Class_("NSScreen"), "screens");
+    id screens = Msg<id>(ClassObject("NSScreen"), "screens");
     ASSERT_EQ(Msg<NSUInteger>(screens, "count"), 1u);
     id screen = Msg<id>(screens, "objectAtIndex:", NSUInteger(0));
-    EXPECT_EQ(screen, Msg<id>(Class_("NSScreen"), "mainScreen"));
+    EXPECT_EQ(screen, Msg<id>(ClassObject("NSScreen"), "mainScreen"));
     EXPECT_TRUE(Equal(MsgRect(screen, "frame"), CGRectMake(0, 0, 1920, 1080)));
     ASSERT_TRUE(NSScreenTestSetScreen(1440, 900, 2));
     EXPECT_TRUE(Equal(MsgRect(screen, "frame"), CGRectMake(0, 0, 1440, 900)));

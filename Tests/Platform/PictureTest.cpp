@@ -91,7 +91,7 @@ TEST_F(PictureTest, WindowsWriteTheirContentOnCloseIntoTheSnapshotFolder)
     std::filesystem::create_directories(folder);
     setenv("VANTRY_SNAPSHOT_DIR", folder.c_str(), 1);
     id window = NewWindow(CGRectMake(0, 0, 12, 10));
-    Msg(window, "setTitle:", Msg<id>(Class_("NSString"), "stringWithUTF8String:", "My window/1"));
+    Msg(window, "setTitle:", Msg<id>(ClassObject("NSString"), "stringWithUTF8String:", "My window/1"));
     Msg(window, "close");
     unsetenv("VANTRY_SNAPSHOT_DIR");
     std::vector<std::filesystem::path> written;

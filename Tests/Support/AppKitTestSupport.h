@@ -6,42 +6,30 @@
 #include <AppKit/AppKit.h>
 #include <AppKit/AppKitTestHooks.h>
 
+#include "../Platform/ObjcTestSupport.h"
+
 #include <string>
 #include <vector>
 
 namespace AppKitTest {
 
-template <typename R = void, typename... A>
-R Msg(const void* receiver, const char* selector, A... args)
-{
-    return reinterpret_cast<R (*)(id, SEL, A...)>(objc_msgSend)(static_cast<id>(const_cast<void*>(receiver)),
-                                                                 sel_registerName(selector), args...);
-}
+using ObjcTest::Msg;
 
 // Rectangles are returned in memory: x86_64 needs the _stret form.
 template <typename... A>
 CGRect MsgRect(const void* receiver, const char* selector, A... args)
 {
-#if defined(__x86_64__)
-    return reinterpret_cast<CGRect (*)(id, SEL, A...)>(objc_msgSend_stret)(
-        static_cast<id>(const_cast<void*>(receiver)), sel_registerName(selector), args...);
-#else
-    return Msg<CGRect>(receiver, selector, args...);
-#endif
+    return ObjcTest::MsgStret<CGRect>(static_cast<id>(const_cast<void*>(receiver)), selector, args...);
 }
 
+// Sends to the superclass of cls.
 template <typename R = void, typename... A>
 R MsgSuper(id receiver, Class cls, const char* selector, A... args)
 {
-    objc_super super{receiver, class_getSuperclass(cls)};
-    return reinterpret_cast<R (*)(objc_super*, SEL, A...)>(objc_msgSendSuper)(&super, sel_registerName(selector),
-                                                                              args...);
+    return ObjcTest::MsgSuper<R>(receiver, class_getSuperclass(cls), selector, args...);
 }
 
-inline id Class_(const char* name)
-{
-    return reinterpret_cast<id>(objc_getClass(name));
-}
+using ObjcTest::ClassObject;
 
 struct Color
 {
@@ -87,7 +75,7 @@ inline Class WindowClass(bool panel);
 
 inline void FillRect(const CGRect& rect, const Color& c)
 {
-    id color = Msg<id>(Class_("NSColor"), "colorWithCalibratedRed:green:blue:alpha:", c.r, c.g, c.b, c.a);
+    id color = Msg<id>(ClassObject("NSColor"), "colorWithCalibratedRed:green:blue:alpha:", c.r, c.g, c.b, c.a);
     Msg(color, "setFill");
     NSRectFill(rect);
 }
@@ -260,7 +248,7 @@ inline Probe Filled(const std::string& name, Color fill, std::vector<std::string
 class Pool
 {
 public:
-    Pool() : m_pool(Msg<id>(Msg<id>(Class_("NSAutoreleasePool"), "alloc"), "init")) {}
+    Pool() : m_pool(Msg<id>(Msg<id>(ClassObject("NSAutoreleasePool"), "alloc"), "init")) {}
     ~Pool() { Msg(m_pool, "drain"); }
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;

@@ -59,9 +59,6 @@ CenterState& State()
     return *state;
 }
 
-// Observations held, read without the lock by the dealloc path to skip the common case.
-constinit std::atomic<size_t> s_count{0};
-
 std::string TextOf(id string)
 {
     if (!string)
@@ -84,7 +81,6 @@ void Unlink(CenterState& state, const std::function<bool(const Observation&)>& m
         else
             ++it;
     }
-    s_count.store(list.size());
 }
 
 id DefaultCenter(id, SEL)
@@ -102,10 +98,11 @@ void AddObserver(id, SEL, id observer, SEL sel, id name, id object)
     observation->anyName = name == nullptr;
     observation->name = TextOf(name);
     observation->object = object;
+    if (!_objc_isClassObject(observer))
+        _objc_header(observer)->flags.fetch_or(kObjcObserving, std::memory_order_release);
     CenterState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     state.observations.push_back(std::move(observation));
-    s_count.store(state.observations.size());
 }
 
 void RemoveObserverNameObject(id, SEL, id observer, id name, id object)
@@ -218,7 +215,7 @@ void RegisterNotificationClasses()
 
 void NotificationCenterForgetObserver(id object)
 {
-    if (s_count.load(std::memory_order_relaxed) == 0)
+    if (!(_objc_header(object)->flags.load(std::memory_order_acquire) & kObjcObserving))
         return;
     Unlink(State(), [&](const Observation& o) { return o.observer == object; });
 }

@@ -5,6 +5,7 @@
 //
 // The scale defaults to the scene's own, the file to NAME.png in the current folder.
 
+#include "Support/AppKitTestSupport.h"
 #include "Support/SnapshotScenes.h"
 
 #include <AppKit/AppKitTestHooks.h>
@@ -15,14 +16,9 @@
 #include <cstring>
 #include <string>
 
-namespace {
+using AppKitTest::Msg;
 
-template <typename R = void, typename... A>
-R Msg(const void* receiver, const char* selector, A... args)
-{
-    return reinterpret_cast<R (*)(id, SEL, A...)>(objc_msgSend)(static_cast<id>(const_cast<void*>(receiver)),
-                                                                 sel_registerName(selector), args...);
-}
+namespace {
 
 int Usage()
 {
@@ -77,12 +73,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "snapshot: no scene named \"%s\" (snapshot --list shows them)\n", name.c_str());
         return 1;
     }
-    id mainScreen = Msg<id>(objc_getClass("NSScreen"), "mainScreen");
-#if defined(__x86_64__)
-    CGRect screen = reinterpret_cast<CGRect (*)(id, SEL)>(objc_msgSend_stret)(mainScreen, sel_registerName("frame"));
-#else
-    CGRect screen = Msg<CGRect>(mainScreen, "frame");
-#endif
+    CGRect screen = AppKitTest::MsgRect(Msg<id>(objc_getClass("NSScreen"), "mainScreen"), "frame");
     NSScreenTestSetScreen(screen.size.width, screen.size.height, scale > 0 ? scale : scene->scale);
     id pool = Msg<id>(Msg<id>(objc_getClass("NSAutoreleasePool"), "alloc"), "init");
     NSWindow* window = scene->build(options);
