@@ -1,6 +1,12 @@
 #pragma once
 
 #include <AppKit/NSApplication.h>
-#include <AppKit/NSPasteboard.h>
+#include <AppKit/NSColor.h>
 #include <AppKit/NSFont.h>
+#include <AppKit/NSGraphicsContext.h>
+#include <AppKit/NSPasteboard.h>
+#include <AppKit/NSResponder.h>
+#include <AppKit/NSScreen.h>
+#include <AppKit/NSView.h>
+#include <AppKit/NSWindow.h>
 #include <Foundation/Foundation.h>

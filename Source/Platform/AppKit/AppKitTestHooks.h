@@ -32,3 +32,35 @@ const char* NSPasteboardTestTypeAt(NSPasteboard* pasteboard, size_t index);
 
 // The bytes stored under the type; false when none are.
 bool NSPasteboardTestBytesForType(NSPasteboard* pasteboard, const char* type, std::string* out);
+
+#include <AppKit/NSWindow.h>
+#include <cairo.h>
+
+extern "C" {
+// GUI calls made off the main thread so far (each class and selector is also reported once
+// on standard error).
+unsigned long AppKitTestOffMainThreadCalls(void);
+// Backing stores clamped to cairo's 32767-pixel limit so far.
+unsigned long AppKitTestBackingStoreClamps(void);
+// Windows alive.
+size_t AppKitTestWindowCount(void);
+
+// The screen's size in points and its backing scale (1 or 2); false (nothing changed) for
+// other values. Reset goes back to VANTRY_SCREEN or the default 1920 x 1080 at 1.
+bool NSScreenTestSetScreen(double width, double height, double scale);
+void NSScreenTestResetScreen(void);
+// Reads a VANTRY_SCREEN value; false when it is not one.
+bool NSScreenTestParse(const char* text, double* width, double* height, double* scale);
+
+// Presses the window's close button: asks "windowShouldClose:" when the window answers it,
+// then closes the window unless it answered NO. True when the window was closed.
+bool NSWindowTestPressCloseButton(NSWindow* window);
+
+// The window's content, or the visible part of a view of it, brought up to date and copied
+// at the backing scale (a new ARGB32 image surface: destroy it); NULL when there is none.
+cairo_surface_t* NSWindowTestCopyContent(NSWindow* window);
+cairo_surface_t* NSViewTestCopyContent(NSView* view);
+// The same written as a PNG file; false when nothing was written.
+bool NSWindowTestWritePNG(NSWindow* window, const char* path);
+bool NSViewTestWritePNG(NSView* view, const char* path);
+}

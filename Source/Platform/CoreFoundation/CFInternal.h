@@ -127,6 +127,10 @@ void RegisterDateClass();
 void RegisterErrorClass();
 void RegisterBundleClass();
 void RegisterMutableStringClass();
+void RegisterNotificationClasses();
+
+// Called for every object being deallocated: it stops observing notifications.
+void NotificationCenterForgetObserver(id object);
 
 inline SEL Sel(const char* name)
 {

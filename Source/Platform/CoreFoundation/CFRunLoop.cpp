@@ -537,6 +537,16 @@ void Wait(Guard& guard, RunLoopState& loop, CFAbsoluteTime until)
     loop.wakePending = false;
 }
 
+constinit std::atomic<MainRunLoopPassObserver> s_passObserver{nullptr};
+
+void EndPass(__CFRunLoop* rl, const std::string& mode)
+{
+    if (!rl->state->isMain)
+        return;
+    if (MainRunLoopPassObserver observer = s_passObserver.load())
+        observer(mode);
+}
+
 CFRunLoopRunResult Run(__CFRunLoop* rl, const std::string& mode, CFTimeInterval seconds, bool returnAfterSource)
 {
     Globals& globals = State();
@@ -559,6 +569,7 @@ CFRunLoopRunResult Run(__CFRunLoop* rl, const std::string& mode, CFTimeInterval 
             break;
         }
         RunTimers(rl, mode);
+        EndPass(rl, mode);
         Guard guard(globals.lock);
         if (loop.frames.back().stopped)
         {
@@ -638,6 +649,11 @@ id RunLoopObject(CFRunLoopRef rl, id (*make)(CFRunLoopRef rl))
     if (!loop.runLoopObject)
         loop.runLoopObject = make(rl);
     return loop.runLoopObject;
+}
+
+void SetMainRunLoopPassObserver(MainRunLoopPassObserver observer)
+{
+    s_passObserver.store(observer);
 }
 
 std::string RunLoopModeName(CFStringRef mode)
@@ -890,6 +906,7 @@ extern "C" CFIndex CFRunLoopTestRunUntilIdle(CFStringRef mode)
     {
         CFIndex ran = RunPerforms(*rl->state, name, false);
         ran += RunTimers(rl, name);
+        EndPass(rl, name);
         total += ran;
         if (ran == 0)
             break;

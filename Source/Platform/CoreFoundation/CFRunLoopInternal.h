@@ -31,4 +31,10 @@ id RunLoopObject(CFRunLoopRef rl, id (*make)(CFRunLoopRef rl));
 // The text of a mode name.
 std::string RunLoopModeName(CFStringRef mode);
 
+// Called at the end of every pass of the main thread's loop (after its performs and timers),
+// on the main thread, with the mode of the pass; the application kit displays its windows
+// there. One observer; NULL removes it.
+using MainRunLoopPassObserver = void (*)(const std::string& mode);
+void SetMainRunLoopPassObserver(MainRunLoopPassObserver observer);
+
 } // namespace PlatformImpl

@@ -32,6 +32,7 @@
 // NSURL (CFURL)            the NSObject methods only
 // NSDate (CFDate)          -timeIntervalSinceReferenceDate
 // NSError (CFError)        the NSObject methods only
+// NSNotificationCenter     see NSNotification.h
 // NSBundle (CFBundle)      +bundleWithPath: +mainBundle +bundleForClass: (the bundle whose
 //                          executable holds the class's methods; the main bundle otherwise)
 //                          -bundlePath -executablePath -resourcePath -infoDictionary
@@ -128,4 +129,6 @@ NSArray* NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory, NS
                                              BOOL expandTilde);
 }
 
+#include <Foundation/NSGeometry.h>
+#include <Foundation/NSNotification.h>
 #include <Foundation/NSRunLoop.h>

@@ -25,6 +25,7 @@ id Init(id self, SEL)
 
 void Dealloc(id self, SEL)
 {
+    NotificationCenterForgetObserver(self);
     object_dispose(self);
 }
 
@@ -143,4 +144,5 @@ void _FoundationRegisterClasses()
     RegisterErrorClass();
     RegisterBundleClass();
     RegisterMutableStringClass();
+    RegisterNotificationClasses();
 }

@@ -68,8 +68,11 @@ static_assert(offsetof(objc_super, super_class) == 8, "objc_super layout");
 struct alignas(16) objc_object_header
 {
     std::atomic<uintptr_t> refs;
-    uintptr_t reserved;
+    std::atomic<uintptr_t> flags; // kObjcObserving
 };
+
+// The object has observed notifications: its dealloc removes it from the notification centre.
+constexpr uintptr_t kObjcObserving = 1;
 
 constexpr uintptr_t kObjcImmortal = uintptr_t(1) << (sizeof(uintptr_t) * 8 - 1);
 

@@ -1,0 +1,12 @@
+#pragma once
+
+// The screen: one, 1920 x 1080 points at scale 1 unless VANTRY_SCREEN says otherwise
+// ("WIDTHxHEIGHT" or "WIDTHxHEIGHT@SCALE", for example "1440x900@2", read once).
+//
+// NSScreen                 +screens +mainScreen -frame -visibleFrame -backingScaleFactor
+
+#include <Foundation/Foundation.h>
+
+struct NSScreen : NSObject
+{
+};

@@ -1,0 +1,79 @@
+// Scenes of the application kit alone: plain views filling rectangles.
+
+#include "Support/AppKitTestSupport.h"
+#include "Support/SnapshotScenes.h"
+
+#include <memory>
+#include <vector>
+
+using namespace AppKitTest;
+
+namespace {
+
+// The probes of the scenes' views live as long as the process: the windows may outlive a
+// test's scope in the snapshot tool.
+Probe* KeptProbe(Probe probe)
+{
+    static std::vector<std::unique_ptr<Probe>>* kept = new std::vector<std::unique_ptr<Probe>>;
+    kept->push_back(std::make_unique<Probe>(std::move(probe)));
+    return kept->back().get();
+}
+
+id View(id parent, CGRect frame, Color fill, bool flipped, CGRect marker = CGRectZero, Color markerColor = {})
+{
+    Probe probe;
+    probe.fills = true;
+    probe.fill = fill;
+    probe.flipped = flipped;
+    probe.marker = marker;
+    probe.markerColor = markerColor;
+    id view = NewView(frame, KeptProbe(std::move(probe)));
+    Msg(parent, "addSubview:", view);
+    Msg(view, "release");
+    return view;
+}
+
+NSWindow* Window(const SnapshotScenes::Options& options, double width, double height)
+{
+    width = options.width > 0 ? options.width : width;
+    height = options.height > 0 ? options.height : height;
+    return reinterpret_cast<NSWindow*>(NewWindow(CGRectMake(0, 0, width, height), NSWindowStyleMaskBorderless));
+}
+
+constexpr Color kRed{0.85, 0.2, 0.2, 1};
+constexpr Color kGreen{0.2, 0.7, 0.3, 1};
+constexpr Color kBlue{0.2, 0.3, 0.85, 1};
+constexpr Color kYellow{0.95, 0.8, 0.1, 1};
+constexpr Color kBlack{0, 0, 0, 1};
+
+// Unflipped and flipped views nested three deep; each marks its own (0, 0) with a black
+// square, so the unflipped ones show it bottom-left and the flipped ones top-left.
+NSWindow* NestedViews(const SnapshotScenes::Options& options)
+{
+    NSWindow* window = Window(options, 64, 48);
+    id content = Msg<id>(window, "contentView");
+    CGRect mark = CGRectMake(0, 0, 4, 4);
+    id outer = View(content, CGRectMake(4, 4, 56, 40), kRed, false, mark, kBlack);
+    id flipped = View(outer, CGRectMake(6, 6, 30, 28), kGreen, true, mark, kBlack);
+    View(flipped, CGRectMake(8, 6, 16, 12), kBlue, false, mark, kBlack);
+    View(outer, CGRectMake(40, 20, 12, 16), kYellow, true, mark, kBlack);
+    return window;
+}
+
+// The same content as drawn for a scale-2 screen: every point is two pixels.
+NSWindow* ScaleTwo(const SnapshotScenes::Options& options)
+{
+    NSWindow* window = Window(options, 24, 16);
+    id content = Msg<id>(window, "contentView");
+    id square = View(content, CGRectMake(2, 2, 12, 12), kBlue, false, CGRectMake(0, 0, 1, 1), kBlack);
+    View(square, CGRectMake(6, 6, 4, 4), kYellow, true, CGRectMake(0, 0, 1, 1), kBlack);
+    return window;
+}
+
+const SnapshotScenes::Registration s_nested{"appkit-nested-views",
+                                            "Nested flipped and unflipped views, each marking its (0, 0)",
+                                            NestedViews};
+const SnapshotScenes::Registration s_scale2{"appkit-scale-2", "Two nested views in a window at backing scale 2",
+                                            ScaleTwo, 2};
+
+} // namespace
