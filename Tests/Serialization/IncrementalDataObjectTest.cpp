@@ -368,9 +368,13 @@ protected:
 
 TEST_F(DiffSnapshotsTest, UndoReadsOnlyWhatChanged)
 {
-    ASSERT_TRUE(CIncrementalMemDataObject::DiffSnapshots(*next, *base, out));
+    TreeState changed = MakeState();
+    changed.values["float64"] = 0.75;
+    changed.children["inner"].children["leaf"].values["x"] = int32_t(8);
+    const Snapshot changedNext = Write(changed, base.get());
+    ASSERT_TRUE(CIncrementalMemDataObject::DiffSnapshots(*changedNext, *base, out));
     EXPECT_TRUE(out.IsIncremental());
-    EXPECT_EQ(Names(out, newer), (std::vector<std::string>{"float64", "inner"}));
+    EXPECT_EQ(Names(out, changed), (std::vector<std::string>{"float64", "inner"}));
     EXPECT_EQ(out.GetCell("float64"), base->GetCell("float64"));
     const CIncrementalMemDataObject* pInner = Child(out, "inner");
     ASSERT_NE(pInner, nullptr);
@@ -379,10 +383,46 @@ TEST_F(DiffSnapshotsTest, UndoReadsOnlyWhatChanged)
     EXPECT_EQ(Child(*pInner, "leaf")->GetCount(), 1);
 
     std::vector<std::string> log;
-    TreeState expected = older;
-    expected.values["added"] = int32_t(1); // only the newer state holds it: kept
-    EXPECT_EQ(ReadBack(out, newer, &log), expected);
+    EXPECT_EQ(ReadBack(out, changed, &log), older);
     EXPECT_EQ(log, (std::vector<std::string>{"float64", "inner.leaf.x"}));
+}
+
+TEST_F(DiffSnapshotsTest, UndoOverAnAddedValueGoesWholeAtThatLevel)
+{
+    // next holds "added" and base does not: the top level is complete, so that a reader
+    // resets the value; the nested levels lost nothing and stay incremental.
+    ASSERT_TRUE(CIncrementalMemDataObject::DiffSnapshots(*next, *base, out));
+    EXPECT_FALSE(out.IsIncremental());
+    EXPECT_EQ(out.GetCount(), base->GetCount());
+    EXPECT_EQ(out.GetCell("float64"), base->GetCell("float64"));
+    EXPECT_EQ(out.GetCell("int32"), base->GetCell("int32"));
+    const CIncrementalMemDataObject* pInner = Child(out, "inner");
+    ASSERT_NE(pInner, nullptr);
+    EXPECT_TRUE(pInner->IsIncremental());
+    EXPECT_EQ(pInner->GetCount(), 1);
+
+    std::vector<std::string> log;
+    EXPECT_EQ(ReadBack(out, newer, &log), olderShaped);
+    EXPECT_EQ(log, (std::vector<std::string>{"bool", "bytes", "emptyBytes", "emptyText", "float32", "float64", "int32",
+                                             "int64", "nan", "nullText", "text", "inner.leaf.x"}));
+}
+
+TEST_F(DiffSnapshotsTest, LostNestedValueMakesOnlyItsLevelComplete)
+{
+    TreeState lost = MakeState();
+    lost.children["inner"].values.erase("gain");
+    const Snapshot lostNext = Write(lost, base.get());
+    ASSERT_TRUE(CIncrementalMemDataObject::DiffSnapshots(*base, *lostNext, out));
+    EXPECT_TRUE(out.IsIncremental());
+    EXPECT_EQ(out.GetCount(), 1);
+    const CIncrementalMemDataObject* pInner = Child(out, "inner");
+    ASSERT_NE(pInner, nullptr);
+    EXPECT_FALSE(pInner->IsIncremental());
+    EXPECT_EQ(pInner->GetCount(), 2);
+    // The reader knows "gain" and resets it; the leaf is shared, so it goes whole.
+    TreeState expected = MakeState();
+    expected.children["inner"].values["gain"] = 0.0;
+    EXPECT_EQ(ReadBack(out, MakeState()), expected);
 }
 
 TEST_F(DiffSnapshotsTest, RedoReadsOnlyWhatChanged)

@@ -4,6 +4,8 @@
 #include "Vantry/Serialization/CSharedDataBuffer.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Vantry::Serialization {
 
@@ -283,11 +285,16 @@ bool CIncrementalMemDataObject::DiffSnapshots(const CIncrementalMemDataObject& f
     if (to.m_pBase != &from && from.m_pBase != &to)
         return false;
     bool complete = true;
+    size_t held = 0;
+    std::vector<std::pair<const char*, CSharedDataBuffer*>> shared;
     for (const auto& [name, pCell] : to.m_values)
     {
         const CSharedDataBuffer* pFromCell = from.Find(name.GetString());
+        if (pFromCell != nullptr)
+            ++held;
         if (pFromCell == pCell)
         {
+            shared.emplace_back(name.GetString(), pCell);
             complete = false;
             continue;
         }
@@ -308,6 +315,13 @@ bool CIncrementalMemDataObject::DiffSnapshots(const CIncrementalMemDataObject& f
             }
         }
         out.Put(name.GetString(), pCell->AddShare());
+    }
+    // A name that from holds and to lacks is reset only by a complete difference.
+    if (held < from.m_values.size())
+    {
+        for (const auto& [name, pCell] : shared)
+            out.Put(name, pCell->AddShare());
+        complete = true;
     }
     out.m_incremental = !complete;
     return true;
