@@ -98,6 +98,7 @@ void CIncrementalHistoryManager::PushState()
     m_pTarget->Serialize(*pSnapshot);
     if (pSnapshot->IsUnchanged())
         return;
+    pSnapshot->ShareNodesWithBase();
 
     if (HasCursor())
     {
@@ -144,6 +145,7 @@ void CIncrementalHistoryManager::UpdateState()
     snapshot.Clear();
     snapshot.ResetUnchanged();
     m_pTarget->Serialize(snapshot);
+    snapshot.ShareNodesWithBase();
 }
 
 void CIncrementalHistoryManager::Clear()

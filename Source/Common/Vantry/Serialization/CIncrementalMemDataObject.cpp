@@ -2,9 +2,9 @@
 
 #include "Vantry/Serialization/CIncrementalDataBuffer.h"
 #include "Vantry/Serialization/CSharedDataBuffer.h"
+#include "Vantry/Serialization/ISerialize.h"
 
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace Vantry::Serialization {
@@ -36,17 +36,18 @@ CIncrementalMemDataObject::~CIncrementalMemDataObject()
 
 void CIncrementalMemDataObject::ReleaseAll()
 {
-    for (auto& entry : m_values)
-        entry.second->ReleaseShare();
-    m_values.clear();
+    m_index.ForEach([](CSharedDataBuffer* pCell) { pCell->ReleaseShare(); });
+    m_index.Clear();
 }
 
 CSharedDataBuffer* CIncrementalMemDataObject::Find(const char* name) const
 {
-    if (name == nullptr)
-        return nullptr;
-    const auto it = m_values.find(name);
-    return it == m_values.end() ? nullptr : it->second;
+    return name != nullptr ? Find(name, CSnapshotIndex::HashName(name)) : nullptr;
+}
+
+CSharedDataBuffer* CIncrementalMemDataObject::FindInBase(const char* name, uint64_t hash) const
+{
+    return m_pBase != nullptr ? m_pBase->Find(name, hash) : nullptr;
 }
 
 const CSharedDataBuffer* CIncrementalMemDataObject::GetCell(const char* name) const
@@ -54,14 +55,10 @@ const CSharedDataBuffer* CIncrementalMemDataObject::GetCell(const char* name) co
     return Find(name);
 }
 
-void CIncrementalMemDataObject::Put(const char* name, CSharedDataBuffer* pCell)
+void CIncrementalMemDataObject::Put(CSharedDataBuffer* pCell)
 {
-    const auto [it, inserted] = m_values.try_emplace(name, pCell);
-    if (!inserted)
-    {
-        it->second->ReleaseShare();
-        it->second = pCell;
-    }
+    if (CSharedDataBuffer* pReplaced = m_index.Put(pCell))
+        pReplaced->ReleaseShare();
 }
 
 bool CIncrementalMemDataObject::IsIncremental() const
@@ -142,19 +139,23 @@ bool CIncrementalMemDataObject::Exists(const char* name) const
 template <class TEquals, class TWrite>
 bool CIncrementalMemDataObject::WriteValue(const char* name, TEquals equals, TWrite write)
 {
-    Remove(name);
+    // Each write replaces what the name held.
     if (!IsStorableName(name))
+    {
+        Remove(name);
         return false;
-    CSharedDataBuffer* pBaseCell = m_pBase != nullptr ? m_pBase->Find(name) : nullptr;
+    }
+    const uint64_t hash = CSnapshotIndex::HashName(name);
+    CSharedDataBuffer* pBaseCell = FindInBase(name, hash);
     if (pBaseCell != nullptr && equals(pBaseCell->GetBuffer()))
     {
-        Put(name, pBaseCell->AddShare());
+        Put(pBaseCell->AddShare());
         return true;
     }
     m_unchanged = false;
-    auto* pCell = new CSharedDataBuffer(0, m_pContext);
+    auto* pCell = new CSharedDataBuffer(name, hash, 0, m_pContext);
     write(pCell->GetBuffer());
-    Put(name, pCell);
+    Put(pCell);
     return true;
 }
 
@@ -205,29 +206,48 @@ bool CIncrementalMemDataObject::WriteData(const char* name, const void* data, si
         [&](CIncrementalDataBuffer& cell) { cell.WriteData(data, size); });
 }
 
+CIncrementalMemDataObject* CIncrementalMemDataObject::MakeChild(const ISerialize& object,
+                                                                const CIncrementalMemDataObject* pChildBase,
+                                                                const Containers::IConstNamedAttributes* pContext,
+                                                                bool& result, bool& unchanged)
+{
+    auto* pChild = new CIncrementalMemDataObject(pChildBase, false, pContext);
+    result = object.Serialize(*pChild);
+    unchanged = pChild->IsUnchanged();
+    if (!unchanged)
+        pChild->ShareNodesWithBase();
+    return pChild;
+}
+
 bool CIncrementalMemDataObject::WriteObject(const char* name, const ISerialize& object)
 {
-    Remove(name);
     if (!IsStorableName(name))
+    {
+        Remove(name);
         return false;
-    CSharedDataBuffer* pBaseCell = m_pBase != nullptr ? m_pBase->Find(name) : nullptr;
-    auto* pCell = new CSharedDataBuffer(0, m_pContext);
+    }
+    const uint64_t hash = CSnapshotIndex::HashName(name);
+    CSharedDataBuffer* pBaseCell = FindInBase(name, hash);
+    bool result = false;
     bool childUnchanged = false;
-    const bool result =
-        pCell->GetBuffer().WriteObject(object, pBaseCell != nullptr ? &pBaseCell->GetBuffer() : nullptr, childUnchanged);
+    std::unique_ptr<CIncrementalMemDataObject> pChild(
+        MakeChild(object, pBaseCell != nullptr ? pBaseCell->GetBuffer().GetChild() : nullptr, m_pContext, result,
+                  childUnchanged));
     m_unchanged = m_unchanged && childUnchanged;
     if (!result)
     {
-        pCell->ReleaseShare();
+        Remove(name);
         return false;
     }
     if (childUnchanged)
     {
         // An unchanged child has a base, so the base holds an object cell under the name.
-        pCell->ReleaseShare();
-        pCell = pBaseCell->AddShare();
+        Put(pBaseCell->AddShare());
+        return true;
     }
-    Put(name, pCell);
+    auto* pCell = new CSharedDataBuffer(name, hash, 0, m_pContext);
+    pCell->GetBuffer().Attach(pChild.release(), CIncrementalDataBuffer::kChildLength, eDataBufferObject);
+    Put(pCell);
     return true;
 }
 
@@ -242,12 +262,8 @@ bool CIncrementalMemDataObject::Remove(const char* name)
 {
     if (name != nullptr)
     {
-        const auto it = m_values.find(name);
-        if (it != m_values.end())
-        {
-            it->second->ReleaseShare();
-            m_values.erase(it);
-        }
+        if (CSharedDataBuffer* pRemoved = m_index.Remove(name, CSnapshotIndex::HashName(name)))
+            pRemoved->ReleaseShare();
     }
     return true;
 }
@@ -260,12 +276,11 @@ void CIncrementalMemDataObject::SetBase(const CIncrementalMemDataObject* pBase)
         return;
     // Child objects made here may still point at children of the dropped base. A child
     // without base has no linked descendants, so the walk stops there.
-    for (auto& entry : m_values)
-    {
-        CIncrementalMemDataObject* pChild = entry.second->GetBuffer().GetChild();
+    m_index.ForEach([](CSharedDataBuffer* pCell) {
+        CIncrementalMemDataObject* pChild = pCell->GetBuffer().GetChild();
         if (pChild != nullptr && pChild->m_pBase != nullptr)
             pChild->SetBase(nullptr);
-    }
+    });
 }
 
 void CIncrementalMemDataObject::ResetUnchanged()
@@ -276,54 +291,98 @@ void CIncrementalMemDataObject::ResetUnchanged()
 bool CIncrementalMemDataObject::IsUnchanged() const
 {
     // A snapshot that dropped values the base holds has changed too.
-    return m_unchanged && m_pBase != nullptr && m_values.size() == m_pBase->m_values.size();
+    return m_unchanged && m_pBase != nullptr && m_index.GetCount() == m_pBase->m_index.GetCount();
 }
+
+void CIncrementalMemDataObject::ShareNodesWithBase()
+{
+    if (m_pBase != nullptr)
+        m_index.ShareNodesWith(m_pBase->m_index);
+}
+
+namespace {
+
+// The state of one level of a difference.
+struct SDifference
+{
+    SDifference(const CIncrementalMemDataObject& fromObject, CIncrementalMemDataObject& outObject)
+        : from(fromObject), out(outObject)
+    {
+    }
+
+    const CIncrementalMemDataObject& from;
+    CIncrementalMemDataObject& out;
+    // Names of to that from holds too.
+    size_t held = 0;
+    bool complete = true;
+    // What to shares with from: cells one by one and whole index subtrees.
+    std::vector<CSharedDataBuffer*> sharedCells;
+    std::vector<const void*> sharedNodes;
+};
+
+} // namespace
 
 bool CIncrementalMemDataObject::DiffSnapshots(const CIncrementalMemDataObject& from,
                                               const CIncrementalMemDataObject& to, CIncrementalMemDataObject& out)
 {
     if (to.m_pBase != &from && from.m_pBase != &to)
         return false;
-    bool complete = true;
-    size_t held = 0;
-    std::vector<std::pair<const char*, CSharedDataBuffer*>> shared;
-    for (const auto& [name, pCell] : to.m_values)
-    {
-        const CSharedDataBuffer* pFromCell = from.Find(name.GetString());
-        if (pFromCell != nullptr)
-            ++held;
+    SDifference difference(from, out);
+    const auto visit = [](CSharedDataBuffer* pCell, void* pArgument) {
+        SDifference& d = *static_cast<SDifference*>(pArgument);
+        const CSharedDataBuffer* pFromCell = d.from.Find(pCell->GetName(), pCell->GetHash());
+        if (pFromCell == nullptr)
+        {
+            d.out.Put(pCell->AddShare());
+            return;
+        }
+        ++d.held;
         if (pFromCell == pCell)
         {
-            shared.emplace_back(name.GetString(), pCell);
-            complete = false;
-            continue;
+            d.sharedCells.push_back(pCell);
+            d.complete = false;
+            return;
         }
         const CIncrementalMemDataObject* pToChild = pCell->GetBuffer().GetChild();
-        const CIncrementalMemDataObject* pFromChild = pFromCell != nullptr ? pFromCell->GetBuffer().GetChild() : nullptr;
+        const CIncrementalMemDataObject* pFromChild = pFromCell->GetBuffer().GetChild();
         if (pToChild != nullptr && pFromChild != nullptr)
         {
-            auto pChildDiff = std::make_unique<CIncrementalMemDataObject>(out.m_pContext);
+            auto pChildDiff = std::make_unique<CIncrementalMemDataObject>(d.out.m_pContext);
             // Children that are not neighbours take the complete child below.
             if (DiffSnapshots(*pFromChild, *pToChild, *pChildDiff))
             {
                 if (pChildDiff->IsIncremental())
-                    complete = false;
-                auto* pDiffCell = new CSharedDataBuffer(0, pChildDiff->m_pContext);
-                pDiffCell->GetBuffer().Attach(pChildDiff.release(), CIncrementalDataBuffer::kChildLength, eDataBufferObject);
-                out.Put(name.GetString(), pDiffCell);
-                continue;
+                    d.complete = false;
+                auto* pDiffCell =
+                    new CSharedDataBuffer(pCell->GetName(), pCell->GetHash(), 0, pChildDiff->m_pContext);
+                pDiffCell->GetBuffer().Attach(pChildDiff.release(), CIncrementalDataBuffer::kChildLength,
+                                              eDataBufferObject);
+                d.out.Put(pDiffCell);
+                return;
             }
         }
-        out.Put(name.GetString(), pCell->AddShare());
-    }
+        d.out.Put(pCell->AddShare());
+    };
+    const auto skip = [](const void* pShared, size_t count, void* pArgument) {
+        SDifference& d = *static_cast<SDifference*>(pArgument);
+        d.held += count;
+        d.sharedNodes.push_back(pShared);
+        d.complete = false;
+    };
+    to.m_index.VisitNotShared(from.m_index, visit, skip, &difference);
     // A name that from holds and to lacks is reset only by a complete difference.
-    if (held < from.m_values.size())
+    if (difference.held < from.m_index.GetCount())
     {
-        for (const auto& [name, pCell] : shared)
-            out.Put(name, pCell->AddShare());
-        complete = true;
+        const auto share = [](CSharedDataBuffer* pCell, void* pArgument) {
+            static_cast<CIncrementalMemDataObject*>(pArgument)->Put(pCell->AddShare());
+        };
+        for (CSharedDataBuffer* pCell : difference.sharedCells)
+            share(pCell, &out);
+        for (const void* pShared : difference.sharedNodes)
+            CSnapshotIndex::ForEachInShared(pShared, share, &out);
+        difference.complete = true;
     }
-    out.m_incremental = !complete;
+    out.m_incremental = !difference.complete;
     return true;
 }
 

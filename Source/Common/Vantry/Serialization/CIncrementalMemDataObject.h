@@ -1,11 +1,7 @@
 #pragma once
 
-#include "Vantry/Core/CCharString.h"
-#include "Vantry/CoreUtilities/CCharStringEquals.h"
-#include "Vantry/CoreUtilities/CCharStringHash.h"
+#include "Vantry/Serialization/CSnapshotIndex.h"
 #include "Vantry/Serialization/IReadWriteDataStream.h"
-
-#include <unordered_map>
 
 namespace Vantry::Serialization {
 
@@ -15,8 +11,9 @@ class CSharedDataBuffer;
 // An in-memory snapshot of a whole state, built over the snapshot before it (its base): a
 // written value equal to the base's value of the same name shares the base's cell instead
 // of a copy, at every depth of nested objects. The snapshot is complete: reads are answered
-// from its own cells only, never through the base. Names are case-sensitive; reads are
-// strictly typed.
+// from its own cells only, never through the base. Its index of cells shares the base's trie
+// nodes wherever both hold the same cells, so a snapshot costs memory only along the paths of
+// the values that changed. Names are case-sensitive; reads are strictly typed.
 class CIncrementalMemDataObject : public virtual IReadWriteDataStream
 {
 public:
@@ -70,10 +67,18 @@ public:
     // True when there is a base and the values written, at every depth, are exactly the
     // base's: the same names, kinds and values. Meaningful right after the snapshot is filled.
     bool IsUnchanged() const;
+    // After filling: takes the base's index nodes in place of its own wherever both hold the
+    // same cells (child objects written here do this on their own).
+    void ShareNodesWithBase();
+    // A new child object over the base child (may be null), filled by the object; result is the
+    // object's, unchanged the child's IsUnchanged.
+    static CIncrementalMemDataObject* MakeChild(const ISerialize& object, const CIncrementalMemDataObject* pChildBase,
+                                                const Containers::IConstNamedAttributes* pContext, bool& result,
+                                                bool& unchanged);
 
     // The cell held under the name, or null.
     const CSharedDataBuffer* GetCell(const char* name) const;
-    int GetCount() const { return static_cast<int>(m_values.size()); }
+    int GetCount() const { return static_cast<int>(m_index.GetCount()); }
 
     // Fills out (a difference object) with the cells of to that differ from from, so that a
     // reader holding from's state reaches to's state. Fails, leaving out as it was, unless one
@@ -82,12 +87,11 @@ public:
                               CIncrementalMemDataObject& out);
 
 private:
-    using Map = std::unordered_map<Core::CCharString, CSharedDataBuffer*, CoreUtilities::CCharStringHash,
-                                   CoreUtilities::CCharStringEquals>;
-
     CSharedDataBuffer* Find(const char* name) const;
-    // Enters the cell (the caller's share) under the name, releasing what it held.
-    void Put(const char* name, CSharedDataBuffer* pCell);
+    CSharedDataBuffer* Find(const char* name, uint64_t hash) const { return m_index.Find(name, hash); }
+    CSharedDataBuffer* FindInBase(const char* name, uint64_t hash) const;
+    // Enters the cell (the caller's share) under its name, releasing what the name held.
+    void Put(CSharedDataBuffer* pCell);
     // Shares the base's cell when equals finds it holding the value, else stores a new cell
     // written by write.
     template <class TEquals, class TWrite>
@@ -101,7 +105,7 @@ private:
     void ReleaseAll();
 
     const CIncrementalMemDataObject* m_pBase;
-    Map m_values;
+    CSnapshotIndex m_index;
     bool m_unchanged;
     bool m_incremental;
     const Containers::IConstNamedAttributes* m_pContext;

@@ -2,8 +2,9 @@
 
 namespace Vantry::Serialization {
 
-CSharedDataBuffer::CSharedDataBuffer(size_t size, const Containers::IConstNamedAttributes* pContext)
-    : m_buffer(size, pContext)
+CSharedDataBuffer::CSharedDataBuffer(const char* name, uint64_t hash, size_t size,
+                                     const Containers::IConstNamedAttributes* pContext)
+    : m_buffer(size, pContext), m_name(name), m_hash(hash)
 {
 }
 

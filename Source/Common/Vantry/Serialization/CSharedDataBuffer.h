@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vantry/Core/CCharString.h"
 #include "Vantry/Serialization/CIncrementalDataBuffer.h"
 
 #include <cstddef>
@@ -9,18 +10,21 @@ namespace Vantry::Serialization {
 
 // A snapshot cell held by share: made with one share, freed with its value (a child
 // object included) when the last share is released. Snapshots hold it only through
-// AddShare/ReleaseShare.
+// AddShare/ReleaseShare. The cell carries the name it is held under (every snapshot holds
+// it under that name) and the name's key in the snapshot index.
 class CSharedDataBuffer
 {
 public:
-    // An empty cell (kind "None") with one share.
-    CSharedDataBuffer(size_t size, const Containers::IConstNamedAttributes* pContext);
+    // An empty cell (kind "None") with one share; hash is CSnapshotIndex::HashName (name).
+    CSharedDataBuffer(const char* name, uint64_t hash, size_t size, const Containers::IConstNamedAttributes* pContext);
     CSharedDataBuffer(const CSharedDataBuffer&) = delete;
     CSharedDataBuffer& operator=(const CSharedDataBuffer&) = delete;
 
     CIncrementalDataBuffer& GetBuffer() { return m_buffer; }
     const CIncrementalDataBuffer& GetBuffer() const { return m_buffer; }
     int32_t GetShareCount() const { return m_shares; }
+    const char* GetName() const { return m_name.GetString(); }
+    uint64_t GetHash() const { return m_hash; }
 
     // Returns this, for storing the new share.
     CSharedDataBuffer* AddShare();
@@ -31,6 +35,8 @@ private:
     ~CSharedDataBuffer() = default;
 
     CIncrementalDataBuffer m_buffer;
+    Core::CCharString m_name;
+    uint64_t m_hash;
     int32_t m_shares = 1;
 };
 
