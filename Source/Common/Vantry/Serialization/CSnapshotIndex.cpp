@@ -167,9 +167,9 @@ Node* MakePair(CSharedDataBuffer* pFirst, CSharedDataBuffer* pSecond, unsigned s
     return pNode;
 }
 
-CSharedDataBuffer* FindIn(const Node* pNode, const char* name, uint64_t hash)
+CSharedDataBuffer* FindIn(const Node* pNode, const char* name, uint64_t hash, unsigned shift)
 {
-    for (unsigned shift = 0;; shift += kBits)
+    for (;; shift += kBits)
     {
         if (IsList(shift))
         {
@@ -269,7 +269,7 @@ CSharedDataBuffer* RemoveFrom(Node*& pNode, const char* name, uint64_t hash, uns
         pNode->bitmap &= ~bit;
         return AsCell(slot);
     }
-    if (FindIn(AsNode(slot), name, hash) == nullptr)
+    if (FindIn(AsNode(slot), name, hash, shift + kBits) == nullptr)
         return nullptr;
     MakeOwn(pNode, pNode->count);
     Node* pChild = AsNode(pNode->Slots()[position]);
@@ -373,7 +373,7 @@ size_t CSnapshotIndex::GetCount() const
 
 CSharedDataBuffer* CSnapshotIndex::Find(const char* name, uint64_t hash) const
 {
-    return m_pRoot != nullptr ? FindIn(m_pRoot, name, hash) : nullptr;
+    return m_pRoot != nullptr ? FindIn(m_pRoot, name, hash, 0) : nullptr;
 }
 
 CSharedDataBuffer* CSnapshotIndex::Put(CSharedDataBuffer* pCell)
