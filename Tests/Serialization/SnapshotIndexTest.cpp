@@ -29,7 +29,7 @@ public:
 
     CSharedDataBuffer* Make(const std::string& name)
     {
-        m_cells.push_back(new CSharedDataBuffer(name.c_str(), m_hash(name), 0, nullptr));
+        m_cells.push_back(CSharedDataBuffer::Create(name.c_str(), m_hash(name), nullptr));
         return m_cells.back();
     }
     uint64_t Hash(const std::string& name) const { return m_hash(name); }

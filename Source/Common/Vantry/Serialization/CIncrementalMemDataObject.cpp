@@ -153,7 +153,7 @@ bool CIncrementalMemDataObject::WriteValue(const char* name, TEquals equals, TWr
         return true;
     }
     m_unchanged = false;
-    auto* pCell = new CSharedDataBuffer(name, hash, 0, m_pContext);
+    auto* pCell = CSharedDataBuffer::Create(name, hash, m_pContext);
     write(pCell->GetBuffer());
     Put(pCell);
     return true;
@@ -245,7 +245,7 @@ bool CIncrementalMemDataObject::WriteObject(const char* name, const ISerialize& 
         Put(pBaseCell->AddShare());
         return true;
     }
-    auto* pCell = new CSharedDataBuffer(name, hash, 0, m_pContext);
+    auto* pCell = CSharedDataBuffer::Create(name, hash, m_pContext);
     pCell->GetBuffer().Attach(pChild.release(), CIncrementalDataBuffer::kChildLength, eDataBufferObject);
     Put(pCell);
     return true;
@@ -354,7 +354,7 @@ bool CIncrementalMemDataObject::DiffSnapshots(const CIncrementalMemDataObject& f
                 if (pChildDiff->IsIncremental())
                     d.complete = false;
                 auto* pDiffCell =
-                    new CSharedDataBuffer(pCell->GetName(), pCell->GetHash(), 0, pChildDiff->m_pContext);
+                    CSharedDataBuffer::Create(pCell->GetName(), pCell->GetHash(), pChildDiff->m_pContext);
                 pDiffCell->GetBuffer().Attach(pChildDiff.release(), CIncrementalDataBuffer::kChildLength,
                                               eDataBufferObject);
                 d.out.Put(pDiffCell);

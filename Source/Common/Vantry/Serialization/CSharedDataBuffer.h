@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Vantry/Core/CCharString.h"
 #include "Vantry/Serialization/CIncrementalDataBuffer.h"
 
 #include <cstddef>
@@ -15,15 +14,16 @@ namespace Vantry::Serialization {
 class CSharedDataBuffer
 {
 public:
-    // An empty cell (kind "None") with one share; hash is CSnapshotIndex::HashName (name).
-    CSharedDataBuffer(const char* name, uint64_t hash, size_t size, const Containers::IConstNamedAttributes* pContext);
+    // A new empty cell (kind "None") with one share, the name copied into it; hash is
+    // CSnapshotIndex::HashName (name).
+    static CSharedDataBuffer* Create(const char* name, uint64_t hash, const Containers::IConstNamedAttributes* pContext);
     CSharedDataBuffer(const CSharedDataBuffer&) = delete;
     CSharedDataBuffer& operator=(const CSharedDataBuffer&) = delete;
 
     CIncrementalDataBuffer& GetBuffer() { return m_buffer; }
     const CIncrementalDataBuffer& GetBuffer() const { return m_buffer; }
     int32_t GetShareCount() const { return m_shares; }
-    const char* GetName() const { return m_name.GetString(); }
+    const char* GetName() const { return reinterpret_cast<const char*>(this + 1); }
     uint64_t GetHash() const { return m_hash; }
 
     // Returns this, for storing the new share.
@@ -32,10 +32,11 @@ public:
     void ReleaseShare();
 
 private:
+    CSharedDataBuffer(uint64_t hash, const Containers::IConstNamedAttributes* pContext);
     ~CSharedDataBuffer() = default;
 
+    // The name follows the object in the same allocation.
     CIncrementalDataBuffer m_buffer;
-    Core::CCharString m_name;
     uint64_t m_hash;
     int32_t m_shares = 1;
 };

@@ -4,8 +4,6 @@
 #include "Vantry/Serialization/CSharedDataBuffer.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <new>
 
 namespace Vantry::Serialization {
@@ -69,14 +67,36 @@ uint32_t BitOf(uint64_t hash, unsigned shift)
     return 1u << ((hash >> shift) & (kBranches - 1));
 }
 
+// Bits set, counted inline: for a target without a population-count instruction
+// std::popcount is a library call.
+unsigned CountBits(uint32_t bits)
+{
+    bits = bits - ((bits >> 1) & 0x55555555u);
+    bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
+    return (((bits + (bits >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+}
+
 unsigned PositionOf(uint32_t bitmap, uint32_t bit)
 {
-    return static_cast<unsigned>(std::popcount(bitmap & (bit - 1)));
+    return CountBits(bitmap & (bit - 1));
+}
+
+// Names are short: an inline loop beats the library call.
+bool SameName(const char* first, const char* second)
+{
+    while (*first == *second)
+    {
+        if (*first == '\0')
+            return true;
+        ++first;
+        ++second;
+    }
+    return false;
 }
 
 bool Holds(const CSharedDataBuffer* pCell, const char* name, uint64_t hash)
 {
-    return pCell->GetHash() == hash && std::strcmp(pCell->GetName(), name) == 0;
+    return pCell->GetHash() == hash && SameName(pCell->GetName(), name);
 }
 
 Node* Allocate(uint32_t capacity)
