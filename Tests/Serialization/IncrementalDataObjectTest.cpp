@@ -327,6 +327,90 @@ TEST(IncrementalSnapshot, DetachedSnapshotStandsAlone)
     EXPECT_EQ(ReadBack(*snapshot, MakeState()), state);
 }
 
+// Filling over the base's index gives the snapshot that writing into an empty one gives,
+// however often or in whatever way a name is written.
+TEST(IncrementalSnapshot, FillOverTheBaseMatchesPlainWrites)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool(IWriteDataStream&)> write;
+    };
+    const CWriteFunction failing([](IWriteDataStream& stream) { return stream.WriteInt32("x", 1) && false; });
+    const CWriteFunction leaf([](IWriteDataStream& stream) { return stream.WriteInt32("x", 7); });
+    const CWriteFunction changedLeaf([](IWriteDataStream& stream) { return stream.WriteInt32("x", 8); });
+    const auto inner = [&](const CWriteFunction& leafWriter) {
+        return CWriteFunction([&leafWriter](IWriteDataStream& stream) {
+            return stream.WriteInt32("depth", 2) && stream.WriteFloat64("gain", 0.5) &&
+                   stream.WriteObject("leaf", leafWriter);
+        });
+    };
+    const CWriteFunction sameInner = inner(leaf);
+    const CWriteFunction changedInner = inner(changedLeaf);
+    // The base's "int32"; the state below writes the base's other values.
+    const auto rest = [](IWriteDataStream& stream) { return stream.WriteInt32("int32", -5); };
+    const Case cases[] = {
+        {"the same values", [&](IWriteDataStream& s) { return rest(s) && s.WriteObject("inner", sameInner); }},
+        {"a name written twice",
+         [&](IWriteDataStream& s) { return rest(s) && s.WriteInt32("int32", -5) && s.WriteObject("inner", sameInner); }},
+        {"changed, then back",
+         [&](IWriteDataStream& s) {
+             return rest(s) && s.WriteInt32("int32", 4) && s.WriteInt32("int32", -5) && s.WriteObject("inner", sameInner);
+         }},
+        {"back, then changed",
+         [&](IWriteDataStream& s) { return rest(s) && s.WriteInt32("int32", 4) && s.WriteObject("inner", sameInner); }},
+        {"a nested change", [&](IWriteDataStream& s) { return rest(s) && s.WriteObject("inner", changedInner); }},
+        {"a lost child", [&](IWriteDataStream& s) { return rest(s); }},
+        {"a failed child over a held one",
+         [&](IWriteDataStream& s) {
+             s.WriteObject("inner", sameInner);
+             s.WriteObject("inner", failing);
+             return rest(s);
+         }},
+        {"a removed and rewritten value",
+         [&](IWriteDataStream& s) {
+             s.WriteObject("int32", failing);
+             return rest(s) && s.WriteObject("inner", sameInner);
+         }},
+        {"a new name",
+         [&](IWriteDataStream& s) { return rest(s) && s.WriteBool("added", true) && s.WriteObject("inner", sameInner); }},
+        {"nothing", [](IWriteDataStream&) { return true; }},
+    };
+    const Snapshot base = Write(MakeState());
+    TreeState others = MakeState();
+    others.values.erase("int32");
+    others.children.clear();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const CWriteFunction write([&](IWriteDataStream& stream) {
+            others.Serialize(stream);
+            return c.write(stream);
+        });
+        CIncrementalMemDataObject filled(base.get(), false, nullptr);
+        filled.Fill(write);
+        CIncrementalMemDataObject written(base.get(), false, nullptr);
+        write.Serialize(written);
+
+        EXPECT_EQ(filled.GetCount(), written.GetCount());
+        EXPECT_EQ(filled.IsUnchanged(), written.IsUnchanged());
+        TreeState shape = MakeState();
+        shape.values["added"] = false;
+        EXPECT_EQ(ReadBack(filled, shape), ReadBack(written, shape));
+        for (const char* name : {"bool", "int32", "inner", "added", "text"})
+        {
+            EXPECT_EQ(filled.Exists(name), written.Exists(name)) << name;
+            if (written.GetCell(name) == base->GetCell(name))
+            {
+                EXPECT_EQ(filled.GetCell(name), base->GetCell(name)) << name;
+            }
+        }
+    }
+    // Every share taken by the snapshots was given back.
+    EXPECT_EQ(base->GetCell("int32")->GetShareCount(), 1);
+    EXPECT_EQ(base->GetCell("inner")->GetShareCount(), 1);
+}
+
 class DiffSnapshotsTest : public ::testing::Test
 {
 protected:

@@ -108,7 +108,7 @@ TEST(SnapshotIndex, PutReplaceAndRemoveMatchAMap)
     }
 }
 
-TEST(SnapshotIndex, IndexesBuiltAlikeShareTheirNodesAndStayApart)
+TEST(SnapshotIndex, SharedIndexesCopyOnlyThePathOfAChange)
 {
     for (const HashCase& hashCase : kHashCases)
     {
@@ -124,14 +124,11 @@ TEST(SnapshotIndex, IndexesBuiltAlikeShareTheirNodesAndStayApart)
             base.Put(baseReference[names.back()]);
         }
 
-        // The same cells in another order, one of them changed.
         Reference reference = baseReference;
         CSnapshotIndex index;
-        for (auto it = names.rbegin(); it != names.rend(); ++it)
-            index.Put(baseReference[*it]);
+        index.ShareAll(base);
         reference["dsp.param_1234"] = pool.Make("dsp.param_1234");
-        index.Put(reference["dsp.param_1234"]);
-        index.ShareNodesWith(base);
+        EXPECT_EQ(index.Put(reference["dsp.param_1234"]), baseReference["dsp.param_1234"]);
         ExpectHolds(index, reference, pool, names);
         ExpectHolds(base, baseReference, pool, names);
 
@@ -183,7 +180,7 @@ TEST(SnapshotIndex, EmptyIndexes)
     EXPECT_EQ(index.GetCount(), 0u);
     EXPECT_EQ(index.Find("a", CSnapshotIndex::HashName("a")), nullptr);
     EXPECT_EQ(index.Remove("a", CSnapshotIndex::HashName("a")), nullptr);
-    index.ShareNodesWith(other);
+    index.ShareAll(other);
     int visits = 0;
     index.VisitNotShared(
         other, [](CSharedDataBuffer*, void* p) { ++*static_cast<int*>(p); },

@@ -4,6 +4,7 @@
 #include "Vantry/Serialization/CSharedDataBuffer.h"
 #include "Vantry/Serialization/ISerialize.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,14 @@ namespace {
 bool IsStorableName(const char* name)
 {
     return name != nullptr && *name != '\0';
+}
+
+// Fill stamps: even, unique in the process, so a stamp left on a cell by an earlier fill never
+// matches a later one.
+uint64_t NextFillStamp()
+{
+    static std::atomic<uint64_t> s_lastStamp{0};
+    return s_lastStamp.fetch_add(2, std::memory_order_relaxed) + 2;
 }
 
 } // namespace
@@ -36,8 +45,12 @@ CIncrementalMemDataObject::~CIncrementalMemDataObject()
 
 void CIncrementalMemDataObject::ReleaseAll()
 {
-    m_index.ForEach([](CSharedDataBuffer* pCell) { pCell->ReleaseShare(); });
+    m_index.ForEach([this](CSharedDataBuffer* pCell) {
+        if (!IsFilling() || pCell->GetStamp() == m_fillStamp)
+            pCell->ReleaseShare();
+    });
     m_index.Clear();
+    m_fillStamp = 0;
 }
 
 CSharedDataBuffer* CIncrementalMemDataObject::Find(const char* name) const
@@ -59,6 +72,87 @@ void CIncrementalMemDataObject::Put(CSharedDataBuffer* pCell)
 {
     if (CSharedDataBuffer* pReplaced = m_index.Put(pCell))
         pReplaced->ReleaseShare();
+}
+
+void CIncrementalMemDataObject::Dropped(CSharedDataBuffer* pCell)
+{
+    if (!IsFilling())
+    {
+        pCell->ReleaseShare();
+        return;
+    }
+    const bool held = pCell->GetStamp() == m_fillStamp;
+    pCell->SetStamp(m_fillStamp + 1);
+    if (held)
+    {
+        --m_written;
+        pCell->ReleaseShare();
+    }
+}
+
+void CIncrementalMemDataObject::Store(CSharedDataBuffer* pCell)
+{
+    if (!IsFilling())
+    {
+        Put(pCell);
+        return;
+    }
+    pCell->SetStamp(m_fillStamp);
+    ++m_written;
+    if (CSharedDataBuffer* pReplaced = m_index.Put(pCell))
+        Dropped(pReplaced);
+}
+
+void CIncrementalMemDataObject::Keep(CSharedDataBuffer* pBaseCell)
+{
+    if (!IsFilling())
+    {
+        Put(pBaseCell->AddShare());
+        return;
+    }
+    const uint64_t stamp = pBaseCell->GetStamp();
+    if (stamp == m_fillStamp)
+        return;
+    if (stamp == m_fillStamp + 1)
+    {
+        // Replaced or removed earlier in this fill: enter it again.
+        Store(pBaseCell->AddShare());
+        return;
+    }
+    // Not touched in this fill, so the index still holds it from the base: confirm it in place.
+    pBaseCell->AddShare();
+    pBaseCell->SetStamp(m_fillStamp);
+    ++m_written;
+}
+
+bool CIncrementalMemDataObject::Fill(const ISerialize& object)
+{
+    if (m_pBase != nullptr && m_index.GetCount() == 0)
+    {
+        m_index.ShareAll(m_pBase->m_index);
+        m_fillStamp = NextFillStamp();
+        m_written = 0;
+    }
+    const bool result = object.Serialize(*this);
+    EndFill();
+    return result;
+}
+
+void CIncrementalMemDataObject::EndFill()
+{
+    if (!IsFilling())
+        return;
+    if (m_written != m_index.GetCount())
+    {
+        std::vector<CSharedDataBuffer*> notWritten;
+        m_index.ForEach([&](CSharedDataBuffer* pCell) {
+            if (pCell->GetStamp() != m_fillStamp)
+                notWritten.push_back(pCell);
+        });
+        for (CSharedDataBuffer* pCell : notWritten)
+            m_index.Remove(pCell->GetName(), pCell->GetHash());
+    }
+    m_fillStamp = 0;
 }
 
 bool CIncrementalMemDataObject::IsIncremental() const
@@ -149,13 +243,13 @@ bool CIncrementalMemDataObject::WriteValue(const char* name, TEquals equals, TWr
     CSharedDataBuffer* pBaseCell = FindInBase(name, hash);
     if (pBaseCell != nullptr && equals(pBaseCell->GetBuffer()))
     {
-        Put(pBaseCell->AddShare());
+        Keep(pBaseCell);
         return true;
     }
     m_unchanged = false;
     auto* pCell = CSharedDataBuffer::Create(name, hash, m_pContext);
     write(pCell->GetBuffer());
-    Put(pCell);
+    Store(pCell);
     return true;
 }
 
@@ -212,10 +306,8 @@ CIncrementalMemDataObject* CIncrementalMemDataObject::MakeChild(const ISerialize
                                                                 bool& result, bool& unchanged)
 {
     auto* pChild = new CIncrementalMemDataObject(pChildBase, false, pContext);
-    result = object.Serialize(*pChild);
+    result = pChild->Fill(object);
     unchanged = pChild->IsUnchanged();
-    if (!unchanged)
-        pChild->ShareNodesWithBase();
     return pChild;
 }
 
@@ -242,12 +334,12 @@ bool CIncrementalMemDataObject::WriteObject(const char* name, const ISerialize& 
     if (childUnchanged)
     {
         // An unchanged child has a base, so the base holds an object cell under the name.
-        Put(pBaseCell->AddShare());
+        Keep(pBaseCell);
         return true;
     }
     auto* pCell = CSharedDataBuffer::Create(name, hash, m_pContext);
     pCell->GetBuffer().Attach(pChild.release(), CIncrementalDataBuffer::kChildLength, eDataBufferObject);
-    Put(pCell);
+    Store(pCell);
     return true;
 }
 
@@ -263,13 +355,14 @@ bool CIncrementalMemDataObject::Remove(const char* name)
     if (name != nullptr)
     {
         if (CSharedDataBuffer* pRemoved = m_index.Remove(name, CSnapshotIndex::HashName(name)))
-            pRemoved->ReleaseShare();
+            Dropped(pRemoved);
     }
     return true;
 }
 
 void CIncrementalMemDataObject::SetBase(const CIncrementalMemDataObject* pBase)
 {
+    EndFill();
     m_pBase = pBase;
     m_unchanged = false;
     if (pBase != nullptr)
@@ -294,11 +387,7 @@ bool CIncrementalMemDataObject::IsUnchanged() const
     return m_unchanged && m_pBase != nullptr && m_index.GetCount() == m_pBase->m_index.GetCount();
 }
 
-void CIncrementalMemDataObject::ShareNodesWithBase()
-{
-    if (m_pBase != nullptr)
-        m_index.ShareNodesWith(m_pBase->m_index);
-}
+
 
 namespace {
 

@@ -11,9 +11,10 @@ class CSharedDataBuffer;
 // An in-memory snapshot of a whole state, built over the snapshot before it (its base): a
 // written value equal to the base's value of the same name shares the base's cell instead
 // of a copy, at every depth of nested objects. The snapshot is complete: reads are answered
-// from its own cells only, never through the base. Its index of cells shares the base's trie
-// nodes wherever both hold the same cells, so a snapshot costs memory only along the paths of
-// the values that changed. Names are case-sensitive; reads are strictly typed.
+// from its own cells only, never through the base. Filled through Fill, its index of cells
+// starts as the base's and is copied only along the paths of the names that changed, so a
+// snapshot costs memory with the change, not with the state. Names are case-sensitive; reads
+// are strictly typed.
 class CIncrementalMemDataObject : public virtual IReadWriteDataStream
 {
 public:
@@ -67,9 +68,11 @@ public:
     // True when there is a base and the values written, at every depth, are exactly the
     // base's: the same names, kinds and values. Meaningful right after the snapshot is filled.
     bool IsUnchanged() const;
-    // After filling: takes the base's index nodes in place of its own wherever both hold the
-    // same cells (child objects written here do this on their own).
-    void ShareNodesWithBase();
+    // Lets the object write itself into this empty snapshot and returns its result. With a base,
+    // the snapshot starts as the base's index and the values written again unchanged cost no
+    // memory; names of the base not written again are dropped at the end. Child objects are
+    // filled this way. The snapshot is not read while it is being filled.
+    bool Fill(const ISerialize& object);
     // A new child object over the base child (may be null), filled by the object; result is the
     // object's, unchanged the child's IsUnchanged.
     static CIncrementalMemDataObject* MakeChild(const ISerialize& object, const CIncrementalMemDataObject* pChildBase,
@@ -92,6 +95,15 @@ private:
     CSharedDataBuffer* FindInBase(const char* name, uint64_t hash) const;
     // Enters the cell (the caller's share) under its name, releasing what the name held.
     void Put(CSharedDataBuffer* pCell);
+    // Enters the base's cell that holds the value written.
+    void Keep(CSharedDataBuffer* pBaseCell);
+    // Enters a new cell (the caller's share).
+    void Store(CSharedDataBuffer* pCell);
+    // A cell left the index: released when this snapshot held a share of it.
+    void Dropped(CSharedDataBuffer* pCell);
+    bool IsFilling() const { return m_fillStamp != 0; }
+    // Drops the base's names not written again.
+    void EndFill();
     // Shares the base's cell when equals finds it holding the value, else stores a new cell
     // written by write.
     template <class TEquals, class TWrite>
@@ -109,6 +121,12 @@ private:
     bool m_unchanged;
     bool m_incremental;
     const Containers::IConstNamedAttributes* m_pContext;
+    // While filling over the base's index: the stamp of this fill (even, never 0) marks the cells
+    // written in it, the stamp + 1 the cells it replaced or removed; the index may still hold
+    // cells of the base not written again, of which this snapshot holds no share.
+    uint64_t m_fillStamp = 0;
+    // Cells marked with the fill's stamp.
+    size_t m_written = 0;
 };
 
 } // namespace Vantry::Serialization

@@ -26,6 +26,10 @@ public:
     const char* GetName() const { return reinterpret_cast<const char*>(this + 1); }
     uint64_t GetHash() const { return m_hash; }
 
+    // Marks what a snapshot being filled did with the cell (see CIncrementalMemDataObject::Fill).
+    uint64_t GetStamp() const { return m_stamp; }
+    void SetStamp(uint64_t stamp) const { m_stamp = stamp; }
+
     // Returns this, for storing the new share.
     CSharedDataBuffer* AddShare();
     // Deletes the cell when this was its last share.
@@ -38,6 +42,7 @@ private:
     // The name follows the object in the same allocation.
     CIncrementalDataBuffer m_buffer;
     uint64_t m_hash;
+    mutable uint64_t m_stamp = 0;
     int32_t m_shares = 1;
 };
 

@@ -308,41 +308,6 @@ CSharedDataBuffer* RemoveFrom(Node*& pNode, const char* name, uint64_t hash, uns
     return pRemoved;
 }
 
-bool SameSlots(const Node* pFirst, const Node* pSecond)
-{
-    return pFirst->bitmap == pSecond->bitmap && pFirst->size == pSecond->size && pFirst->count == pSecond->count &&
-           std::equal(pFirst->Slots(), pFirst->Slots() + pFirst->count, pSecond->Slots());
-}
-
-void ShareNodes(Node*& pNode, const Node* pOther, unsigned shift)
-{
-    if (pNode == pOther || pNode->refs != 1)
-        return;
-    if (!IsList(shift))
-    {
-        unsigned position = 0;
-        for (uint32_t bits = pNode->bitmap; bits != 0; bits &= bits - 1, ++position)
-        {
-            const uint32_t bit = bits & (~bits + 1);
-            uintptr_t& slot = pNode->Slots()[position];
-            if (!IsNode(slot) || (pOther->bitmap & bit) == 0)
-                continue;
-            const uintptr_t otherSlot = pOther->Slots()[PositionOf(pOther->bitmap, bit)];
-            if (!IsNode(otherSlot))
-                continue;
-            Node* pChild = AsNode(slot);
-            ShareNodes(pChild, AsNode(otherSlot), shift + kBits);
-            slot = FromNode(pChild);
-        }
-    }
-    if (SameSlots(pNode, pOther))
-    {
-        Release(pNode);
-        ++pOther->refs;
-        pNode = const_cast<Node*>(pOther);
-    }
-}
-
 void VisitNodes(const Node* pNode, const Node* pOther, unsigned shift, CSnapshotIndex::Visit visit,
                 CSnapshotIndex::Skip skip, void* pArgument)
 {
@@ -429,10 +394,12 @@ void CSnapshotIndex::Clear()
     m_pRoot = nullptr;
 }
 
-void CSnapshotIndex::ShareNodesWith(const CSnapshotIndex& other)
+void CSnapshotIndex::ShareAll(const CSnapshotIndex& other)
 {
-    if (m_pRoot != nullptr && other.m_pRoot != nullptr)
-        ShareNodes(m_pRoot, other.m_pRoot, 0);
+    Clear();
+    m_pRoot = other.m_pRoot;
+    if (m_pRoot != nullptr)
+        ++m_pRoot->refs;
 }
 
 void CSnapshotIndex::VisitNotShared(const CSnapshotIndex& other, Visit visit, Skip skip, void* pArgument) const

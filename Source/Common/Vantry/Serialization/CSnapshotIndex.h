@@ -41,9 +41,8 @@ public:
             ForEachIn(m_pRoot, &Thunk<TVisit>, &visit);
     }
 
-    // Takes the other index's nodes in place of its own wherever both hold exactly the same cells
-    // under the same hashes, so that the two indexes share them.
-    void ShareNodesWith(const CSnapshotIndex& other);
+    // Becomes a copy of the other index that shares all its nodes.
+    void ShareAll(const CSnapshotIndex& other);
 
     // Visits this index's cells, skipping the subtrees it shares with the other index; those go
     // to skipped whole (their entry count and an opaque handle for ForEachInShared).
