@@ -232,8 +232,8 @@ void BM_UndoOneChange(benchmark::State& state)
     }
 }
 
-// Walks the state into a stream that stores nothing: what any push costs before the history
-// does anything.
+// Walks the list state into a stream that stores nothing: what any push of it costs before the
+// history does anything (the list's item names are made on every walk).
 class CNullWriteStream : public IWriteDataStream
 {
 public:
@@ -264,8 +264,6 @@ void BM_SerializeWalk(benchmark::State& state)
 } // namespace
 
 BENCHMARK_TEMPLATE(BM_SerializeWalk, ListState)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_SerializeWalk, FlatState)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_SerializeWalk, GroupedState)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_PushOneChange, ListState)->Iterations(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_PushOneChange, FlatState)->Iterations(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_PushOneChange, GroupedState)->Iterations(500)->Unit(benchmark::kMicrosecond);
