@@ -232,8 +232,38 @@ void BM_UndoOneChange(benchmark::State& state)
     }
 }
 
+// Walks the list state into a stream that stores nothing: what any push of it costs before the
+// history does anything (the list's item names are made on every walk).
+class CNullWriteStream : public IWriteDataStream
+{
+public:
+    bool WriteBool(const char*, const bool&) override { return true; }
+    bool WriteInt32(const char*, const int32_t&) override { return true; }
+    bool WriteInt64(const char*, const int64_t&) override { return true; }
+    bool WriteFloat32(const char*, const float&) override { return true; }
+    bool WriteFloat64(const char*, const double&) override { return true; }
+    bool WriteString(const char*, const char*) override { return true; }
+    bool WriteData(const char*, const void*, size_t) override { return true; }
+    bool WriteObject(const char*, const ISerialize& object) override { return object.Serialize(*this); }
+    const Vantry::Containers::IConstNamedAttributes* GetContext() const override { return nullptr; }
+};
+
+template <class TState>
+void BM_SerializeWalk(benchmark::State& state)
+{
+    TState target;
+    CNullWriteStream stream;
+    IWriteDataStream* pStream = &stream;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(pStream);
+        benchmark::DoNotOptimize(target.Serialize(*pStream));
+    }
+}
+
 } // namespace
 
+BENCHMARK_TEMPLATE(BM_SerializeWalk, ListState)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_PushOneChange, ListState)->Iterations(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_PushOneChange, FlatState)->Iterations(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_PushOneChange, GroupedState)->Iterations(500)->Unit(benchmark::kMicrosecond);

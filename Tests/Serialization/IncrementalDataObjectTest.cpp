@@ -327,6 +327,90 @@ TEST(IncrementalSnapshot, DetachedSnapshotStandsAlone)
     EXPECT_EQ(ReadBack(*snapshot, MakeState()), state);
 }
 
+// Filling over the base's index gives the snapshot that writing into an empty one gives,
+// however often or in whatever way a name is written.
+TEST(IncrementalSnapshot, FillOverTheBaseMatchesPlainWrites)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool(IWriteDataStream&)> write;
+    };
+    const CWriteFunction failing([](IWriteDataStream& stream) { return stream.WriteInt32("x", 1) && false; });
+    const CWriteFunction leaf([](IWriteDataStream& stream) { return stream.WriteInt32("x", 7); });
+    const CWriteFunction changedLeaf([](IWriteDataStream& stream) { return stream.WriteInt32("x", 8); });
+    const auto inner = [&](const CWriteFunction& leafWriter) {
+        return CWriteFunction([&leafWriter](IWriteDataStream& stream) {
+            return stream.WriteInt32("depth", 2) && stream.WriteFloat64("gain", 0.5) &&
+                   stream.WriteObject("leaf", leafWriter);
+        });
+    };
+    const CWriteFunction sameInner = inner(leaf);
+    const CWriteFunction changedInner = inner(changedLeaf);
+    // The base's "int32"; the state below writes the base's other values.
+    const auto rest = [](IWriteDataStream& stream) { return stream.WriteInt32("int32", -5); };
+    const Case cases[] = {
+        {"the same values", [&](IWriteDataStream& s) { return rest(s) && s.WriteObject("inner", sameInner); }},
+        {"a name written twice",
+         [&](IWriteDataStream& s) { return rest(s) && s.WriteInt32("int32", -5) && s.WriteObject("inner", sameInner); }},
+        {"changed, then back",
+         [&](IWriteDataStream& s) {
+             return rest(s) && s.WriteInt32("int32", 4) && s.WriteInt32("int32", -5) && s.WriteObject("inner", sameInner);
+         }},
+        {"back, then changed",
+         [&](IWriteDataStream& s) { return rest(s) && s.WriteInt32("int32", 4) && s.WriteObject("inner", sameInner); }},
+        {"a nested change", [&](IWriteDataStream& s) { return rest(s) && s.WriteObject("inner", changedInner); }},
+        {"a lost child", [&](IWriteDataStream& s) { return rest(s); }},
+        {"a failed child over a held one",
+         [&](IWriteDataStream& s) {
+             s.WriteObject("inner", sameInner);
+             s.WriteObject("inner", failing);
+             return rest(s);
+         }},
+        {"a removed and rewritten value",
+         [&](IWriteDataStream& s) {
+             s.WriteObject("int32", failing);
+             return rest(s) && s.WriteObject("inner", sameInner);
+         }},
+        {"a new name",
+         [&](IWriteDataStream& s) { return rest(s) && s.WriteBool("added", true) && s.WriteObject("inner", sameInner); }},
+        {"nothing", [](IWriteDataStream&) { return true; }},
+    };
+    const Snapshot base = Write(MakeState());
+    TreeState others = MakeState();
+    others.values.erase("int32");
+    others.children.clear();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const CWriteFunction write([&](IWriteDataStream& stream) {
+            others.Serialize(stream);
+            return c.write(stream);
+        });
+        CIncrementalMemDataObject filled(base.get(), false, nullptr);
+        filled.Fill(write);
+        CIncrementalMemDataObject written(base.get(), false, nullptr);
+        write.Serialize(written);
+
+        EXPECT_EQ(filled.GetCount(), written.GetCount());
+        EXPECT_EQ(filled.IsUnchanged(), written.IsUnchanged());
+        TreeState shape = MakeState();
+        shape.values["added"] = false;
+        EXPECT_EQ(ReadBack(filled, shape), ReadBack(written, shape));
+        for (const char* name : {"bool", "int32", "inner", "added", "text"})
+        {
+            EXPECT_EQ(filled.Exists(name), written.Exists(name)) << name;
+            if (written.GetCell(name) == base->GetCell(name))
+            {
+                EXPECT_EQ(filled.GetCell(name), base->GetCell(name)) << name;
+            }
+        }
+    }
+    // Every share taken by the snapshots was given back.
+    EXPECT_EQ(base->GetCell("int32")->GetShareCount(), 1);
+    EXPECT_EQ(base->GetCell("inner")->GetShareCount(), 1);
+}
+
 class DiffSnapshotsTest : public ::testing::Test
 {
 protected:
@@ -368,9 +452,13 @@ protected:
 
 TEST_F(DiffSnapshotsTest, UndoReadsOnlyWhatChanged)
 {
-    ASSERT_TRUE(CIncrementalMemDataObject::DiffSnapshots(*next, *base, out));
+    TreeState changed = MakeState();
+    changed.values["float64"] = 0.75;
+    changed.children["inner"].children["leaf"].values["x"] = int32_t(8);
+    const Snapshot changedNext = Write(changed, base.get());
+    ASSERT_TRUE(CIncrementalMemDataObject::DiffSnapshots(*changedNext, *base, out));
     EXPECT_TRUE(out.IsIncremental());
-    EXPECT_EQ(Names(out, newer), (std::vector<std::string>{"float64", "inner"}));
+    EXPECT_EQ(Names(out, changed), (std::vector<std::string>{"float64", "inner"}));
     EXPECT_EQ(out.GetCell("float64"), base->GetCell("float64"));
     const CIncrementalMemDataObject* pInner = Child(out, "inner");
     ASSERT_NE(pInner, nullptr);
@@ -379,10 +467,46 @@ TEST_F(DiffSnapshotsTest, UndoReadsOnlyWhatChanged)
     EXPECT_EQ(Child(*pInner, "leaf")->GetCount(), 1);
 
     std::vector<std::string> log;
-    TreeState expected = older;
-    expected.values["added"] = int32_t(1); // only the newer state holds it: kept
-    EXPECT_EQ(ReadBack(out, newer, &log), expected);
+    EXPECT_EQ(ReadBack(out, changed, &log), older);
     EXPECT_EQ(log, (std::vector<std::string>{"float64", "inner.leaf.x"}));
+}
+
+TEST_F(DiffSnapshotsTest, UndoOverAnAddedValueGoesWholeAtThatLevel)
+{
+    // next holds "added" and base does not: the top level is complete, so that a reader
+    // resets the value; the nested levels lost nothing and stay incremental.
+    ASSERT_TRUE(CIncrementalMemDataObject::DiffSnapshots(*next, *base, out));
+    EXPECT_FALSE(out.IsIncremental());
+    EXPECT_EQ(out.GetCount(), base->GetCount());
+    EXPECT_EQ(out.GetCell("float64"), base->GetCell("float64"));
+    EXPECT_EQ(out.GetCell("int32"), base->GetCell("int32"));
+    const CIncrementalMemDataObject* pInner = Child(out, "inner");
+    ASSERT_NE(pInner, nullptr);
+    EXPECT_TRUE(pInner->IsIncremental());
+    EXPECT_EQ(pInner->GetCount(), 1);
+
+    std::vector<std::string> log;
+    EXPECT_EQ(ReadBack(out, newer, &log), olderShaped);
+    EXPECT_EQ(log, (std::vector<std::string>{"bool", "bytes", "emptyBytes", "emptyText", "float32", "float64", "int32",
+                                             "int64", "nan", "nullText", "text", "inner.leaf.x"}));
+}
+
+TEST_F(DiffSnapshotsTest, LostNestedValueMakesOnlyItsLevelComplete)
+{
+    TreeState lost = MakeState();
+    lost.children["inner"].values.erase("gain");
+    const Snapshot lostNext = Write(lost, base.get());
+    ASSERT_TRUE(CIncrementalMemDataObject::DiffSnapshots(*base, *lostNext, out));
+    EXPECT_TRUE(out.IsIncremental());
+    EXPECT_EQ(out.GetCount(), 1);
+    const CIncrementalMemDataObject* pInner = Child(out, "inner");
+    ASSERT_NE(pInner, nullptr);
+    EXPECT_FALSE(pInner->IsIncremental());
+    EXPECT_EQ(pInner->GetCount(), 2);
+    // The reader knows "gain" and resets it; the leaf is shared, so it goes whole.
+    TreeState expected = MakeState();
+    expected.children["inner"].values["gain"] = 0.0;
+    EXPECT_EQ(ReadBack(out, MakeState()), expected);
 }
 
 TEST_F(DiffSnapshotsTest, RedoReadsOnlyWhatChanged)

@@ -5,12 +5,21 @@
 #include "Vantry/Serialization/ApplicativeContext.h"
 #include "Vantry/Serialization/CIncrementalHistoryManager.h"
 #include "Vantry/Serialization/CIncrementalMemDataObject.h"
+#include "Vantry/Serialization/CMemDataObject.h"
+#include "Vantry/Serialization/TSerializableNamedValue.h"
+#include "Vantry/Serialization/TStdContainerDeSerializer.h"
+#include "Vantry/Serialization/TStdContainerSerializer.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <list>
+#include <map>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Vantry::Serialization;
@@ -260,9 +269,10 @@ TEST_F(UndoHistoryTest, IncrementalRestoreReadsOnlyWhatChanged)
     std::vector<std::string> log;
     target.pReadLog = &log;
     history->Undo();
-    EXPECT_EQ(log, std::vector<std::string>{"band.curve.q"});
+    // Only the newer state holds "added": the top level goes whole, so the target resets it.
+    EXPECT_EQ(log, (std::vector<std::string>{"gain", "name", "band.curve.q"}));
     TreeState expected = MakeState(1, 0.1);
-    expected.values["added"] = true; // only the newer state holds it: kept
+    expected.values["added"] = false;
     EXPECT_EQ(target, expected);
 
     log.clear();
@@ -317,6 +327,191 @@ TEST_F(UndoHistoryTest, UpdateStateOfAnEmptyHistoryRecords)
     history->PushState();
     history->Undo();
     EXPECT_EQ(target.values["gain"], VantryTest::TreeValue(int32_t(4)));
+}
+
+// Values written only while they are set, at the top and in a nested object, as optional
+// settings are: a complete stream without the value unsets it, an incremental one keeps it.
+struct OptionalState : ISerializable
+{
+    struct Nested : ISerializable
+    {
+        int32_t mode = 0;
+        std::optional<double> width;
+
+        bool Serialize(IWriteDataStream& stream) const override
+        {
+            return stream.WriteInt32("mode", mode) && (!width || stream.WriteFloat64("width", *width));
+        }
+        bool DeSerialize(IReadDataStream& stream) override
+        {
+            stream.ReadInt32("mode", mode);
+            double value = 0;
+            if (stream.ReadFloat64("width", value))
+                width = value;
+            else if (!stream.IsIncremental())
+                width.reset();
+            return true;
+        }
+        bool operator==(const Nested& other) const { return mode == other.mode && width == other.width; }
+    };
+
+    int32_t gain = 0;
+    std::optional<std::string> label;
+    Nested nested;
+
+    bool Serialize(IWriteDataStream& stream) const override
+    {
+        return stream.WriteInt32("gain", gain) && (!label || stream.WriteString("label", label->c_str())) &&
+               stream.WriteObject("nested", nested);
+    }
+    bool DeSerialize(IReadDataStream& stream) override
+    {
+        stream.ReadInt32("gain", gain);
+        char* text = nullptr;
+        if (stream.ReadString("label", text) && text != nullptr)
+            label = text;
+        else if (!stream.IsIncremental())
+            label.reset();
+        delete[] text;
+        stream.ReadObject("nested", nested);
+        return true;
+    }
+    bool operator==(const OptionalState& other) const
+    {
+        return gain == other.gain && label == other.label && nested == other.nested;
+    }
+    friend void PrintTo(const OptionalState& s, std::ostream* pOut)
+    {
+        *pOut << "{gain=" << s.gain << " label=" << s.label.value_or("(none)") << " mode=" << s.nested.mode
+              << " width=" << (s.nested.width ? std::to_string(*s.nested.width) : "(none)") << "}";
+    }
+};
+
+// The model state's shape: the list "params" of named pairs and a memory data object "data".
+struct ModelShape
+{
+    std::vector<std::pair<std::string, double>> params;
+    std::map<std::string, int32_t> data;
+
+    bool operator==(const ModelShape& other) const = default;
+    friend void PrintTo(const ModelShape& s, std::ostream* pOut)
+    {
+        for (const auto& [name, value] : s.params)
+            *pOut << name << "=" << value << " ";
+        *pOut << "| ";
+        for (const auto& [name, value] : s.data)
+            *pOut << name << "=" << value << " ";
+    }
+};
+
+class ModelShapeState : public ISerializable
+{
+public:
+    using Param = TSerializableNamedValue<double>;
+
+    ModelShapeState() = default;
+    explicit ModelShapeState(const ModelShape& shape) { *this = shape; }
+    ModelShapeState& operator=(const ModelShape& shape)
+    {
+        m_params.clear();
+        for (const auto& [name, value] : shape.params)
+            m_params.emplace_back(name.c_str(), value);
+        m_data.Clear();
+        for (const auto& [name, value] : shape.data)
+            m_data.WriteInt32(name.c_str(), value);
+        return *this;
+    }
+
+    // The data names the tests use.
+    ModelShape Get() const
+    {
+        ModelShape shape;
+        for (const Param& param : m_params)
+            shape.params.emplace_back(param.GetName(), param.GetValue());
+        CMemDataObject data(m_data);
+        for (const char* name : {"a", "b", "c", "d"})
+        {
+            int32_t value = 0;
+            if (data.ReadInt32(name, value))
+                shape.data[name] = value;
+        }
+        return shape;
+    }
+
+    bool Serialize(IWriteDataStream& stream) const override
+    {
+        const bool paramsWritten = stream.WriteObject("params", TStdContainerSerializer<std::list<Param>>(&m_params, "p"));
+        return stream.WriteObject("data", m_data) && paramsWritten;
+    }
+    bool DeSerialize(IReadDataStream& stream) override
+    {
+        TStdContainerDeSerializer<Param> params(&m_params, "p");
+        const bool paramsRead = stream.ReadObject("params", params);
+        return stream.ReadObject("data", m_data) && paramsRead;
+    }
+
+private:
+    std::list<Param> m_params;
+    CMemDataObject m_data;
+};
+
+// Records every state in turn, then undoes to the first and redoes to the last, expecting
+// each recorded state on the way.
+template <class TTarget, class TShape, class TGet>
+void ExpectEveryStateReached(const std::vector<TShape>& states, bool incremental, TGet get)
+{
+    TTarget target;
+    CIncrementalHistoryManager history(&target);
+    history.SetIncrementalRestore(incremental);
+    for (const TShape& state : states)
+    {
+        target = TTarget(state);
+        history.PushState();
+    }
+    ASSERT_EQ(history.GetCount(), static_cast<int32_t>(states.size()));
+    for (size_t i = states.size() - 1; i-- > 0;)
+    {
+        history.Undo();
+        EXPECT_EQ(get(target), states[i]) << "undo to state " << i << (incremental ? ", incremental" : "");
+    }
+    for (size_t i = 1; i < states.size(); ++i)
+    {
+        history.Redo();
+        EXPECT_EQ(get(target), states[i]) << "redo to state " << i << (incremental ? ", incremental" : "");
+    }
+}
+
+TEST(UndoHistory, EveryStateReachedWhenValuesComeAndGo)
+{
+    const auto make = [](int32_t gain, std::optional<std::string> label, std::optional<double> width) {
+        OptionalState state;
+        state.gain = gain;
+        state.label = std::move(label);
+        state.nested.width = width;
+        return state;
+    };
+    const std::vector<OptionalState> states = {
+        make(1, std::nullopt, std::nullopt), make(1, "x", std::nullopt), make(1, std::nullopt, std::nullopt),
+        make(2, std::nullopt, 0.5),          make(2, std::nullopt, std::nullopt), make(3, "y", 0.25),
+    };
+    for (bool incremental : {false, true})
+        ExpectEveryStateReached<OptionalState>(states, incremental, [](const OptionalState& s) { return s; });
+}
+
+TEST(UndoHistory, EveryModelStateReachedInBothDirections)
+{
+    const std::vector<ModelShape> states = {
+        {{{"gain", 0.5}, {"mix", 1.0}}, {{"a", 1}}},
+        {{{"gain", 0.75}, {"mix", 1.0}}, {{"a", 1}}},                         // a value changed
+        {{{"gain", 0.75}, {"mix", 1.0}, {"tilt", -3.0}}, {{"a", 1}, {"b", 2}}}, // items added
+        {{{"gain", 0.75}, {"tilt", -3.0}}, {{"b", 2}}},                       // items removed
+        {{{"gain", 0.75}, {"tilt", -3.0}}, {{"b", 3}, {"c", 4}}},             // data changed and added
+        {{}, {}},                                                              // everything removed
+        {{{"gain", 0.25}}, {{"d", 5}}},
+    };
+    for (bool incremental : {false, true})
+        ExpectEveryStateReached<ModelShapeState>(states, incremental,
+                                                 [](const ModelShapeState& s) { return s.Get(); });
 }
 
 TEST(UndoHistory, WithoutTargetNothingHappens)

@@ -156,11 +156,10 @@ bool CIncrementalDataBuffer::WriteObject(const ISerialize& object, const CIncrem
                                          bool& unchanged)
 {
     Free();
-    CIncrementalMemDataObject* pChildBase = pBaseCell != nullptr ? pBaseCell->GetChild() : nullptr;
-    auto* pChild = new CIncrementalMemDataObject(pChildBase, false, m_pContext);
-    Attach(pChild, kChildLength, eDataBufferObject);
-    const bool result = object.Serialize(*pChild);
-    unchanged = pChild->IsUnchanged();
+    bool result = false;
+    Attach(CIncrementalMemDataObject::MakeChild(object, pBaseCell != nullptr ? pBaseCell->GetChild() : nullptr,
+                                                m_pContext, result, unchanged),
+           kChildLength, eDataBufferObject);
     return result;
 }
 

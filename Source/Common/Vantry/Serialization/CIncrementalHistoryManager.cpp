@@ -95,7 +95,7 @@ void CIncrementalHistoryManager::PushState()
 
     const CIncrementalMemDataObject* pBase = HasCursor() ? m_cursor->get() : nullptr;
     auto pSnapshot = std::make_unique<CIncrementalMemDataObject>(pBase, false, &m_context);
-    m_pTarget->Serialize(*pSnapshot);
+    pSnapshot->Fill(*m_pTarget);
     if (pSnapshot->IsUnchanged())
         return;
 
@@ -143,7 +143,7 @@ void CIncrementalHistoryManager::UpdateState()
     CIncrementalMemDataObject& snapshot = **m_cursor;
     snapshot.Clear();
     snapshot.ResetUnchanged();
-    m_pTarget->Serialize(snapshot);
+    snapshot.Fill(*m_pTarget);
 }
 
 void CIncrementalHistoryManager::Clear()

@@ -2,8 +2,11 @@
 
 #include "Vantry/Serialization/CIncrementalDataBuffer.h"
 #include "Vantry/Serialization/CSharedDataBuffer.h"
+#include "Vantry/Serialization/ISerialize.h"
 
+#include <atomic>
 #include <memory>
+#include <vector>
 
 namespace Vantry::Serialization {
 
@@ -12,6 +15,14 @@ namespace {
 bool IsStorableName(const char* name)
 {
     return name != nullptr && *name != '\0';
+}
+
+// Fill stamps: even, unique in the process, so a stamp left on a cell by an earlier fill never
+// matches a later one.
+uint64_t NextFillStamp()
+{
+    static std::atomic<uint64_t> s_lastStamp{0};
+    return s_lastStamp.fetch_add(2, std::memory_order_relaxed) + 2;
 }
 
 } // namespace
@@ -34,17 +45,22 @@ CIncrementalMemDataObject::~CIncrementalMemDataObject()
 
 void CIncrementalMemDataObject::ReleaseAll()
 {
-    for (auto& entry : m_values)
-        entry.second->ReleaseShare();
-    m_values.clear();
+    m_index.ForEach([this](CSharedDataBuffer* pCell) {
+        if (!IsFilling() || pCell->GetStamp() == m_fillStamp)
+            pCell->ReleaseShare();
+    });
+    m_index.Clear();
+    m_fillStamp = 0;
 }
 
 CSharedDataBuffer* CIncrementalMemDataObject::Find(const char* name) const
 {
-    if (name == nullptr)
-        return nullptr;
-    const auto it = m_values.find(name);
-    return it == m_values.end() ? nullptr : it->second;
+    return name != nullptr ? Find(name, CSnapshotIndex::HashName(name)) : nullptr;
+}
+
+CSharedDataBuffer* CIncrementalMemDataObject::FindInBase(const char* name, uint64_t hash) const
+{
+    return m_pBase != nullptr ? m_pBase->Find(name, hash) : nullptr;
 }
 
 const CSharedDataBuffer* CIncrementalMemDataObject::GetCell(const char* name) const
@@ -52,14 +68,91 @@ const CSharedDataBuffer* CIncrementalMemDataObject::GetCell(const char* name) co
     return Find(name);
 }
 
-void CIncrementalMemDataObject::Put(const char* name, CSharedDataBuffer* pCell)
+void CIncrementalMemDataObject::Put(CSharedDataBuffer* pCell)
 {
-    const auto [it, inserted] = m_values.try_emplace(name, pCell);
-    if (!inserted)
+    if (CSharedDataBuffer* pReplaced = m_index.Put(pCell))
+        pReplaced->ReleaseShare();
+}
+
+void CIncrementalMemDataObject::Dropped(CSharedDataBuffer* pCell)
+{
+    if (!IsFilling())
     {
-        it->second->ReleaseShare();
-        it->second = pCell;
+        pCell->ReleaseShare();
+        return;
     }
+    const bool held = pCell->GetStamp() == m_fillStamp;
+    pCell->SetStamp(m_fillStamp + 1);
+    if (held)
+    {
+        --m_written;
+        pCell->ReleaseShare();
+    }
+}
+
+void CIncrementalMemDataObject::Store(CSharedDataBuffer* pCell)
+{
+    if (!IsFilling())
+    {
+        Put(pCell);
+        return;
+    }
+    pCell->SetStamp(m_fillStamp);
+    ++m_written;
+    if (CSharedDataBuffer* pReplaced = m_index.Put(pCell))
+        Dropped(pReplaced);
+}
+
+void CIncrementalMemDataObject::Keep(CSharedDataBuffer* pBaseCell)
+{
+    if (!IsFilling())
+    {
+        Put(pBaseCell->AddShare());
+        return;
+    }
+    const uint64_t stamp = pBaseCell->GetStamp();
+    if (stamp == m_fillStamp)
+        return;
+    if (stamp == m_fillStamp + 1)
+    {
+        // Replaced or removed earlier in this fill: enter it again.
+        Store(pBaseCell->AddShare());
+        return;
+    }
+    // Not touched in this fill, so the index still holds it from the base: confirm it in place.
+    pBaseCell->AddShare();
+    pBaseCell->SetStamp(m_fillStamp);
+    ++m_written;
+}
+
+bool CIncrementalMemDataObject::Fill(const ISerialize& object)
+{
+    if (m_pBase != nullptr && m_index.GetCount() == 0)
+    {
+        m_index.ShareAll(m_pBase->m_index);
+        m_fillStamp = NextFillStamp();
+        m_written = 0;
+    }
+    const bool result = object.Serialize(*this);
+    EndFill();
+    return result;
+}
+
+void CIncrementalMemDataObject::EndFill()
+{
+    if (!IsFilling())
+        return;
+    if (m_written != m_index.GetCount())
+    {
+        std::vector<CSharedDataBuffer*> notWritten;
+        m_index.ForEach([&](CSharedDataBuffer* pCell) {
+            if (pCell->GetStamp() != m_fillStamp)
+                notWritten.push_back(pCell);
+        });
+        for (CSharedDataBuffer* pCell : notWritten)
+            m_index.Remove(pCell->GetName(), pCell->GetHash());
+    }
+    m_fillStamp = 0;
 }
 
 bool CIncrementalMemDataObject::IsIncremental() const
@@ -140,19 +233,23 @@ bool CIncrementalMemDataObject::Exists(const char* name) const
 template <class TEquals, class TWrite>
 bool CIncrementalMemDataObject::WriteValue(const char* name, TEquals equals, TWrite write)
 {
-    Remove(name);
+    // Each write replaces what the name held.
     if (!IsStorableName(name))
+    {
+        Remove(name);
         return false;
-    CSharedDataBuffer* pBaseCell = m_pBase != nullptr ? m_pBase->Find(name) : nullptr;
+    }
+    const uint64_t hash = CSnapshotIndex::HashName(name);
+    CSharedDataBuffer* pBaseCell = FindInBase(name, hash);
     if (pBaseCell != nullptr && equals(pBaseCell->GetBuffer()))
     {
-        Put(name, pBaseCell->AddShare());
+        Keep(pBaseCell);
         return true;
     }
     m_unchanged = false;
-    auto* pCell = new CSharedDataBuffer(0, m_pContext);
+    auto* pCell = CSharedDataBuffer::Create(name, hash, m_pContext);
     write(pCell->GetBuffer());
-    Put(name, pCell);
+    Store(pCell);
     return true;
 }
 
@@ -203,29 +300,46 @@ bool CIncrementalMemDataObject::WriteData(const char* name, const void* data, si
         [&](CIncrementalDataBuffer& cell) { cell.WriteData(data, size); });
 }
 
+CIncrementalMemDataObject* CIncrementalMemDataObject::MakeChild(const ISerialize& object,
+                                                                const CIncrementalMemDataObject* pChildBase,
+                                                                const Containers::IConstNamedAttributes* pContext,
+                                                                bool& result, bool& unchanged)
+{
+    auto* pChild = new CIncrementalMemDataObject(pChildBase, false, pContext);
+    result = pChild->Fill(object);
+    unchanged = pChild->IsUnchanged();
+    return pChild;
+}
+
 bool CIncrementalMemDataObject::WriteObject(const char* name, const ISerialize& object)
 {
-    Remove(name);
     if (!IsStorableName(name))
+    {
+        Remove(name);
         return false;
-    CSharedDataBuffer* pBaseCell = m_pBase != nullptr ? m_pBase->Find(name) : nullptr;
-    auto* pCell = new CSharedDataBuffer(0, m_pContext);
+    }
+    const uint64_t hash = CSnapshotIndex::HashName(name);
+    CSharedDataBuffer* pBaseCell = FindInBase(name, hash);
+    bool result = false;
     bool childUnchanged = false;
-    const bool result =
-        pCell->GetBuffer().WriteObject(object, pBaseCell != nullptr ? &pBaseCell->GetBuffer() : nullptr, childUnchanged);
+    std::unique_ptr<CIncrementalMemDataObject> pChild(
+        MakeChild(object, pBaseCell != nullptr ? pBaseCell->GetBuffer().GetChild() : nullptr, m_pContext, result,
+                  childUnchanged));
     m_unchanged = m_unchanged && childUnchanged;
     if (!result)
     {
-        pCell->ReleaseShare();
+        Remove(name);
         return false;
     }
     if (childUnchanged)
     {
         // An unchanged child has a base, so the base holds an object cell under the name.
-        pCell->ReleaseShare();
-        pCell = pBaseCell->AddShare();
+        Keep(pBaseCell);
+        return true;
     }
-    Put(name, pCell);
+    auto* pCell = CSharedDataBuffer::Create(name, hash, m_pContext);
+    pCell->GetBuffer().Attach(pChild.release(), CIncrementalDataBuffer::kChildLength, eDataBufferObject);
+    Store(pCell);
     return true;
 }
 
@@ -240,30 +354,26 @@ bool CIncrementalMemDataObject::Remove(const char* name)
 {
     if (name != nullptr)
     {
-        const auto it = m_values.find(name);
-        if (it != m_values.end())
-        {
-            it->second->ReleaseShare();
-            m_values.erase(it);
-        }
+        if (CSharedDataBuffer* pRemoved = m_index.Remove(name, CSnapshotIndex::HashName(name)))
+            Dropped(pRemoved);
     }
     return true;
 }
 
 void CIncrementalMemDataObject::SetBase(const CIncrementalMemDataObject* pBase)
 {
+    EndFill();
     m_pBase = pBase;
     m_unchanged = false;
     if (pBase != nullptr)
         return;
     // Child objects made here may still point at children of the dropped base. A child
     // without base has no linked descendants, so the walk stops there.
-    for (auto& entry : m_values)
-    {
-        CIncrementalMemDataObject* pChild = entry.second->GetBuffer().GetChild();
+    m_index.ForEach([](CSharedDataBuffer* pCell) {
+        CIncrementalMemDataObject* pChild = pCell->GetBuffer().GetChild();
         if (pChild != nullptr && pChild->m_pBase != nullptr)
             pChild->SetBase(nullptr);
-    }
+    });
 }
 
 void CIncrementalMemDataObject::ResetUnchanged()
@@ -274,42 +384,94 @@ void CIncrementalMemDataObject::ResetUnchanged()
 bool CIncrementalMemDataObject::IsUnchanged() const
 {
     // A snapshot that dropped values the base holds has changed too.
-    return m_unchanged && m_pBase != nullptr && m_values.size() == m_pBase->m_values.size();
+    return m_unchanged && m_pBase != nullptr && m_index.GetCount() == m_pBase->m_index.GetCount();
 }
+
+
+
+namespace {
+
+// The state of one level of a difference.
+struct SDifference
+{
+    SDifference(const CIncrementalMemDataObject& fromObject, CIncrementalMemDataObject& outObject)
+        : from(fromObject), out(outObject)
+    {
+    }
+
+    const CIncrementalMemDataObject& from;
+    CIncrementalMemDataObject& out;
+    // Names of to that from holds too.
+    size_t held = 0;
+    bool complete = true;
+    // What to shares with from: cells one by one and whole index subtrees.
+    std::vector<CSharedDataBuffer*> sharedCells;
+    std::vector<const void*> sharedNodes;
+};
+
+} // namespace
 
 bool CIncrementalMemDataObject::DiffSnapshots(const CIncrementalMemDataObject& from,
                                               const CIncrementalMemDataObject& to, CIncrementalMemDataObject& out)
 {
     if (to.m_pBase != &from && from.m_pBase != &to)
         return false;
-    bool complete = true;
-    for (const auto& [name, pCell] : to.m_values)
-    {
-        const CSharedDataBuffer* pFromCell = from.Find(name.GetString());
+    SDifference difference(from, out);
+    const auto visit = [](CSharedDataBuffer* pCell, void* pArgument) {
+        SDifference& d = *static_cast<SDifference*>(pArgument);
+        const CSharedDataBuffer* pFromCell = d.from.Find(pCell->GetName(), pCell->GetHash());
+        if (pFromCell == nullptr)
+        {
+            d.out.Put(pCell->AddShare());
+            return;
+        }
+        ++d.held;
         if (pFromCell == pCell)
         {
-            complete = false;
-            continue;
+            d.sharedCells.push_back(pCell);
+            d.complete = false;
+            return;
         }
         const CIncrementalMemDataObject* pToChild = pCell->GetBuffer().GetChild();
-        const CIncrementalMemDataObject* pFromChild = pFromCell != nullptr ? pFromCell->GetBuffer().GetChild() : nullptr;
+        const CIncrementalMemDataObject* pFromChild = pFromCell->GetBuffer().GetChild();
         if (pToChild != nullptr && pFromChild != nullptr)
         {
-            auto pChildDiff = std::make_unique<CIncrementalMemDataObject>(out.m_pContext);
+            auto pChildDiff = std::make_unique<CIncrementalMemDataObject>(d.out.m_pContext);
             // Children that are not neighbours take the complete child below.
             if (DiffSnapshots(*pFromChild, *pToChild, *pChildDiff))
             {
                 if (pChildDiff->IsIncremental())
-                    complete = false;
-                auto* pDiffCell = new CSharedDataBuffer(0, pChildDiff->m_pContext);
-                pDiffCell->GetBuffer().Attach(pChildDiff.release(), CIncrementalDataBuffer::kChildLength, eDataBufferObject);
-                out.Put(name.GetString(), pDiffCell);
-                continue;
+                    d.complete = false;
+                auto* pDiffCell =
+                    CSharedDataBuffer::Create(pCell->GetName(), pCell->GetHash(), pChildDiff->m_pContext);
+                pDiffCell->GetBuffer().Attach(pChildDiff.release(), CIncrementalDataBuffer::kChildLength,
+                                              eDataBufferObject);
+                d.out.Put(pDiffCell);
+                return;
             }
         }
-        out.Put(name.GetString(), pCell->AddShare());
+        d.out.Put(pCell->AddShare());
+    };
+    const auto skip = [](const void* pShared, size_t count, void* pArgument) {
+        SDifference& d = *static_cast<SDifference*>(pArgument);
+        d.held += count;
+        d.sharedNodes.push_back(pShared);
+        d.complete = false;
+    };
+    to.m_index.VisitNotShared(from.m_index, visit, skip, &difference);
+    // A name that from holds and to lacks is reset only by a complete difference.
+    if (difference.held < from.m_index.GetCount())
+    {
+        const auto share = [](CSharedDataBuffer* pCell, void* pArgument) {
+            static_cast<CIncrementalMemDataObject*>(pArgument)->Put(pCell->AddShare());
+        };
+        for (CSharedDataBuffer* pCell : difference.sharedCells)
+            share(pCell, &out);
+        for (const void* pShared : difference.sharedNodes)
+            CSnapshotIndex::ForEachInShared(pShared, share, &out);
+        difference.complete = true;
     }
-    out.m_incremental = !complete;
+    out.m_incremental = !difference.complete;
     return true;
 }
 

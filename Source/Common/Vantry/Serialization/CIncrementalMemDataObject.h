@@ -1,11 +1,7 @@
 #pragma once
 
-#include "Vantry/Core/CCharString.h"
-#include "Vantry/CoreUtilities/CCharStringEquals.h"
-#include "Vantry/CoreUtilities/CCharStringHash.h"
+#include "Vantry/Serialization/CSnapshotIndex.h"
 #include "Vantry/Serialization/IReadWriteDataStream.h"
-
-#include <unordered_map>
 
 namespace Vantry::Serialization {
 
@@ -15,8 +11,10 @@ class CSharedDataBuffer;
 // An in-memory snapshot of a whole state, built over the snapshot before it (its base): a
 // written value equal to the base's value of the same name shares the base's cell instead
 // of a copy, at every depth of nested objects. The snapshot is complete: reads are answered
-// from its own cells only, never through the base. Names are case-sensitive; reads are
-// strictly typed.
+// from its own cells only, never through the base. Filled through Fill, its index of cells
+// starts as the base's and is copied only along the paths of the names that changed, so a
+// snapshot costs memory with the change, not with the state. Names are case-sensitive; reads
+// are strictly typed.
 class CIncrementalMemDataObject : public virtual IReadWriteDataStream
 {
 public:
@@ -70,10 +68,20 @@ public:
     // True when there is a base and the values written, at every depth, are exactly the
     // base's: the same names, kinds and values. Meaningful right after the snapshot is filled.
     bool IsUnchanged() const;
+    // Lets the object write itself into this empty snapshot and returns its result. With a base,
+    // the snapshot starts as the base's index and the values written again unchanged cost no
+    // memory; names of the base not written again are dropped at the end. Child objects are
+    // filled this way. The snapshot is not read while it is being filled.
+    bool Fill(const ISerialize& object);
+    // A new child object over the base child (may be null), filled by the object; result is the
+    // object's, unchanged the child's IsUnchanged.
+    static CIncrementalMemDataObject* MakeChild(const ISerialize& object, const CIncrementalMemDataObject* pChildBase,
+                                                const Containers::IConstNamedAttributes* pContext, bool& result,
+                                                bool& unchanged);
 
     // The cell held under the name, or null.
     const CSharedDataBuffer* GetCell(const char* name) const;
-    int GetCount() const { return static_cast<int>(m_values.size()); }
+    int GetCount() const { return static_cast<int>(m_index.GetCount()); }
 
     // Fills out (a difference object) with the cells of to that differ from from, so that a
     // reader holding from's state reaches to's state. Fails, leaving out as it was, unless one
@@ -82,12 +90,20 @@ public:
                               CIncrementalMemDataObject& out);
 
 private:
-    using Map = std::unordered_map<Core::CCharString, CSharedDataBuffer*, CoreUtilities::CCharStringHash,
-                                   CoreUtilities::CCharStringEquals>;
-
     CSharedDataBuffer* Find(const char* name) const;
-    // Enters the cell (the caller's share) under the name, releasing what it held.
-    void Put(const char* name, CSharedDataBuffer* pCell);
+    CSharedDataBuffer* Find(const char* name, uint64_t hash) const { return m_index.Find(name, hash); }
+    CSharedDataBuffer* FindInBase(const char* name, uint64_t hash) const;
+    // Enters the cell (the caller's share) under its name, releasing what the name held.
+    void Put(CSharedDataBuffer* pCell);
+    // Enters the base's cell that holds the value written.
+    void Keep(CSharedDataBuffer* pBaseCell);
+    // Enters a new cell (the caller's share).
+    void Store(CSharedDataBuffer* pCell);
+    // A cell left the index: released when this snapshot held a share of it.
+    void Dropped(CSharedDataBuffer* pCell);
+    bool IsFilling() const { return m_fillStamp != 0; }
+    // Drops the base's names not written again.
+    void EndFill();
     // Shares the base's cell when equals finds it holding the value, else stores a new cell
     // written by write.
     template <class TEquals, class TWrite>
@@ -101,10 +117,16 @@ private:
     void ReleaseAll();
 
     const CIncrementalMemDataObject* m_pBase;
-    Map m_values;
+    CSnapshotIndex m_index;
     bool m_unchanged;
     bool m_incremental;
     const Containers::IConstNamedAttributes* m_pContext;
+    // While filling over the base's index: the stamp of this fill (even, never 0) marks the cells
+    // written in it, the stamp + 1 the cells it replaced or removed; the index may still hold
+    // cells of the base not written again, of which this snapshot holds no share.
+    uint64_t m_fillStamp = 0;
+    // Cells marked with the fill's stamp.
+    size_t m_written = 0;
 };
 
 } // namespace Vantry::Serialization
