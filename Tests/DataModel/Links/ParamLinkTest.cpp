@@ -19,6 +19,25 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using LinkSetup = std::function<void(CCaptureParamLink&)>;
 
+// A source and a target param, each real on [min, max] at a value, and a disabled link
+// between them.
+struct SLinkedParams
+{
+    SLinkedParams(double sourceMin, double sourceMax, double sourceValue, double targetMin, double targetMax,
+        double targetValue)
+    {
+        SetUpRealParam(source, sourceMin, sourceMax, sourceValue);
+        SetUpRealParam(target, targetMin, targetMax, targetValue);
+        link.SetSource(&source);
+        link.SetTarget(&target);
+    }
+
+    CCaptureParam source;
+    CCaptureParam target;
+    CParamRecorder recorder{target};
+    CCaptureParamLink link;
+};
+
 void Normalized(CCaptureParamLink& link)
 {
     link.SetNormalized(true);
@@ -80,94 +99,73 @@ TEST(ParamLinkTest, MapsTheSourceValueIntoTheTarget)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        CCaptureParam source;
-        CCaptureParam target;
-        SetUpRealParam(source, row.sourceMin, row.sourceMax, row.sourceStart);
-        SetUpRealParam(target, row.targetMin, row.targetMax, row.targetStart);
-        CCaptureParamLink link(&source, nullptr);
-        row.setup(link);
-        link.SetTarget(&target);
-        link.SetEnabled(true);
-        source.SetValue(row.sourceEnd);
-        EXPECT_NEAR(row.expected, target.GetValue(), 1e-9);
+        SLinkedParams params(row.sourceMin, row.sourceMax, row.sourceStart, row.targetMin, row.targetMax,
+            row.targetStart);
+        row.setup(params.link);
+        params.link.SetEnabled(true);
+        params.source.SetValue(row.sourceEnd);
+        EXPECT_NEAR(row.expected, params.target.GetValue(), 1e-9);
     }
 }
 
 TEST(ParamLinkTest, ASourceRangeOfOneValueMapsThroughTheDistanceFromIt)
 {
-    CCaptureParam source;
-    CCaptureParam target;
-    SetUpRealParam(source, 0, 10, 2.5);
-    source.GetDescription().SetMin(2);
-    source.GetDescription().SetMax(2);
-    SetUpRealParam(target, 0, 100, 0);
-    CCaptureParamLink link(&source, &target);
-    link.SetNormalized(true);
-    link.SetEnabled(true);
-    EXPECT_DOUBLE_EQ(50, target.GetValue());
+    SLinkedParams params(0, 10, 2.5, 0, 100, 0);
+    params.source.GetDescription().SetMin(2);
+    params.source.GetDescription().SetMax(2);
+    params.link.SetNormalized(true);
+    params.link.SetEnabled(true);
+    EXPECT_DOUBLE_EQ(50, params.target.GetValue());
 }
 
 TEST(ParamLinkTest, TriggerOnModifyWritesOnlyRealSourceChanges)
 {
-    CCaptureParam source;
-    CCaptureParam target;
-    SetUpRealParam(source, 0, 1, 0.5);
-    SetUpRealParam(target, 0, 100, 0);
-    CParamRecorder recorder(target);
-    CCaptureParamLink link(&source, &target);
-    link.SetTriggerOnModify(true);
-    link.SetNormalized(true);
-    link.SetEnabled(true);
-    link.SetReverse(true);
-    link.SetResponseCurve(Vantry::Math::eParamValueCurveSquare);
-    target.GetDescription().SetMax(200);
-    EXPECT_EQ(0, recorder.Writes());
+    SLinkedParams params(0, 1, 0.5, 0, 100, 0);
+    params.recorder.Writes();
+    params.link.SetTriggerOnModify(true);
+    params.link.SetNormalized(true);
+    params.link.SetEnabled(true);
+    params.link.SetReverse(true);
+    params.link.SetResponseCurve(Vantry::Math::eParamValueCurveSquare);
+    params.target.GetDescription().SetMax(200);
+    EXPECT_EQ(0, params.recorder.Writes());
 
-    source.SetValue(0.25);
-    EXPECT_EQ(1, recorder.Writes());
-    EXPECT_DOUBLE_EQ(200 * (1 - 0.0625), target.GetValue());
+    params.source.SetValue(0.25);
+    EXPECT_EQ(1, params.recorder.Writes());
+    EXPECT_DOUBLE_EQ(200 * (1 - 0.0625), params.target.GetValue());
 }
 
 TEST(ParamLinkTest, ATargetRangeChangeReappliesTheMapping)
 {
-    CCaptureParam source;
-    CCaptureParam target;
-    SetUpRealParam(source, 0, 1, 0.5);
-    SetUpRealParam(target, 0, 100, 0);
-    CCaptureParamLink link(&source, &target);
-    link.SetNormalized(true);
-    link.SetEnabled(true);
-    ASSERT_DOUBLE_EQ(50, target.GetValue());
-    target.GetDescription().SetMax(200);
-    EXPECT_DOUBLE_EQ(100, target.GetValue());
+    SLinkedParams params(0, 1, 0.5, 0, 100, 0);
+    params.link.SetNormalized(true);
+    params.link.SetEnabled(true);
+    ASSERT_DOUBLE_EQ(50, params.target.GetValue());
+    params.target.GetDescription().SetMax(200);
+    EXPECT_DOUBLE_EQ(100, params.target.GetValue());
 
     // Not while disabled.
-    link.SetEnabled(false);
-    target.GetDescription().SetMax(400);
-    EXPECT_DOUBLE_EQ(100, target.GetValue());
+    params.link.SetEnabled(false);
+    params.target.GetDescription().SetMax(400);
+    EXPECT_DOUBLE_EQ(100, params.target.GetValue());
 }
 
 TEST(ParamLinkTest, SettersWriteTheTargetAlsoWhileDisabled)
 {
-    CCaptureParam source;
-    CCaptureParam target;
-    SetUpRealParam(source, 0, 1, 0.25);
-    SetUpRealParam(target, 0, 1, 0);
-    CParamRecorder recorder(target);
-    CCaptureParamLink link(&source, &target);
-    recorder.Writes();
+    SLinkedParams params(0, 1, 0.25, 0, 1, 0);
+    params.recorder.Writes();
 
-    link.SetReverse(true);
-    EXPECT_EQ(1, recorder.Writes());
-    EXPECT_DOUBLE_EQ(0.75, target.GetValue());
-    link.SetReverse(true);
-    EXPECT_EQ(0, recorder.Writes());
+    params.link.SetReverse(true);
+    EXPECT_EQ(1, params.recorder.Writes());
+    EXPECT_DOUBLE_EQ(0.75, params.target.GetValue());
+    params.link.SetReverse(true);
+    EXPECT_EQ(0, params.recorder.Writes());
 
     // Switching relative mode on changes nothing until the next source change.
-    link.SetDiffMode(true);
-    EXPECT_EQ(0, recorder.Writes());
-    link.SetDiffMode(false);
-    EXPECT_EQ(1, recorder.Writes());
+    params.link.SetDiffMode(true);
+    EXPECT_EQ(0, params.recorder.Writes());
+    params.link.SetDiffMode(false);
+    EXPECT_EQ(1, params.recorder.Writes());
 }
 
 TEST(ParamLinkTest, ReverseChangesAreAnnounced)
@@ -182,15 +180,11 @@ TEST(ParamLinkTest, ReverseChangesAreAnnounced)
 
 TEST(ParamLinkTest, ANullFormulaLeavesTheIdentity)
 {
-    CCaptureParam source;
-    CCaptureParam target;
-    SetUpRealParam(source, 0, 10, 4);
-    SetUpRealParam(target, 0, 10, 0);
-    CCaptureParamLink link(&source, &target);
-    link.SetFormula(CFunctionFormulaBuilder("x").Build("x*x"), true);
-    link.SetFormula(CFunctionFormulaBuilder("x").Build("x +"), true);
-    link.SetEnabled(true);
-    EXPECT_DOUBLE_EQ(4, target.GetValue());
+    SLinkedParams params(0, 10, 4, 0, 10, 0);
+    params.link.SetFormula(CFunctionFormulaBuilder("x").Build("x*x"), true);
+    params.link.SetFormula(CFunctionFormulaBuilder("x").Build("x +"), true);
+    params.link.SetEnabled(true);
+    EXPECT_DOUBLE_EQ(4, params.target.GetValue());
 }
 
 TEST(ParamLinkTest, NaNSourceValuesCountAsEqualAndAreClampedByTheTarget)

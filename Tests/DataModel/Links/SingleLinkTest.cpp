@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "DataModel/Links/LinksTestSupport.h"
+#include "DataModel/ModelSerializationTestSupport.h"
 #include "Support/AllocationCounterState.h"
 #include "Vantry/DataModel/Objects/CCaptureCurve.h"
 #include "Vantry/DataModel/Objects/CCaptureCurveLink.h"
+#include "Vantry/DataModel/Objects/CCaptureCustomProperty.h"
+#include "Vantry/DataModel/Objects/CCaptureCustomPropertyLink.h"
 #include "Vantry/DataModel/Objects/CCaptureParamLink.h"
 #include "Vantry/DataModel/Objects/CCaptureString.h"
 #include "Vantry/DataModel/Objects/CCaptureStringLink.h"
@@ -242,6 +245,20 @@ TEST(SingleLinkKindsTest, CurveAndSurfaceLinksCopyTheFunction)
     CCaptureSurfaceLink surfaceLink(&surfaceSource, &surfaceTarget);
     surfaceLink.SetEnabled(true);
     EXPECT_DOUBLE_EQ(2.0, surfaceTarget.GetValue().GetValue(1.0, 1.0));
+}
+
+TEST(SingleLinkKindsTest, CustomPropertyLinkCopiesTheValue)
+{
+    CCaptureCustomProperty source;
+    CCaptureCustomProperty target;
+    source.SetValue(VantryTest::CTestPairValue(1, 2));
+    VantryTest::TCaptureRecorder<CCaptureCustomProperty> recorder(target);
+    CCaptureCustomPropertyLink link(&source, &target);
+    link.SetEnabled(true);
+    EXPECT_TRUE(target.GetValue().Equals(VantryTest::CTestPairValue(1, 2)));
+    EXPECT_EQ(1, recorder.Changes());
+    source.SetValue(VantryTest::CTestPairValue(3, 4));
+    EXPECT_TRUE(target.GetValue().Equals(VantryTest::CTestPairValue(3, 4)));
 }
 
 TEST(SingleLinkKindsTest, NullSourceAndTargetDoNothing)

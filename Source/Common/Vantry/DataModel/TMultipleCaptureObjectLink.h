@@ -57,7 +57,7 @@ public:
                 if (m_bForwardCapture)
                     PassOnBegin(nullptr);
             }
-            if (!m_bTriggerOnModify && !m_bPaused)
+            if (!m_bTriggerOnModify && !m_bPaused && !m_bUpdating)
                 RunUpdate(nullptr);
         }
         else if (m_bGestureSeen)

@@ -1,24 +1,13 @@
 #include "Vantry/DataModel/Objects/CCaptureParamLink.h"
 
 #include "Vantry/DataModel/Objects/ParamLinkMapping.h"
-#include "Vantry/Math/EParamValueCurve.h"
-#include "Vantry/Math/FunctionsLibrary.h"
-#include "Vantry/Math/TFunction.h"
 
 namespace Vantry::DataModel::Objects {
 
-namespace {
-
-const Math::IFunction& Identity()
-{
-    return Math::TFunction<&Math::FunctionsLibrary::Identity>::GetInstance();
-}
-
-} // namespace
-
 CCaptureParamLink::CCaptureParamLink(const IConstCaptureParam* pSource, ICaptureParam* pTarget)
-    : TCaptureObjectLink(pSource, pTarget), m_Function(&Identity(), 0)
+    : TCaptureObjectLink(pSource, pTarget)
 {
+    SetParamLinkFormula(m_Function, nullptr, false);
     AttachTarget();
 }
 
@@ -58,19 +47,13 @@ void CCaptureParamLink::UpdateTarget()
 
 void CCaptureParamLink::SetFormula(const Math::IFunction* pFunction, bool owned)
 {
-    if (pFunction == nullptr)
-        m_Function.Reset(&Identity(), 0);
-    else
-        m_Function.Reset(pFunction, owned ? 1 : 0);
+    SetParamLinkFormula(m_Function, pFunction, owned);
     UpdateUnlessTriggerOnModify();
 }
 
 void CCaptureParamLink::SetResponseCurve(int kind)
 {
-    const Math::IFunction* pFunction = nullptr;
-    const Math::IFunction* pInverse = nullptr;
-    Math::GetResponseCurveFunctions(kind, pFunction, pInverse);
-    m_Function.Reset(pFunction, 0);
+    SetParamLinkResponseCurve(m_Function, kind);
     UpdateUnlessTriggerOnModify();
 }
 

@@ -1,20 +1,9 @@
 #include "Vantry/DataModel/Objects/CMultipleCaptureParamLink.h"
 
 #include "Vantry/DataModel/Objects/ParamLinkMapping.h"
-#include "Vantry/Math/EParamValueCurve.h"
 #include "Vantry/Math/FunctionsLibrary.h"
-#include "Vantry/Math/TFunction.h"
 
 namespace Vantry::DataModel::Objects {
-
-namespace {
-
-const Math::IFunction& Identity()
-{
-    return Math::TFunction<&Math::FunctionsLibrary::Identity>::GetInstance();
-}
-
-} // namespace
 
 // Hands out the sources in list order, or in normalised mode each source's position in its
 // own range.
@@ -59,8 +48,9 @@ private:
     mutable SPosition m_position;
 };
 
-CMultipleCaptureParamLink::CMultipleCaptureParamLink() : m_Function(&Identity(), 0)
+CMultipleCaptureParamLink::CMultipleCaptureParamLink()
 {
+    SetParamLinkFormula(m_Function, nullptr, false);
 }
 
 CMultipleCaptureParamLink::~CMultipleCaptureParamLink() = default;
@@ -97,19 +87,13 @@ void CMultipleCaptureParamLink::SetMuxFunction(MuxFunction function)
 
 void CMultipleCaptureParamLink::SetResponseCurve(int kind)
 {
-    const Math::IFunction* pFunction = nullptr;
-    const Math::IFunction* pInverse = nullptr;
-    Math::GetResponseCurveFunctions(kind, pFunction, pInverse);
-    m_Function.Reset(pFunction, 0);
+    SetParamLinkResponseCurve(m_Function, kind);
     UpdateIfWritable();
 }
 
 void CMultipleCaptureParamLink::SetFormula(const Math::IFunction* pFunction, bool owned)
 {
-    if (pFunction == nullptr)
-        m_Function.Reset(&Identity(), 0);
-    else
-        m_Function.Reset(pFunction, owned ? 1 : 0);
+    SetParamLinkFormula(m_Function, pFunction, owned);
     if (!IsTriggerOnModify())
         UpdateTargets(nullptr);
 }

@@ -1,6 +1,8 @@
 #include "Vantry/DataModel/Objects/ParamLinkMapping.h"
 
+#include "Vantry/Math/EParamValueCurve.h"
 #include "Vantry/Math/FunctionsLibrary.h"
+#include "Vantry/Math/TFunction.h"
 
 namespace Vantry::DataModel::Objects {
 
@@ -39,6 +41,23 @@ double UnmapParamLinkValue(const SParamLinkMapping& mapping, const Math::IFuncti
     }
     const double y = mapping.reverse ? from.GetMax() + from.GetMin() - x : x;
     return Apply(pInverse, y);
+}
+
+void SetParamLinkFormula(Core::TOwnership<const Math::IFunction>& function, const Math::IFunction* pFormula,
+    bool owned)
+{
+    if (pFormula == nullptr)
+        function.Reset(&Math::TFunction<&Math::FunctionsLibrary::Identity>::GetInstance(), 0);
+    else
+        function.Reset(pFormula, owned ? 1 : 0);
+}
+
+void SetParamLinkResponseCurve(Core::TOwnership<const Math::IFunction>& function, int kind)
+{
+    const Math::IFunction* pFunction = nullptr;
+    const Math::IFunction* pInverse = nullptr;
+    Math::GetResponseCurveFunctions(kind, pFunction, pInverse);
+    function.Reset(pFunction, 0);
 }
 
 double ClampToLinkRange(double x, const IConstParamInfo& info)

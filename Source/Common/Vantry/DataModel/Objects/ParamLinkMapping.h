@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vantry/Core/TOwnership.h"
 #include "Vantry/DataModel/Objects/IConstParamInfo.h"
 #include "Vantry/Math/IFunction.h"
 
@@ -24,6 +25,14 @@ double MapParamLinkValue(const SParamLinkMapping& mapping, double x, const ICons
 // function: maps a value of the mapping's target (from) back to its source (to).
 double UnmapParamLinkValue(const SParamLinkMapping& mapping, const Math::IFunction* pInverse, double x,
     const IConstParamInfo& from, const IConstParamInfo& to);
+
+// The link function a formula sets: the function with its owned flag, or for null the shared
+// identity. The previous function is released when owned and not the new one.
+void SetParamLinkFormula(Core::TOwnership<const Math::IFunction>& function, const Math::IFunction* pFormula,
+    bool owned);
+// The link function a response curve sets: the direct function of the kind's pair, shared;
+// unknown kinds give the identity.
+void SetParamLinkResponseCurve(Core::TOwnership<const Math::IFunction>& function, int kind);
 
 // A value above max gives max, then a value below min gives min.
 double ClampToLinkRange(double x, const IConstParamInfo& info);
