@@ -6,15 +6,17 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
 
 using namespace MorlinMultiTestSupport;
 
-// An audio thread feeds blocks with parameter changes and runs of skipped blocks, a hand-over
-// thread collects every 20 ms and reads clones of all twelve curves, the process-wide pool's
-// workers run the block steps.
+// An audio thread feeds blocks with parameter changes, silent and skipped blocks and one
+// re-preparation, a hand-over thread collects every 20 ms and reads clones of all twelve
+// curves, the process-wide pool's workers run the block steps. The preparation and the
+// collection exclude each other as the plug-in core's processing lock makes them.
 TEST(MorlinMultiStress, AudioHandOverAndWorkersTogether)
 {
     CMorlinMulti filter;
@@ -26,11 +28,15 @@ TEST(MorlinMultiStress, AudioHandOverAndWorkersTogether)
     std::atomic<bool> done {false};
     std::atomic<int> collections {0};
     std::atomic<int> badValues {0};
+    std::mutex processingLock;
 
     std::thread handOver([&] {
         const double xs[] = {20.0, 440.0, kBinCentre, 8000.0, 21000.0};
         while (!done.load()) {
-            filter.UpdateOutputs();
+            {
+                std::lock_guard<std::mutex> guard(processingLock);
+                filter.UpdateOutputs();
+            }
             for (int curve = 0; curve < CMorlinMulti::kCurvesCount; ++curve) {
                 std::unique_ptr<Vantry::Math::IFunction> pClone(filter.GetOutputCurveValues().GetAt(curve).Clone());
                 for (double x : xs) {
@@ -44,15 +50,21 @@ TEST(MorlinMultiStress, AudioHandOverAndWorkersTogether)
         }
     });
 
+    int tail = 0;
     std::thread audio([&] {
         TestSupport::CTestBlock block(2, 512);
+        CAudioStreams noOutputs(0, nullptr);
+        ProcessBlock silent = block.Get();
+        silent.pOutputs = &noOutputs;
         CFilterPropertiesVariations variations;
         variations.SetupFromFilter(filter, 1);
         variations.GetCurrentSet().ClearChangeFlags();
         long long position = 0;
         for (int i = 0; i < 1200; ++i) {
-            if (i % 100 >= 90) {
+            if (i % 100 >= 95) {
                 filter.OnSamplesSkipped(512);
+            } else if (i % 100 >= 90) {
+                filter.ProcessSilence(silent);
             } else {
                 block.FillSine(0, kBinCentre, 48000.0, 0.5, position);
                 block.FillSine(1, 2000.0, 48000.0, 0.25, position);
@@ -70,12 +82,18 @@ TEST(MorlinMultiStress, AudioHandOverAndWorkersTogether)
                     block.SetVariations(&variations);
                 }
                 filter.Process(block.Get());
+                if (change && i % 200 == 0) {
+                    // Re-prepared while the worker is likely configuring for the change.
+                    std::lock_guard<std::mutex> guard(processingLock);
+                    filter.Prepare(setup, i % 400 == 0 ? 44100.0 : 48000.0);
+                }
                 if (change) {
                     block.SetVariations(nullptr);
                     variations.GetCurrentSet().ClearChangeFlags();
                     variations.GetPendingSet().ClearChangeFlags();
                 }
             }
+            tail = filter.GetTailSamples();
             std::this_thread::sleep_for(std::chrono::microseconds(1500));
         }
     });
@@ -85,7 +103,7 @@ TEST(MorlinMultiStress, AudioHandOverAndWorkersTogether)
     handOver.join();
     EXPECT_GT(collections.load(), 10);
     EXPECT_EQ(badValues.load(), 0);
-    EXPECT_GT(filter.GetTailSamples(), 0);
+    EXPECT_GT(tail, 0);
 }
 
 } // namespace

@@ -107,6 +107,7 @@ void CThreadedFilterCore::SetupStreams(int channels, int maxBlockSize, int facto
     m_Queue.count = 0;
     m_Queue.skipped = false;
     m_Queue.midi.Clear();
+    m_QueuedCount.store(0, std::memory_order_release);
     m_Working.count = 0;
     ClearStaging();
     m_Staging.properties.ClearChangeFlags();
@@ -172,6 +173,7 @@ bool CThreadedFilterCore::BufferInput(const ProcessBlock& block)
     if (m_InputLock.TryLock()) {
         MergeStaging();
         AppendToQueue(*block.pInputs, offset, kept, pEvents);
+        m_QueuedCount.store(m_Queue.count, std::memory_order_release);
         m_InputLock.Unlock();
     } else {
         StageInput(*block.pInputs, offset, kept, pEvents);
@@ -289,6 +291,7 @@ bool CThreadedFilterCore::AddSkippedSamples(int n)
     if (m_InputLock.TryLock()) {
         MergeStaging();
         AddSkippedToQueue(n);
+        m_QueuedCount.store(m_Queue.count, std::memory_order_release);
         m_InputLock.Unlock();
     } else {
         m_Staging.skippedCount = AddSaturated(m_Staging.skippedCount, n);
@@ -301,6 +304,7 @@ bool CThreadedFilterCore::HandOverProperties(const IConstFilterProperties& prope
     if (m_InputLock.TryLock()) {
         MergeStaging();
         const bool copied = m_Queue.properties.CopyChanges(properties);
+        m_QueuedCount.store(m_Queue.count, std::memory_order_release);
         m_InputLock.Unlock();
         return copied;
     }
@@ -331,7 +335,12 @@ void CThreadedFilterCore::BeginBlock(int minimum)
     const int m = minimum < 0 ? 0 : minimum;
     if (m > m_Queue.count)
         return;
+    TakeQueue(m);
+    m_QueuedCount.store(m_Queue.count, std::memory_order_release);
+}
 
+void CThreadedFilterCore::TakeQueue(int m)
+{
     const int queued = m_Queue.count;
     // Skipped samples have no data: only what the queue streams hold is copied.
     const int held = queued < m_QueueCapacity ? queued : m_QueueCapacity;

@@ -88,6 +88,8 @@ public:
     const CFilterProperties& GetProperties() const { return m_Working.properties; }
     bool IsResetRequested() const { return m_bWorkingReset; }
 
+    // Samples in the queue as of the last change (staged input not included); any thread.
+    int GetQueuedCount() const { return m_QueuedCount.load(std::memory_order_acquire); }
     int GetBufferingFactor() const { return m_Factor; }
     // Samples the queue holds before it overflows.
     int GetQueueCapacity() const { return m_QueueCapacity; }
@@ -135,6 +137,8 @@ private:
     void AddSkippedToQueue(int n);
     void StageInput(const IConstAudioStreams& sources, int offset, int n,
         const Containers::IConstVector<MIDI::IConstMIDIEvent>* pEvents);
+    // Moves the queue (everything when m < 1, else its first m samples) into the working block.
+    void TakeQueue(int m);
     // Replays the staged input onto the queue; caller holds the input lock.
     void MergeStaging();
     void ClearStaging();
@@ -146,6 +150,7 @@ private:
     System::IPoolWorkerTask* m_pTask = nullptr;
     System::CCriticalSection m_InputLock;
     SQueue m_Queue;
+    std::atomic<int> m_QueuedCount{0};
     std::atomic<bool> m_bResetRequest{false};
     SStaging m_Staging;
     CReleases m_Releases;
