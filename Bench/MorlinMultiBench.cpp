@@ -90,7 +90,14 @@ void BM_AudioThreadBlock(benchmark::State& state)
     state.counters["p99_share_pct"] = 100.0 * Percentile(micros, 0.99) / blockMicros;
     state.counters["allocations"] = static_cast<double>(TestSupport::g_nAllocations.load());
 }
-BENCHMARK(BM_AudioThreadBlock)->Iterations(20000);
+BENCHMARK(BM_AudioThreadBlock)->Iterations(5000);
+
+// Waits without spinning until a worker took the queued block.
+void WaitUntilTaken(CMorlinMulti& filter)
+{
+    while (filter.GetCore().GetQueuedCount() > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+}
 
 // Analysis of a few seconds of audio by instances at once, each fed by a producer thread at
 // the pace its worker takes the blocks, the outputs collected at the output clock (50 Hz of
@@ -100,7 +107,7 @@ void BM_AnalyserRealTime(benchmark::State& state)
     const int instances = static_cast<int>(state.range(0));
     const double precision = static_cast<double>(state.range(1));
     const double speed = static_cast<double>(state.range(2));
-    const int blocks = static_cast<int>(10.0 / kBlockSeconds);
+    const int blocks = static_cast<int>(4.0 / kBlockSeconds);
     const double audioSeconds = blocks * kBlockSeconds;
 
     double filterCpu = 0.0;
@@ -120,16 +127,14 @@ void BM_AnalyserRealTime(benchmark::State& state)
                 TestSupport::CTestBlock block(2, kBlock);
                 for (int b = 0; b < blocks; ++b) {
                     FillBlock(block, static_cast<long long>(b) * kBlock);
-                    while (filter.GetCore().GetQueuedCount() > 0)
-                        std::this_thread::yield();
+                    WaitUntilTaken(filter);
                     filter.Process(block.Get());
                     if (filter.GetOutputClock().IsDue()) {
                         filter.UpdateOutputs();
                         filter.GetOutputClock().Reset();
                     }
                 }
-                while (filter.GetCore().GetQueuedCount() > 0)
-                    std::this_thread::yield();
+                WaitUntilTaken(filter);
             });
         }
         for (std::thread& producer : producers)
@@ -225,6 +230,6 @@ void BM_FrameToPending(benchmark::State& state)
     state.counters["p99_us"] = Percentile(micros, 0.99);
     state.counters["max_us"] = Percentile(micros, 1.0);
 }
-BENCHMARK(BM_FrameToPending)->Iterations(2000);
+BENCHMARK(BM_FrameToPending)->Iterations(500);
 
 } // namespace
