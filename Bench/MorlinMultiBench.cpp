@@ -95,8 +95,7 @@ BENCHMARK(BM_AudioThreadBlock)->Iterations(5000);
 // Waits without spinning until a worker took the queued block.
 void WaitUntilTaken(CMorlinMulti& filter)
 {
-    while (filter.GetCore().GetQueuedCount() > 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
+    filter.GetCore().WaitUntilQueueTaken();
 }
 
 // Analysis of a few seconds of audio by instances at once, each fed by a producer thread at

@@ -1,14 +1,14 @@
 #include "AudioDSP/FilterTestSupport.h"
 #include "Support/AudioBlockTestSupport.h"
+#include "Support/LockHolder.h"
 
 #include "Vantry/Audio/DSP/CThreadedFilterCore.h"
+#include "Vantry/Core/TCommand.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
+#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -228,47 +228,6 @@ TEST(ThreadedFilterCore, PropertiesWithoutFlagsAreNotHandedOver)
     EXPECT_FALSE(HasPropertyChanges(f.core.GetProperties()));
 }
 
-// Holds a lock on a thread of its own until released.
-class CLockHolder
-{
-public:
-    explicit CLockHolder(Vantry::System::CCriticalSection& lock)
-        : m_Thread([this, &lock] {
-            lock.Lock();
-            {
-                std::unique_lock<std::mutex> guard(m_Mutex);
-                m_bHeld = true;
-                m_Condition.notify_all();
-                m_Condition.wait(guard, [this] { return m_bRelease; });
-            }
-            lock.Unlock();
-        })
-    {
-        std::unique_lock<std::mutex> guard(m_Mutex);
-        m_Condition.wait(guard, [this] { return m_bHeld; });
-    }
-
-    void Release()
-    {
-        {
-            std::lock_guard<std::mutex> guard(m_Mutex);
-            m_bRelease = true;
-        }
-        m_Condition.notify_all();
-        if (m_Thread.joinable())
-            m_Thread.join();
-    }
-
-    ~CLockHolder() { Release(); }
-
-private:
-    std::mutex m_Mutex;
-    std::condition_variable m_Condition;
-    bool m_bHeld = false;
-    bool m_bRelease = false;
-    std::thread m_Thread;
-};
-
 // What one working block held.
 struct STaken
 {
@@ -352,9 +311,9 @@ std::vector<STaken> RunScript(const std::vector<SStep>& before, const std::vecto
     for (const SStep& step : before)
         RunStep(f, step, nextSample);
     {
-        std::unique_ptr<CLockHolder> holder;
+        std::unique_ptr<TestSupport::CLockHolder> holder;
         if (gate)
-            holder = std::make_unique<CLockHolder>(f.core.GetInputLock());
+            holder = std::make_unique<TestSupport::CLockHolder>(f.core.GetInputLock());
         for (const SStep& step : gated)
             RunStep(f, step, nextSample);
     }
@@ -388,6 +347,41 @@ TEST(ThreadedFilterCore, ProducerCallsNeverWaitAndLoseNothing)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(RunScript(row.before, row.gated, row.after, true), RunScript(row.before, row.gated, row.after, false));
     }
+}
+
+} // namespace
+
+namespace {
+
+// Takes the queue on a worker of a pool with one thread.
+struct STaker
+{
+    void Take()
+    {
+        pCore->BeginBlock(0);
+        taken += pCore->GetSampleCount();
+    }
+    CThreadedFilterCore* pCore = nullptr;
+    std::atomic<int> taken {0};
+};
+
+TEST(ThreadedFilterCore, OfflineFeedingWaitsUntilTheWorkerTookTheQueue)
+{
+    Vantry::System::CWorkerThreadsPool pool(1, 0.5f);
+    SCoreFixture f;
+    STaker taker;
+    taker.pCore = &f.core;
+    Vantry::Core::TCommand<STaker> command(&taker, &STaker::Take);
+    f.core.SetProcessCommand(&command, &pool);
+    CTestBlock block(2, 256);
+    for (int i = 0; i < 50; ++i) {
+        f.core.BufferInput(block.Get());
+        f.core.Schedule();
+        f.core.WaitUntilQueueTaken();
+        EXPECT_EQ(f.core.GetQueuedCount(), 0);
+    }
+    f.core.RemoveWorkerTask();
+    EXPECT_EQ(taker.taken.load(), 50 * 256);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "PluginsFilters/MorlinMultiTestSupport.h"
+#include "Support/LockHolder.h"
 
 #include "Vantry/Audio/DSP/CIOConfiguration.h"
 #include "Vantry/Audio/DSP/ProductInfo.h"
@@ -8,12 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -361,48 +359,12 @@ TEST(MorlinMulti, ACloneOfACombinedCurveOutlivesLaterCollections)
         EXPECT_EQ(pClone->GetValue(xs[i]), before[i]);
 }
 
-// Holds a lock on a thread of its own for the scope.
-class CHeldLock
-{
-public:
-    explicit CHeldLock(Vantry::System::CCriticalSection& lock)
-        : m_Thread([this, &lock] {
-            lock.Lock();
-            std::unique_lock<std::mutex> guard(m_Mutex);
-            m_bHeld = true;
-            m_Condition.notify_all();
-            m_Condition.wait(guard, [this] { return m_bRelease; });
-            lock.Unlock();
-        })
-    {
-        std::unique_lock<std::mutex> guard(m_Mutex);
-        m_Condition.wait(guard, [this] { return m_bHeld; });
-    }
-
-    ~CHeldLock()
-    {
-        {
-            std::lock_guard<std::mutex> guard(m_Mutex);
-            m_bRelease = true;
-        }
-        m_Condition.notify_all();
-        m_Thread.join();
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::condition_variable m_Condition;
-    bool m_bHeld = false;
-    bool m_bRelease = false;
-    std::thread m_Thread;
-};
-
 TEST(MorlinMulti, CollectionNeverWaitsForTheOutputsLock)
 {
     SFixture f;
     f.FeedSine(8, 1.0, 1.0);
     {
-        CHeldLock held(f.filter.GetCore().GetOutputsLock());
+        TestSupport::CLockHolder held(f.filter.GetCore().GetOutputsLock());
         f.filter.UpdateOutputs();
         EXPECT_EQ(f.Read(0), -200.0);
     }
@@ -417,7 +379,7 @@ TEST(MorlinMulti, ProducerCallsNeverWaitForTheInputLock)
     SFixture f;
     f.FeedSine(8, 1.0, 1.0);
     {
-        CHeldLock held(f.filter.GetCore().GetInputLock());
+        TestSupport::CLockHolder held(f.filter.GetCore().GetInputLock());
         f.SetParams({{CMorlinMulti::kPrecision, 8}});
         f.block.FillSine(0, kBinCentre, f.fs, 1.0, 0);
         f.filter.Process(f.block.Get());

@@ -108,6 +108,7 @@ void CThreadedFilterCore::SetupStreams(int channels, int maxBlockSize, int facto
     m_Queue.skipped = false;
     m_Queue.midi.Clear();
     m_QueuedCount.store(0, std::memory_order_release);
+    m_QueuedCount.notify_all();
     m_Working.count = 0;
     ClearStaging();
     m_Staging.properties.ClearChangeFlags();
@@ -321,22 +322,40 @@ bool CThreadedFilterCore::RequestReset()
 
 void CThreadedFilterCore::BeginBlock(int minimum)
 {
-    Core::CAutoLock lock(m_InputLock);
-    // The working set equals the queued set as of the last BeginBlock, and every later change
-    // is flagged: copying the flagged entries makes it a copy, flags included.
-    m_Working.properties.ClearChangeFlags();
-    m_Working.properties.CopyChanges(m_Queue.properties);
-    m_Queue.properties.ClearChangeFlags();
-    m_bWorkingReset = m_bResetRequest.exchange(false, std::memory_order_acq_rel);
+    {
+        Core::CAutoLock lock(m_InputLock);
+        // The working set equals the queued set as of the last BeginBlock, and every later
+        // change is flagged: copying the flagged entries makes it a copy, flags included.
+        m_Working.properties.ClearChangeFlags();
+        m_Working.properties.CopyChanges(m_Queue.properties);
+        m_Queue.properties.ClearChangeFlags();
+        m_bWorkingReset = m_bResetRequest.exchange(false, std::memory_order_acq_rel);
 
-    m_Working.count = 0;
-    m_Working.skipped = false;
-    m_Working.midi.Clear();
-    const int m = minimum < 0 ? 0 : minimum;
-    if (m > m_Queue.count)
-        return;
-    TakeQueue(m);
-    m_QueuedCount.store(m_Queue.count, std::memory_order_release);
+        m_Working.count = 0;
+        m_Working.skipped = false;
+        m_Working.midi.Clear();
+        const int m = minimum < 0 ? 0 : minimum;
+        if (m > m_Queue.count)
+            return;
+        TakeQueue(m);
+        m_QueuedCount.store(m_Queue.count, std::memory_order_release);
+    }
+    // After the lock is left: a woken producer finds it free.
+    m_QueuedCount.notify_all();
+}
+
+void CThreadedFilterCore::WaitUntilQueueTaken()
+{
+    if (!m_Staging.IsEmpty()) {
+        {
+            Core::CAutoLock lock(m_InputLock);
+            MergeStaging();
+            m_QueuedCount.store(m_Queue.count, std::memory_order_release);
+        }
+        Schedule();
+    }
+    for (int queued = GetQueuedCount(); queued > 0; queued = GetQueuedCount())
+        m_QueuedCount.wait(queued, std::memory_order_acquire);
 }
 
 void CThreadedFilterCore::TakeQueue(int m)

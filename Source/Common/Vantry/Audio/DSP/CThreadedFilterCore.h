@@ -90,6 +90,9 @@ public:
 
     // Samples in the queue as of the last change (staged input not included); any thread.
     int GetQueuedCount() const { return m_QueuedCount.load(std::memory_order_acquire); }
+    // Producer side, for offline feeding (never on the audio thread): queues what is staged,
+    // waiting for the input lock, and blocks until a block step took everything queued.
+    void WaitUntilQueueTaken();
     int GetBufferingFactor() const { return m_Factor; }
     // Samples the queue holds before it overflows.
     int GetQueueCapacity() const { return m_QueueCapacity; }
