@@ -77,7 +77,7 @@ constexpr const char* kLegalNotice = "Copyright (c) Quillon Audio. All rights re
 // 0.001 and 0.01 as single-precision constants.
 constexpr double kMilli = static_cast<double>(0.001f);
 constexpr double kCenti = static_cast<double>(0.01f);
-// log10 (2) × ... : the slope exponent per dB/oct.
+// 1 / (10 log10 2): the exponent k of a power weighting i^k that rises one dB per octave.
 constexpr double kSlopePerDBPerOctave = 0.33219280948873625;
 
 // The descriptions shared by every instance, made on first use.
