@@ -12,10 +12,12 @@ namespace TestSupport {
 
 inline std::atomic<bool> g_bCounting{false};
 inline std::atomic<long> g_nAllocations{0};
+// Counting of the calling thread alone, while other threads run on uncounted.
+inline thread_local bool t_bCountingThisThread = false;
 
 inline void* CountedAllocation(std::size_t size)
 {
-    if (g_bCounting.load(std::memory_order_relaxed))
+    if (t_bCountingThisThread || g_bCounting.load(std::memory_order_relaxed))
         ++g_nAllocations;
     if (void* p = std::malloc(size ? size : 1))
         return p;

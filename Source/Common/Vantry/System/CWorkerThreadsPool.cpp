@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 
 #include "Vantry/Core/CAutoLock.h"
@@ -165,8 +166,7 @@ CWorkerThreadsPool::CWorkerThreadsPool(int maxThreads, float priority)
     : m_nMaxThreads(maxThreads < 0 ? std::max(1, CThread::GetLogicalCPUCount()) : maxThreads),
       m_fPriority(priority)
 {
-    pthread_mutex_init(&m_SemaphoreMutex, nullptr);
-    pthread_cond_init(&m_SemaphoreCondition, nullptr);
+    sem_init(&m_WakeUnits, 0, 0);
     m_Threads.reserve(static_cast<size_t>(m_nMaxThreads));
 }
 
@@ -185,8 +185,7 @@ CWorkerThreadsPool::~CWorkerThreadsPool()
         }
     }
     delete m_pTaskList;
-    pthread_cond_destroy(&m_SemaphoreCondition);
-    pthread_mutex_destroy(&m_SemaphoreMutex);
+    sem_destroy(&m_WakeUnits);
 }
 
 template <class TTask>
@@ -302,22 +301,18 @@ void CWorkerThreadsPool::StopThreads()
 
 void CWorkerThreadsPool::PostWakeUnits(int count)
 {
-    pthread_mutex_lock(&m_SemaphoreMutex);
-    m_nWakeUnits = std::max(m_nWakeUnits, 0) + count;
-    if (count == 1)
-        pthread_cond_signal(&m_SemaphoreCondition);
-    else
-        pthread_cond_broadcast(&m_SemaphoreCondition);
-    pthread_mutex_unlock(&m_SemaphoreMutex);
+    // Without workers nobody takes the units: the count would only grow.
+    if (m_nMaxThreads <= 0)
+        return;
+    for (int i = 0; i < count; ++i)
+        sem_post(&m_WakeUnits);
 }
 
 void CWorkerThreadsPool::TakeWakeUnit()
 {
-    pthread_mutex_lock(&m_SemaphoreMutex);
-    while (m_nWakeUnits <= 0)
-        pthread_cond_wait(&m_SemaphoreCondition, &m_SemaphoreMutex);
-    --m_nWakeUnits;
-    pthread_mutex_unlock(&m_SemaphoreMutex);
+    while (sem_wait(&m_WakeUnits) != 0 && errno == EINTR)
+    {
+    }
 }
 
 void CWorkerThreadsPool::RunNextPendingTask()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <pthread.h>
+#include <semaphore.h>
 
 #include <atomic>
 #include <memory>
@@ -55,7 +55,8 @@ private:
     void Unregister(CWorkerTask* pTask);
     // Under the registration lock: ends and joins every worker.
     void StopThreads();
-    // Adds wake-up units and wakes as many waiting workers.
+    // Adds wake-up units and wakes as many waiting workers; never blocks nor allocates, so
+    // the audio thread may schedule a task.
     void PostWakeUnits(int count);
     // Waits for a wake-up unit and takes it.
     void TakeWakeUnit();
@@ -71,9 +72,7 @@ private:
     mutable CCriticalSection m_RegistrationLock;
     std::vector<std::unique_ptr<CPoolWorkerThread>> m_Threads;
     int m_nMaxThreads;
-    pthread_mutex_t m_SemaphoreMutex;
-    pthread_cond_t m_SemaphoreCondition;
-    int m_nWakeUnits = 0;
+    sem_t m_WakeUnits;
     float m_fPriority;
     // A worker passed over a pending task because its lock was held.
     std::atomic<bool> m_bPassedOverTask{false};

@@ -72,6 +72,32 @@ CBaseCoreDSPFilter::CBaseCoreDSPFilter()
     EmptyOutputs();
 }
 
+CBaseCoreDSPFilter::CBaseCoreDSPFilter(const CBaseCoreDSPFilter& other)
+    : m_SampleRate(other.m_SampleRate)
+    , m_TailSamples(other.m_TailSamples)
+    , m_LatencySamples(other.m_LatencySamples)
+    , m_bBypass(other.m_bBypass)
+    , m_InputChannels(other.m_InputChannels)
+    , m_OutputChannels(other.m_OutputChannels)
+    , m_SilentSamples(other.m_SilentSamples)
+    , m_bInputSeen(other.m_bInputSeen)
+    , m_IOConfigurationIndex(other.m_IOConfigurationIndex)
+    , m_MaxBlockSize(other.m_MaxBlockSize)
+{
+    EmptyOutputs();
+    CopyInfos(m_InputParamInfos, other.m_InputParamInfos);
+    CopyInfos(m_InputStringInfos, other.m_InputStringInfos);
+    CopyInfos(m_InputCurveInfos, other.m_InputCurveInfos);
+    CopyInfos(m_InputSurfaceInfos, other.m_InputSurfaceInfos);
+    CopyInfos(m_InputCustomPropertyInfos, other.m_InputCustomPropertyInfos);
+    CopyInfos(m_OutputParamInfos, other.m_OutputParamInfos);
+    CopyInfos(m_HandOverParamInfos, other.m_HandOverParamInfos);
+    CopyInfos(m_OutputStringInfos, other.m_OutputStringInfos);
+    CopyInfos(m_OutputCurveInfos, other.m_OutputCurveInfos);
+    CopyInfos(m_OutputSurfaceInfos, other.m_OutputSurfaceInfos);
+    CopyInfos(m_OutputCustomPropertyInfos, other.m_OutputCustomPropertyInfos);
+}
+
 CBaseCoreDSPFilter::~CBaseCoreDSPFilter() = default;
 
 void CBaseCoreDSPFilter::Prepare(const ProcessingSetup& setup, double sampleRate)

@@ -25,7 +25,6 @@ class CBaseCoreDSPFilter : public virtual IFilter
 {
 public:
     CBaseCoreDSPFilter();
-    CBaseCoreDSPFilter(const CBaseCoreDSPFilter&) = delete;
     CBaseCoreDSPFilter& operator=(const CBaseCoreDSPFilter&) = delete;
 
     void Prepare(const ProcessingSetup& setup, double sampleRate) override;
@@ -105,6 +104,9 @@ public:
     int64_t GetSilentSamplesCount() const { return m_SilentSamples; }
 
 protected:
+    // Copies the format, the state of the silence skip and every description, for Clone.
+    CBaseCoreDSPFilter(const CBaseCoreDSPFilter& other);
+
     // Resize collection 1 (or 9) to the given descriptions and copy each one.
     void SetInputParamInfos(const IConstParamInfos& infos);
     void SetOutputCurveInfos(const IConstCurveInfos& infos);

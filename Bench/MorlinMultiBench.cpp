@@ -1,0 +1,234 @@
+#include <benchmark/benchmark.h>
+
+#include "Bench/BenchSupport.h"
+#include "PluginsFilters/CMorlinMulti.h"
+#include "Tests/Support/AllocationCounter.h"
+#include "Tests/Support/AudioBlockTestSupport.h"
+
+#include "Vantry/Audio/DSP/FilterProperties.h"
+#include "Vantry/System/CWorkerThreadsPool.h"
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using BenchSupport::Percentile;
+using PluginsFilters::CMorlinMulti;
+using namespace Vantry::Audio::DSP;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlock = 512;
+constexpr double kBlockSeconds = kBlock / kSampleRate;
+
+double ProcessCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void Prepare(CMorlinMulti& filter, double precision, double speed)
+{
+    ProcessingSetup setup;
+    setup.applyDefaults = true;
+    setup.maxBlockSize = kBlock;
+    filter.Prepare(setup, kSampleRate);
+    CFilterProperties set;
+    set.ResizeToFilter(filter);
+    set.GetParams().SetAt(CMorlinMulti::kPrecision, precision);
+    set.GetParams().SetAt(CMorlinMulti::kSpeed, speed);
+    set.GetChangeFlags(kFilterParams).GetAt(CMorlinMulti::kPrecision).SetDirty();
+    set.GetChangeFlags(kFilterParams).GetAt(CMorlinMulti::kSpeed).SetDirty();
+    filter.OnParamsChanged(set);
+}
+
+void FillBlock(TestSupport::CTestBlock& block, long long position)
+{
+    block.FillSine(0, 1031.25, kSampleRate, 0.5, position);
+    block.FillSine(1, 2000.0, kSampleRate, 0.25, position);
+}
+
+// The audio thread's cost of one 512-sample stereo block, the process-wide pool's workers
+// analysing meanwhile; allocations of the calling thread counted.
+void BM_AudioThreadBlock(benchmark::State& state)
+{
+    CMorlinMulti filter;
+    Prepare(filter, 7, 100);
+    TestSupport::CTestBlock block(2, kBlock);
+    std::vector<double> micros;
+    long long position = 0;
+    TestSupport::g_nAllocations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FillBlock(block, position);
+        position += kBlock;
+        // The worker takes each block before the next one, as at real-time pace.
+        while (filter.GetCore().GetQueuedCount() > 0)
+            std::this_thread::yield();
+        state.ResumeTiming();
+        TestSupport::t_bCountingThisThread = true;
+        const auto start = Clock::now();
+        filter.Process(block.Get());
+        if (filter.GetOutputClock().IsDue()) {
+            filter.UpdateOutputs();
+            filter.GetOutputClock().Reset();
+        }
+        const auto end = Clock::now();
+        TestSupport::t_bCountingThisThread = false;
+        micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+    const double blockMicros = kBlockSeconds * 1e6;
+    state.counters["median_us"] = Percentile(micros, 0.5);
+    state.counters["p99_us"] = Percentile(micros, 0.99);
+    state.counters["max_us"] = Percentile(micros, 1.0);
+    state.counters["p99_share_pct"] = 100.0 * Percentile(micros, 0.99) / blockMicros;
+    state.counters["allocations"] = static_cast<double>(TestSupport::g_nAllocations.load());
+}
+BENCHMARK(BM_AudioThreadBlock)->Iterations(5000);
+
+// Waits without spinning until a worker took the queued block.
+void WaitUntilTaken(CMorlinMulti& filter)
+{
+    filter.GetCore().WaitUntilQueueTaken();
+}
+
+// Analysis of a few seconds of audio by instances at once, each fed by a producer thread at
+// the pace its worker takes the blocks, the outputs collected at the output clock (50 Hz of
+// audio); against the same samples through two bare analysers per instance on one thread.
+void BM_AnalyserRealTime(benchmark::State& state)
+{
+    const int instances = static_cast<int>(state.range(0));
+    const double precision = static_cast<double>(state.range(1));
+    const double speed = static_cast<double>(state.range(2));
+    const int blocks = static_cast<int>(4.0 / kBlockSeconds);
+    const double audioSeconds = blocks * kBlockSeconds;
+
+    double filterCpu = 0.0;
+    double filterWall = 0.0;
+    double baselineCpu = 0.0;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<CMorlinMulti>> filters;
+        for (int i = 0; i < instances; ++i) {
+            filters.push_back(std::make_unique<CMorlinMulti>());
+            Prepare(*filters.back(), precision, speed);
+        }
+        const double cpu0 = ProcessCpuSeconds();
+        const auto wall0 = Clock::now();
+        std::vector<std::thread> producers;
+        for (int i = 0; i < instances; ++i) {
+            producers.emplace_back([&filter = *filters[static_cast<size_t>(i)], blocks] {
+                TestSupport::CTestBlock block(2, kBlock);
+                for (int b = 0; b < blocks; ++b) {
+                    FillBlock(block, static_cast<long long>(b) * kBlock);
+                    WaitUntilTaken(filter);
+                    filter.Process(block.Get());
+                    if (filter.GetOutputClock().IsDue()) {
+                        filter.UpdateOutputs();
+                        filter.GetOutputClock().Reset();
+                    }
+                }
+                WaitUntilTaken(filter);
+            });
+        }
+        for (std::thread& producer : producers)
+            producer.join();
+        // The last block step ends when the task can be removed.
+        for (auto& pFilter : filters)
+            pFilter->GetCore().RemoveWorkerTask();
+        filterWall += std::chrono::duration<double>(Clock::now() - wall0).count();
+        filterCpu += ProcessCpuSeconds() - cpu0;
+
+        // Baseline: the same samples, two analysers per instance, one thread.
+        const double base0 = BenchSupport::ThreadCpuSeconds();
+        std::vector<std::unique_ptr<CMorlinMulti::Analyzer>> analyzers;
+        const int size = 1 << (static_cast<int>(precision) + 4);
+        const double frames = size * (speed * 0.095 + 1.0) / kSampleRate;
+        const int frameCount = static_cast<int>((frames > 1.0 ? frames : 1.0) + 0.5);
+        for (int i = 0; i < 2 * instances; ++i) {
+            analyzers.push_back(std::make_unique<CMorlinMulti::Analyzer>());
+            analyzers.back()->SetFloor(CMorlinMulti::kFloor);
+            analyzers.back()->Configure(size, frameCount, kSampleRate, 0.0,
+                kSampleRate * static_cast<double>(0.001f) * 300.0, 22000.0);
+        }
+        TestSupport::CTestBlock block(2, kBlock);
+        for (int b = 0; b < blocks; ++b) {
+            FillBlock(block, static_cast<long long>(b) * kBlock);
+            for (int i = 0; i < instances; ++i) {
+                for (int c = 0; c < 2; ++c) {
+                    CMorlinMulti::Analyzer& analyzer = *analyzers[static_cast<size_t>(2 * i + c)];
+                    const float* samples = block.Channel(c);
+                    for (int k = 0; k < kBlock; ++k) {
+                        analyzer.AddSample(samples[k]);
+                        analyzer.UpdateSpectra();
+                    }
+                }
+            }
+        }
+        baselineCpu += BenchSupport::ThreadCpuSeconds() - base0;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["realtime_x_wall"] = audioSeconds * iterations / filterWall;
+    state.counters["realtime_x_cpu"] = instances * audioSeconds * iterations / filterCpu;
+    state.counters["baseline_realtime_x_cpu"] = instances * audioSeconds * iterations / baselineCpu;
+    state.counters["cpu_ratio_to_baseline"] = filterCpu / baselineCpu;
+    state.counters["worker_threads"] = Vantry::System::GetGlobalWorkerThreadsPool().GetThreadsCount();
+    state.counters["max_workers"] = Vantry::System::GetGlobalWorkerThreadsPool().GetMaxThreadsCount();
+}
+BENCHMARK(BM_AnalyserRealTime)
+    ->Args({1, 7, 100})
+    ->Args({8, 7, 100})
+    ->Args({1, 11, 200})
+    ->Args({8, 11, 200})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// From the block that completes a frame to the pending flag, through the process-wide pool.
+void BM_FrameToPending(benchmark::State& state)
+{
+    CMorlinMulti filter;
+    Prepare(filter, 7, 100);
+    TestSupport::CTestBlock block(2, kBlock);
+    long long position = 0;
+    int fed = 0;
+    std::vector<double> micros;
+    auto feed = [&] {
+        FillBlock(block, position);
+        position += kBlock;
+        ++fed;
+        filter.Process(block.Get());
+    };
+    // The first step configures and publishes; frames of 2048 samples count from its block,
+    // so every fourth block completes one.
+    feed();
+    while (!filter.HasPendingSpectra())
+        std::this_thread::yield();
+    filter.UpdateOutputs();
+    for (auto _ : state) {
+        while ((fed + 1) % 4 != 0) {
+            feed();
+            while (filter.GetCore().GetQueuedCount() > 0)
+                std::this_thread::yield();
+        }
+        // Let the last step end before the completing block.
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        filter.UpdateOutputs();
+        const auto start = Clock::now();
+        feed();
+        while (!filter.HasPendingSpectra())
+            std::this_thread::yield();
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        filter.UpdateOutputs();
+    }
+    state.counters["median_us"] = Percentile(micros, 0.5);
+    state.counters["p99_us"] = Percentile(micros, 0.99);
+    state.counters["max_us"] = Percentile(micros, 1.0);
+}
+BENCHMARK(BM_FrameToPending)->Iterations(500);
+
+} // namespace

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "Vantry/Audio/DSP/CBaseCoreDSPFilter.h"
+#include "Vantry/Audio/DSP/COutputDataSync.h"
+#include "Vantry/Audio/DSP/CThreadedFilterCore.h"
+#include "Vantry/Audio/DSP/TFFTAnalyzer.h"
+#include "Vantry/Core/CDirty.h"
+#include "Vantry/Core/TCommand.h"
+#include "Vantry/Core/TLookupTable.h"
+#include "Vantry/CoreUtilities/TDynamicCollection.h"
+#include "Vantry/Math/CFunctionMTRefCountProxy.h"
+#include "Vantry/Math/CFunctionsCombination.h"
+
+#include <atomic>
+
+namespace PluginsFilters {
+
+namespace DSP = Vantry::Audio::DSP;
+
+// The product's filter: two FFT analysers over the two input channels (left and right, their
+// mono sum, or mid and side) publishing the instant, max and average spectrum of each, plus six
+// curves combining the two by average and by maximum. The audio thread only queues input and
+// parameter changes; the block step analyses on a worker of the pool and leaves new spectra
+// pending under the core's outputs lock until UpdateOutputs collects them.
+class CMorlinMulti : public DSP::CBaseCoreDSPFilter
+{
+public:
+    using Analyzer = DSP::TFFTAnalyzer<float, double, Vantry::Core::CDoubleSplineLookupTable>;
+
+    enum EParam
+    {
+        kPrecision,
+        kSpeed,
+        kAttack,
+        kRelease,
+        kPeakReset,
+        kAbsThreshold,
+        kRelThreshold,
+        kSlope,
+        kOffset,
+        kResetPeak,
+        kResetAverage,
+        kStereoMode,
+        kSync,
+        kParamsCount
+    };
+    enum EStereoMode
+    {
+        kStereo,
+        kMono,
+        kMidSide
+    };
+    static constexpr int kSpectraCount = 6;
+    static constexpr int kCurvesCount = 12;
+    static constexpr int kReleaseReserve = 64;
+    static constexpr double kFloor = -300.0;
+    static constexpr double kEmptyCurveValue = -200.0;
+
+    // The block step runs as a task of the given pool (null: the process-wide one).
+    explicit CMorlinMulti(Vantry::System::CWorkerThreadsPool* pPool = nullptr);
+    CMorlinMulti& operator=(const CMorlinMulti&) = delete;
+    ~CMorlinMulti() override;
+
+    DSP::IFilter* Clone() const override;
+    const DSP::IConstFilterProductInfo& GetProductInfo() const override;
+    void Unprepare() override {}
+    void OnParamsChanged(const DSP::IConstFilterProperties& properties) override;
+    const DSP::IProcessInfo& GetProcessInfo() const override;
+    int GetTailSamples() const override { return m_TailSamples.load(std::memory_order_relaxed); }
+    DSP::IOutputDataSync* GetOutputDataSync() override { return &m_OutputClock; }
+    void UpdateOutputs() override;
+    const Vantry::Containers::IConstVector<Vantry::Math::IFunction>& GetOutputCurveValues() const override
+    {
+        return m_CurveValues;
+    }
+    DSP::IDirtyFlags& GetOutputCurveDirtyFlags() override { return m_CurveDirtyFlags; }
+    Vantry::Runtime::IDynamicObject* GetOptionalObject() override { return nullptr; }
+    void OnSamplesSkipped(int n) override;
+    void OnPrepare(const DSP::ProcessingSetup& setup, bool changed) override { Setup(setup, changed); }
+    void Setup(const DSP::ProcessingSetup& setup, bool changed) override;
+    void ResetState() override;
+    void ProcessWithSync(const DSP::ProcessBlock& block) override;
+    bool MustProcessSilence() const override { return false; }
+    bool ReceivesMIDI() const override { return false; }
+    void OnProcessStreams(const DSP::IAudioStreams&, DSP::IAudioStreams&, int,
+        const DSP::IConstFilterPropertiesVariations*) override
+    {
+    }
+
+    // The block step (worker task): analyses everything queued and publishes new spectra.
+    void ProcessBlock();
+
+    DSP::COutputDataSync& GetOutputClock() { return m_OutputClock; }
+    DSP::CThreadedFilterCore& GetCore() { return m_Core; }
+    // Under the outputs lock; for tests.
+    bool HasPendingSpectra();
+    // Pending spectrum i (null when none); for tests that hold the outputs lock or no worker.
+    const Vantry::Math::CFunctionMTRefCountProxy* GetPendingSpectrum(int index) const { return m_pPending[index]; }
+    int GetStereoMode() const { return m_StereoMode; }
+    const Analyzer& GetAnalyzer(int index) const { return index == 0 ? m_Analyzer1 : m_Analyzer2; }
+
+    // The value of param index clamped to its description's range, NaN reading the default.
+    static double ClampParam(int index, double value);
+    // Configures an analyser from clamped params at the sample rate.
+    static void ConfigureAnalyzer(Analyzer& analyzer, const double* values, double sampleRate);
+
+protected:
+    // Base part and remembered state copied; fresh core, analysers and curves, nothing pending.
+    CMorlinMulti(const CMorlinMulti& other);
+
+private:
+    // The curve values, pointers not owned by the vector.
+    class CCurveValues : public virtual Vantry::Containers::IConstVector<Vantry::Math::IFunction>
+    {
+    public:
+        int GetCount() const override { return kCurvesCount; }
+        const Vantry::Math::IFunction& GetAt(int index) const override { return *m_pCurves[index]; }
+        ~CCurveValues() override = default;
+        const Vantry::Math::IFunction* m_pCurves[kCurvesCount] = {};
+    };
+    using CDirtyFlags = Vantry::CoreUtilities::TDynamicCollection<Vantry::Core::CDirty, Vantry::Core::IDirty,
+        DSP::IDirtyFlags>;
+
+    void InitOutputCurves();
+    void UpdateCombinedCurves();
+    // Takes the state of "Sync" from a set: a change resets the clock and the analysers.
+    void FollowSync(const DSP::IConstFilterProperties& properties);
+    // Applies a working set with changes to both analysers.
+    void ApplyParams(const DSP::IConstFilterProperties& properties);
+    void Publish();
+    static void ReleaseSpectrum(void* pObject);
+
+    Vantry::System::CWorkerThreadsPool* m_pPool;
+    DSP::CThreadedFilterCore m_Core;
+    Vantry::Core::TCommand<CMorlinMulti> m_BlockStep;
+    Analyzer m_Analyzer1;
+    Analyzer m_Analyzer2;
+    std::atomic<int> m_TailSamples {0};
+    Vantry::Math::CFunctionsCombination m_Combinations[kSpectraCount];
+    Vantry::Math::IFunction* m_pPlaceholder = nullptr;
+    Vantry::Math::CFunctionMTRefCountProxy* m_pPending[kSpectraCount] = {};
+    bool m_bPending = false;
+    DSP::COutputDataSync m_OutputClock;
+    CCurveValues m_CurveValues;
+    CDirtyFlags m_CurveDirtyFlags;
+    bool m_bResetAverage = false;
+    bool m_bResetPeak = false;
+    int m_StereoMode = 0;
+    bool m_bSync = false;
+    // The sample rate the block step configures with; written by Setup while no task exists.
+    double m_WorkerSampleRate = 0.0;
+};
+
+} // namespace PluginsFilters

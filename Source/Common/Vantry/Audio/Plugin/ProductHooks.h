@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Vantry/Audio/Plugin/CAudioPluginOptions.h"
+
+namespace Vantry::Audio::DSP {
+class IFilter;
+class CFilterProductInfo;
+class CPackageInfo;
+} // namespace Vantry::Audio::DSP
+
+// The hooks through which the plug-in core builds the product, defined by the product (its
+// filter folder), called in this order while an instance is built. The editor's hook,
+// CreateProductGUI, is declared with the editor object.
+namespace Vantry::Audio::Plugin {
+
+// A new processing filter for the calling instance; the caller owns it.
+DSP::IFilter* CreateProductFilter();
+// The product description, the same object for every call, alive until the process ends.
+const DSP::CFilterProductInfo* GetProductFilterInfo();
+// The package description, the same object for every call, alive until the process ends.
+const DSP::CPackageInfo* GetProductPackageInfo();
+// Default output refresh rate in Hz.
+double GetProductRefreshValue();
+// Fills the whole record with the product's values and answers it.
+CAudioPluginOptions& InitProductOptions(CAudioPluginOptions& options);
+// Handed to the plug-in model; does nothing in this product.
+void ProductModelCallback();
+// True: the plug-in also offers one input and one output channel.
+bool AddMonoChannelConfiguration();
+
+} // namespace Vantry::Audio::Plugin
