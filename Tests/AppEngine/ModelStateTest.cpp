@@ -580,3 +580,32 @@ TEST(ModelState, UndoStepGivesTheFirstValuesBack)
         model.ExpectOriginal();
     }
 }
+
+TEST(ModelState, GroupsNestedWithoutBoundFailToRead)
+{
+    const auto nest = [](TestDataStream& root, int depth)
+    {
+        TestDataStream* pLevel = &root;
+        for (int i = 0; i < depth; ++i)
+        {
+            pLevel->WriteInt32("version", 5);
+            TestDataStream& groups = pLevel->AddChild("groups");
+            groups.WriteInt32("gCount", 1);
+            TestDataStream& item = groups.AddChild("g0");
+            item.WriteString("name", "g");
+            pLevel = &item.AddChild("value");
+        }
+        pLevel->WriteInt32("version", 5);
+    };
+
+    TestDataStream shallow;
+    nest(shallow, 20);
+    CModelState state;
+    EXPECT_TRUE(state.DeSerialize(shallow));
+    EXPECT_EQ(state.GetGroups().size(), 1u);
+
+    TestDataStream deep;
+    nest(deep, 400);
+    CModelState refused;
+    EXPECT_FALSE(refused.DeSerialize(deep));
+}

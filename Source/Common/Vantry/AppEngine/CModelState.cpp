@@ -1,5 +1,6 @@
 #include "Vantry/AppEngine/CModelState.h"
 
+#include "Vantry/Containers/IIterator.h"
 #include "Vantry/DataModel/CDataModelPersistencyPolicy.h"
 #include "Vantry/DataModel/CMetadataItemPersistentProxy.h"
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
@@ -55,18 +56,20 @@ void SortByName(std::list<Entry>& list)
     list.sort([](const Entry& a, const Entry& b) { return std::strcmp(a.GetName(), b.GetName()) < 0; });
 }
 
-// Calls the function with (name, object) for every object of the registry, in its order.
+// Calls the function with (name, object) for every object of the registry, in its order:
+// the object and name iterators walk the same entries side by side.
 template <class Function>
 void ForEachObject(const Runtime::IConstDynamicObjectsDictionary& registry, Function function)
 {
     const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(registry.CreateNameIterator());
-    if (!names)
+    const std::unique_ptr<Containers::IIterator<IDynamicObject>> objects(registry.CreateIterator());
+    if (!names || !objects)
         return;
-    for (names->Begin(); !names->IsEnd(); names->Next())
+    names->Begin();
+    for (objects->Begin(); !objects->IsEnd() && !names->IsEnd(); objects->Next(), names->Next())
     {
-        const char* pName = names->GetValue();
-        if (IDynamicObject* pObject = registry.FindObject(pName))
-            function(pName, *pObject);
+        if (IDynamicObject* pObject = objects->GetValue())
+            function(names->GetValue(), *pObject);
     }
 }
 
@@ -206,14 +209,11 @@ void CModelState::Capture(const Runtime::IConstDynamicObjectsDictionary& registr
     m_bIncremental = incremental;
     const DataModel::IDataModelPersistencyPolicy& policy = Policy();
 
+    // One pass: every list is sorted by name afterwards, so the counts need no pass of their own.
     ForEachObject(registry, [&](const char* pName, IDynamicObject& object)
     {
         if (const auto* pCollection = QueryInterfaceAs<ICollection>(&object))
             m_CollectionCounts.emplace_back((std::string(pName) + kCountSuffix).c_str(), pCollection->GetCount());
-    });
-
-    ForEachObject(registry, [&](const char* pName, IDynamicObject& object)
-    {
         const auto* pInfo = QueryConstInterfaceAs<DataModel::IConstObjectInfo>(&object);
         if (pInfo != nullptr && pInfo->GetMetadata() != nullptr)
         {
@@ -359,6 +359,8 @@ void CModelState::Restore(const Runtime::IConstDynamicObjectsDictionary& registr
 void CModelState::ResetUnnamedObjects(const Runtime::IConstDynamicObjectsDictionary& registry) const
 {
     std::unordered_set<std::string_view> named;
+    named.reserve(m_Params.size() + m_Curves.size() + m_Surfaces.size() + m_Strings.size() + m_Properties.size()
+        + m_CollectionCounts.size());
     const auto addNames = [&named](const auto& list)
     {
         for (const auto& entry : list)
