@@ -4,59 +4,13 @@
 #include "Vantry/Serialization/TStdContainerDeSerializer.h"
 #include "Vantry/Serialization/TStdContainerSerializer.h"
 
+#include "LiveHeapBytes.h"
+
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
-#include <atomic>
-#include <cstdlib>
 #include <list>
-#include <new>
 #include <string>
 #include <vector>
-
-// Live heap bytes, counted by the global allocation functions (usable sizes, so the
-// allocator's rounding is included).
-namespace {
-std::atomic<long long> g_liveBytes{0};
-}
-
-void* operator new(std::size_t size)
-{
-    void* p = std::malloc(size != 0 ? size : 1);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    g_liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
-    return p;
-}
-
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-
-void operator delete(void* p) noexcept
-{
-    if (p == nullptr)
-        return;
-    g_liveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    operator delete(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    operator delete(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    operator delete(p);
-}
 
 using namespace Vantry::Serialization;
 
@@ -194,20 +148,20 @@ template <class TState>
 void BM_PushOneChange(benchmark::State& state)
 {
     TState target;
-    const long long beforeFirst = g_liveBytes.load();
+    const long long beforeFirst = BenchSupport::g_liveBytes.load();
     auto history = std::make_unique<CIncrementalHistoryManager>(&target);
     history->PushState();
-    const long long first = g_liveBytes.load() - beforeFirst;
+    const long long first = BenchSupport::g_liveBytes.load() - beforeFirst;
 
     int step = 0;
-    const long long before = g_liveBytes.load();
+    const long long before = BenchSupport::g_liveBytes.load();
     for (auto _ : state)
     {
         target.Change(step * 7919, 1000.0 + step);
         ++step;
         history->PushState();
     }
-    const long long grown = g_liveBytes.load() - before;
+    const long long grown = BenchSupport::g_liveBytes.load() - before;
     state.counters["bytes_per_push"] = static_cast<double>(grown) / step;
     state.counters["bytes_first_snapshot"] = static_cast<double>(first);
     state.counters["snapshots"] = history->GetCount();

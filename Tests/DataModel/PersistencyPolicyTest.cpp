@@ -2,6 +2,7 @@
 
 #include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/DataModel/CDataModelPersistencyPolicy.h"
+#include "Vantry/DataModel/CMTSharedMetadata.h"
 #include "Vantry/DataModel/CMetadataItemPersistentProxy.h"
 #include "Vantry/DataModel/CObjectInfo.h"
 #include "Vantry/Runtime/CDynamicObjectsDictionary.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace Vantry;
 using DataModel::CDataModelPersistencyPolicy;
@@ -48,10 +50,52 @@ struct SContext
     const Containers::IConstNamedAttributes* pAttributes = nullptr;
 };
 
+// Adds items to a metadata set of one kind or another.
+class IPolicyItems
+{
+public:
+    virtual void Param(const char* pName, double value) = 0;
+    virtual void String(const char* pName, const char* pText) = 0;
+    virtual ~IPolicyItems() = default;
+};
+
+class CTestPolicyItems : public IPolicyItems
+{
+public:
+    explicit CTestPolicyItems(CTestModelMetadata& metadata) : m_metadata(metadata) {}
+    void Param(const char* pName, double value) override { m_metadata.AddParam(pName, value); }
+    void String(const char* pName, const char* pText) override { m_metadata.AddString(pName, pText); }
+
+private:
+    CTestModelMetadata& m_metadata;
+};
+
+// Read-only items of the shared metadata, as the model builder adds them.
+class CSharedPolicyItems : public IPolicyItems
+{
+public:
+    explicit CSharedPolicyItems(DataModel::CMTSharedMetadata& metadata) : m_metadata(metadata) {}
+    void Param(const char* pName, double value) override
+    {
+        DataModel::Objects::CParamInfo info;
+        info.SetMin(-1e9);
+        info.SetMax(1e9);
+        info.SetDefault(value);
+        m_metadata.AddParamItem(pName, info);
+    }
+    void String(const char* pName, const char* pText) override
+    {
+        m_metadata.AddStringItem(pName, DataModel::Objects::CStringInfo("", "", pText));
+    }
+
+private:
+    DataModel::CMTSharedMetadata& m_metadata;
+};
+
 struct SPolicyCase
 {
     const char* pLabel;
-    std::function<void(CTestModelMetadata&)> build;
+    std::function<void(IPolicyItems&)> build;
     std::optional<std::string> context;
     bool save;
     bool load;
@@ -59,24 +103,22 @@ struct SPolicyCase
 
 const std::optional<std::string> kNoContext;
 
-} // namespace
-
-TEST(PersistencyPolicy, DecidesSaveAndLoadPerContext)
+std::vector<SPolicyCase> PolicyCases()
 {
     const auto persistenceContext = [](const char* pList)
-    { return [pList](CTestModelMetadata& metadata) { metadata.AddString("persistence_context", pList); }; };
+    { return [pList](IPolicyItems& metadata) { metadata.String("persistence_context", pList); }; };
     const auto locked = [](double value, const char* pLockContext)
     {
-        return [value, pLockContext](CTestModelMetadata& metadata)
+        return [value, pLockContext](IPolicyItems& metadata)
         {
-            metadata.AddParam("locked", value);
+            metadata.Param("locked", value);
             if (pLockContext != nullptr)
-                metadata.AddString("lock_context", pLockContext);
+                metadata.String("lock_context", pLockContext);
         };
     };
-    const auto none = [](CTestModelMetadata&) {};
+    const auto none = [](IPolicyItems&) {};
 
-    const SPolicyCase cases[] = {
+    return {
         {"no items", none, "Preset", true, true},
         {"-Preset in Undo", persistenceContext("-Preset"), "Undo", true, true},
         {"-Preset in Init", persistenceContext("-Preset"), "Init", true, true},
@@ -97,24 +139,50 @@ TEST(PersistencyPolicy, DecidesSaveAndLoadPerContext)
         {"locked 0.5 in Preset", locked(0.5, nullptr), "Preset", true, true},
         {"locked +Init in Init", locked(1, "+Init"), "Init", true, false},
         {"locked +Init in Preset", locked(1, "+Init"), "Preset", true, true},
-        {"persistent 0", [](CTestModelMetadata& m) { m.AddParam("persistent", 0); }, kNoContext, false, false},
-        {"persistent 0 in Undo", [](CTestModelMetadata& m) { m.AddParam("persistent", 0); }, "Undo", false, false},
-        {"persistent 0.0001", [](CTestModelMetadata& m) { m.AddParam("persistent", 0.0001); }, "Preset", true, true},
-        {"persistent as a string counts as absent", [](CTestModelMetadata& m) { m.AddString("persistent", "0"); },
-            "Preset", true, true},
-        {"locked as a string counts as absent", [](CTestModelMetadata& m) { m.AddString("locked", "1"); }, "Preset",
+        {"persistent 0", [](IPolicyItems& m) { m.Param("persistent", 0); }, kNoContext, false, false},
+        {"persistent 0 in Undo", [](IPolicyItems& m) { m.Param("persistent", 0); }, "Undo", false, false},
+        {"persistent 0.0001", [](IPolicyItems& m) { m.Param("persistent", 0.0001); }, "Preset", true, true},
+        {"persistent as a string counts as absent", [](IPolicyItems& m) { m.String("persistent", "0"); }, "Preset",
             true, true},
+        {"locked as a string counts as absent", [](IPolicyItems& m) { m.String("locked", "1"); }, "Preset", true,
+            true},
     };
+}
 
+} // namespace
+
+TEST(PersistencyPolicy, DecidesSaveAndLoadPerContext)
+{
     const CDataModelPersistencyPolicy& policy = CDataModelPersistencyPolicy::GetInstance();
-    for (const SPolicyCase& row : cases)
+    for (const SPolicyCase& row : PolicyCases())
     {
         SCOPED_TRACE(row.pLabel);
-        const SDescribed described(row.build);
+        const SDescribed described([&](CTestModelMetadata& metadata)
+        {
+            CTestPolicyItems items(metadata);
+            row.build(items);
+        });
         const SContext context(row.context);
         EXPECT_EQ(policy.ShouldSave(context.pAttributes, &described.info), row.save);
         EXPECT_EQ(policy.ShouldLoad(context.pAttributes, &described.info), row.load);
         EXPECT_EQ(described.pMetadata->GetCounts().Outstanding(), 0);
+    }
+}
+
+TEST(PersistencyPolicy, DecidesTheSameOverTheSharedMetadata)
+{
+    const CDataModelPersistencyPolicy& policy = CDataModelPersistencyPolicy::GetInstance();
+    for (const SPolicyCase& row : PolicyCases())
+    {
+        SCOPED_TRACE(row.pLabel);
+        DataModel::CMTSharedMetadata metadata;
+        CSharedPolicyItems items(metadata);
+        row.build(items);
+        DataModel::CObjectInfo info;
+        info.SetMetadata(&metadata);
+        const SContext context(row.context);
+        EXPECT_EQ(policy.ShouldSave(context.pAttributes, &info), row.save);
+        EXPECT_EQ(policy.ShouldLoad(context.pAttributes, &info), row.load);
     }
 }
 

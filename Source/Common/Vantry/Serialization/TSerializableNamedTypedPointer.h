@@ -3,7 +3,9 @@
 #include "Vantry/Core/CCharString.h"
 #include "Vantry/Core/TIArgCommand.h"
 #include "Vantry/Serialization/CTypeSerializer.h"
+#include "Vantry/Serialization/IReadDataStream.h"
 #include "Vantry/Serialization/ISerializable.h"
+#include "Vantry/Serialization/IWriteDataStream.h"
 #include "Vantry/Serialization/TRuntimeDeSerializer.h"
 
 #include <type_traits>
