@@ -157,7 +157,7 @@ TEST_F(SkinParser, ClassicLocaleOnTheParsingThreadOnly)
     const locale_t comma = built.UseLocPath() ? newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr))
                                               : static_cast<locale_t>(nullptr);
     if (comma == static_cast<locale_t>(nullptr))
-        GTEST_SKIP() << "no comma-decimal locale";
+        GTEST_SKIP() << "no comma-decimal locale " << built.UseLocPath() << " " << std::strerror(errno);
     const locale_t before = uselocale(comma);
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
 

@@ -219,6 +219,7 @@ void CSkinParser::ResetParseState()
     m_nReplaying = 0;
     m_nReplayed = 0;
     m_bBudgetSpent = false;
+    m_bRecursionReported = false;
     SetBuiltInVariables();
     m_savedLocale = CoreUtilities::UseClassicLocaleOnThread();
 }
@@ -610,10 +611,16 @@ bool CSkinParser::InstantiateTemplate(const char* name, INamedAttributes& attrib
     IParsedTemplate* pTemplate = m_templateParser.GetTemplates().FindTemplate(name);
     if (pTemplate->GetInstancesCount() > kMaxLiveInstances)
     {
-        CCharString message("Recursion detected: '");
-        message.Append(name);
-        message.Append(" has been recursively instantiated more than 128 times.");
-        LogMessage(IMessageLog::kWarning, message.GetString());
+        // Reported once per parse: a template branching at every level meets the limit at
+        // each leaf.
+        if (!m_bRecursionReported)
+        {
+            m_bRecursionReported = true;
+            CCharString message("Recursion detected: '");
+            message.Append(name);
+            message.Append(" has been recursively instantiated more than 128 times.");
+            LogMessage(IMessageLog::kWarning, message.GetString());
+        }
         m_pendingInstances.push_back(nullptr);
         return false;
     }
@@ -661,12 +668,12 @@ bool CSkinParser::ChargeReplay()
 {
     if (m_bBudgetSpent)
         return false;
-    if (++m_nReplayed <= kReplayBudget)
+    if (++m_nReplayed <= m_nReplayBudget)
         return true;
     m_bBudgetSpent = true;
     m_bSuccess = false;
     CCharString message;
-    message.Format("More than %lld elements replayed by REPEAT and templates: no further expansion", kReplayBudget);
+    message.Format("More than %lld elements replayed by REPEAT and templates: no further expansion", m_nReplayBudget);
     LogMessage(IMessageLog::kError, message.GetString());
     return false;
 }

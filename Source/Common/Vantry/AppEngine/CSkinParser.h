@@ -74,6 +74,10 @@ public:
     void SetDefine(const char* name, const char* value);
     void SetRootPath(const char* path);
     const char* GetRootPath() const { return m_rootPath.GetString(); }
+    // The number of elements REPEAT and template instances may replay in one parse; once it is
+    // spent the parse fails and nothing more is expanded.
+    void SetReplayBudget(long long budget) { m_nReplayBudget = budget; }
+    long long GetReplayBudget() const { return m_nReplayBudget; }
     // Further folders whose files INCLUDE may read, besides the skin's own tree (for example
     // the plug-in's data folders). They stay across parses.
     void AddAllowedIncludeRoot(const char* folder);
@@ -231,7 +235,9 @@ private:
     std::vector<Core::CCharString> m_documents;
     int m_nReplaying = 0;
     long long m_nReplayed = 0;
+    long long m_nReplayBudget = kReplayBudget;
     bool m_bBudgetSpent = false;
+    bool m_bRecursionReported = false;
     bool m_bScriptEngineReady = false;
 };
 
