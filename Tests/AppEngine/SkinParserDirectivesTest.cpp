@@ -247,12 +247,13 @@ TEST_F(SkinParserDirectives, ScriptVariables)
     folder.MakeFile("skin/build.as", "string Twice(const string &in s) { return s + s; }\n");
     const std::string path = folder.MakeFile(
         "skin/main.xml", "<SKIN build_time_script_include=\"build.as\">"
-                         "<VARIABLE id=\"a\" script=\"return 'n' + formatInt(6*7);\"/>"
-                         "<VARIABLE id=\"b\" script=\"return Twice('ab');\"/><E a=\"$a$\" b=\"$b$\"/></SKIN>");
+                         "<VARIABLE id=\"a\" script='return \"n\" + formatInt(6*7);'/>"
+                         "<VARIABLE id=\"b\" script='return Twice(\"ab\");'/><E a=\"$a$\" b=\"$b$\"/></SKIN>");
     parser.SetRootElementName("SKIN");
     Handle({"E"});
     EXPECT_TRUE(parser.ParseFile(path.c_str()));
     EXPECT_EQ(TakeEvents(), (Events{"+E a=n42 b=abab", "-E"}));
+    EXPECT_TRUE(MessagesOfType(0).empty()) << MessagesOfType(0).front();
 
     log.Clear();
     EXPECT_FALSE(parser.ParseString("<SKIN><VARIABLE id=\"c\" script=\"return nothing();\"/><E c=\"$c$\"/></SKIN>"));

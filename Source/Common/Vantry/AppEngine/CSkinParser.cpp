@@ -23,11 +23,11 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUniDefs.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace Vantry::AppEngine {
@@ -60,6 +60,21 @@ void InitializeXMLPlatformOnce()
             // The reader then fails each parse with an error.
         }
     });
+}
+
+// The file's bytes; false when it cannot be opened or read.
+bool ReadWholeFile(const char* path, std::string& bytes)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return false;
+    char buffer[16384];
+    size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, read);
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
 }
 
 // The reader's UTF-16 text as UTF-8; empty when it cannot be transcoded.
@@ -269,9 +284,8 @@ bool CSkinParser::ParseOneFile(const char* path)
     }
     else
     {
-        std::ifstream file(m_currentFile.GetString(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (!file.good() && !file.eof())
+        std::string bytes;
+        if (!ReadWholeFile(m_currentFile.GetString(), bytes))
         {
             CCharString message(m_currentFile);
             message.Append(": file cannot be read");
