@@ -1,6 +1,7 @@
 #include "Vantry/AppEngine/CDefineParser.h"
 
 #include "Vantry/AppEngine/CSerializableNamedAttributes.h"
+#include "Vantry/AppEngine/StoredItemsCount.h"
 #include "Vantry/Core/IMessageLog.h"
 #include "Vantry/Core/StringUtilities.h"
 #include "Vantry/Serialization/ContainerStoredForm.h"
@@ -15,8 +16,6 @@ namespace Vantry::AppEngine {
 namespace {
 
 constexpr char kBaseType[] = "base_type";
-constexpr char kItemsCountName[] = "itemsCount";
-constexpr char kItemPrefix[] = "item";
 
 using CNamedDefinition = Serialization::TSerializableNamedPointer<CSerializableNamedAttributes>;
 
@@ -60,11 +59,7 @@ void CDefineParser::Define(const char* name, const Containers::IConstNamedAttrib
 bool CDefineParser::DeSerialize(Serialization::IReadDataStream& stream)
 {
     int32_t count = 0;
-    if (!stream.ReadInt32(kItemsCountName, count))
-        return false;
-    if (count <= 0)
-        return true;
-    if (!Serialization::IsStoredItemCountAccepted(count))
+    if (!ReadItemsCount(stream, count))
         return false;
     for (int32_t i = 0; i < count; ++i)
     {

@@ -39,10 +39,8 @@ using Core::IMessageLog;
 
 namespace {
 
-constexpr char kDelimiter = '$';
 constexpr char kRepeatTag[] = "REPEAT";
 constexpr char kTemplateTag[] = "TEMPLATE";
-constexpr char kBuildTimeScript[] = "build_time_script_include";
 // Entity expansions one document may make before the reader stops it.
 constexpr unsigned kEntityExpansionLimit = 2000;
 
@@ -93,6 +91,18 @@ CCharString ToText(const XMLCh* text)
     }
 }
 
+// Takes the command over; a tag registered before loses its command.
+template <class TMap, class TCommand>
+bool SetHandler(TMap& handlers, const char* tag, TCommand* pCommand)
+{
+    std::unique_ptr<TCommand> command(pCommand);
+    if (tag == nullptr)
+        return false;
+    handlers.erase(CCharString(tag));
+    handlers.emplace(CCharString(tag), std::move(command));
+    return true;
+}
+
 } // namespace
 
 CSkinParser::CSkinParser(Core::IMessageLog* pLog)
@@ -124,22 +134,12 @@ void CSkinParser::SetRootElementName(const char* name)
 
 bool CSkinParser::SetElementStartHandler(const char* tag, IStartCommand* pCommand)
 {
-    std::unique_ptr<IStartCommand> command(pCommand);
-    if (tag == nullptr)
-        return false;
-    m_startHandlers.erase(CCharString(tag));
-    m_startHandlers.emplace(CCharString(tag), std::move(command));
-    return true;
+    return SetHandler(m_startHandlers, tag, pCommand);
 }
 
 bool CSkinParser::SetElementEndHandler(const char* tag, IEndCommand* pCommand)
 {
-    std::unique_ptr<IEndCommand> command(pCommand);
-    if (tag == nullptr)
-        return false;
-    m_endHandlers.erase(CCharString(tag));
-    m_endHandlers.emplace(CCharString(tag), std::move(command));
-    return true;
+    return SetHandler(m_endHandlers, tag, pCommand);
 }
 
 void CSkinParser::SetDefine(const char* name, const char* value)
@@ -455,7 +455,7 @@ bool CSkinParser::RouteElementStart(const char* name, INamedAttributes& attribut
         }
         else
         {
-            ReplaceDelimitedNamesInAttributes(m_variables, attributes, kDelimiter);
+            ReplaceDelimitedNamesInAttributes(m_variables, attributes, kReferenceDelimiter);
             m_defines.Define(name, attributes);
         }
     }
@@ -514,7 +514,7 @@ bool CSkinParser::RouteElementStart(const char* name, INamedAttributes& attribut
         }
         else
         {
-            ReplaceDelimitedNamesInAttributes(m_variables, attributes, kDelimiter);
+            ReplaceDelimitedNamesInAttributes(m_variables, attributes, kReferenceDelimiter);
             if (m_templateParser.GetTemplates().FindTemplate(name) != nullptr)
             {
                 result = InstantiateTemplate(name, attributes);

@@ -139,6 +139,10 @@ private:
     using ExistsMap = std::unordered_map<Core::CCharString, bool, CoreUtilities::CCharStringHash,
                                          CoreUtilities::CCharStringEquals>;
 
+    // References to variables and parameters are written between two of these.
+    static constexpr char kReferenceDelimiter = '$';
+    static constexpr char kBuildTimeScriptAttribute[] = "build_time_script_include";
+
     struct SLocalVariable
     {
         int depth;

@@ -26,7 +26,6 @@ using Core::IMessageLog;
 
 namespace {
 
-constexpr char kDelimiter = '$';
 constexpr char kRepeatTemplateId[] = "RepeatTemplate";
 
 // The value of a formula, when it compiles.
@@ -243,7 +242,7 @@ void CSkinParser::SubstituteText(const char* text, char*& result) const
         if (replaced != nullptr)
             out.Attach(replaced);
     }
-    ReplaceDelimitedNames(m_variables, out, kDelimiter);
+    ReplaceDelimitedNames(m_variables, out, kReferenceDelimiter);
     result = out.Duplicate();
 }
 
@@ -421,7 +420,7 @@ bool CSkinParser::EnsureScriptEngine()
 void CSkinParser::LoadBuildTimeScript(const IConstNamedAttributes& attributes)
 {
     CCharString path;
-    path.Attach(GetPathAttribute(attributes, "build_time_script_include", m_rootPath.GetString()));
+    path.Attach(GetPathAttribute(attributes, kBuildTimeScriptAttribute, m_rootPath.GetString()));
     if (path.IsEmpty())
         return;
     const CCharString canonical = CanonicalPath(path.GetString());
