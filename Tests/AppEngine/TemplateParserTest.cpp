@@ -1,3 +1,5 @@
+#include "AppEngine/SkinParserTestSupport.h"
+
 #include "Vantry/AppEngine/CParsedTemplateNodeInstance.h"
 #include "Vantry/AppEngine/CTemplateParser.h"
 #include "Vantry/AppEngine/IParsedTemplateInstance.h"
@@ -37,18 +39,7 @@ struct SElement
     std::vector<SElement> children;
 };
 
-// "name=value" pairs of the set, sorted by name and joined by blanks.
-std::string DescribeAttributes(const IConstNamedAttributes& attributes)
-{
-    std::map<std::string, std::string> pairs;
-    std::unique_ptr<IConstValueIterator<const char*>> names(attributes.CreateNamesIterator());
-    for (names->Begin(); !names->IsEnd(); names->Next())
-        pairs[names->GetValue()] = attributes.GetValue(names->GetValue());
-    std::string text;
-    for (const auto& pair : pairs)
-        text += " " + pair.first + "=" + pair.second;
-    return text;
-}
+using SkinParserTest::DescribeAttributes;
 
 // A recorded tree as text: name, attributes, "*" for a content position, children in braces.
 std::string DescribeNode(const CTemplateNode& node)

@@ -1,5 +1,6 @@
 #include "Vantry/AppEngine/CTemplateParser.h"
 
+#include "Vantry/AppEngine/StoredItemsCount.h"
 #include "Vantry/Core/IMessageLog.h"
 #include "Vantry/Serialization/ContainerStoredForm.h"
 #include "Vantry/Serialization/IReadDataStream.h"
@@ -12,8 +13,6 @@ namespace Vantry::AppEngine {
 
 namespace {
 
-constexpr char kItemsCountName[] = "itemsCount";
-constexpr char kItemPrefix[] = "item";
 constexpr size_t kInitialBuckets = 16;
 
 using CNamedRootNode = Serialization::TSerializableNamedPointer<CTemplateRootNode>;
@@ -70,11 +69,7 @@ IParsedTemplate* CTemplateParser::CTemplatesMap::RemoveTemplate(const char* id)
 bool CTemplateParser::CTemplatesMap::DeSerialize(Serialization::IReadDataStream& stream)
 {
     int32_t count = 0;
-    if (!stream.ReadInt32(kItemsCountName, count))
-        return false;
-    if (count <= 0)
-        return true;
-    if (!Serialization::IsStoredItemCountAccepted(count))
+    if (!ReadItemsCount(stream, count))
         return false;
     for (int32_t i = 0; i < count; ++i)
     {

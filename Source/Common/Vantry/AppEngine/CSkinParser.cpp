@@ -1,0 +1,695 @@
+#include "Vantry/AppEngine/CSkinParser.h"
+
+#include "Vantry/AppEngine/AttributeReaders.h"
+#include "Vantry/AppEngine/CXMLNamedAttributes.h"
+#include "Vantry/AppEngine/IParsedTemplate.h"
+#include "Vantry/AppEngine/IParsedTemplateInstance.h"
+#include "Vantry/Core/IMessageLog.h"
+#include "Vantry/Core/TArgReturnCommand.h"
+#include "Vantry/Core/TReturnCommand.h"
+#include "Vantry/CoreUtilities/ThreadClassicLocale.h"
+#include "Vantry/System/PathUtilities.h"
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/Locator.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUniDefs.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace Vantry::AppEngine {
+
+using Containers::IConstNamedAttributes;
+using Containers::INamedAttributes;
+using Core::CCharString;
+using Core::IMessageLog;
+
+namespace {
+
+constexpr char kRepeatTag[] = "REPEAT";
+constexpr char kTemplateTag[] = "TEMPLATE";
+// Entity expansions one document may make before the reader stops it.
+constexpr unsigned kEntityExpansionLimit = 2000;
+
+void InitializeXMLPlatformOnce()
+{
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
+        try
+        {
+            xercesc::XMLPlatformUtils::Initialize("en_US");
+            std::atexit([] { xercesc::XMLPlatformUtils::Terminate(); });
+        }
+        catch (...)
+        {
+            // The reader then fails each parse with an error.
+        }
+    });
+}
+
+// The file's bytes; false when it cannot be opened or read.
+bool ReadWholeFile(const char* path, std::string& bytes)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return false;
+    char buffer[16384];
+    size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, read);
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
+
+// The reader's UTF-16 text as UTF-8; empty when it cannot be transcoded.
+CCharString ToText(const XMLCh* text)
+{
+    if (text == nullptr || xercesc::XMLPlatformUtils::fgTransService == nullptr)
+        return CCharString();
+    try
+    {
+        const xercesc::TranscodeToStr utf8(text, "UTF-8");
+        return CCharString(reinterpret_cast<const char*>(utf8.str()));
+    }
+    catch (const xercesc::XMLException&)
+    {
+        return CCharString();
+    }
+}
+
+// Takes the command over; a tag registered before loses its command.
+template <class TMap, class TCommand>
+bool SetHandler(TMap& handlers, const char* tag, TCommand* pCommand)
+{
+    std::unique_ptr<TCommand> command(pCommand);
+    if (tag == nullptr)
+        return false;
+    handlers.erase(CCharString(tag));
+    handlers.emplace(CCharString(tag), std::move(command));
+    return true;
+}
+
+} // namespace
+
+CSkinParser::CSkinParser(Core::IMessageLog* pLog)
+    : m_pLog(pLog), m_defines(pLog), m_templateParser(kTemplateTag, "TEMPLATE_INNER_CONTENT", pLog),
+      m_repeatParser(kRepeatTag, nullptr, pLog)
+{
+    InitializeXMLPlatformOnce();
+    RegisterDirectives();
+}
+
+CSkinParser::~CSkinParser()
+{
+    // Instances go before the templates they count.
+    m_pendingInstances.clear();
+    m_openInstances.clear();
+}
+
+void CSkinParser::Reset()
+{
+    m_startHandlers.clear();
+    m_endHandlers.clear();
+    RegisterDirectives();
+}
+
+void CSkinParser::SetRootElementName(const char* name)
+{
+    m_rootElementName = name;
+}
+
+bool CSkinParser::SetElementStartHandler(const char* tag, IStartCommand* pCommand)
+{
+    return SetHandler(m_startHandlers, tag, pCommand);
+}
+
+bool CSkinParser::SetElementEndHandler(const char* tag, IEndCommand* pCommand)
+{
+    return SetHandler(m_endHandlers, tag, pCommand);
+}
+
+void CSkinParser::SetDefine(const char* name, const char* value)
+{
+    if (name != nullptr && name[0] != '\0')
+        m_variables.SetValue(name, value != nullptr ? value : "");
+}
+
+void CSkinParser::SetRootPath(const char* path)
+{
+    m_rootPath = path;
+}
+
+void CSkinParser::AddAllowedIncludeRoot(const char* folder)
+{
+    if (folder != nullptr && folder[0] != '\0')
+        m_allowedRoots.emplace_back(folder);
+}
+
+void CSkinParser::ClearAllowedIncludeRoots()
+{
+    m_allowedRoots.clear();
+}
+
+int CSkinParser::GetCurrentLineNumber() const
+{
+    return m_pLocator != nullptr ? static_cast<int>(m_pLocator->getLineNumber()) : 0;
+}
+
+void CSkinParser::RegisterDirectives()
+{
+    using Start = Core::TArgReturnCommand<CSkinParser, bool, const IConstNamedAttributes&>;
+    using End = Core::TReturnCommand<CSkinParser, bool>;
+    const struct
+    {
+        const char* tag;
+        Start::MemberFunction start;
+        End::MemberFunction end;
+    } directives[] = {
+        {"INCLUDE", &CSkinParser::OnInclude, &CSkinParser::OnIncludeEnd},
+        {"INCLUDE_ONCE", &CSkinParser::OnIncludeOnce, &CSkinParser::OnIncludeEnd},
+        {"DEFINE", &CSkinParser::OnDefineStart, &CSkinParser::OnDefineEnd},
+        {"UNDEFINE", &CSkinParser::OnUndefineStart, &CSkinParser::OnUndefineEnd},
+        {kTemplateTag, &CSkinParser::OnTemplateStart, &CSkinParser::OnTemplateEnd},
+        {"VARIABLE", &CSkinParser::OnVariable, &CSkinParser::OnVariableEnd},
+        {"LOCAL_VARIABLE", &CSkinParser::OnLocalVariable, &CSkinParser::OnVariableEnd},
+        {kRepeatTag, &CSkinParser::OnRepeatStart, &CSkinParser::OnRepeatEnd},
+    };
+    for (const auto& directive : directives)
+    {
+        SetElementStartHandler(directive.tag, new Start(this, directive.start));
+        SetElementEndHandler(directive.tag, new End(this, directive.end));
+    }
+}
+
+bool CSkinParser::ParseFile(const char* path)
+{
+    ResetParseState();
+    CCharString fullPath(path);
+    System::NormalizePath(fullPath);
+    System::MakeAbsolutePath(fullPath, m_rootPath.GetString());
+    m_rootPath.Attach(System::GetFolderPath(fullPath.GetString()));
+    TakeIncludeRoots();
+    m_documents.push_back(CanonicalPath(fullPath.GetString()));
+    const bool result = ParseOneFile(fullPath.GetString());
+    EndParse();
+    return result;
+}
+
+bool CSkinParser::ParseString(const char* text)
+{
+    ResetParseState();
+    TakeIncludeRoots();
+    m_documents.emplace_back();
+    const bool result = ParseOneString(text);
+    EndParse();
+    return result;
+}
+
+void CSkinParser::ResetParseState()
+{
+    m_repeatParser.Clear();
+    ResetRepeatState();
+    m_includeOnce.clear();
+    m_bRootSeen = false;
+    m_bDefinitionMode = false;
+    m_bRemovalMode = false;
+    m_bTemplateMode = false;
+    m_nDepth = 0;
+    m_bSuccess = true;
+    m_documents.clear();
+    m_nReplaying = 0;
+    m_nReplayed = 0;
+    m_bBudgetSpent = false;
+    m_bRecursionReported = false;
+    SetBuiltInVariables();
+    m_savedLocale = CoreUtilities::UseClassicLocaleOnThread();
+}
+
+void CSkinParser::EndParse()
+{
+    // Instances go before the templates they count.
+    m_pendingInstances.clear();
+    m_openInstances.clear();
+    m_defines.Clear();
+    m_templateParser.Clear();
+    m_repeatParser.Clear();
+    ResetRepeatState();
+    m_variables.Clear();
+    m_localVariables.clear();
+    m_includeOnce.clear();
+    m_bRootSeen = false;
+    m_bDefinitionMode = false;
+    m_bRemovalMode = false;
+    m_bTemplateMode = false;
+    m_rootPath.Clear();
+    m_nDepth = 0;
+    m_documents.clear();
+    m_canonicalRoots.clear();
+    if (m_bScriptEngineReady)
+    {
+        m_scriptEngine.Reset();
+        m_bScriptEngineReady = false;
+    }
+    CoreUtilities::RestoreThreadLocale(m_savedLocale);
+    m_savedLocale = static_cast<locale_t>(nullptr);
+}
+
+bool CSkinParser::ParseOneFile(const char* path)
+{
+    const CCharString savedFile = m_currentFile;
+    const xercesc::Locator* pSavedLocator = m_pLocator;
+    m_currentFile = path;
+    System::NormalizePath(m_currentFile);
+    SetFileVariables();
+    bool result = false;
+    if (!FileExists(m_currentFile.GetString()))
+    {
+        CCharString message(m_currentFile);
+        message.Append(": file does not exist");
+        LogMessage(IMessageLog::kError, message.GetString());
+    }
+    else
+    {
+        std::string bytes;
+        if (!ReadWholeFile(m_currentFile.GetString(), bytes))
+        {
+            CCharString message(m_currentFile);
+            message.Append(": file cannot be read");
+            LogMessage(IMessageLog::kError, message.GetString());
+        }
+        else
+        {
+            result = ParseBuffer(bytes.data(), bytes.size(), m_currentFile.GetString());
+        }
+    }
+    m_bSuccess = m_bSuccess && result;
+    m_currentFile = savedFile;
+    m_pLocator = pSavedLocator;
+    SetFileVariables();
+    return result;
+}
+
+bool CSkinParser::ParseOneString(const char* text)
+{
+    if (text == nullptr)
+        return false;
+    const xercesc::Locator* pSavedLocator = m_pLocator;
+    const bool result = ParseBuffer(text, std::strlen(text), "");
+    m_pLocator = pSavedLocator;
+    return result;
+}
+
+bool CSkinParser::ParseBuffer(const char* bytes, size_t length, const char* bufferId)
+{
+    xercesc::SAX2XMLReader* pSavedReader = m_pReader;
+    bool result = false;
+    try
+    {
+        std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+        // External DTDs and entities are never opened: the resolver answers empty input, and
+        // internal entities may expand only so often.
+        xercesc::SecurityManager security;
+        security.setEntityExpansionLimit(kEntityExpansionLimit);
+        reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
+        reader->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+        reader->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &security);
+        reader->setContentHandler(this);
+        reader->setErrorHandler(this);
+        reader->setEntityResolver(this);
+        m_pReader = reader.get();
+        const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes), length, bufferId, false);
+        reader->parse(source);
+        result = m_bSuccess;
+    }
+    catch (const xercesc::OutOfMemoryException&)
+    {
+        LogMessage(IMessageLog::kError, "Out of memory");
+    }
+    catch (...)
+    {
+        LogMessage(IMessageLog::kError, "Internal error");
+    }
+    m_pReader = pSavedReader;
+    m_bSuccess = m_bSuccess && result;
+    return result;
+}
+
+void CSkinParser::SetFileVariables()
+{
+    CCharString file(m_currentFile);
+    System::ReplaceBackslashes(file);
+    m_variables.SetValue("_FILE_", file.GetString());
+    CCharString folder;
+    folder.Attach(System::GetFolderPath(file.GetString()));
+    m_variables.SetValue("_DIR_", folder.GetString());
+}
+
+void CSkinParser::LogMessage(int type, const char* text)
+{
+    m_pLog->Log(type, text, 0);
+}
+
+void CSkinParser::LogParseException(int type, const char* prefix, const xercesc::SAXParseException& exception)
+{
+    CCharString file(m_currentFile);
+    System::MakeRelativePath(file, m_rootPath.GetString());
+    CCharString message(prefix);
+    CCharString line;
+    line.Format("%d: ", static_cast<int>(exception.getLineNumber()));
+    message.Append(line.GetString());
+    message.Append(ToText(exception.getMessage()).GetString());
+    message.Append(" (");
+    message.Append(file.GetString());
+    message.Append(")");
+    LogMessage(type, message.GetString());
+}
+
+void CSkinParser::startElement(const XMLCh*, const XMLCh*, const XMLCh* qname, const xercesc::Attributes& attributes)
+{
+    m_currentElementName = ToText(qname);
+    CXMLNamedAttributes set;
+    const XMLSize_t count = attributes.getLength();
+    for (XMLSize_t i = 0; i < count; ++i)
+        set.SetXMLValue(attributes.getQName(i), attributes.getValue(i));
+    const CCharString name(m_currentElementName);
+    OnElementStart(name.GetString(), set);
+}
+
+void CSkinParser::endElement(const XMLCh*, const XMLCh*, const XMLCh* qname)
+{
+    m_currentElementName = ToText(qname);
+    const CCharString name(m_currentElementName);
+    OnElementEnd(name.GetString());
+}
+
+void CSkinParser::setDocumentLocator(const xercesc::Locator* pLocator)
+{
+    m_pLocator = pLocator;
+}
+
+void CSkinParser::error(const xercesc::SAXParseException& exception)
+{
+    m_bSuccess = false;
+    LogParseException(IMessageLog::kError, "line ", exception);
+}
+
+void CSkinParser::fatalError(const xercesc::SAXParseException& exception)
+{
+    m_bSuccess = false;
+    LogParseException(IMessageLog::kError, "Fatal error line ", exception);
+}
+
+void CSkinParser::warning(const xercesc::SAXParseException& exception)
+{
+    LogParseException(IMessageLog::kWarning, "", exception);
+}
+
+xercesc::InputSource* CSkinParser::resolveEntity(const XMLCh*, const XMLCh*)
+{
+    static const XMLByte kEmpty[] = {0};
+    return new xercesc::MemBufInputSource(kEmpty, 0, "", false);
+}
+
+bool CSkinParser::OnElementStart(const char* name, INamedAttributes& attributes)
+{
+    if (m_nReplaying > 0)
+        ChargeReplay();
+    return RouteElementStart(name, attributes, 0);
+}
+
+bool CSkinParser::OnElementEnd(const char* name)
+{
+    return RouteElementEnd(name, 0);
+}
+
+bool CSkinParser::RouteElementStart(const char* name, INamedAttributes& attributes, int chain)
+{
+    bool result = true;
+    if (m_bRepeatRecording)
+    {
+        m_repeatParser.RecordElementStart(name, attributes);
+    }
+    else if (m_bDefinitionMode)
+    {
+        ++m_nDepth;
+        if (m_startHandlers.find(name) != m_startHandlers.end())
+        {
+            CCharString message(name);
+            message.Append(": you cannot redefine reserved elements. Please choose another name for your definition");
+            LogMessage(IMessageLog::kError, message.GetString());
+            result = false;
+        }
+        else
+        {
+            ReplaceDelimitedNamesInAttributes(m_variables, attributes, kReferenceDelimiter);
+            m_defines.Define(name, attributes);
+        }
+    }
+    else if (m_bTemplateMode)
+    {
+        m_templateParser.RecordElementStart(name, attributes);
+    }
+    else if (m_bRemovalMode)
+    {
+        ++m_nDepth;
+        m_defines.Undefine(name);
+    }
+    else
+    {
+        if (!m_rootElementName.IsEmpty())
+        {
+            if (!m_bRootSeen)
+            {
+                m_bRootSeen = true;
+                if (m_rootElementName != name)
+                {
+                    CCharString message("Invalid file: root element must be '");
+                    message.Append(m_rootElementName.GetString());
+                    message.Append("'");
+                    LogMessage(IMessageLog::kError, message.GetString());
+                    m_bSuccess = false;
+                    return false;
+                }
+                LoadBuildTimeScript(attributes);
+            }
+            else if (m_rootElementName == name)
+            {
+                CCharString message("Invalid file: '");
+                message.Append(m_rootElementName.GetString());
+                message.Append("' is reserved for root element");
+                LogMessage(IMessageLog::kError, message.GetString());
+                m_bSuccess = false;
+                return false;
+            }
+        }
+        if (const char* baseType = m_defines.ApplyDefinition(name, attributes))
+        {
+            if (chain >= kMaxDefinitionChain)
+            {
+                CCharString message(name);
+                message.Append(": definition chain too deep or circular");
+                LogMessage(IMessageLog::kError, message.GetString());
+                result = false;
+            }
+            else
+            {
+                const CCharString base(baseType);
+                const bool routed = RouteElementStart(base.GetString(), attributes, chain + 1);
+                m_bSuccess = m_bSuccess && routed;
+            }
+        }
+        else
+        {
+            ReplaceDelimitedNamesInAttributes(m_variables, attributes, kReferenceDelimiter);
+            if (m_templateParser.GetTemplates().FindTemplate(name) != nullptr)
+            {
+                result = InstantiateTemplate(name, attributes);
+            }
+            else if (m_pRecorder != nullptr)
+            {
+                ++m_nRecordingDepth;
+                m_pRecorder->RecordElementStart(name, attributes);
+            }
+            else
+            {
+                ++m_nDepth;
+                bool handled = false;
+                result = DispatchElementStart(name, attributes, handled);
+            }
+        }
+    }
+    m_bSuccess = m_bSuccess && result;
+    return result;
+}
+
+bool CSkinParser::RouteElementEnd(const char* name, int chain)
+{
+    // An end closes a recorded definition when only its root is open, or when it is the own
+    // tag with no nested own tag open.
+    const auto closesRecording = [name](const CTemplateParser& recorder, const char* tag) {
+        return recorder.GetOpenNodesCount() == 1 ||
+               (std::strcmp(name, tag) == 0 && recorder.GetNestedOwnTagCount() <= 0);
+    };
+    bool result = true;
+    if (m_bRepeatRecording && !closesRecording(m_repeatParser, kRepeatTag))
+    {
+        m_repeatParser.RecordElementEnd(name);
+    }
+    else if (m_bTemplateMode && !closesRecording(m_templateParser, kTemplateTag))
+    {
+        m_templateParser.RecordElementEnd(name);
+    }
+    else if (const char* baseType = (!m_bDefinitionMode && !m_bRemovalMode) ? m_defines.GetBaseType(name) : nullptr)
+    {
+        // Followed as far as the start was: an element refused there is refused here too.
+        if (chain >= kMaxDefinitionChain)
+        {
+            result = false;
+        }
+        else
+        {
+            const CCharString base(baseType);
+            const bool routed = RouteElementEnd(base.GetString(), chain + 1);
+            m_bSuccess = m_bSuccess && routed;
+        }
+    }
+    else if (!m_bDefinitionMode && !m_bRemovalMode && m_templateParser.GetTemplates().FindTemplate(name) != nullptr)
+    {
+        CompleteTemplate();
+    }
+    else if (m_pRecorder != nullptr && m_nRecordingDepth > 0)
+    {
+        --m_nRecordingDepth;
+        m_pRecorder->RecordElementEnd(name);
+    }
+    else
+    {
+        const bool inside = (m_bDefinitionMode && std::strcmp(name, "DEFINE") != 0) ||
+                            (m_bRemovalMode && std::strcmp(name, "UNDEFINE") != 0);
+        if (!inside)
+        {
+            bool handled = false;
+            result = DispatchElementEnd(name, handled);
+        }
+        --m_nDepth;
+        PopLocalVariables();
+    }
+    m_bSuccess = m_bSuccess && result;
+    return result;
+}
+
+bool CSkinParser::DispatchElementStart(const char* name, const IConstNamedAttributes& attributes, bool& handled)
+{
+    const auto it = m_startHandlers.find(name);
+    if (it == m_startHandlers.end() || it->second == nullptr)
+    {
+        handled = false;
+        CCharString message("Skipping '");
+        message.Append(name);
+        message.Append("': unknown tag");
+        LogMessage(IMessageLog::kInfo, message.GetString());
+        return true;
+    }
+    handled = true;
+    return it->second->Execute(attributes);
+}
+
+bool CSkinParser::DispatchElementEnd(const char* name, bool& handled)
+{
+    const auto it = m_endHandlers.find(name);
+    if (it == m_endHandlers.end() || it->second == nullptr)
+    {
+        handled = false;
+        return true;
+    }
+    handled = true;
+    return it->second->Execute();
+}
+
+bool CSkinParser::InstantiateTemplate(const char* name, INamedAttributes& attributes)
+{
+    IParsedTemplate* pTemplate = m_templateParser.GetTemplates().FindTemplate(name);
+    if (pTemplate->GetInstancesCount() > kMaxLiveInstances)
+    {
+        // Reported once per parse: a template branching at every level meets the limit at
+        // each leaf.
+        if (!m_bRecursionReported)
+        {
+            m_bRecursionReported = true;
+            CCharString message("Recursion detected: '");
+            message.Append(name);
+            message.Append(" has been recursively instantiated more than 128 times.");
+            LogMessage(IMessageLog::kWarning, message.GetString());
+        }
+        m_pendingInstances.push_back(nullptr);
+        return false;
+    }
+    if (m_bBudgetSpent)
+    {
+        m_pendingInstances.push_back(nullptr);
+        return false;
+    }
+    ++m_nDepth;
+    std::unique_ptr<IParsedTemplateInstance> instance(pTemplate->InstantiateTemplate(attributes, this));
+    m_openInstances.push_back(nullptr);
+    m_openInstances.push_back(instance.get());
+    ++m_nReplaying;
+    const bool finished = instance->ResumeReplay();
+    --m_nReplaying;
+    if (finished)
+    {
+        m_openInstances.pop_back();
+        m_openInstances.pop_back();
+        instance.reset();
+    }
+    --m_nDepth;
+    PopLocalVariables();
+    m_pendingInstances.push_back(std::move(instance));
+    return true;
+}
+
+void CSkinParser::CompleteTemplate()
+{
+    if (m_pendingInstances.empty())
+        return;
+    std::unique_ptr<IParsedTemplateInstance> instance = std::move(m_pendingInstances.back());
+    m_pendingInstances.pop_back();
+    if (instance == nullptr)
+        return;
+    ++m_nReplaying;
+    instance->ResumeReplay();
+    --m_nReplaying;
+    instance.reset();
+    for (int i = 0; i < 2 && !m_openInstances.empty(); ++i)
+        m_openInstances.pop_back();
+}
+
+bool CSkinParser::ChargeReplay()
+{
+    if (m_bBudgetSpent)
+        return false;
+    if (++m_nReplayed <= m_nReplayBudget)
+        return true;
+    m_bBudgetSpent = true;
+    m_bSuccess = false;
+    CCharString message;
+    message.Format("More than %lld elements replayed by REPEAT and templates: no further expansion", m_nReplayBudget);
+    LogMessage(IMessageLog::kError, message.GetString());
+    return false;
+}
+
+} // namespace Vantry::AppEngine
