@@ -262,6 +262,36 @@ TEST_F(SkinParserDirectives, ScriptVariables)
     EXPECT_EQ(MessagesOfType(0).front().rfind("Error: ", 0), 0u) << MessagesOfType(0).front();
 }
 
+// A build-time script's own includes are held to the skin's folders like INCLUDE.
+TEST_F(SkinParserDirectives, BuildTimeScriptIncludesStayInsideTheSkinFolder)
+{
+    CTempFolder folder;
+    folder.MakeFile("secret.as", "int Secret() { return 7; }\n");
+    folder.MakeFile("skin/lib/inside.as", "int Inside() { return 1; }\n");
+    folder.MakeFile("skin/good.as", "#include \"lib/inside.as\"\nint Twice(int x) { return 2 * Inside() * x; }\n");
+    folder.MakeFile("skin/bad.as", "#include \"lib/inside.as\"\n#include \"../secret.as\"\n");
+    parser.SetRootElementName("SKIN");
+    Handle({"E"});
+    for (const char* script : {"good.as", "bad.as"})
+    {
+        log.Clear();
+        const std::string path = folder.MakeFile(
+            "skin/main.xml", std::string("<SKIN build_time_script_include=\"") + script + "\"><E/></SKIN>");
+        parser.ParseFile(path.c_str());
+        EXPECT_EQ(TakeEvents(), (Events{"+E", "-E"})) << script;
+        const std::vector<std::string> errors = MessagesOfType(0);
+        const bool refused = std::any_of(errors.begin(), errors.end(), [&](const std::string& message) {
+            return message.find(folder.Root() + "/skin/../secret.as: file is outside the skin folder") !=
+                   std::string::npos;
+        });
+        EXPECT_EQ(refused, std::string(script) == "bad.as") << script;
+        if (std::string(script) == "good.as")
+        {
+            EXPECT_TRUE(errors.empty()) << errors.front();
+        }
+    }
+}
+
 // REPEAT and templates
 
 TEST_F(SkinParserDirectives, RepeatIndexes)

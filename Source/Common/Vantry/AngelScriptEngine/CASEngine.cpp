@@ -107,7 +107,32 @@ bool CASEngine::Init(Core::IMessageLog* pLog)
     }
     m_pContext->SetExceptionCallback(asFUNCTION(ExceptionCallback), this, asCALL_CDECL);
     m_pBuilder = std::make_unique<CScriptBuilder>();
+    m_pBuilder->SetIncludeCallback(&IncludeCallback, this);
     return true;
+}
+
+int CASEngine::IncludeCallback(const char* include, const char* from, CScriptBuilder* pBuilder, void* pParam)
+{
+    auto* pEngine = static_cast<CASEngine*>(pParam);
+    if (include == nullptr || pBuilder == nullptr || pEngine == nullptr)
+        return -1;
+    // Relative to the including file's folder, as the builder itself resolves them.
+    std::string path;
+    if (include[0] != '/' && from != nullptr)
+    {
+        const std::string folder(from);
+        const size_t slash = folder.find_last_of('/');
+        if (slash != std::string::npos)
+            path = folder.substr(0, slash + 1);
+    }
+    path += include;
+    if (pEngine->m_includeFilter && !pEngine->m_includeFilter(path.c_str()))
+    {
+        const std::string message = path + ": file is outside the skin folder";
+        pEngine->m_pEngine->WriteMessage(from != nullptr ? from : "", 0, 0, asMSGTYPE_ERROR, message.c_str());
+        return -1;
+    }
+    return pBuilder->AddSectionFromFile(path.c_str());
 }
 
 void CASEngine::Reset()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 // Debian's AngelScript and its add-ons live in the namespace AngelScript (AS_USE_NAMESPACE).
@@ -51,6 +52,11 @@ public:
     // with delete[]; otherwise result is null and the failure went to the log.
     bool EvaluateToString(const char* code, char*& result, Core::IMessageLog* pLog);
 
+    // Decides whether a script may include a file, given its path as resolved from the including
+    // file; an include refused is an error of the build. Without a filter every include is read.
+    using IncludeFilter = std::function<bool(const char* path)>;
+    void SetIncludeFilter(IncludeFilter filter) { m_includeFilter = std::move(filter); }
+
     asIScriptEngine* GetScriptEngine() const { return m_pEngine; }
     asIScriptModule* GetModule() const { return m_pModule; }
 
@@ -59,6 +65,7 @@ private:
 
     static void MessageCallback(const asSMessageInfo* pMessage, void* pParam);
     static void ExceptionCallback(asIScriptContext* pContext, void* pParam);
+    static int IncludeCallback(const char* include, const char* from, CScriptBuilder* pBuilder, void* pParam);
     bool EnsureModule();
 
     asIScriptEngine* m_pEngine = nullptr;
@@ -67,6 +74,7 @@ private:
     std::unique_ptr<CScriptBuilder> m_pBuilder;
     Core::IMessageLog* m_pLog = nullptr;
     int m_nStringTypeId = 0;
+    IncludeFilter m_includeFilter;
 };
 
 } // namespace Vantry::AngelScriptEngine

@@ -413,7 +413,14 @@ void CSkinParser::SetBuiltInVariables()
 bool CSkinParser::EnsureScriptEngine()
 {
     if (!m_bScriptEngineReady)
+    {
         m_bScriptEngineReady = m_scriptEngine.Init(m_pLog);
+        // A script's own includes stay inside the skin's folders too.
+        m_scriptEngine.SetIncludeFilter([this](const char* path) {
+            const CCharString canonical = CanonicalPath(path);
+            return !canonical.IsEmpty() && IsInsideAllowedRoots(canonical);
+        });
+    }
     return m_bScriptEngineReady;
 }
 
