@@ -269,10 +269,13 @@ extern "C" CFBundleRef CFBundleGetMainBundle(void)
     static __CFBundle* main = [] {
         uint32_t size = 0;
         _NSGetExecutablePath(nullptr, &size);
-        std::string executable(size, '\0');
-        if (size == 0 || _NSGetExecutablePath(executable.data(), &size) != 0)
-            executable = "/";
-        executable.resize(std::strlen(executable.c_str()));
+        std::string executable(1, '/');
+        if (size > 0)
+        {
+            std::vector<char> buffer(size + 1, '\0');
+            if (_NSGetExecutablePath(buffer.data(), &size) == 0)
+                executable.assign(buffer.data());
+        }
         executable = RealPath(executable).value_or(executable);
         std::string folder = BundleFolderOfExecutable(executable);
         if (folder.empty())
