@@ -186,7 +186,6 @@ TEST_F(SurfaceOverTimeTest, AxesAndDefaultFollowTheCurve)
     EXPECT_STREQ("frequency", surface.GetInfo().GetYInfo().GetName());
     EXPECT_STREQ("level", surface.GetInfo().GetZInfo().GetName());
     EXPECT_EQ(-60.0, surface.GetValue().GetValue(-1.0, 100.0));
-    m_curve.GetDescription().GetYInfo();
     CParamInfo y(m_curve.GetInfo().GetYInfo());
     y.SetDefault(-80.0);
     m_curve.GetDescription().SetYInfo(y);
@@ -201,12 +200,12 @@ TEST_F(SurfaceOverTimeTest, EachTickStoresACloneOfTheCurve)
     Step(100);
     m_curve.SetValue(Vantry::Math::CConstantFunction(-30.0));
     Step(100);
+    // The curve's first function is gone by now: the history reads its own clone.
+    m_curve.SetValue(Vantry::Math::CConstantFunction(-50.0));
     EXPECT_EQ(2, changes.Take());
     EXPECT_EQ(-30.0, surface.GetValue().GetValue(0.0, 5.0));
     EXPECT_DOUBLE_EQ(-20.0, surface.GetValue().GetValue(-0.05, 5.0));
-    const auto& ring = surface.GetHistory().GetRing();
-    EXPECT_EQ(2, ring.GetCurrentIndex() + 1);
-    EXPECT_NE(&m_curve.GetValue(), &surface.GetHistory().GetDefaultFunction());
+    EXPECT_EQ(-10.0, surface.GetValue().GetValue(-0.1, 5.0));
 }
 
 TEST_F(SurfaceOverTimeTest, DisconnectFiresAndKeepsTheHistory)

@@ -4,33 +4,23 @@ namespace Vantry::DataModel::Objects {
 
 CCurveFromParamOverTime::CCurveFromParamOverTime(const IConstCaptureParam* pSource,
     System::ITimerProvider* pTimerProvider)
-    : CObjectOverTime(pTimerProvider)
+    : TObjectOverTime(pTimerProvider)
 {
     Connect(pSource);
     Start(kDefaultRefreshTimeMs);
 }
 
-CCurveFromParamOverTime::~CCurveFromParamOverTime()
-{
-    Disconnect();
-}
+CCurveFromParamOverTime::~CCurveFromParamOverTime() = default;
 
-void CCurveFromParamOverTime::Disconnect()
+void CCurveFromParamOverTime::OnDisconnected()
 {
-    if (m_pSource != nullptr)
-        m_pSource->GetInfo().GetInfoChangedEvent().RemoveAllListeners(&m_InfoListener);
-    m_pSource = nullptr;
     m_History.SetDefaultValue(0.0);
 }
 
-void CCurveFromParamOverTime::Connect(const IConstCaptureParam* pSource)
+void CCurveFromParamOverTime::OnSourceInfoChanged()
 {
-    Disconnect();
-    m_pSource = pSource;
-    if (pSource == nullptr)
-        return;
-    SourceInfoChanged();
-    pSource->GetInfo().GetInfoChangedEvent().AddListener(&m_InfoListener);
+    m_Info.SetYInfo(m_pSource->GetInfo());
+    m_History.SetDefaultValue(m_pSource->GetInfo().GetDefault());
 }
 
 void CCurveFromParamOverTime::OnTimeAxis(const CParamInfo& axis)
@@ -42,12 +32,6 @@ void CCurveFromParamOverTime::Sample(double t)
 {
     m_History.AddValue(t, m_pSource->GetValue());
     m_ValueChangedEvent.Notify();
-}
-
-void CCurveFromParamOverTime::SourceInfoChanged()
-{
-    m_Info.SetYInfo(m_pSource->GetInfo());
-    m_History.SetDefaultValue(m_pSource->GetInfo().GetDefault());
 }
 
 } // namespace Vantry::DataModel::Objects
