@@ -22,11 +22,7 @@ class ObjectsOverTimeTest : public ::testing::Test
 protected:
     ObjectsOverTimeTest() { SetUpRealParam(m_param, 0.0, 1.0, 0.0); }
 
-    void Step(int ms)
-    {
-        Advance(ms);
-        m_timer.Tick();
-    }
+    void Step(int ms) { TestSupport::AdvanceAndTick(m_timer, ms); }
 
     DarwinDrivenClockScope m_clock;
     CStrictHandTimerSource m_timer;

@@ -5,7 +5,6 @@
 #include "Vantry/DataModel/Objects/CCaptureParamAnimation.h"
 
 using namespace Vantry::DataModel::Objects;
-using TestSupport::Advance;
 using TestSupport::CStrictHandTimerSource;
 using VantryTest::CNotificationCounter;
 using VantryTest::SetUpRealParam;
@@ -17,14 +16,7 @@ class ParamAnimationTest : public ::testing::Test
 protected:
     ParamAnimationTest() { SetUpRealParam(m_target, 0.0, 1.0, 0.3); }
 
-    void Step(int n = 1)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            Advance(50);
-            m_timer.Tick();
-        }
-    }
+    void Step(int n = 1) { TestSupport::AdvanceAndTick(m_timer, 50, n); }
 
     DarwinDrivenClockScope m_clock;
     CStrictHandTimerSource m_timer;

@@ -7,7 +7,6 @@
 #include <vector>
 
 using namespace Vantry::DataModel::Objects;
-using TestSupport::Advance;
 using TestSupport::CStrictHandTimerSource;
 using VantryTest::CParamRecorder;
 using VantryTest::SetUpRealParam;
@@ -38,14 +37,7 @@ protected:
     }
 
     // Advances the clock by one period and ticks, n times.
-    void Step(int n = 1, int ms = 50)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            Advance(ms);
-            m_timer.Tick();
-        }
-    }
+    void Step(int n = 1) { TestSupport::AdvanceAndTick(m_timer, 50, n); }
 
     DarwinDrivenClockScope m_clock;
     CStrictHandTimerSource m_timer;
