@@ -113,6 +113,16 @@ private:
     std::string m_Log;
 };
 
+// Moves the driven clock on by ms and ticks the source's one timer, count times.
+inline void AdvanceAndTick(CHandTimerSource& timer, int ms, int count = 1)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        Advance(ms);
+        timer.Tick();
+    }
+}
+
 // A hand timer source whose timers must all be removed before it goes.
 class CStrictHandTimerSource : public CHandTimerSource
 {

@@ -159,6 +159,9 @@ protected:
     }
 
     bool IsActive() const { return m_bEnabled && !m_bPaused; }
+    // A source gesture began (and has not ended) while the link was active.
+    bool IsGestureSeen() const { return m_bGestureSeen; }
+    void ClearGestureSeen() { m_bGestureSeen = false; }
 
 private:
     void AttachSource(const S* pSource)
