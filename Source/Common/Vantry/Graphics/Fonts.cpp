@@ -2,6 +2,7 @@
 
 #include "Vantry/Graphics/CBitmap.h"
 #include "Vantry/Graphics/CFont.h"
+#include "Vantry/Graphics/CairoSurfaces.h"
 
 #include <CoreFoundation/CFString.h>
 #include <CoreFoundation/CFURL.h>
@@ -74,6 +75,8 @@ bool CallWithFontFile(const char* pPath, FontFileCall call)
 
 CFontManager& GetFontManager()
 {
+    // Native fonts hold cairo faces: cairo's static data must outlive the manager's entries.
+    EnsureCairoResetAtExit();
     static CFontManager s_Manager;
     return s_Manager;
 }
