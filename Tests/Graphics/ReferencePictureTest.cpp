@@ -1,6 +1,5 @@
 #include "GraphicsTestSupport.h"
 
-#include "Support/PictureCompare.h"
 #include "Vantry/Graphics/CBitmap.h"
 #include "Vantry/Graphics/CGUtilities.h"
 #include "Vantry/Graphics/CairoSurfaces.h"
@@ -72,24 +71,6 @@ std::unique_ptr<CDIBBitmap> NewTile()
     return pTile;
 }
 
-// Compares with the reference; VANTRY_UPDATE_REFERENCES=1 writes it instead.
-void ExpectLikeReference(cairo_surface_t* pPicture, const char* pName)
-{
-    const std::string path = std::string(VANTRY_TESTS_DIR) + "/Graphics/Reference/" + pName;
-    const char* pUpdate = getenv("VANTRY_UPDATE_REFERENCES");
-    if (pUpdate && *pUpdate == '1')
-    {
-        ASSERT_EQ(cairo_surface_write_to_png(pPicture, path.c_str()), CAIRO_STATUS_SUCCESS);
-        return;
-    }
-    cairo_surface_t* pReference = cairo_image_surface_create_from_png(path.c_str());
-    ASSERT_EQ(cairo_surface_status(pReference), CAIRO_STATUS_SUCCESS) << path;
-    const PictureCompare::Result result = PictureCompare::CompareSurfaces(pPicture, pReference, kTolerance);
-    EXPECT_TRUE(result.sameSize) << pName;
-    EXPECT_EQ(result.differingPixels, 0u) << pName << ": largest difference " << result.largestDifference;
-    cairo_surface_destroy(pReference);
-}
-
 } // namespace
 
 TEST(ReferencePictureTest, SceneOnABitmap)
@@ -103,7 +84,7 @@ TEST(ReferencePictureTest, SceneOnABitmap)
     }
     cairo_surface_t* pPicture = cairo_image_surface_create_for_data(static_cast<unsigned char*>(bitmap.GetPixels()),
                                                                     CAIRO_FORMAT_ARGB32, kWidth, kHeight, kWidth * 4);
-    ExpectLikeReference(pPicture, "scene-bitmap.png");
+    ExpectLikeReference(pPicture, "scene-bitmap.png", kTolerance);
     cairo_surface_destroy(pPicture);
 }
 
@@ -122,6 +103,6 @@ TEST(ReferencePictureTest, SceneOnARetinaView)
     }
     CGContextRestoreGState(context);
     CFRelease(context);
-    ExpectLikeReference(pStore, "scene-view@2x.png");
+    ExpectLikeReference(pStore, "scene-view@2x.png", kTolerance);
     cairo_surface_destroy(pStore);
 }
