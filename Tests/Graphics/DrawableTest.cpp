@@ -22,12 +22,6 @@ using namespace GraphicsTest;
 
 namespace {
 
-struct SCounter
-{
-    int count = 0;
-    void Count() { ++count; }
-};
-
 class DrawableTest : public ::testing::Test
 {
 protected:

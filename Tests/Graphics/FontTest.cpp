@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -17,12 +18,6 @@ using Vantry::Core::C2DSize;
 using namespace GraphicsTest;
 
 namespace {
-
-struct SCounter
-{
-    int count = 0;
-    void Count() { ++count; }
-};
 
 CFontDescription Description(const char* pFace, int size, int mode = kFontSizeCharacter, int weight = 400,
                              bool italic = false)

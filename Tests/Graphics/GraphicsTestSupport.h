@@ -105,4 +105,11 @@ inline void ExpectLikeReference(cairo_surface_t* pPicture, const char* pName, in
     cairo_surface_destroy(pReference);
 }
 
+// Counts the calls of its Count (the target of a TCommand listener).
+struct SCounter
+{
+    int count = 0;
+    void Count() { ++count; }
+};
+
 } // namespace GraphicsTest

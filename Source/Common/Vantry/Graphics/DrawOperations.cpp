@@ -10,13 +10,6 @@ namespace Vantry::Graphics {
 
 namespace {
 
-int ToIntSaturated(double value)
-{
-    if (!(value > INT_MIN))
-        return value != value ? 0 : INT_MIN;
-    return value >= INT_MAX ? INT_MAX : static_cast<int>(value);
-}
-
 double Aligned(int alignment, double room)
 {
     if (alignment == TextOptions::kAlignEnd)
@@ -26,7 +19,22 @@ double Aligned(int alignment, double room)
     return 0.0;
 }
 
+// The rectangle as a new path.
+void RectanglePath(IDrawSurface& surface, const Core::C2DRectangle& rectangle)
+{
+    IDrawPath& path = surface.GetPath();
+    path.Clear();
+    path.Rectangle(rectangle.GetX(), rectangle.GetY(), rectangle.GetWidth(), rectangle.GetHeight());
+}
+
 } // namespace
+
+int SaturateToInt(double value)
+{
+    if (!(value > INT_MIN))
+        return value != value ? 0 : INT_MIN;
+    return value >= INT_MAX ? INT_MAX : static_cast<int>(value);
+}
 
 void SetSourceColor(IDrawSurface& surface, const RGBColor& color, double opacity)
 {
@@ -63,9 +71,7 @@ void DrawLine(IDrawSurface& surface, const DrawXY& from, const DrawXY& to)
 
 void FillRectangle(IDrawSurface& surface, const Core::C2DRectangle& rectangle)
 {
-    IDrawPath& path = surface.GetPath();
-    path.Clear();
-    path.Rectangle(rectangle.GetX(), rectangle.GetY(), rectangle.GetWidth(), rectangle.GetHeight());
+    RectanglePath(surface, rectangle);
     surface.FillPath();
 }
 
@@ -137,17 +143,15 @@ void DrawBitmap(IDrawSurface& surface, IBitmap& bitmap, const Core::C2DRectangle
 
 void ClipToRectangle(IDrawSurface& surface, const Core::C2DRectangle& rectangle)
 {
-    IDrawPath& path = surface.GetPath();
-    path.Clear();
-    path.Rectangle(rectangle.GetX(), rectangle.GetY(), rectangle.GetWidth(), rectangle.GetHeight());
+    RectanglePath(surface, rectangle);
     surface.ClipWithPath();
 }
 
 Core::C2DRectangle GetClipRectangle(IDrawSurface& surface)
 {
     const DrawRect extents = surface.GetClipping().GetClipExtents();
-    return Core::C2DRectangle(ToIntSaturated(std::trunc(extents.origin.x)), ToIntSaturated(std::trunc(extents.origin.y)),
-                              ToIntSaturated(std::ceil(extents.size.x)), ToIntSaturated(std::ceil(extents.size.y)));
+    return Core::C2DRectangle(SaturateToInt(std::trunc(extents.origin.x)), SaturateToInt(std::trunc(extents.origin.y)),
+                              SaturateToInt(std::ceil(extents.size.x)), SaturateToInt(std::ceil(extents.size.y)));
 }
 
 bool IsClipEmpty(IDrawSurface& surface)

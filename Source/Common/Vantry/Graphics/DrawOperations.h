@@ -13,6 +13,9 @@ namespace Vantry::Graphics {
 
 class IBitmap;
 
+// The value as an int: truncated toward zero, saturated to the int range, 0 for NaN.
+int SaturateToInt(double value);
+
 // Components scaled by 1/255 in single precision; RGB at opacity >= 1, else RGBA.
 void SetSourceColor(IDrawSurface& surface, const RGBColor& color, double opacity);
 // Called by shape drawers between their colour and line settings.

@@ -3,13 +3,13 @@
 #include "Vantry/Graphics/CBitmap.h"
 #include "Vantry/Graphics/CFont.h"
 #include "Vantry/Graphics/CairoSurfaces.h"
+#include "Vantry/Graphics/DrawOperations.h"
 
 #include <CoreFoundation/CFString.h>
 #include <CoreFoundation/CFURL.h>
 #include <CoreText/CTFontManager.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -44,13 +44,6 @@ CSharedFont* NewDefaultFont(CFontManager& manager)
     static CUIFontHolder s_UIFont;
     CFont system(s_UIFont.Retain());
     return new CSharedFont(&manager, system.GetDescription());
-}
-
-int SaturateToInt(double value)
-{
-    if (!(value > INT_MIN))
-        return value != value ? 0 : INT_MIN;
-    return value >= INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
 using FontFileCall = Boolean (*)(CFURLRef, CTFontManagerScope, CFErrorRef*);
