@@ -12,6 +12,8 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace Vantry::Graphics;
 using Vantry::Core::C2DSize;
@@ -368,4 +370,24 @@ TEST_F(FontSurfaceTest, QualitySetsTheAntialiasOfTheFontOptions)
         m_pSurface->GetFont().SetFont(&font);
         EXPECT_EQ(Antialias(), c.expected) << c.quality;
     }
+}
+
+TEST(FontManagerTest, AcquireAndReleaseFromSeveralThreads)
+{
+    CFontManager manager;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&manager, t]
+            {
+                for (int i = 0; i < 50; ++i)
+                {
+                    const CFontDescription description = Description("DejaVu Sans", 8 + (i + t) % 3);
+                    EXPECT_NE(manager.Acquire(description), nullptr);
+                    manager.Release(description);
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(manager.GetEntryCount(), 0);
 }
