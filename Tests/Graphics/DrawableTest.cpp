@@ -22,15 +22,7 @@ using namespace GraphicsTest;
 
 namespace {
 
-class DrawableTest : public ::testing::Test
-{
-protected:
-    DrawableTest() : m_Bitmap(C2DSize(64, 128), 32), m_pTarget(m_Bitmap.CreateDrawSurface()), m_Surface(*m_pTarget) {}
-
-    CDIBBitmap m_Bitmap;
-    std::unique_ptr<IDrawSurface> m_pTarget;
-    RecordingDrawSurface m_Surface;
-};
+using DrawableTest = RecordingTest<64, 128>;
 
 } // namespace
 

@@ -3,8 +3,12 @@
 // A drawing surface that records the calls drawn through it as text ("MoveTo 0 5.5") and
 // forwards them to a real surface, so that measuring and clipping answer as they would.
 
+#include "Vantry/Graphics/CBitmap.h"
 #include "Vantry/Graphics/IDrawSurface.h"
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -190,6 +194,22 @@ private:
     IDrawSurface& m_Target;
     Selector m_Source;
     Selector m_Mask;
+};
+
+// A fixture drawing into a 32-bit bitmap of the given size through a recorder.
+template <int Width, int Height>
+class RecordingTest : public ::testing::Test
+{
+protected:
+    RecordingTest()
+        : m_Bitmap(Vantry::Core::C2DSize(Width, Height), 32), m_pTarget(m_Bitmap.CreateDrawSurface()),
+          m_Surface(*m_pTarget)
+    {
+    }
+
+    CDIBBitmap m_Bitmap;
+    std::unique_ptr<IDrawSurface> m_pTarget;
+    RecordingDrawSurface m_Surface;
 };
 
 } // namespace GraphicsTest

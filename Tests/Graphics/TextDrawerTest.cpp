@@ -68,13 +68,10 @@ std::string WrittenText(const RecordingDrawSurface& surface)
     return written.empty() ? std::string("(none)") : written.back().substr(std::strlen("WriteText "));
 }
 
-class TextDrawerTest : public ::testing::Test
+class TextDrawerTest : public RecordingTest<200, 200>
 {
 protected:
-    TextDrawerTest() : m_Bitmap(C2DSize(200, 200), 32), m_pTarget(m_Bitmap.CreateDrawSurface()), m_Surface(*m_pTarget)
-    {
-        m_Font.reset(new CFont(Font(14)));
-    }
+    TextDrawerTest() : m_Font(new CFont(Font(14))) {}
 
     static CFontDescription Font(int size)
     {
@@ -89,9 +86,6 @@ protected:
         return MeasureText(text.c_str(), m_Font.get(), m_pTarget.get()).size.x;
     }
 
-    CDIBBitmap m_Bitmap;
-    std::unique_ptr<IDrawSurface> m_pTarget;
-    RecordingDrawSurface m_Surface;
     std::unique_ptr<CFont> m_Font;
     CTextValue m_Text;
 };
