@@ -4,6 +4,7 @@
 // references, temporary folders.
 
 #include "Platform/CGTestSupport.h"
+#include "Support/PictureCompare.h"
 #include "Support/FontTestSupport.h"
 #include "Vantry/Graphics/CBitmap.h"
 #include "Vantry/Graphics/CairoDrawSurface.h"
@@ -11,6 +12,7 @@
 
 #include <CoreGraphics/CoreGraphics.h>
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdlib>
@@ -84,5 +86,30 @@ inline std::unique_ptr<Vantry::Graphics::CDIBBitmap> NewFilledBitmap(int width, 
             pBytes[i * 4 + c] = static_cast<unsigned char>(colour[static_cast<std::size_t>(c)]);
     return pBitmap;
 }
+
+// Compares with the reference; VANTRY_UPDATE_REFERENCES=1 writes it instead.
+inline void ExpectLikeReference(cairo_surface_t* pPicture, const char* pName, int tolerance)
+{
+    const std::string path = std::string(VANTRY_TESTS_DIR) + "/Graphics/Reference/" + pName;
+    const char* pUpdate = getenv("VANTRY_UPDATE_REFERENCES");
+    if (pUpdate && *pUpdate == '1')
+    {
+        ASSERT_EQ(cairo_surface_write_to_png(pPicture, path.c_str()), CAIRO_STATUS_SUCCESS);
+        return;
+    }
+    cairo_surface_t* pReference = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(pReference), CAIRO_STATUS_SUCCESS) << path;
+    const PictureCompare::Result result = PictureCompare::CompareSurfaces(pPicture, pReference, tolerance);
+    EXPECT_TRUE(result.sameSize) << pName;
+    EXPECT_EQ(result.differingPixels, 0u) << pName << ": largest difference " << result.largestDifference;
+    cairo_surface_destroy(pReference);
+}
+
+// Counts the calls of its Count (the target of a TCommand listener).
+struct SCounter
+{
+    int count = 0;
+    void Count() { ++count; }
+};
 
 } // namespace GraphicsTest

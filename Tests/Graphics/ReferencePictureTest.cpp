@@ -1,9 +1,11 @@
 #include "GraphicsTestSupport.h"
 
-#include "Support/PictureCompare.h"
 #include "Vantry/Graphics/CBitmap.h"
 #include "Vantry/Graphics/CGUtilities.h"
+#include "Vantry/Graphics/CFont.h"
+#include "Vantry/Graphics/CTextDrawer.h"
 #include "Vantry/Graphics/CairoSurfaces.h"
+#include "Vantry/Core/CEventProvider.h"
 
 #include <CoreGraphics/CGWindowContext.h>
 #include <gtest/gtest.h>
@@ -72,24 +74,6 @@ std::unique_ptr<CDIBBitmap> NewTile()
     return pTile;
 }
 
-// Compares with the reference; VANTRY_UPDATE_REFERENCES=1 writes it instead.
-void ExpectLikeReference(cairo_surface_t* pPicture, const char* pName)
-{
-    const std::string path = std::string(VANTRY_TESTS_DIR) + "/Graphics/Reference/" + pName;
-    const char* pUpdate = getenv("VANTRY_UPDATE_REFERENCES");
-    if (pUpdate && *pUpdate == '1')
-    {
-        ASSERT_EQ(cairo_surface_write_to_png(pPicture, path.c_str()), CAIRO_STATUS_SUCCESS);
-        return;
-    }
-    cairo_surface_t* pReference = cairo_image_surface_create_from_png(path.c_str());
-    ASSERT_EQ(cairo_surface_status(pReference), CAIRO_STATUS_SUCCESS) << path;
-    const PictureCompare::Result result = PictureCompare::CompareSurfaces(pPicture, pReference, kTolerance);
-    EXPECT_TRUE(result.sameSize) << pName;
-    EXPECT_EQ(result.differingPixels, 0u) << pName << ": largest difference " << result.largestDifference;
-    cairo_surface_destroy(pReference);
-}
-
 } // namespace
 
 TEST(ReferencePictureTest, SceneOnABitmap)
@@ -103,7 +87,7 @@ TEST(ReferencePictureTest, SceneOnABitmap)
     }
     cairo_surface_t* pPicture = cairo_image_surface_create_for_data(static_cast<unsigned char*>(bitmap.GetPixels()),
                                                                     CAIRO_FORMAT_ARGB32, kWidth, kHeight, kWidth * 4);
-    ExpectLikeReference(pPicture, "scene-bitmap.png");
+    ExpectLikeReference(pPicture, "scene-bitmap.png", kTolerance);
     cairo_surface_destroy(pPicture);
 }
 
@@ -122,6 +106,98 @@ TEST(ReferencePictureTest, SceneOnARetinaView)
     }
     CGContextRestoreGState(context);
     CFRelease(context);
-    ExpectLikeReference(pStore, "scene-view@2x.png");
+    ExpectLikeReference(pStore, "scene-view@2x.png", kTolerance);
     cairo_surface_destroy(pStore);
+}
+
+namespace {
+
+// Antialiased glyph edges may round differently between cairo builds.
+constexpr int kTextTolerance = 8;
+
+struct STextValue : Vantry::Core::TIConstValue<const char*>
+{
+    explicit STextValue(const char* pValue) : pText(pValue) {}
+    const char* GetValue() const override { return pText; }
+    Vantry::Core::IEventProvider& GetValueChangedEvent() const override { return event; }
+    const char* pText;
+    mutable Vantry::Core::CEventProvider event;
+};
+
+void DrawLabel(IDrawSurface& surface, CTextDrawer& drawer, int x, int y)
+{
+    surface.SaveState();
+    surface.GetTransform().Translate(x, y);
+    drawer.Draw(surface);
+    surface.RestoreState();
+}
+
+} // namespace
+
+TEST(ReferencePictureTest, TextDrawers)
+{
+    constexpr int kPictureWidth = 160;
+    constexpr int kPictureHeight = 150;
+    CFontDescription description;
+    description.SetFace("DejaVu Sans");
+    description.SetSize(11, kFontSizeCharacter);
+    CFont font(description);
+    STextValue label("Frequency Range");
+    STextValue value("-12.5 dB");
+
+    CDIBBitmap bitmap(C2DSize(kPictureWidth, kPictureHeight), 32);
+    {
+        std::unique_ptr<IDrawSurface> pSurface(bitmap.CreateDrawSurface());
+        ASSERT_NE(pSurface, nullptr);
+        pSurface->GetSource().SetRGB(1, 1, 1);
+        pSurface->Paint();
+        int y = 2;
+        for (EFitTextMode mode : {kFitNone, kFitTruncate, kFitEllipsis, kFitAbbreviate})
+        {
+            CTextDrawer drawer(&label);
+            drawer.SetFont(font);
+            drawer.SetAutoSize(false);
+            drawer.SetSize(C2DSize(64, 16));
+            drawer.SetBackgroundColor(RGBColor{220, 230, 255});
+            drawer.SetTextColor(RGBColor{0, 0, 128});
+            drawer.SetFitMode(mode);
+            DrawLabel(*pSurface, drawer, 2, y);
+            y += 20;
+        }
+
+        CTextDrawer bottomRight(&value);
+        bottomRight.SetFont(font);
+        bottomRight.SetAutoSize(false);
+        bottomRight.SetSize(C2DSize(80, 36));
+        bottomRight.SetBackgroundColor(RGBColor{255, 230, 200});
+        TextOptions options = bottomRight.GetTextOptions();
+        options.verticalAlignment = TextOptions::kAlignEnd;
+        options.horizontalAlignment = TextOptions::kAlignEnd;
+        bottomRight.SetTextOptions(options);
+        DrawLabel(*pSurface, bottomRight, 2, 86);
+
+        CTextDrawer upward(&value);
+        upward.SetFont(font);
+        upward.SetTransparent(true);
+        upward.SetTextColor(RGBColor{160, 0, 0});
+        options = upward.GetTextOptions();
+        options.escapement = 90.0;
+        upward.SetTextOptions(options);
+        DrawLabel(*pSurface, upward, 90, 2);
+
+        CTextDrawer upwardBottom(&value);
+        upwardBottom.SetFont(font);
+        upwardBottom.SetAutoSize(false);
+        upwardBottom.SetSize(C2DSize(30, 90));
+        upwardBottom.SetBackgroundColor(RGBColor{210, 255, 210});
+        options.horizontalAlignment = TextOptions::kAlignStart;
+        options.verticalAlignment = TextOptions::kAlignEnd;
+        upwardBottom.SetTextOptions(options);
+        DrawLabel(*pSurface, upwardBottom, 120, 2);
+    }
+    cairo_surface_t* pPicture =
+        cairo_image_surface_create_for_data(static_cast<unsigned char*>(bitmap.GetPixels()), CAIRO_FORMAT_ARGB32,
+                                            kPictureWidth, kPictureHeight, kPictureWidth * 4);
+    ExpectLikeReference(pPicture, "text-drawers.png", kTextTolerance);
+    cairo_surface_destroy(pPicture);
 }

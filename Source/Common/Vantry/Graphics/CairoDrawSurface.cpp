@@ -1,12 +1,18 @@
 #include "Vantry/Graphics/CairoDrawSurface.h"
 
+#include "Vantry/Graphics/CFontDescription.h"
 #include "Vantry/Graphics/CairoSurfaces.h"
+#include "Vantry/Graphics/Fonts.h"
+#include "Vantry/Graphics/IFont.h"
 #include "Vantry/Graphics/IBitmap.h"
 #include "Vantry/Graphics/PrecomposedUTF8.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include <CoreText/CTFont.h>
+#include <cairo-quartz.h>
 
 namespace Vantry::Graphics {
 
@@ -577,18 +583,71 @@ void CairoDrawSurface::SetFontSize(double size)
         cairo_set_font_size(m_pCairo, size);
 }
 
-// Font selection from a framework font needs the fonts themselves; until then both reset to
-// cairo's default face.
-void CairoDrawSurface::SetNativeFont(CTFontRef)
+void CairoDrawSurface::ApplyFont(const IFontDescription& description, CTFontRef nativeFont)
 {
-    if (m_pCairo)
-        cairo_set_font_face(m_pCairo, nullptr);
+    if (!m_pCairo)
+        return;
+    cairo_font_options_t* pOptions = cairo_font_options_create();
+    cairo_get_font_options(m_pCairo, pOptions);
+    switch (description.GetQuality())
+    {
+    case kFontQualityDefault:
+    case kFontQualityClearType:
+        cairo_font_options_set_antialias(pOptions, CAIRO_ANTIALIAS_SUBPIXEL);
+        break;
+    case kFontQualityAntiAlias:
+        cairo_font_options_set_antialias(pOptions, CAIRO_ANTIALIAS_GRAY);
+        break;
+    case kFontQualityNoAntiAlias:
+        cairo_font_options_set_antialias(pOptions, CAIRO_ANTIALIAS_NONE);
+        break;
+    default:
+        break;
+    }
+    cairo_set_font_options(m_pCairo, pOptions);
+    cairo_font_options_destroy(pOptions);
+    if (!nativeFont)
+    {
+        SelectFontFace(description.GetFace(), description.IsItalic() ? kFontSlantItalic : kFontSlantNormal,
+                       description.GetWeight() > kFontWeightRegular ? kFontWeightBold : kFontWeightNormal);
+        return;
+    }
+    CGFontRef graphicsFont = CTFontCopyGraphicsFont(nativeFont, nullptr);
+    if (!graphicsFont)
+        return;
+    cairo_font_face_t* pFace = cairo_quartz_font_face_create_for_cgfont(graphicsFont);
+    CGFontRelease(graphicsFont);
+    if (!pFace)
+        return;
+    cairo_set_font_face(m_pCairo, pFace);
+    cairo_font_face_destroy(pFace);
+    SetFontSize(CTFontGetSize(nativeFont));
 }
 
-void CairoDrawSurface::SetFont(const IFont*)
+void CairoDrawSurface::SetNativeFont(CTFontRef nativeFont)
 {
-    if (m_pCairo)
+    if (!m_pCairo)
+        return;
+    if (!nativeFont)
+    {
         cairo_set_font_face(m_pCairo, nullptr);
+        return;
+    }
+    CFontDescription description;
+    ReadFontDescription(nativeFont, description);
+    ApplyFont(description, nativeFont);
+}
+
+void CairoDrawSurface::SetFont(const IFont* pFont)
+{
+    if (!m_pCairo)
+        return;
+    if (!pFont)
+    {
+        cairo_set_font_face(m_pCairo, nullptr);
+        return;
+    }
+    ApplyFont(pFont->GetDescription(), pFont->GetNativeFont());
 }
 
 IDrawPattern* CairoDrawSurface::NewRGB(double r, double g, double b)

@@ -3,6 +3,7 @@
 // The drawing surface over one cairo context, with its path, pattern selectors and patterns.
 
 #include "Vantry/Graphics/IDrawSurface.h"
+#include "Vantry/Graphics/IFontDescription.h"
 
 #include <cairo.h>
 
@@ -207,6 +208,8 @@ private:
     void Register(CairoPattern* pPattern);
     void Unregister(CairoPattern* pPattern);
     const char* Normalize(const char* pText);
+    // Antialias from the quality, then the native face at its size or the toy face of the family.
+    void ApplyFont(const IFontDescription& description, CTFontRef nativeFont);
 
     cairo_t* m_pCairo;
     CairoPath m_Path;

@@ -1,0 +1,398 @@
+#include "Vantry/Graphics/CTextDrawer.h"
+
+#include "Vantry/Graphics/DrawOperations.h"
+#include "Vantry/Graphics/Fonts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace Vantry::Graphics {
+
+namespace {
+
+constexpr const char* kEllipsis = "...";
+
+bool IsContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The largest length <= length that does not end inside a UTF-8 character.
+int CodePointBoundary(const char* pText, int length)
+{
+    while (length > 0 && IsContinuationByte(pText[length]))
+        --length;
+    return length;
+}
+
+// The POSIX locale's classes over ASCII; bytes of 128 and above are in none.
+bool IsPunctuation(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u > 0x20 && u < 0x7F && !(u >= '0' && u <= '9') && !(u >= 'a' && u <= 'z') && !(u >= 'A' && u <= 'Z');
+}
+
+bool IsLower(char c)
+{
+    return c >= 'a' && c <= 'z';
+}
+
+bool IsDroppablePunctuation(char c)
+{
+    return IsPunctuation(c) && c != '(' && c != ')';
+}
+
+bool IsVowel(char c)
+{
+    return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y';
+}
+
+// One pass over the words from the last one, each from its end; drop(word, index) says whether
+// the character may go.
+template <class Rule>
+void AbbreviationPass(std::vector<std::string>& words, int& excess, Rule drop)
+{
+    for (auto word = words.rbegin(); word != words.rend() && excess > 0; ++word)
+    {
+        const std::string before = *word;
+        std::vector<bool> keep(before.size(), true);
+        for (int index : drop.Order(static_cast<int>(before.size())))
+        {
+            if (excess <= 0)
+                break;
+            if (drop(before, index))
+            {
+                keep[static_cast<std::size_t>(index)] = false;
+                --excess;
+            }
+        }
+        word->clear();
+        for (std::size_t i = 0; i < before.size(); ++i)
+            if (keep[i])
+                word->push_back(before[i]);
+    }
+}
+
+// Visits every character from the last to the first.
+struct SBackward
+{
+    std::vector<int> Order(int length) const
+    {
+        std::vector<int> order;
+        for (int i = length - 1; i >= 0; --i)
+            order.push_back(i);
+        return order;
+    }
+};
+
+struct SPunctuationRule : SBackward
+{
+    bool operator()(const std::string& word, int i) const { return IsDroppablePunctuation(word[static_cast<std::size_t>(i)]); }
+};
+
+struct SVowelRule : SBackward
+{
+    bool operator()(const std::string& word, int i) const { return i > 0 && IsVowel(word[static_cast<std::size_t>(i)]); }
+};
+
+struct SDoubledRule : SBackward
+{
+    bool operator()(const std::string& word, int i) const
+    {
+        const auto index = static_cast<std::size_t>(i);
+        const char c = word[index];
+        return i > 0 && c == word[index - 1] && (IsLower(c) || IsDroppablePunctuation(c));
+    }
+};
+
+// The inner characters from the second-to-last to the second, then the last one.
+struct SRestRule
+{
+    std::vector<int> Order(int length) const
+    {
+        std::vector<int> order;
+        for (int i = length - 2; i >= 1; --i)
+            order.push_back(i);
+        if (length >= 2)
+            order.push_back(length - 1);
+        return order;
+    }
+    bool operator()(const std::string& word, int i) const
+    {
+        const char c = word[static_cast<std::size_t>(i)];
+        return IsLower(c) || IsDroppablePunctuation(c);
+    }
+};
+
+} // namespace
+
+Core::CCharString AbbreviateText(const Core::CCharString& text, int maxLength)
+{
+    const std::string source = text.GetString();
+    const int length = static_cast<int>(source.size());
+    int excess = length - maxLength;
+    if (excess < 0)
+        return text;
+    int spaces = 0;
+    for (char c : source)
+        spaces += c == ' ' ? 1 : 0;
+    if (excess <= spaces)
+    {
+        // The rightmost spaces go first.
+        std::string result = source;
+        for (int i = length - 1; i >= 0 && excess > 0; --i)
+            if (result[static_cast<std::size_t>(i)] == ' ')
+            {
+                result.erase(static_cast<std::size_t>(i), 1);
+                --excess;
+            }
+        return Core::CCharString(result.c_str());
+    }
+    excess -= spaces;
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : source)
+    {
+        if (c != ' ')
+            word.push_back(c);
+        else if (!word.empty())
+        {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    if (!word.empty())
+        words.push_back(word);
+
+    AbbreviationPass(words, excess, SPunctuationRule{});
+    AbbreviationPass(words, excess, SVowelRule{});
+    AbbreviationPass(words, excess, SDoubledRule{});
+    AbbreviationPass(words, excess, SRestRule{});
+
+    std::string result;
+    for (const std::string& kept : words)
+        result += kept;
+    if (excess > 0)
+    {
+        const int cut = std::max(static_cast<int>(result.size()) - excess, 0);
+        result.resize(static_cast<std::size_t>(CodePointBoundary(result.c_str(), cut)));
+    }
+    return Core::CCharString(result.c_str());
+}
+
+CTextDrawer::CTextDrawer(Core::TIConstValue<const char*>* pText)
+    : m_pText(pText), m_pFont(GetDefaultFont().Clone()), m_TextChanged(this, &CTextDrawer::OnTextChanged)
+{
+    if (m_pText)
+        m_pText->GetValueChangedEvent().AddListener(&m_TextChanged);
+    UpdateAutoSize();
+}
+
+CTextDrawer::~CTextDrawer()
+{
+    if (m_pText)
+        m_pText->GetValueChangedEvent().RemoveAllListeners(&m_TextChanged);
+    delete m_pFont;
+}
+
+const char* CTextDrawer::CurrentText() const
+{
+    const char* pText = m_pText ? m_pText->GetValue() : nullptr;
+    return pText ? pText : "";
+}
+
+void CTextDrawer::Measure(IDrawSurface* pSurface) const
+{
+    m_bLayoutDirty = false;
+    m_Extents = MeasureText(CurrentText(), m_pFont, pSurface);
+}
+
+bool CTextDrawer::SetOpacity(double alpha)
+{
+    if (m_bTransparentBackground)
+    {
+        m_dOpacity = alpha;
+        return true;
+    }
+    m_dOpacity = 1.0;
+    return false;
+}
+
+void CTextDrawer::SetFont(const IFont& font)
+{
+    IFont* pClone = font.Clone();
+    delete m_pFont;
+    m_pFont = pClone;
+    m_bLayoutDirty = true;
+    RaiseRedraw();
+    UpdateAutoSize();
+}
+
+void CTextDrawer::SetTextOptions(const TextOptions& options)
+{
+    m_Options = options;
+    RaiseRedraw();
+    UpdateAutoSize();
+}
+
+void CTextDrawer::SetTextColor(const RGBColor& color)
+{
+    if (color == m_TextColor)
+        return;
+    m_TextColor = color;
+    RaiseRedraw();
+}
+
+int CTextDrawer::GetTextColorBits() const
+{
+    return m_TextColor.red | m_TextColor.green << 8 | m_TextColor.blue << 16;
+}
+
+void CTextDrawer::SetBackgroundColor(const RGBColor& color)
+{
+    if (color == m_BackgroundColor)
+        return;
+    m_BackgroundColor = color;
+    RaiseRedraw();
+}
+
+void CTextDrawer::SetTransparent(bool transparent)
+{
+    if (transparent == m_bTransparentBackground)
+        return;
+    m_bTransparentBackground = transparent;
+    RaiseRedraw();
+}
+
+void CTextDrawer::SetAutoSize(bool autoSize)
+{
+    SetAutoSizeXY(autoSize, autoSize);
+}
+
+void CTextDrawer::SetAutoSizeXY(bool autoWidth, bool autoHeight)
+{
+    if (autoWidth == m_bAutoWidth && autoHeight == m_bAutoHeight)
+        return;
+    m_bAutoWidth = autoWidth;
+    m_bAutoHeight = autoHeight;
+    UpdateAutoSize();
+}
+
+void CTextDrawer::SetFitMode(EFitTextMode mode)
+{
+    if (mode < kFitNone || mode > kFitAbbreviate || mode == m_FitMode)
+        return;
+    m_FitMode = mode;
+    RaiseRedraw();
+}
+
+Core::C2DSize CTextDrawer::UpdateLayout(int, IDrawSurface* pSurface)
+{
+    if (m_bLayoutDirty)
+        Measure(pSurface);
+    return GetTextBoxSize(m_Extents.size, m_Options.escapement);
+}
+
+void CTextDrawer::OnTextChanged()
+{
+    m_bLayoutDirty = true;
+    RaiseRedraw();
+    UpdateAutoSize();
+}
+
+void CTextDrawer::UpdateAutoSize()
+{
+    if (!m_bAutoWidth && !m_bAutoHeight)
+        return;
+    Core::C2DSize box = UpdateLayout(0, nullptr);
+    const Core::C2DSize current = GetSize();
+    if (!m_bAutoHeight)
+        box.SetHeight(current.GetHeight());
+    if (!m_bAutoWidth)
+        box.SetWidth(current.GetWidth());
+    SetSize(box);
+}
+
+Core::CCharString CTextDrawer::FitText(IDrawSurface& surface, const Core::CCharString& text) const
+{
+    IDrawFont& font = surface.GetFont();
+    const int width = GetSize().GetWidth();
+    auto measured = [&font](const Core::CCharString& candidate, const char* pSuffix)
+    {
+        Core::CCharString measuredText(candidate);
+        measuredText.Append(pSuffix);
+        return static_cast<long long>(font.GetTextSize(measuredText.GetString(), kTextAsTypographicLine).x + 0.5);
+    };
+    long long w = static_cast<long long>(std::ceil(font.GetTextSize(text.GetString(), kTextAsTypographicLine).x));
+    if (w <= width)
+        return text;
+    Core::CCharString work(text);
+    if (m_FitMode == kFitTruncate || m_FitMode == kFitEllipsis)
+    {
+        // Removing characters from the end until the rest fits keeps the longest fitting prefix.
+        // Widths grow with the prefix (advances and the left overhang only add up), so that
+        // prefix is found by bisection over the character boundaries: a long label costs a
+        // logarithmic number of measurements instead of one per removed character.
+        const char* pSuffix = m_FitMode == kFitEllipsis ? kEllipsis : "";
+        std::vector<int> boundaries{0};
+        for (int i = 1; i < text.GetLength(); ++i)
+            if (!IsContinuationByte(text.GetString()[i]))
+                boundaries.push_back(i);
+        std::size_t fitting = 0;
+        std::size_t low = 1;
+        std::size_t high = boundaries.size();
+        while (low < high)
+        {
+            const std::size_t middle = low + (high - low) / 2;
+            Core::CCharString prefix;
+            prefix.AssignLeft(text, boundaries[middle]);
+            if (measured(prefix, pSuffix) <= width)
+            {
+                fitting = middle;
+                low = middle + 1;
+            }
+            else
+                high = middle;
+        }
+        work.AssignLeft(text, boundaries[fitting]);
+    }
+    while (m_FitMode == kFitAbbreviate && w > width && !work.IsEmpty())
+    {
+        work = AbbreviateText(text, work.GetLength() - 1);
+        w = measured(work, "");
+    }
+    if (work == text)
+        return text;
+    if (m_FitMode == kFitEllipsis)
+        work.Append(kEllipsis);
+    return work;
+}
+
+void CTextDrawer::Draw(IDrawSurface& surface) const
+{
+    const Core::C2DSize size = GetSize();
+    const Core::C2DRectangle box(0, 0, size.GetWidth(), size.GetHeight());
+    surface.SaveState();
+    if (!m_bTransparentBackground)
+    {
+        SetSourceColor(surface, m_BackgroundColor, m_dOpacity);
+        FillRectangle(surface, box);
+    }
+    SetSourceColor(surface, m_TextColor, m_dOpacity);
+    surface.GetFont().SetFont(m_pFont);
+    const Core::CCharString current(CurrentText());
+    const Core::CCharString text = m_FitMode == kFitNone ? current : FitText(surface, current);
+    if (text == current)
+    {
+        if (m_bLayoutDirty)
+            Measure(&surface);
+        DrawTextInRectangle(surface, text.GetString(), box, m_Options, &m_Extents);
+    }
+    else
+        DrawTextInRectangle(surface, text.GetString(), box, m_Options);
+    surface.RestoreState();
+}
+
+} // namespace Vantry::Graphics
