@@ -26,7 +26,7 @@ CGUIConnections MakeFilled()
     record.SetFormatName("AU");
     record.pConnectedInputsCount = Fake<Vantry::Core::TIValue<int>>(4);
     record.pProgramChangeChannel = Fake<Vantry::Core::TIValue<int>>(26);
-    record.pInputParams = Fake<const IPluginParams>(8);
+    record.pInputParams = Fake<IPluginParams>(8);
     record.pOutputCurves = Fake<const IOutputCurveFactories>(16);
     record.pMIDIController = Fake<IMIDIController>(22);
     record.pSampleRate = Fake<Vantry::Core::TIValue<double>>(29);

@@ -30,7 +30,7 @@ public:
     Core::TIValue<int>* GetConnectedOutputsCount() const override { return pConnectedOutputsCount; }
     Core::TIValue<int>* GetInputBussesCount() const override { return pInputBussesCount; }
     Core::TIValue<int>* GetOutputBussesCount() const override { return pOutputBussesCount; }
-    const IPluginParams* GetInputParams() const override { return pInputParams; }
+    IPluginParams* GetInputParams() const override { return pInputParams; }
     const IInputStringFactories* GetInputStrings() const override { return pInputStrings; }
     const IInputCurveFactories* GetInputCurves() const override { return pInputCurves; }
     const IInputSurfaceFactories* GetInputSurfaces() const override { return pInputSurfaces; }
@@ -38,7 +38,7 @@ public:
     {
         return pInputCustomProperties;
     }
-    const IPluginParams* GetOutputParams() const override { return pOutputParams; }
+    IPluginParams* GetOutputParams() const override { return pOutputParams; }
     const IPrivateOutputParams* GetPrivateOutputParams() const override { return pPrivateOutputParams; }
     const IOutputStringFactories* GetOutputStrings() const override { return pOutputStrings; }
     const IOutputCurveFactories* GetOutputCurves() const override { return pOutputCurves; }
@@ -71,12 +71,12 @@ public:
     Core::TIValue<int>* pConnectedOutputsCount = nullptr;
     Core::TIValue<int>* pInputBussesCount = nullptr;
     Core::TIValue<int>* pOutputBussesCount = nullptr;
-    const IPluginParams* pInputParams = nullptr;
+    IPluginParams* pInputParams = nullptr;
     const IInputStringFactories* pInputStrings = nullptr;
     const IInputCurveFactories* pInputCurves = nullptr;
     const IInputSurfaceFactories* pInputSurfaces = nullptr;
     const IInputCustomPropertyFactories* pInputCustomProperties = nullptr;
-    const IPluginParams* pOutputParams = nullptr;
+    IPluginParams* pOutputParams = nullptr;
     const IPrivateOutputParams* pPrivateOutputParams = nullptr;
     const IOutputStringFactories* pOutputStrings = nullptr;
     const IOutputCurveFactories* pOutputCurves = nullptr;

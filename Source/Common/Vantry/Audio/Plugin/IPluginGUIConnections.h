@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Vantry/Audio/Plugin/CAudioPluginOptions.h"
-#include "Vantry/Containers/IConstVector.h"
+#include "Vantry/Containers/IVector.h"
 #include "Vantry/Core/TIValue.h"
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
 #include "Vantry/DataModel/TICaptureObject.h"
@@ -34,8 +34,7 @@ class CAudioCustomPropInitFactory;
 class ICustomPropertyFactory;
 
 // The params of the format adapter as the internals see them, in plug-in param order.
-using IPluginParams =
-    Containers::IConstVector<DataModel::TICaptureObject<double, DataModel::Objects::IConstParamInfo>>;
+using IPluginParams = Containers::IVector<DataModel::TICaptureObject<double, DataModel::Objects::IConstParamInfo>>;
 
 // The input factories of one kind, writable.
 template <class IConstXInfo>
@@ -72,12 +71,12 @@ public:
     virtual Core::TIValue<int>* GetConnectedOutputsCount() const = 0;
     virtual Core::TIValue<int>* GetInputBussesCount() const = 0;
     virtual Core::TIValue<int>* GetOutputBussesCount() const = 0;
-    virtual const IPluginParams* GetInputParams() const = 0;
+    virtual IPluginParams* GetInputParams() const = 0;
     virtual const IInputStringFactories* GetInputStrings() const = 0;
     virtual const IInputCurveFactories* GetInputCurves() const = 0;
     virtual const IInputSurfaceFactories* GetInputSurfaces() const = 0;
     virtual const IInputCustomPropertyFactories* GetInputCustomProperties() const = 0;
-    virtual const IPluginParams* GetOutputParams() const = 0;
+    virtual IPluginParams* GetOutputParams() const = 0;
     virtual const IPrivateOutputParams* GetPrivateOutputParams() const = 0;
     virtual const IOutputStringFactories* GetOutputStrings() const = 0;
     virtual const IOutputCurveFactories* GetOutputCurves() const = 0;
