@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <limits>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -244,5 +246,47 @@ TEST(PluginMIDIControlTest, OutputControllerMessages)
             EXPECT_EQ(step.sentValue, Vantry::Audio::MIDI::GetMIDIControlValue(event));
             EXPECT_EQ(0.0, event.GetTime());
         }
+    }
+}
+
+TEST(PluginMIDIControlTest, ReceptionWhileAnotherThreadRewritesTheSettings)
+{
+    SFixture fixture(3);
+    fixture.control->SetInputParams(&fixture.params);
+    for (int i = 0; i < 3; ++i)
+        Enable(fixture.Input(i), 0, 7, 0, 100);
+    std::atomic<bool> done{false};
+    std::thread writer([&]
+    {
+        CMIDICCSettings settings;
+        settings.SetSize(3, true);
+        for (int round = 0; !done.load(); ++round)
+        {
+            for (int i = 0; i < 3; ++i)
+                Enable(settings[i], round % 3, 7, round % 50, 100 - round % 50);
+            fixture.controller.CopyInputCCSettings(settings);
+            fixture.Input(round % 3).SetMax(round % 100);
+        }
+    });
+    std::thread loop([&]
+    {
+        int bank = 0;
+        int program = 0;
+        while (!done.load())
+            fixture.control->TakeProgramChange(bank, program);
+    });
+    SMIDICCMessage out{};
+    for (int i = 0; i < 2000; ++i)
+    {
+        fixture.control->ReceiveMIDIEvent(CC(1 + i % 3, i % 2 == 0 ? 7 : 32, i % 128), out, 0);
+        fixture.control->ReceiveMIDIEvent(ProgramChange(1, i % 128), out, 0);
+    }
+    done = true;
+    writer.join();
+    loop.join();
+    for (int i = 0; i < 3; ++i)
+    {
+        const double value = fixture.params.GetAt(i).GetValue();
+        EXPECT_TRUE(value >= 0.0 && value <= 100.0) << value;
     }
 }
