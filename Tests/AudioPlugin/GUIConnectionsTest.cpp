@@ -1,9 +1,13 @@
+#include "Support/TestPluginGUI.h"
+
 #include "Vantry/Audio/Plugin/CGUIConnections.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace Vantry::Audio::Plugin;
 
@@ -105,4 +109,26 @@ TEST(GUIConnectionsTest, CopyFromReadsEveryEntryAndNullResets)
 
     copy.CopyFrom(&copy);
     EXPECT_STREQ("", copy.GetFormatName());
+}
+
+TEST(GUIConnectionsTest, TheEditorKeepsItsCopyUntilDisconnected)
+{
+    std::atomic<int> destroyed{0};
+    {
+        TestSupport::CTestPluginGUI gui(&destroyed);
+        {
+            const CGUIConnections filled = MakeFilled();
+            gui.Connect(&filled);
+        }
+        EXPECT_TRUE(gui.connected);
+        EXPECT_STREQ("AU", gui.record.GetFormatName());
+        EXPECT_TRUE(gui.record.GetOptions().programChangeOnGUIThread);
+        gui.Connect(nullptr);
+        EXPECT_FALSE(gui.connected);
+        EXPECT_EQ(nullptr, gui.record.GetGUIIdleCommand());
+        gui.RunIdle();
+        const std::vector<std::string> expected = {"Connect", "Disconnect"};
+        EXPECT_EQ(expected, gui.calls);
+    }
+    EXPECT_EQ(1, destroyed.load());
 }
