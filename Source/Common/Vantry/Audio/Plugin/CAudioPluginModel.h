@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Vantry/Audio/Plugin/CAudioPluginSetup.h"
+#include "Vantry/Audio/Plugin/CGUIConnections.h"
+#include "Vantry/Audio/Plugin/IAudioPluginModel.h"
+#include "Vantry/Core/CCharString.h"
+#include "Vantry/Core/TCommand.h"
+#include "Vantry/Serialization/ISerializable.h"
+#include "Vantry/System/CCriticalSection.h"
+#include "Vantry/System/CMTEventProvider.h"
+#include "Vantry/System/CMessageLoopThread.h"
+#include "Vantry/System/TSingletonInstance.h"
+
+namespace Vantry::Audio::Plugin {
+
+// The process-wide model thread, made by its first holder and joined after its last.
+using CModelThreadHolder = System::TSingletonInstance<System::CMessageLoopThread, System::CCriticalSection>;
+
+// The plug-in model of one instance. Its models are built on the model thread; every
+// operation that touches a model runs there by a synchronous call.
+class CAudioPluginModel : public virtual IAudioPluginModel, public virtual Serialization::ISerializable
+{
+public:
+    explicit CAudioPluginModel(ModelFactoryHook hook);
+    CAudioPluginModel(const CAudioPluginModel&) = delete;
+    CAudioPluginModel& operator=(const CAudioPluginModel&) = delete;
+
+    bool IsEnabled() const override;
+    Core::IEventProvider& GetEnableChangedEvent() const override { return m_EnabledChangedEvent; }
+    ~CAudioPluginModel() override;
+    void SetEnabled(bool enabled) override;
+    const AppEngine::ISkinModel* GetInstanceModel() const override { return m_pInstanceModel; }
+    AppEngine::ISkinModel* GetInstanceModel() override { return m_pInstanceModel; }
+    const AppEngine::ISkinModel* GetSharedModel() const override { return m_pSharedModel; }
+    AppEngine::ISkinModel* GetSharedModel() override { return m_pSharedModel; }
+    const AppEngine::ISkinModel* GetGlobalModel() const override { return m_pGlobalModel; }
+    AppEngine::ISkinModel* GetGlobalModel() override { return m_pGlobalModel; }
+    Core::IEventProvider& GetPersistentStateChangedEvent() const override { return m_PersistentStateChangedEvent; }
+    Core::IEventProvider& GetMetadataChangedEvent() const override { return m_MetadataChangedEvent; }
+    bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    bool DeSerialize(Serialization::IReadDataStream& stream) override;
+    void GetInstanceModelPath(Core::CCharString& path) const override;
+    void GetSharedModelPath(Core::CCharString& path) const override;
+    void GetGlobalModelPath(Core::CCharString& path) const override;
+
+    // Copies the record (null empties the copy); with a record builds the global, shared and
+    // instance models, with null releases the instance, shared and global models.
+    void Connect(const IPluginGUIConnections* pConnections);
+
+    const CGUIConnections& GetConnections() const { return m_Connections; }
+    bool HoldsModelThread() const { return m_ModelThread.IsAcquired(); }
+
+private:
+    void CreateGlobalModel();
+    void CreateSharedModel();
+    void CreateInstanceModel();
+    void ReleaseModels();
+    System::CMessageLoopThread& AcquireModelThread() const;
+
+    void OnPersistentStateChanged();
+    void OnMetadataChanged();
+    void OnEnabledChanged();
+
+    AppEngine::ISkinModel* m_pInstanceModel = nullptr;
+    AppEngine::ISkinModel* m_pSharedModel = nullptr;
+    AppEngine::ISkinModel* m_pGlobalModel = nullptr;
+    CGUIConnections m_Connections;
+    mutable CModelThreadHolder m_ModelThread;
+    Core::CCharString m_InstanceModelPath;
+    Core::CCharString m_SharedModelPath;
+    Core::CCharString m_GlobalModelPath;
+    mutable System::CMTEventProvider m_PersistentStateChangedEvent;
+    Core::TCommand<CAudioPluginModel> m_PersistentStateChangedCommand;
+    mutable System::CMTEventProvider m_MetadataChangedEvent;
+    Core::TCommand<CAudioPluginModel> m_MetadataChangedCommand;
+    mutable System::CMTEventProvider m_EnabledChangedEvent;
+    Core::TCommand<CAudioPluginModel> m_EnabledChangedCommand;
+    ModelFactoryHook m_ModelFactoryHook;
+};
+
+} // namespace Vantry::Audio::Plugin
