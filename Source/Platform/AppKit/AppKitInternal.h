@@ -67,6 +67,16 @@ id WindowOfView(id view);
 void WindowViewsNeedDisplay(id window);
 void WindowViewLeft(id window, id view);
 void WindowDisplayIfNeeded(id window);
+// Whether the window is alive (not yet deallocated); the key window or nil.
+bool WindowIsAlive(id window);
+id KeyWindow();
+
+// Events: input methods added to the classes as they register, and the window's routing
+// state dropped when it goes.
+void RegisterResponderEventMethods(Class responder);
+void RegisterWindowEventMethods(Class window);
+void RegisterApplicationEventMethods(Class application);
+void EventsForgetWindow(id window);
 
 // Graphics contexts.
 id NewGraphicsContext(CGContextRef port, bool flipped);

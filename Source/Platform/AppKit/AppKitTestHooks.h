@@ -64,3 +64,27 @@ cairo_surface_t* NSViewTestCopyContent(NSView* view);
 bool NSWindowTestWritePNG(NSWindow* window, const char* path);
 bool NSViewTestWritePNG(NSView* view, const char* path);
 }
+
+#include <AppKit/NSEvent.h>
+#include <CoreGraphics/CGEventSource.h>
+
+extern "C" {
+// Injected input, delivered synchronously through the application and the window's
+// sendEvent:. Locations are in the window's base coordinates. Each answers false when the
+// event was dropped (reported): a window that is not open, or no key window for keys.
+// A mouse event of types 1-7 or 25-27 (other types abort); downs and ups change
+// +pressedMouseButtons, every one moves +mouseLocation.
+bool NSEventTestInjectMouse(NSWindow* window, NSEventType type, CGPoint location, NSInteger clickCount,
+                            NSEventModifierFlags modifiers);
+bool NSEventTestInjectScroll(NSWindow* window, CGPoint location, double deltaX, double deltaY, bool precise);
+// A key down or up (other types abort) to the key window; charactersIgnoringModifiers NULL
+// means the same as characters.
+bool NSEventTestInjectKey(NSEventType type, const char* characters, const char* charactersIgnoringModifiers,
+                          unsigned short keyCode, NSEventModifierFlags modifiers);
+// The modifier keys held change to modifiers: "flagsChanged:" to the key window.
+bool NSEventTestInjectModifiers(NSEventModifierFlags modifiers);
+// Presses or releases a right-hand modifier key (54, 60, 61, 62); false for other keys.
+bool NSEventTestSetRightKey(CGKeyCode key, bool down);
+// No buttons or modifiers held, the pointer at the origin, no mouse capture.
+void NSEventTestReset(void);
+}
