@@ -3,6 +3,7 @@
 
 #include <CoreGraphics/CGEventSource.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,116 @@ TEST_F(NSEventTest, ModifierChangesArriveAsFlagsChangedAndFollowKeyState)
     EXPECT_TRUE(NSEventTestSetRightKey(61, true));
     EXPECT_TRUE(Msg<NSUInteger>(ClassObject("NSEvent"), "modifierFlags") & NSEventModifierFlagOption);
     EXPECT_FALSE(NSEventTestSetRightKey(12, true));
+}
+
+// The selectors the probe received, in order.
+std::vector<std::string> Selectors(const Probe& probe)
+{
+    std::vector<std::string> selectors;
+    for (const Probe::Received& r : probe.events)
+        selectors.push_back(r.selector);
+    return selectors;
+}
+
+class NSTrackingAreaTest : public NSEventTest
+{
+protected:
+    void SetUp() override
+    {
+        NSEventTest::SetUp();
+        front.handles = {"mouseEntered:", "mouseExited:", "mouseMoved:", "cursorUpdate:"};
+    }
+    id AddArea(NSUInteger options)
+    {
+        id area = Msg<id>(ClassObject("NSTrackingArea"), "alloc");
+        area = Msg<id>(area, "initWithRect:options:owner:userInfo:", CGRectMake(0, 0, 200, 100), options, frontView,
+                       static_cast<id>(nullptr));
+        Msg(frontView, "addTrackingArea:", area);
+        Msg(area, "release");
+        return area;
+    }
+    // Outside front, into front, within it, out again; drags use the left button.
+    void Cross(bool drag)
+    {
+        NSEventType type = drag ? NSEventTypeLeftMouseDragged : NSEventTypeMouseMoved;
+        if (drag)
+            Mouse(backView, NSEventTypeLeftMouseDown, CGPointMake(10, 150));
+        Mouse(backView, type, CGPointMake(20, 150));
+        Mouse(frontView, type, CGPointMake(150, 50));
+        Mouse(frontView, type, CGPointMake(160, 60));
+        Mouse(backView, type, CGPointMake(20, 150));
+        if (drag)
+            Mouse(backView, NSEventTypeLeftMouseUp, CGPointMake(20, 150));
+    }
+    static constexpr NSUInteger kOptions = 1603;
+    using Strings = std::vector<std::string>;
+};
+
+TEST_F(NSTrackingAreaTest, EnteringMovingAndLeavingReachTheOwner)
+{
+    id area = AddArea(kOptions);
+    EXPECT_EQ(Msg<NSUInteger>(area, "options"), kOptions);
+    EXPECT_EQ(Msg<id>(area, "owner"), frontView);
+    id areas = Msg<id>(frontView, "trackingAreas");
+    ASSERT_EQ(Msg<NSUInteger>(areas, "count"), 1u);
+    EXPECT_EQ(Msg<id>(areas, "objectAtIndex:", NSUInteger(0)), area);
+    Cross(false);
+    EXPECT_EQ(Selectors(front), (Strings{"mouseEntered:", "mouseMoved:", "mouseExited:"}));
+    EXPECT_EQ(front.events[0].type, NSEventTypeMouseEntered);
+    EXPECT_EQ(front.events[1].type, NSEventTypeMouseMoved);
+    EXPECT_EQ(front.events[2].type, NSEventTypeMouseExited);
+}
+
+TEST_F(NSTrackingAreaTest, DragsReportOnlyWhenEnabledDuringDrags)
+{
+    AddArea(kOptions);
+    Cross(true);
+    EXPECT_EQ(Selectors(front), (Strings{"mouseEntered:", "mouseMoved:", "mouseExited:"}));
+    front.events.clear();
+    Msg(frontView, "removeTrackingArea:", Msg<id>(Msg<id>(frontView, "trackingAreas"), "objectAtIndex:", NSUInteger(0)));
+    AddArea(kOptions & ~NSUInteger(NSTrackingEnabledDuringMouseDrag));
+    Cross(true);
+    EXPECT_TRUE(front.events.empty());
+}
+
+TEST_F(NSTrackingAreaTest, RemovedOrHiddenAreasReportNothing)
+{
+    id area = AddArea(kOptions | NSTrackingCursorUpdate);
+    Mouse(frontView, NSEventTypeMouseMoved, CGPointMake(150, 50));
+    EXPECT_EQ(Selectors(front), (Strings{"mouseEntered:", "cursorUpdate:"}));
+    Msg(frontView, "removeTrackingArea:", area);
+    front.events.clear();
+    Cross(false);
+    EXPECT_TRUE(front.events.empty());
+
+    AddArea(kOptions);
+    Msg(frontView, "setHidden:", YES);
+    Cross(false);
+    EXPECT_TRUE(front.events.empty());
+}
+
+TEST_F(NSEventTest, CursorsAreDistinctSingletonsAndSetChangesTheCurrentOne)
+{
+    NSCursorTestReset();
+    id cls = ClassObject("NSCursor");
+    const char* names[] = {"arrowCursor",       "pointingHandCursor",        "crosshairCursor",
+                           "resizeUpCursor",    "resizeLeftRightCursor",     "resizeUpDownCursor",
+                           "operationNotAllowedCursor", "IBeamCursor",        "openHandCursor"};
+    std::vector<id> cursors;
+    for (const char* name : names)
+    {
+        id cursor = Msg<id>(cls, name);
+        EXPECT_EQ(Msg<id>(cls, name), cursor) << name;
+        EXPECT_EQ(std::count(cursors.begin(), cursors.end(), cursor), 0) << name;
+        cursors.push_back(cursor);
+    }
+    EXPECT_EQ(Msg<id>(cls, "currentCursor"), cursors[0]);
+    Msg(cursors[7], "set");
+    EXPECT_EQ(Msg<id>(cls, "currentCursor"), cursors[7]);
+    EXPECT_STREQ(NSCursorTestCurrentName(), "IBeamCursor");
+    CFRelease(cursors[7]); // immortal: releasing does nothing
+    EXPECT_EQ(Msg<id>(cls, "IBeamCursor"), cursors[7]);
+    NSCursorTestReset();
 }
 
 TEST_F(NSEventTest, EventForAClosedWindowIsDropped)

@@ -77,6 +77,14 @@ void RegisterResponderEventMethods(Class responder);
 void RegisterWindowEventMethods(Class window);
 void RegisterApplicationEventMethods(Class application);
 void EventsForgetWindow(id window);
+// A new event (retained) of the type for the window at the location, with the current
+// modifier flags.
+id NewInputEvent(NSUInteger type, id window, CGPoint location);
+// Sends the tracking areas of the window's views their messages for a pointer move or drag.
+void FeedTrackingAreas(id window, CGPoint location, bool dragging);
+// Drops the view's tracking areas (the view is going).
+void TrackingAreasForgetView(id view);
+void RegisterViewTrackingMethods(Class view);
 
 // Graphics contexts.
 id NewGraphicsContext(CGContextRef port, bool flipped);

@@ -88,3 +88,12 @@ bool NSEventTestSetRightKey(CGKeyCode key, bool down);
 // No buttons or modifiers held, the pointer at the origin, no mouse capture.
 void NSEventTestReset(void);
 }
+
+#include <AppKit/NSTrackingArea.h>
+
+extern "C" {
+// The class method name of the current cursor ("arrowCursor" until one is set).
+const char* NSCursorTestCurrentName(void);
+// Back to the arrow.
+void NSCursorTestReset(void);
+}

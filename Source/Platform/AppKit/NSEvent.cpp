@@ -366,11 +366,19 @@ void WindowSendEvent(id self, SEL cmd, id event)
     EventState& s = E(event);
     if (const MouseKind* kind = KindOf(s.type))
     {
+        CGPoint location = s.location;
+        Send(event, Sel("retain"));
         DeliverMouse(self, event, *kind);
+        Send(event, Sel("release"));
+        if (kind->phase == 1 && WindowIsAlive(self))
+            FeedTrackingAreas(self, location, true);
         return;
     }
     switch (s.type)
     {
+    case NSEventTypeMouseMoved:
+        FeedTrackingAreas(self, s.location, false);
+        break;
     case NSEventTypeScrollWheel:
     {
         id hit = HitView(self, s.location);
@@ -473,6 +481,14 @@ void RegisterWindowEventMethods(Class window)
 void RegisterApplicationEventMethods(Class application)
 {
     AddMethod(application, "sendEvent:", ApplicationSendEvent, "v@:@");
+}
+
+id NewInputEvent(NSUInteger type, id window, CGPoint location)
+{
+    id event = NewEvent(type, window);
+    E(event).location = location;
+    E(event).flags = CurrentFlags();
+    return event;
 }
 
 void EventsForgetWindow(id window)

@@ -267,6 +267,7 @@ void Dealloc(id self, SEL sel)
         delete s;
         view->state = nullptr;
     }
+    TrackingAreasForgetView(self);
     SendSuper(self, &NSView_class, sel);
 }
 
@@ -622,6 +623,7 @@ void RegisterViewClasses()
     AddMethod(cls, "viewDidHide", Nothing, "v@:");
     AddMethod(cls, "viewDidUnhide", Nothing, "v@:");
     AddMethod(cls, "performKeyEquivalent:", PerformKeyEquivalent, "c@:@");
+    RegisterViewTrackingMethods(cls);
 }
 
 [[maybe_unused]] const bool s_registered = (RegisterViewClasses(), true);
