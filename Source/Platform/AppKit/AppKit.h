@@ -1,5 +1,6 @@
 #pragma once
 
+#include <AppKit/NSAlert.h>
 #include <AppKit/NSApplication.h>
 #include <AppKit/NSColor.h>
 #include <AppKit/NSEvent.h>

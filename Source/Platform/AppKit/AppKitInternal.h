@@ -4,6 +4,7 @@
 // Not for code above the layer.
 
 #include <AppKit/AppKit.h>
+#include <AppKit/AppKitTestHooks.h>
 #include <cairo.h>
 
 #include "CoreFoundation/CFInternal.h"
@@ -76,6 +77,7 @@ id KeyWindow();
 void RegisterResponderEventMethods(Class responder);
 void RegisterWindowEventMethods(Class window);
 void RegisterApplicationEventMethods(Class application);
+void RegisterApplicationModalMethods(Class application);
 void EventsForgetWindow(id window);
 // A new event (retained) of the type for the window at the location, with the current
 // modifier flags.
@@ -85,6 +87,12 @@ void FeedTrackingAreas(id window, CGPoint location, bool dragging);
 // Drops the view's tracking areas (the view is going).
 void TrackingAreasForgetView(id view);
 void RegisterViewTrackingMethods(Class view);
+
+// Presents a modal thing through the scripted responder and records it: the next entry of
+// its kind answers (through answerOf), cancels (defaultAnswer) or runs its action inside a
+// modal session; without one the default answer is given at once.
+NSInteger PresentModal(AppKitModalRecord record, NSInteger defaultAnswer,
+                       NSInteger (*answerOf)(const AppKitModalEntry& entry));
 
 // Graphics contexts.
 id NewGraphicsContext(CGContextRef port, bool flipped);

@@ -97,3 +97,52 @@ const char* NSCursorTestCurrentName(void);
 // Back to the arrow.
 void NSCursorTestReset(void);
 }
+
+#include <AppKit/NSAlert.h>
+
+#include <functional>
+#include <vector>
+
+// The scripted responder: what every modal presentation answers, and what was presented.
+enum class AppKitModalKind
+{
+    Alert,
+    Menu,
+    Panel,
+    Window // runModalForWindow:
+};
+
+struct AppKitModalEntry
+{
+    AppKitModalKind kind = AppKitModalKind::Alert;
+    bool cancel = false;             // the default answer
+    size_t button = 0;               // alerts: the button's index
+    std::vector<std::string> items;  // menus: the item path
+    std::string path;                // panels: OK with this path
+    NSInteger code = 0;              // windows: the code answered
+    std::function<void()> action;    // when set: run inside the session, then its loop runs
+};
+
+struct AppKitModalRecord
+{
+    AppKitModalKind kind = AppKitModalKind::Alert;
+    std::string messageText;
+    std::string informativeText;
+    NSInteger style = 0;
+    std::vector<std::string> buttons; // or the items
+    std::string configuration;
+    NSInteger answer = 0;
+    bool abandoned = false;
+    bool scripted = false;
+};
+
+// Queues an entry; each presentation takes the next entry of its kind.
+void AppKitTestScript(AppKitModalEntry entry);
+void AppKitTestScriptAlertButton(size_t button);
+void AppKitTestScriptAction(AppKitModalKind kind, std::function<void()> action);
+// Entries not yet taken.
+size_t AppKitTestScriptPending(void);
+// Every presentation so far, in order.
+std::vector<AppKitModalRecord> AppKitTestModalRecords(void);
+// Empties the script and the records.
+void AppKitTestResetModal(void);

@@ -65,6 +65,7 @@ void RegisterApplicationClass()
     AddMethod(cls, "setActivationPolicy:", SetActivationPolicy, "c@:q");
     AddMethod(&NSApplication_meta, "sharedApplication", SharedApplication, "@@:");
     RegisterApplicationEventMethods(cls);
+    RegisterApplicationModalMethods(cls);
 }
 
 [[maybe_unused]] const bool s_registered = (RegisterApplicationClass(), true);
