@@ -220,4 +220,16 @@ TEST_F(ModalTest, SendActionWithNilTargetClimbsTheResponderChain)
     Msg(target, "release");
 }
 
+TEST_F(ModalTest, PerformOnMainThreadKeepsReceiverAndArgumentUntilItRuns)
+{
+    id target = NewTarget();
+    id argument = String("argument");
+    Msg(target, "performSelectorOnMainThread:withObject:waitUntilDone:", sel_registerName("ping:"), argument, NO);
+    Msg(target, "release");
+    CFRelease(argument);
+    EXPECT_TRUE(log.empty());
+    CFRunLoopTestRunUntilIdle(static_cast<CFStringRef>(static_cast<const void*>(NSModalPanelRunLoopMode)));
+    EXPECT_EQ(log, (Log{"ping arg"})); // the common modes include the modal-panel mode
+}
+
 } // namespace
