@@ -7,7 +7,6 @@
 #include "CoreFoundation/CFRunLoopInternal.h"
 
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -114,17 +113,12 @@ void AbortModal(id self, SEL cmd)
     StopWithCode(cmd, NSModalResponseAbort);
 }
 
+// Strings hold UTF-8 text.
 std::string Utf8(id string)
 {
-    if (!string)
-        return {};
     auto text = static_cast<CFStringRef>(static_cast<const void*>(string));
-    CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(text), kCFStringEncodingUTF8) + 1;
-    std::string out(size_t(size), '\0');
-    if (!CFStringGetCString(text, out.data(), size, kCFStringEncodingUTF8))
-        return {};
-    out.resize(strlen(out.c_str()));
-    return out;
+    const char* bytes = text ? CFStringGetCStringPtr(text, kCFStringEncodingUTF8) : nullptr;
+    return bytes ? bytes : "";
 }
 
 NSInteger WindowAnswer(const AppKitModalEntry& entry)
