@@ -200,6 +200,30 @@ TEST_F(ModalTest, TimedAlertEndsWhenTheDrivenClockPassesItsTimer)
     Msg(alert, "release");
 }
 
+TEST_F(ModalTest, AlertPanelIsShownWithItsButtonsWhileItRuns)
+{
+    id alert = NewAlert();
+    uint32_t firstButton = 0, secondButton = 0;
+    AppKitTestScriptAction(AppKitModalKind::Alert, [&, alert] {
+        cairo_surface_t* content = NSWindowTestCopyContent(reinterpret_cast<NSWindow*>(Msg<id>(alert, "window")));
+        ASSERT_NE(content, nullptr);
+        cairo_surface_flush(content);
+        auto pixel = [content](int x, int y) {
+            const unsigned char* data = cairo_image_surface_get_data(content);
+            return *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(content) + x * 4) &
+                   0xffffffu;
+        };
+        firstButton = pixel(400, 130);  // the rightmost button, near its corner
+        secondButton = pixel(300, 130);
+        cairo_surface_destroy(content);
+        Msg(App(), "stopModalWithCode:", NSInteger(NSAlertSecondButtonReturn));
+    });
+    EXPECT_EQ(Msg<NSInteger>(alert, "runModal"), NSAlertSecondButtonReturn);
+    EXPECT_EQ(firstButton, 0x3373e6u);
+    EXPECT_EQ(secondButton, 0xffffffu);
+    Msg(alert, "release");
+}
+
 TEST_F(ModalTest, SendActionWithNilTargetClimbsTheResponderChain)
 {
     Probe probe;

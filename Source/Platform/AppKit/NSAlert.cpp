@@ -5,6 +5,7 @@
 
 #include "AppKit/AppKitInternal.h"
 #include "CoreFoundation/CFRunLoopInternal.h"
+#include "CoreGraphics/CGInternal.h"
 
 #include <cstdio>
 #include <deque>
@@ -242,7 +243,86 @@ id AddButtonWithTitle(id self, SEL, id title)
     return nullptr;
 }
 
-// The alert's panel: titled with the message text; it stays with the alert.
+// ---- The alert's panel -------------------------------------------------------------------------
+
+constexpr double kPanelWidth = 420;
+constexpr double kPanelHeight = 150;
+constexpr double kButtonWidth = 90;
+constexpr double kButtonHeight = 24;
+constexpr double kMargin = 16;
+
+void DrawText(cairo_t* cr, const std::string& text, double x, double y, double size, bool bold)
+{
+    cairo_select_font_face(cr, "sans", CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    cairo_move_to(cr, x, y);
+    cairo_show_text(cr, text.c_str());
+}
+
+// Flipped content: the message text, the informative text, then the buttons from the right,
+// the first one rightmost.
+void DrawAlertContent(id self, SEL, CGRect)
+{
+    void* alert = nullptr;
+    object_getInstanceVariable(self, "alert", &alert);
+    id graphics = CurrentGraphicsContext();
+    if (!alert || !graphics)
+        return;
+    AlertState& s = AS(static_cast<id>(alert));
+    CGContextRef context = Send<CGContextRef>(graphics, Sel("CGContext"));
+    CGContextSaveGState(context);
+    CGContextSetRGBFillColor(context, 0.93, 0.93, 0.93, 1);
+    CGContextFillRect(context, CGRectMake(0, 0, kPanelWidth, kPanelHeight));
+    double x = kPanelWidth - kMargin;
+    for (size_t i = 0; i < s.buttons.size(); ++i)
+    {
+        x -= kButtonWidth;
+        CGRect button = CGRectMake(x, kPanelHeight - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
+        if (i == 0)
+            CGContextSetRGBFillColor(context, 0.2, 0.45, 0.9, 1);
+        else
+            CGContextSetRGBFillColor(context, 1, 1, 1, 1);
+        CGContextFillRect(context, button);
+        x -= 8;
+    }
+    cairo_t* cr = context->impl->cr;
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    DrawText(cr, s.messageText, kMargin, kMargin + 14, 14, true);
+    DrawText(cr, s.informativeText, kMargin, kMargin + 40, 11, false);
+    x = kPanelWidth - kMargin;
+    for (size_t i = 0; i < s.buttons.size(); ++i)
+    {
+        x -= kButtonWidth;
+        cairo_set_source_rgb(cr, i == 0 ? 1 : 0, i == 0 ? 1 : 0, i == 0 ? 1 : 0);
+        DrawText(cr, s.buttons[i], x + 8, kPanelHeight - kMargin - 8, 12, false);
+        x -= 8;
+    }
+    cairo_restore(cr);
+    CGContextRestoreGState(context);
+}
+
+BOOL AnswerYes(id, SEL)
+{
+    return YES;
+}
+
+Class AlertContentClass()
+{
+    static Class cls = [] {
+        Class c = objc_allocateClassPair(objc_getClass("NSView"), "NSAlertContentView", 0);
+        class_addIvar(c, "alert", sizeof(void*), 3, "^v");
+        AddMethod(c, "drawRect:", DrawAlertContent, "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
+        AddMethod(c, "isFlipped", AnswerYes, "c@:");
+        AddMethod(c, "isOpaque", AnswerYes, "c@:");
+        objc_registerClassPair(c);
+        return c;
+    }();
+    return cls;
+}
+
+// The alert's panel: titled with the message text, drawing the texts and buttons; it stays
+// with the alert.
 id AlertWindow(id self, SEL cmd)
 {
     CheckMainThread(self, cmd);
@@ -250,9 +330,15 @@ id AlertWindow(id self, SEL cmd)
     if (!s.window)
     {
         id panel = Send<id>(objc_getClass("NSPanel"), Sel("alloc"));
-        s.window = Send<id>(panel, Sel("initWithContentRect:styleMask:backing:defer:"), CGRectMake(0, 0, 420, 150),
-                            NSUInteger(NSWindowStyleMaskTitled), NSUInteger(NSBackingStoreBuffered), YES);
+        s.window = Send<id>(panel, Sel("initWithContentRect:styleMask:backing:defer:"),
+                            CGRectMake(0, 0, kPanelWidth, kPanelHeight), NSUInteger(NSWindowStyleMaskTitled),
+                            NSUInteger(NSBackingStoreBuffered), YES);
         Send(s.window, Sel("setReleasedWhenClosed:"), NO);
+        id content = Send<id>(reinterpret_cast<id>(AlertContentClass()), Sel("alloc"));
+        content = Send<id>(content, Sel("initWithFrame:"), CGRectMake(0, 0, kPanelWidth, kPanelHeight));
+        object_setInstanceVariable(content, "alert", self);
+        Send(s.window, Sel("setContentView:"), content);
+        Send(content, Sel("release"));
     }
     return s.window;
 }
@@ -270,7 +356,10 @@ NSInteger RunAlert(id self, SEL cmd)
     id title = AsId(CFStringCreateWithCString(nullptr, s.messageText.c_str(), kCFStringEncodingUTF8));
     Send(window, Sel("setTitle:"), title);
     CFRelease(title);
+    Send(Send<id>(window, Sel("contentView")), Sel("setNeedsDisplay:"), YES);
+    Send(window, Sel("center"));
     Send(window, Sel("orderFront:"), static_cast<id>(nullptr));
+    Send(window, Sel("displayIfNeeded"));
     AppKitModalRecord record;
     record.kind = AppKitModalKind::Alert;
     record.messageText = s.messageText;
