@@ -240,6 +240,7 @@ TEST_F(ModalTest, SendActionWithNilTargetClimbsTheResponderChain)
     // The chain from the first responder reaches the window's "cancelOperation:" and passes it on.
     EXPECT_TRUE(Msg<BOOL>(App(), "sendAction:to:from:", sel_registerName("cancelOperation:"),
                           static_cast<id>(nullptr), view));
+    Msg(view, "removeFromSuperview"); // the probe goes with the test
     Msg(view, "release");
     Msg(target, "release");
 }
