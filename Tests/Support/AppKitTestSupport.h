@@ -8,6 +8,7 @@
 
 #include "../Platform/ObjcTestSupport.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,20 @@ struct Probe
     std::vector<CGRect> rectsBeingDrawn; // of the last drawRect:
     CGRect drawRect = CGRectZero;        // its argument
     int draws = 0;
+    std::set<std::string> handles; // input messages taken; the others go on to the superclass
+
+    struct Received
+    {
+        std::string selector;
+        NSEventType type = 0;
+        NSInteger clickCount = 0;
+        CGPoint location{};
+        NSUInteger flags = 0;
+        unsigned short keyCode = 0;
+        double deltaY = 0;
+        bool precise = false;
+    };
+    std::vector<Received> events; // input messages received
 
     void Note(const std::string& what) const
     {
@@ -170,6 +185,52 @@ inline BOOL WindowShouldClose(id self, SEL sel, id)
     return p && p->shouldClose == 0 ? NO : YES;
 }
 
+// An input message: noted and recorded; passed on to the superclass unless the probe takes it.
+inline void Input(id self, SEL sel, id event)
+{
+    Probe* p = ProbeOf(self);
+    std::string name = sel_getName(sel);
+    if (p)
+    {
+        p->Note(name);
+        Probe::Received r;
+        r.selector = name;
+        if (event && Msg<BOOL>(event, "isKindOfClass:", ClassObject("NSEvent")))
+        {
+            r.type = Msg<NSEventType>(event, "type");
+            r.clickCount = Msg<NSInteger>(event, "clickCount");
+            r.location = Msg<CGPoint>(event, "locationInWindow");
+            r.flags = Msg<NSUInteger>(event, "modifierFlags");
+            r.keyCode = Msg<unsigned short>(event, "keyCode");
+            r.deltaY = Msg<double>(event, "deltaY");
+            r.precise = Msg<BOOL>(event, "hasPreciseScrollingDeltas");
+        }
+        p->events.push_back(r);
+        if (p->handles.count(name))
+            return;
+    }
+    MsgSuper(self, object_getClass(self), name.c_str(), event);
+}
+
+inline BOOL PerformKeyEquivalent(id self, SEL sel, id event)
+{
+    Probe* p = ProbeOf(self);
+    std::string name = sel_getName(sel);
+    if (p)
+    {
+        p->Note(name);
+        if (p->handles.count(name))
+            return YES;
+    }
+    return MsgSuper<BOOL>(self, object_getClass(self), name.c_str(), event);
+}
+
+inline constexpr const char* kInputMessages[] = {
+    "mouseDown:",   "mouseDragged:", "mouseUp:",     "rightMouseDown:", "rightMouseDragged:", "rightMouseUp:",
+    "otherMouseDown:", "otherMouseDragged:", "otherMouseUp:", "mouseMoved:", "mouseEntered:", "mouseExited:",
+    "cursorUpdate:", "scrollWheel:", "keyDown:", "keyUp:", "flagsChanged:", "cancelOperation:",
+};
+
 template <typename F>
 void Add(Class cls, const char* selector, F* implementation, const char* types)
 {
@@ -190,6 +251,9 @@ inline Class ViewClass()
         Add(c, "acceptsFirstResponder", AcceptsFirstResponder, "c@:");
         Add(c, "becomeFirstResponder", BecomeFirstResponder, "c@:");
         Add(c, "resignFirstResponder", ResignFirstResponder, "c@:");
+        for (const char* message : kInputMessages)
+            Add(c, message, Input, "v@:@");
+        Add(c, "performKeyEquivalent:", PerformKeyEquivalent, "c@:@");
         objc_registerClassPair(c);
         return c;
     }();
@@ -206,6 +270,8 @@ inline Class WindowClass(bool panel)
         Add(c, "canBecomeKeyWindow", CanBecomeKeyWindow, "c@:");
         Add(c, "windowShouldClose:", WindowShouldClose, "c@:@");
         Add(c, "dealloc", WindowDealloc, "v@:");
+        for (const char* message : kInputMessages)
+            Add(c, message, Input, "v@:@");
         objc_registerClassPair(c);
         return c;
     };

@@ -4,6 +4,7 @@
 // Not for code above the layer.
 
 #include <AppKit/AppKit.h>
+#include <AppKit/AppKitTestHooks.h>
 #include <cairo.h>
 
 #include "CoreFoundation/CFInternal.h"
@@ -67,6 +68,31 @@ id WindowOfView(id view);
 void WindowViewsNeedDisplay(id window);
 void WindowViewLeft(id window, id view);
 void WindowDisplayIfNeeded(id window);
+// Whether the window is alive (not yet deallocated); the key window or nil.
+bool WindowIsAlive(id window);
+id KeyWindow();
+
+// Events: input methods added to the classes as they register, and the window's routing
+// state dropped when it goes.
+void RegisterResponderEventMethods(Class responder);
+void RegisterWindowEventMethods(Class window);
+void RegisterApplicationEventMethods(Class application);
+void RegisterApplicationModalMethods(Class application);
+void EventsForgetWindow(id window);
+// A new event (retained) of the type for the window at the location, with the current
+// modifier flags.
+id NewInputEvent(NSUInteger type, id window, CGPoint location);
+// Sends the tracking areas of the window's views their messages for a pointer move or drag.
+void FeedTrackingAreas(id window, CGPoint location, bool dragging);
+// Drops the view's tracking areas (the view is going).
+void TrackingAreasForgetView(id view);
+void RegisterViewTrackingMethods(Class view);
+
+// Presents a modal thing through the scripted responder and records it: the next entry of
+// its kind answers (through answerOf), cancels (defaultAnswer) or runs its action inside a
+// modal session; without one the default answer is given at once.
+NSInteger PresentModal(AppKitModalRecord record, NSInteger defaultAnswer,
+                       NSInteger (*answerOf)(const AppKitModalEntry& entry));
 
 // Graphics contexts.
 id NewGraphicsContext(CGContextRef port, bool flipped);

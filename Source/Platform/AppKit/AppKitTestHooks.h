@@ -64,3 +64,85 @@ cairo_surface_t* NSViewTestCopyContent(NSView* view);
 bool NSWindowTestWritePNG(NSWindow* window, const char* path);
 bool NSViewTestWritePNG(NSView* view, const char* path);
 }
+
+#include <AppKit/NSEvent.h>
+#include <CoreGraphics/CGEventSource.h>
+
+extern "C" {
+// Injected input, delivered synchronously through the application and the window's
+// sendEvent:. Locations are in the window's base coordinates. Each answers false when the
+// event was dropped (reported): a window that is not open, or no key window for keys.
+// A mouse event of types 1-7 or 25-27 (other types abort); downs and ups change
+// +pressedMouseButtons, every one moves +mouseLocation.
+bool NSEventTestInjectMouse(NSWindow* window, NSEventType type, CGPoint location, NSInteger clickCount,
+                            NSEventModifierFlags modifiers);
+bool NSEventTestInjectScroll(NSWindow* window, CGPoint location, double deltaX, double deltaY, bool precise);
+// A key down or up (other types abort) to the key window; charactersIgnoringModifiers NULL
+// means the same as characters.
+bool NSEventTestInjectKey(NSEventType type, const char* characters, const char* charactersIgnoringModifiers,
+                          unsigned short keyCode, NSEventModifierFlags modifiers);
+// The modifier keys held change to modifiers: "flagsChanged:" to the key window.
+bool NSEventTestInjectModifiers(NSEventModifierFlags modifiers);
+// Presses or releases a right-hand modifier key (54, 60, 61, 62); false for other keys.
+bool NSEventTestSetRightKey(CGKeyCode key, bool down);
+// No buttons or modifiers held, the pointer at the origin, no mouse capture.
+void NSEventTestReset(void);
+}
+
+#include <AppKit/NSTrackingArea.h>
+
+extern "C" {
+// The class method name of the current cursor ("arrowCursor" until one is set).
+const char* NSCursorTestCurrentName(void);
+// Back to the arrow.
+void NSCursorTestReset(void);
+}
+
+#include <AppKit/NSAlert.h>
+
+#include <functional>
+#include <vector>
+
+// The scripted responder: what every modal presentation answers, and what was presented.
+enum class AppKitModalKind
+{
+    Alert,
+    Menu,
+    Panel,
+    Window // runModalForWindow:
+};
+
+struct AppKitModalEntry
+{
+    AppKitModalKind kind = AppKitModalKind::Alert;
+    bool cancel = false;             // the default answer
+    size_t button = 0;               // alerts: the button's index
+    std::vector<std::string> items;  // menus: the item path
+    std::string path;                // panels: OK with this path
+    NSInteger code = 0;              // windows: the code answered
+    std::function<void()> action;    // when set: run inside the session, then its loop runs
+};
+
+struct AppKitModalRecord
+{
+    AppKitModalKind kind = AppKitModalKind::Alert;
+    std::string messageText;
+    std::string informativeText;
+    NSInteger style = 0;
+    std::vector<std::string> buttons; // or the items
+    std::string configuration;
+    NSInteger answer = 0;
+    bool abandoned = false;
+    bool scripted = false;
+};
+
+// Queues an entry; each presentation takes the next entry of its kind.
+void AppKitTestScript(AppKitModalEntry entry);
+void AppKitTestScriptAlertButton(size_t button);
+void AppKitTestScriptAction(AppKitModalKind kind, std::function<void()> action);
+// Entries not yet taken.
+size_t AppKitTestScriptPending(void);
+// Every presentation so far, in order.
+std::vector<AppKitModalRecord> AppKitTestModalRecords(void);
+// Empties the script and the records.
+void AppKitTestResetModal(void);

@@ -2,7 +2,7 @@
 
 #include <AppKit/AppKitTestHooks.h>
 
-#include "CoreFoundation/CFInternal.h"
+#include "AppKit/AppKitInternal.h"
 
 #include <atomic>
 
@@ -64,6 +64,8 @@ void RegisterApplicationClass()
     AddMethod(cls, "activationPolicy", ActivationPolicy, "q@:");
     AddMethod(cls, "setActivationPolicy:", SetActivationPolicy, "c@:q");
     AddMethod(&NSApplication_meta, "sharedApplication", SharedApplication, "@@:");
+    RegisterApplicationEventMethods(cls);
+    RegisterApplicationModalMethods(cls);
 }
 
 [[maybe_unused]] const bool s_registered = (RegisterApplicationClass(), true);

@@ -267,6 +267,7 @@ void Dealloc(id self, SEL sel)
         delete s;
         view->state = nullptr;
     }
+    TrackingAreasForgetView(self);
     SendSuper(self, &NSView_class, sel);
 }
 
@@ -552,6 +553,16 @@ void Nothing(id, SEL)
 {
 }
 
+// Offers the key equivalent to the visible subviews, front to back.
+BOOL PerformKeyEquivalent(id self, SEL sel, id event)
+{
+    std::vector<id> subviews = S(self).subviews;
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+        if (!S(*it).hidden && Send<BOOL>(*it, sel, event))
+            return YES;
+    return NO;
+}
+
 void RegisterViewClasses()
 {
     objc_getClass("NSObject"); // the built-in classes first
@@ -562,6 +573,7 @@ void RegisterViewClasses()
     AddMethod(responder, "acceptsFirstResponder", AnswerNo, "c@:");
     AddMethod(responder, "becomeFirstResponder", AnswerYes, "c@:");
     AddMethod(responder, "resignFirstResponder", AnswerYes, "c@:");
+    RegisterResponderEventMethods(responder);
 
     Class cls = &NSView_class;
     _objc_registerBuiltinClass(cls);
@@ -610,6 +622,8 @@ void RegisterViewClasses()
     AddMethod(cls, "viewDidMoveToWindow", Nothing, "v@:");
     AddMethod(cls, "viewDidHide", Nothing, "v@:");
     AddMethod(cls, "viewDidUnhide", Nothing, "v@:");
+    AddMethod(cls, "performKeyEquivalent:", PerformKeyEquivalent, "c@:@");
+    RegisterViewTrackingMethods(cls);
 }
 
 [[maybe_unused]] const bool s_registered = (RegisterViewClasses(), true);

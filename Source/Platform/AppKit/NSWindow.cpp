@@ -231,6 +231,7 @@ void Dealloc(id self, SEL sel)
             if (windows.key == self)
                 windows.key = nullptr;
         }
+        EventsForgetWindow(self);
         DropChildren(self);
         if (id content = s->contentView)
         {
@@ -864,6 +865,7 @@ void RegisterWindowClasses()
               "{CGRect={CGPoint=dd}{CGSize=dd}}@:{CGRect={CGPoint=dd}{CGSize=dd}}Q");
     AddMethod(&NSWindow_meta, "frameRectForContentRect:styleMask:", ClassFrameRect,
               "{CGRect={CGPoint=dd}{CGSize=dd}}@:{CGRect={CGPoint=dd}{CGSize=dd}}Q");
+    RegisterWindowEventMethods(cls);
     _objc_registerBuiltinClass(&NSPanel_class);
 
     _objc_registerBuiltinClass(&NSButton_class);
@@ -892,6 +894,18 @@ void WindowViewLeft(id window, id view)
 void WindowDisplayIfNeeded(id window)
 {
     DisplayIfNeeded(window, Sel("displayIfNeeded"));
+}
+
+bool WindowIsAlive(id window)
+{
+    Windows& windows = All();
+    std::lock_guard<std::mutex> guard(windows.lock);
+    return std::find(windows.all.begin(), windows.all.end(), window) != windows.all.end();
+}
+
+id KeyWindow()
+{
+    return Key();
 }
 
 } // namespace PlatformImpl

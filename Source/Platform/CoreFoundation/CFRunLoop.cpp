@@ -893,7 +893,7 @@ extern "C" Boolean CFRunLoopTimerIsValid(CFRunLoopTimerRef timer)
 
 // ---- Test hooks ------------------------------------------------------------------------
 
-extern "C" CFIndex CFRunLoopTestRunUntilIdle(CFStringRef mode)
+CFIndex PlatformImpl::RunLoopUntilIdle(CFStringRef mode, bool (*stop)(void* context), void* context)
 {
     std::string name = RunLoopModeName(mode);
     __CFRunLoop* rl = CFRunLoopGetCurrent();
@@ -908,12 +908,17 @@ extern "C" CFIndex CFRunLoopTestRunUntilIdle(CFStringRef mode)
         ran += RunTimers(rl, name);
         EndPass(rl, name);
         total += ran;
-        if (ran == 0)
+        if (ran == 0 || (stop && stop(context)))
             break;
     }
     Guard guard(State().lock);
     rl->state->frames.pop_back();
     return total;
+}
+
+extern "C" CFIndex CFRunLoopTestRunUntilIdle(CFStringRef mode)
+{
+    return RunLoopUntilIdle(mode, nullptr, nullptr);
 }
 
 extern "C" CFIndex CFRunLoopTestCountPendingPerforms(CFRunLoopRef rl)

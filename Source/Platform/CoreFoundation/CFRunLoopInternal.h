@@ -37,4 +37,9 @@ std::string RunLoopModeName(CFStringRef mode);
 using MainRunLoopPassObserver = void (*)(const std::string& mode);
 void SetMainRunLoopPassObserver(MainRunLoopPassObserver observer);
 
+// Runs the current thread's loop in the mode, pass after pass, until a pass runs nothing
+// or stop (when given) answers true after a pass. Answers how many performs and timer
+// fires ran. Never waits.
+CFIndex RunLoopUntilIdle(CFStringRef mode, bool (*stop)(void* context), void* context);
+
 } // namespace PlatformImpl

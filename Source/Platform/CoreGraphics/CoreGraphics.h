@@ -8,3 +8,4 @@
 #include <CoreGraphics/CGFont.h>
 #include <CoreGraphics/CGGeometry.h>
 #include <CoreGraphics/CGImage.h>
+#include <CoreGraphics/CGEventSource.h>

@@ -61,6 +61,12 @@ void Perform(id self, SEL, SEL sel, id thread, id arg, BOOL wait)
     PerformOnThread(thread, self, sel, arg, wait != NO, {RunLoopModeName(kCFRunLoopCommonModes)});
 }
 
+void PerformOnMainThread(id self, SEL, SEL sel, id arg, BOOL wait)
+{
+    id mainThread = Send<id>(objc_getClass("NSThread"), Sel("mainThread"));
+    PerformOnThread(mainThread, self, sel, arg, wait != NO, {RunLoopModeName(kCFRunLoopCommonModes)});
+}
+
 void RegisterRunLoopObjectClass()
 {
     objc_getClass("NSObject"); // the built-in classes first
@@ -74,6 +80,7 @@ void RegisterRunLoopObjectClass()
     Class object = &NSObject_class;
     AddMethod(object, "performSelector:onThread:withObject:waitUntilDone:", Perform, "v@::@@c");
     AddMethod(object, "performSelector:onThread:withObject:waitUntilDone:modes:", PerformInModes, "v@::@@c@");
+    AddMethod(object, "performSelectorOnMainThread:withObject:waitUntilDone:", PerformOnMainThread, "v@::@c");
 }
 
 // At load: performs may be sent before any run loop is asked for.

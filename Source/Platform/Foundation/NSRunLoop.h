@@ -8,6 +8,8 @@
 //                              (in the common modes)
 //                          -performSelector:onThread:withObject:waitUntilDone:modes:
 //                              (an NSArray of mode names; nil or empty: nothing is done)
+//                          -performSelectorOnMainThread:withObject:waitUntilDone:
+//                              (in the common modes)
 //
 // Performs run on the target thread when its run loop runs in one of their modes, first
 // in, first out; receiver and argument are retained until then. A waiting perform
