@@ -137,13 +137,13 @@ TEST_F(ModalTest, SessionWithoutStopIsAbandoned)
 {
     bool ran = false;
     AppKitTestScriptAction(AppKitModalKind::Window, [&ran] { ran = true; });
-    EXPECT_EQ(Msg<NSInteger>(App(), "runModalForWindow:", window), NSModalResponseAbort);
+    EXPECT_EQ(Msg<NSInteger>(App(), "runModalForWindow:", window), NSModalResponseCancel);
     EXPECT_TRUE(ran);
     auto records = AppKitTestModalRecords();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_TRUE(records[0].abandoned);
     // Unscripted: the default answer at once.
-    EXPECT_EQ(Msg<NSInteger>(App(), "runModalForWindow:", window), NSModalResponseAbort);
+    EXPECT_EQ(Msg<NSInteger>(App(), "runModalForWindow:", window), NSModalResponseCancel);
     EXPECT_FALSE(AppKitTestModalRecords()[1].scripted);
 }
 
@@ -204,6 +204,7 @@ TEST_F(ModalTest, AlertPanelIsShownWithItsButtonsWhileItRuns)
 {
     id alert = NewAlert();
     uint32_t firstButton = 0, secondButton = 0;
+    int darkTextPixels = 0;
     AppKitTestScriptAction(AppKitModalKind::Alert, [&, alert] {
         cairo_surface_t* content = NSWindowTestCopyContent(reinterpret_cast<NSWindow*>(Msg<id>(alert, "window")));
         ASSERT_NE(content, nullptr);
@@ -215,12 +216,17 @@ TEST_F(ModalTest, AlertPanelIsShownWithItsButtonsWhileItRuns)
         };
         firstButton = pixel(400, 130);  // the rightmost button, near its corner
         secondButton = pixel(300, 130);
+        // The message text, in the system font, darkens its band above the informative text.
+        for (int y = 16; y < 34; ++y)
+            for (int x = 16; x < 200; ++x)
+                darkTextPixels += (pixel(x, y) & 0xffu) < 0x40u ? 1 : 0;
         cairo_surface_destroy(content);
         Msg(App(), "stopModalWithCode:", NSInteger(NSAlertSecondButtonReturn));
     });
     EXPECT_EQ(Msg<NSInteger>(alert, "runModal"), NSAlertSecondButtonReturn);
     EXPECT_EQ(firstButton, 0x3373e6u);
     EXPECT_EQ(secondButton, 0xffffffu);
+    EXPECT_GT(darkTextPixels, 20);
     Msg(alert, "release");
 }
 

@@ -7,6 +7,9 @@
 #include "CoreFoundation/CFRunLoopInternal.h"
 #include "CoreGraphics/CGInternal.h"
 
+#include <CoreText/CTFont.h>
+#include <cairo-quartz.h>
+
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -138,7 +141,7 @@ NSInteger RunModalForWindow(id self, SEL cmd, id window)
         record.messageText = Utf8(Send<id>(window, Sel("title")));
         Send(window, Sel("makeKeyAndOrderFront:"), static_cast<id>(nullptr));
     }
-    NSInteger answer = PresentModal(std::move(record), NSModalResponseAbort, WindowAnswer);
+    NSInteger answer = PresentModal(std::move(record), NSModalResponseCancel, WindowAnswer);
     if (window)
         Send(window, Sel("release"));
     return answer;
@@ -251,12 +254,34 @@ constexpr double kButtonWidth = 90;
 constexpr double kButtonHeight = 24;
 constexpr double kMargin = 16;
 
+// In the system font, through CoreText as the platform's alerts draw.
 void DrawText(cairo_t* cr, const std::string& text, double x, double y, double size, bool bold)
 {
-    cairo_select_font_face(cr, "sans", CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, size);
-    cairo_move_to(cr, x, y);
-    cairo_show_text(cr, text.c_str());
+    CTFontRef font = CTFontCreateUIFontForLanguage(kCTFontUIFontSystem, size, nullptr);
+    if (font && bold)
+    {
+        CTFontRef boldFont = CTFontCreateCopyWithSymbolicTraits(font, 0.0, nullptr, kCTFontBoldTrait, kCTFontBoldTrait);
+        if (boldFont)
+        {
+            CFRelease(font);
+            font = boldFont;
+        }
+    }
+    if (!font)
+        return;
+    CGFontRef graphicsFont = CTFontCopyGraphicsFont(font, nullptr);
+    cairo_font_face_t* face = graphicsFont ? cairo_quartz_font_face_create_for_cgfont(graphicsFont) : nullptr;
+    if (face)
+    {
+        cairo_set_font_face(cr, face);
+        cairo_set_font_size(cr, size);
+        cairo_move_to(cr, x, y);
+        cairo_show_text(cr, text.c_str());
+        cairo_font_face_destroy(face);
+    }
+    if (graphicsFont)
+        CGFontRelease(graphicsFont);
+    CFRelease(font);
 }
 
 // Flipped content: the message text, the informative text, then the buttons from the right,

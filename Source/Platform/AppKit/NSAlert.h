@@ -12,7 +12,7 @@
 // answer ends it at once, a scripted action runs inside it and then the loop runs until a
 // stop or until idle. A session that goes idle without a stop is abandoned with the default
 // answer, so nothing blocks; without a script the default answer is given at once:
-// NSModalResponseAbort for windows, the first button for alerts. stopModal with no session
+// NSModalResponseCancel for windows, the first button for alerts. stopModal with no session
 // running is reported and ignored. There are no sheets: endSheet:returnCode: leaves the
 // window alone. sendAction:to:from: sends to the target, or with nil along the key window's
 // responder chain and then to the application; YES when someone took it.
