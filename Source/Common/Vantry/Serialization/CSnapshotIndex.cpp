@@ -8,14 +8,14 @@
 
 namespace Vantry::Serialization {
 
-// A node of 32 branches over 5 bits of the key (a bitmap of the used ones and one slot for
+// A node of 64 branches over 6 bits of the key (a bitmap of the used ones and one slot for
 // each), or, once the 64 bits are used up, a plain list of cells whose keys are all equal.
 // A slot holds a cell, or a child node tagged by its lowest bit. A child node holds at least
 // two cells. A node is changed in place only while its owner holds its one reference.
 struct CSnapshotIndex::Node
 {
     mutable uint32_t refs;
-    uint32_t bitmap;
+    uint64_t bitmap;
     uint32_t size; // cells in the subtree
     uint16_t count;
     uint16_t capacity;
@@ -28,7 +28,7 @@ namespace {
 
 using Node = CSnapshotIndex::Node;
 
-constexpr unsigned kBits = 5;
+constexpr unsigned kBits = 6;
 constexpr unsigned kKeyBits = 64;
 constexpr uint32_t kBranches = 1u << kBits;
 
@@ -62,21 +62,21 @@ bool IsList(unsigned shift)
     return shift >= kKeyBits;
 }
 
-uint32_t BitOf(uint64_t hash, unsigned shift)
+uint64_t BitOf(uint64_t hash, unsigned shift)
 {
-    return 1u << ((hash >> shift) & (kBranches - 1));
+    return uint64_t(1) << ((hash >> shift) & (kBranches - 1));
 }
 
 // Bits set, counted inline: for a target without a population-count instruction
 // std::popcount is a library call.
-unsigned CountBits(uint32_t bits)
+unsigned CountBits(uint64_t bits)
 {
-    bits = bits - ((bits >> 1) & 0x55555555u);
-    bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
-    return (((bits + (bits >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+    bits = bits - ((bits >> 1) & 0x5555555555555555u);
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    return static_cast<unsigned>((((bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu) * 0x0101010101010101u) >> 56);
 }
 
-unsigned PositionOf(uint32_t bitmap, uint32_t bit)
+unsigned PositionOf(uint64_t bitmap, uint64_t bit)
 {
     return CountBits(bitmap & (bit - 1));
 }
@@ -170,8 +170,8 @@ Node* MakePair(CSharedDataBuffer* pFirst, CSharedDataBuffer* pSecond, unsigned s
         pNode->Slots()[1] = FromCell(pSecond);
         return pNode;
     }
-    const uint32_t firstBit = BitOf(pFirst->GetHash(), shift);
-    const uint32_t secondBit = BitOf(pSecond->GetHash(), shift);
+    const uint64_t firstBit = BitOf(pFirst->GetHash(), shift);
+    const uint64_t secondBit = BitOf(pSecond->GetHash(), shift);
     if (firstBit == secondBit)
     {
         pNode->bitmap = firstBit;
@@ -187,6 +187,9 @@ Node* MakePair(CSharedDataBuffer* pFirst, CSharedDataBuffer* pSecond, unsigned s
     return pNode;
 }
 
+// Every read goes through here: on a processor with a population-count instruction a clone
+// of it counts the slots below a branch in one instruction.
+__attribute__((target_clones("popcnt", "default")))
 CSharedDataBuffer* FindIn(const Node* pNode, const char* name, uint64_t hash, unsigned shift)
 {
     for (;; shift += kBits)
@@ -198,10 +201,10 @@ CSharedDataBuffer* FindIn(const Node* pNode, const char* name, uint64_t hash, un
                     return AsCell(pNode->Slots()[i]);
             return nullptr;
         }
-        const uint32_t bit = BitOf(hash, shift);
+        const uint64_t bit = BitOf(hash, shift);
         if ((pNode->bitmap & bit) == 0)
             return nullptr;
-        const uintptr_t slot = pNode->Slots()[PositionOf(pNode->bitmap, bit)];
+        const uintptr_t slot = pNode->Slots()[__builtin_popcountll(pNode->bitmap & (bit - 1))];
         if (!IsNode(slot))
             return Holds(AsCell(slot), name, hash) ? AsCell(slot) : nullptr;
         pNode = AsNode(slot);
@@ -228,7 +231,7 @@ bool Insert(Node*& pNode, CSharedDataBuffer* pCell, unsigned shift, CSharedDataB
         InsertSlot(pNode, pNode->count, FromCell(pCell));
         return true;
     }
-    const uint32_t bit = BitOf(hash, shift);
+    const uint64_t bit = BitOf(hash, shift);
     const unsigned position = PositionOf(pNode->bitmap, bit);
     if ((pNode->bitmap & bit) == 0)
     {
@@ -276,7 +279,7 @@ CSharedDataBuffer* RemoveFrom(Node*& pNode, const char* name, uint64_t hash, uns
         }
         return nullptr;
     }
-    const uint32_t bit = BitOf(hash, shift);
+    const uint64_t bit = BitOf(hash, shift);
     if ((pNode->bitmap & bit) == 0)
         return nullptr;
     const unsigned position = PositionOf(pNode->bitmap, bit);
@@ -318,7 +321,7 @@ void VisitNodes(const Node* pNode, const Node* pOther, unsigned shift, CSnapshot
     }
     unsigned position = 0;
     const bool list = IsList(shift);
-    for (uint32_t bits = pNode->bitmap; list ? position < pNode->count : bits != 0; bits &= bits - 1, ++position)
+    for (uint64_t bits = pNode->bitmap; list ? position < pNode->count : bits != 0; bits &= bits - 1, ++position)
     {
         const uintptr_t slot = pNode->Slots()[position];
         if (!IsNode(slot))
@@ -327,7 +330,7 @@ void VisitNodes(const Node* pNode, const Node* pOther, unsigned shift, CSnapshot
             continue;
         }
         const Node* pOtherChild = nullptr;
-        const uint32_t bit = bits & (~bits + 1);
+        const uint64_t bit = bits & (~bits + 1);
         if (pOther != nullptr && (pOther->bitmap & bit) != 0)
         {
             const uintptr_t otherSlot = pOther->Slots()[PositionOf(pOther->bitmap, bit)];

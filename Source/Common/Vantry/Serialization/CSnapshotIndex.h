@@ -8,7 +8,7 @@ namespace Vantry::Serialization {
 class CSharedDataBuffer;
 
 // The cells of one snapshot, keyed by the names the cells carry: a persistent hash trie of
-// 32-way nodes over the names' hashes. Nodes are shared between indexes by reference count and
+// 64-way nodes over the names' hashes. Nodes are shared between indexes by reference count and
 // copied along the path of a change, so an index made from another one costs memory only for
 // the names it changes. The index holds the cells without shares: its owner holds one share of
 // every cell it enters.
