@@ -30,6 +30,7 @@ class IMessageLog;
 
 namespace Vantry::AppEngine {
 
+class IParsedTemplate;
 class IParsedTemplateInstance;
 
 // Reads ORBIX documents through a SAX2 reader: resolves the directives (INCLUDE,
@@ -100,6 +101,16 @@ public:
     bool ReadIntFormulaAttribute(const Containers::IConstNamedAttributes& attributes, const char* name, int& value);
     // Removes the local variables whose enclosing element has ended.
     void PopLocalVariables();
+
+    // Records the subtree of the current element, from its start handler on, as the template
+    // "RecordedContent": its elements are recorded with their definitions applied and values
+    // substituted, directives included, instead of being dispatched. The set (not owned) must
+    // live until EndRecording. Does nothing while a recording is open.
+    void BeginRecording(const Containers::IConstNamedAttributes* pAttributes);
+    // Called by the end handler of the recording element: the recorded template (the caller
+    // deletes it) and, in pAttributes, the set given to BeginRecording; null and null when no
+    // recording is open.
+    IParsedTemplate* EndRecording(const Containers::IConstNamedAttributes*& pAttributes);
 
     // Path readers: a new text (freed with delete[]) resolved against the root path, or null.
     char* ReadFileAttribute(const Containers::IConstNamedAttributes& attributes, const char* name, const char* suffix,
