@@ -10,6 +10,7 @@
 #include "Vantry/Core/TIReturnCommand.h"
 #include "Vantry/CoreUtilities/CCharStringEquals.h"
 #include "Vantry/CoreUtilities/CCharStringHash.h"
+#include "Vantry/Serialization/ISerializable.h"
 
 #include <xercesc/sax2/DefaultHandler.hpp>
 
@@ -56,11 +57,42 @@ public:
     static constexpr long long kReplayBudget = 10000000;
     static constexpr int kMaxLiveInstances = 127;
 
+    // The chosen parts of a parser's state in a stored form, written from the parser of a
+    // containing document and read into the parser of a nested skin or a collection item
+    // before it reads. Stored in this order, each part only when its bit is set:
+    // "rootFilePath" and "currentFile" (kPaths), "defines" (kDefines), "templates"
+    // (kTemplates), "variables" (kVariables).
+    class CPublicState : public virtual Serialization::ISerializable
+    {
+    public:
+        static constexpr int kPaths = 1;
+        static constexpr int kVariables = 2;
+        static constexpr int kTemplates = 4;
+        static constexpr int kDefines = 8;
+        static constexpr int kAll = 15;
+
+        // The parser (not owned) must outlive the state.
+        CPublicState(CSkinParser* pParser, int mask);
+        // Every part is written; true when every write succeeded.
+        bool Serialize(Serialization::IWriteDataStream& stream) const override;
+        ~CPublicState() override = default;
+        // Every part is read into the parser; a missing part fails unless the stream is
+        // incremental. A path not found leaves the parser's path unchanged.
+        bool DeSerialize(Serialization::IReadDataStream& stream) override;
+
+    private:
+        CSkinParser* m_pParser;
+        int m_nMask;
+    };
+
     // The log (not owned) must outlive the parser and must not be null.
     explicit CSkinParser(Core::IMessageLog* pLog);
     CSkinParser(const CSkinParser&) = delete;
     CSkinParser& operator=(const CSkinParser&) = delete;
     ~CSkinParser() override;
+
+    // A new state over the parser (not owned) with the parts of the mask; the caller deletes it.
+    static CPublicState* CreatePublicState(CSkinParser* pParser, int mask);
 
     // Deletes every handler and registers the directives again; variables, the root element
     // name, the root path, the allowed roots and the file-existence cache stay.
