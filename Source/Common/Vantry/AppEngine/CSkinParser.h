@@ -137,7 +137,8 @@ public:
     // Records the subtree of the current element, from its start handler on, as the template
     // "RecordedContent": its elements are recorded with their definitions applied and values
     // substituted, directives included, instead of being dispatched. The set (not owned) must
-    // live until EndRecording. Does nothing while a recording is open.
+    // live until EndRecording. Does nothing while a recording is open. A recording still open
+    // when a parse ends (a broken document) is dropped.
     void BeginRecording(const Containers::IConstNamedAttributes* pAttributes);
     // Called by the end handler of the recording element: the recorded template (the caller
     // deletes it) and, in pAttributes, the set given to BeginRecording; null and null when no
