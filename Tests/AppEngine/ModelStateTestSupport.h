@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataModel/ModelSerializationTestSupport.h"
+#include "Support/CountOnlyCollection.h"
 
 #include "Vantry/DataModel/CDataModelPersistencyPolicy.h"
 #include "Vantry/DataModel/CMTSharedMetadata.h"
@@ -11,7 +12,6 @@
 #include "Vantry/DataModel/Objects/CCaptureString.h"
 #include "Vantry/DataModel/Objects/CCaptureSurface.h"
 #include "Vantry/DataModel/Objects/CObjectsGroup.h"
-#include "Vantry/DataModel/Objects/ICollection.h"
 #include "Vantry/Runtime/CDynamicObjectsDictionary.h"
 
 #include <string>
@@ -20,19 +20,17 @@
 namespace VantryTest {
 
 // A collection that logs every count it is given.
-class CTestCollection : public virtual Vantry::DataModel::Objects::ICollection
+class CTestCollection : public CCountOnlyCollection
 {
 public:
-    CTestCollection(int count, std::vector<std::string>& log) : m_count(count), m_log(log) {}
-    int GetCount() const override { return m_count; }
+    CTestCollection(int count, std::vector<std::string>& log) : CCountOnlyCollection(count), m_log(log) {}
     void SetCount(int count) override
     {
-        m_count = count;
+        CCountOnlyCollection::SetCount(count);
         m_log.push_back("count " + std::to_string(count));
     }
 
 private:
-    int m_count;
     std::vector<std::string>& m_log;
 };
 

@@ -1,5 +1,6 @@
 #include "DataModel/ModelSerializationTestSupport.h"
 #include "Serialization/TestDataStream.h"
+#include "Support/CountOnlyCollection.h"
 
 #include "Vantry/DataModel/CCustomPropertyFileLoader.h"
 #include "Vantry/DataModel/IFileLoader.h"
@@ -37,15 +38,7 @@ using VantryTest::TTracked;
 
 namespace {
 
-class CTestCollection : public virtual ICollection
-{
-public:
-    int GetCount() const override { return m_count; }
-    void SetCount(int count) override { m_count = count; }
-
-private:
-    int m_count = 0;
-};
+using CTestCollection = VantryTest::CCountOnlyCollection;
 
 class CTestActionInfo : public DataModel::CObjectInfo, public virtual IConstActionInfo
 {

@@ -41,6 +41,7 @@ namespace {
 
 constexpr char kRepeatTag[] = "REPEAT";
 constexpr char kTemplateTag[] = "TEMPLATE";
+constexpr char kRecordedContentId[] = "RecordedContent";
 // Entity expansions one document may make before the reader stops it.
 constexpr unsigned kEntityExpansionLimit = 2000;
 
@@ -251,6 +252,9 @@ void CSkinParser::EndParse()
     m_variables.Clear();
     m_localVariables.clear();
     m_includeOnce.clear();
+    // A recording left open by a document that ended early would swallow the next parse.
+    const IConstNamedAttributes* pUnused = nullptr;
+    delete EndRecording(pUnused);
     m_bRootSeen = false;
     m_bDefinitionMode = false;
     m_bRemovalMode = false;
@@ -676,6 +680,31 @@ void CSkinParser::CompleteTemplate()
     instance.reset();
     for (int i = 0; i < 2 && !m_openInstances.empty(); ++i)
         m_openInstances.pop_back();
+}
+
+void CSkinParser::BeginRecording(const IConstNamedAttributes* pAttributes)
+{
+    if (m_pRecorder != nullptr)
+        return;
+    m_pRecorder = std::make_unique<CTemplateParser>(nullptr, nullptr, nullptr);
+    Containers::CNamedAttributes id;
+    id.SetValue("id", kRecordedContentId);
+    m_pRecorder->BeginTemplate(id);
+    m_pRecordedAttributes = pAttributes;
+    m_nRecordingDepth = 0;
+}
+
+IParsedTemplate* CSkinParser::EndRecording(const IConstNamedAttributes*& pAttributes)
+{
+    pAttributes = nullptr;
+    if (m_pRecorder == nullptr)
+        return nullptr;
+    m_pRecorder->EndTemplate();
+    IParsedTemplate* pTemplate = m_pRecorder->GetTemplates().RemoveTemplate(kRecordedContentId);
+    m_pRecorder.reset();
+    pAttributes = std::exchange(m_pRecordedAttributes, nullptr);
+    m_nRecordingDepth = 0;
+    return pTemplate;
 }
 
 bool CSkinParser::ChargeReplay()

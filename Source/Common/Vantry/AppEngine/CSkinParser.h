@@ -10,6 +10,7 @@
 #include "Vantry/Core/TIReturnCommand.h"
 #include "Vantry/CoreUtilities/CCharStringEquals.h"
 #include "Vantry/CoreUtilities/CCharStringHash.h"
+#include "Vantry/Serialization/ISerializable.h"
 
 #include <xercesc/sax2/DefaultHandler.hpp>
 
@@ -30,6 +31,7 @@ class IMessageLog;
 
 namespace Vantry::AppEngine {
 
+class IParsedTemplate;
 class IParsedTemplateInstance;
 
 // Reads ORBIX documents through a SAX2 reader: resolves the directives (INCLUDE,
@@ -55,11 +57,42 @@ public:
     static constexpr long long kReplayBudget = 10000000;
     static constexpr int kMaxLiveInstances = 127;
 
+    // The chosen parts of a parser's state in a stored form, written from the parser of a
+    // containing document and read into the parser of a nested skin or a collection item
+    // before it reads. Stored in this order, each part only when its bit is set:
+    // "rootFilePath" and "currentFile" (kPaths), "defines" (kDefines), "templates"
+    // (kTemplates), "variables" (kVariables).
+    class CPublicState : public virtual Serialization::ISerializable
+    {
+    public:
+        static constexpr int kPaths = 1;
+        static constexpr int kVariables = 2;
+        static constexpr int kTemplates = 4;
+        static constexpr int kDefines = 8;
+        static constexpr int kAll = 15;
+
+        // The parser (not owned) must outlive the state.
+        CPublicState(CSkinParser* pParser, int mask);
+        // Every part is written; true when every write succeeded.
+        bool Serialize(Serialization::IWriteDataStream& stream) const override;
+        ~CPublicState() override = default;
+        // Every part is read into the parser; a missing part fails unless the stream is
+        // incremental. A path not found leaves the parser's path unchanged.
+        bool DeSerialize(Serialization::IReadDataStream& stream) override;
+
+    private:
+        CSkinParser* m_pParser;
+        int m_nMask;
+    };
+
     // The log (not owned) must outlive the parser and must not be null.
     explicit CSkinParser(Core::IMessageLog* pLog);
     CSkinParser(const CSkinParser&) = delete;
     CSkinParser& operator=(const CSkinParser&) = delete;
     ~CSkinParser() override;
+
+    // A new state over the parser (not owned) with the parts of the mask; the caller deletes it.
+    static CPublicState* CreatePublicState(CSkinParser* pParser, int mask);
 
     // Deletes every handler and registers the directives again; variables, the root element
     // name, the root path, the allowed roots and the file-existence cache stay.
@@ -100,6 +133,17 @@ public:
     bool ReadIntFormulaAttribute(const Containers::IConstNamedAttributes& attributes, const char* name, int& value);
     // Removes the local variables whose enclosing element has ended.
     void PopLocalVariables();
+
+    // Records the subtree of the current element, from its start handler on, as the template
+    // "RecordedContent": its elements are recorded with their definitions applied and values
+    // substituted, directives included, instead of being dispatched. The set (not owned) must
+    // live until EndRecording. Does nothing while a recording is open. A recording still open
+    // when a parse ends (a broken document) is dropped.
+    void BeginRecording(const Containers::IConstNamedAttributes* pAttributes);
+    // Called by the end handler of the recording element: the recorded template (the caller
+    // deletes it) and, in pAttributes, the set given to BeginRecording; null and null when no
+    // recording is open.
+    IParsedTemplate* EndRecording(const Containers::IConstNamedAttributes*& pAttributes);
 
     // Path readers: a new text (freed with delete[]) resolved against the root path, or null.
     char* ReadFileAttribute(const Containers::IConstNamedAttributes& attributes, const char* name, const char* suffix,
