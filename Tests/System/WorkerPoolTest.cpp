@@ -3,6 +3,7 @@
 #include <errno.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -354,6 +355,51 @@ TEST(WorkerPool, ConcurrentSchedulesAndRunIfPending)
             tasks[static_cast<size_t>(i)]->Wait();
         EXPECT_EQ(1, commands[static_cast<size_t>(i)]->GetMostActive()) << "task " << i;
     }
+}
+
+// Each task is scheduled again as soon as its run starts, with as many workers as tasks, so
+// scans keep meeting tasks that run or are being looked at elsewhere and pass over them; every
+// pass-over must be answered by a wake-up once that lock goes, or the owed run is stranded and
+// the task never runs again.
+TEST(WorkerPool, RunsOwedWhileTasksRunElsewhereAreNeverStranded)
+{
+    constexpr int kTasks = 8;
+    constexpr int kRounds = 5000;
+    CWorkerThreadsPool pool(kTasks, 0.5f);
+    std::vector<std::unique_ptr<CTaskCommand>> commands;
+    std::vector<std::unique_ptr<IPoolWorkerTask>> tasks;
+    for (int i = 0; i < kTasks; ++i)
+    {
+        commands.push_back(std::make_unique<CTaskCommand>());
+        tasks.emplace_back(pool.AddTask(commands.back().get(), false));
+    }
+    std::atomic<int> stranded{0};
+    std::vector<std::thread> producers;
+    for (int i = 0; i < kTasks; ++i)
+    {
+        producers.emplace_back([&, i] {
+            CTaskCommand& command = *commands[static_cast<size_t>(i)];
+            for (int round = 0; round < kRounds; ++round)
+            {
+                const int before = command.GetRuns();
+                tasks[static_cast<size_t>(i)]->Schedule();
+                // A limit only so that the failure shows.
+                const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (command.GetRuns() == before)
+                {
+                    if (std::chrono::steady_clock::now() > limit)
+                    {
+                        ++stranded;
+                        return;
+                    }
+                    std::this_thread::yield();
+                }
+            }
+        });
+    }
+    for (std::thread& producer : producers)
+        producer.join();
+    EXPECT_EQ(0, stranded.load());
 }
 
 TEST(WorkerPool, TheGlobalPoolRunsTasksOnItsWorkers)

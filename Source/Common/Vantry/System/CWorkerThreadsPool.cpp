@@ -340,9 +340,16 @@ void CWorkerThreadsPool::RunNextPendingTask()
             // The task lock is taken before the list lock goes, so a deletion of the task
             // waits for this run.
             if (pTask->TakePending())
+            {
                 pFound = pTask;
+            }
             else
-                pTask->m_TaskLock.Unlock(); // its run was taken by RunIfPending
+            {
+                // Its run was taken elsewhere. A worker may have passed over it while this
+                // scan held its lock, after a new Schedule: that worker's wake-up is owed.
+                pTask->m_TaskLock.Unlock();
+                WakeForPassedOverTask();
+            }
         }
     }
     m_ListLock.Unlock();
