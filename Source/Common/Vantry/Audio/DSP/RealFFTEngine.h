@@ -130,7 +130,7 @@ inline void Store(double* p, const V& v)
 
 // P table points stride points apart.
 template <int P>
-inline typename TPoints<P>::V Gather(const double* p, int stride)
+__attribute__((always_inline)) inline typename TPoints<P>::V Gather(const double* p, int stride)
 {
     if constexpr (P == 1)
         return Load<Cx>(p);
@@ -370,7 +370,8 @@ void BitReverse(double* a, int bits, const int* rev)
     // In 4 x 4 tiles: rows hb + u h/4 (u = 0..3) by columns 4 lb .. 4 lb + 3 (four points,
     // one cache line, per row). The partner of the point in row u, column t is in row rev2 t,
     // column rev2 u of the tile (rev(4 lb), rev(4 hb)), rev2 reversing two bits: the tiles
-    // swap, each transposed with its rows and columns in the order 0, 2, 1, 3.
+    // swap, each transposed with its rows and columns in the order 0, 2, 1, 3. The column
+    // blocks go in bit-reversed order, so that the partner tiles come row after row.
     const int tiles = h / 4;
     const int rowStride = 2 * (tiles << hiShift);
     auto load = [&](int row, int mid, int column, Cx2* lo, Cx2* hi)
@@ -404,9 +405,9 @@ void BitReverse(double* a, int bits, const int* rev)
     };
     for (int mid = 0; mid < mids; ++mid)
         for (int hb = 0; hb < tiles; ++hb)
-            for (int lb = 0; lb < tiles; ++lb)
+            for (int pb = 0; pb < tiles; ++pb)
             {
-                const int pb = rev[4 * lb], plb = rev[4 * hb];
+                const int lb = rev[4 * pb], plb = rev[4 * hb];
                 if (pb * tiles + plb < hb * tiles + lb)
                     continue;
                 Cx2 selfLo[4], selfHi[4], partnerLo[4], partnerHi[4];
