@@ -28,6 +28,21 @@ namespace Vantry::Audio::DSP {
 
 namespace {
 
+// One vector from or to memory of any alignment.
+template <class V>
+inline V Load(const double* p)
+{
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class V>
+inline void Store(double* p, const V& v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
 typedef double Vec1 __attribute__((vector_size(16)));
 typedef double Vec2 __attribute__((vector_size(32)));
 typedef double Vec4 __attribute__((vector_size(64)));
@@ -57,6 +72,36 @@ struct TPoints
     static V Swap(const V& v) { return Parts<1, 0>(v); }
     static V DupRe(const V& v) { return Parts<0, 0>(v); }
     static V DupIm(const V& v) { return Parts<1, 1>(v); }
+
+    // The points in reverse order.
+    static V Reverse(const V& v)
+    {
+        if constexpr (P == 1)
+            return v;
+        else if constexpr (P == 2)
+            return __builtin_shufflevector(v, v, 2, 3, 0, 1);
+        else
+            return __builtin_shufflevector(v, v, 6, 7, 4, 5, 2, 3, 0, 1);
+    }
+
+    // {c[0], c[0], c[1], c[1], ..} from P doubles at c, or the same from the last down.
+    template <bool Reversed>
+    static V Spread(const double* c)
+    {
+        if constexpr (P == 1)
+            return V{c[0], c[0]};
+        else if constexpr (P == 2)
+        {
+            const Vec1 v = Load<Vec1>(c);
+            return Reversed ? __builtin_shufflevector(v, v, 1, 1, 0, 0) : __builtin_shufflevector(v, v, 0, 0, 1, 1);
+        }
+        else
+        {
+            const Vec2 v = Load<Vec2>(c);
+            return Reversed ? __builtin_shufflevector(v, v, 3, 3, 2, 2, 1, 1, 0, 0)
+                            : __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3);
+        }
+    }
 
     // The sign bit in the real (Lane 0) or the imaginary (Lane 1) part of every point.
     template <int Lane>
@@ -112,21 +157,6 @@ using TCx = TPoints<1>;
 using TCx2 = TPoints<2>;
 using Cx = TCx::V;
 using Cx2 = TCx2::V;
-
-// One vector from or to memory of any alignment.
-template <class V>
-inline V Load(const double* p)
-{
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <class V>
-inline void Store(double* p, const V& v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
 
 // P table points stride points apart.
 template <int P>
@@ -474,40 +504,30 @@ void MakeCosineTable(int nc, double* c)
 // spectrum X, over the pairs (k, m - k): with h = (1 + i e^(2 pi i k / n)) / 2 and
 // D = Z[k] - conj(Z[m-k]), X[k] = Z[k] - hD and X[m-k] = Z[m-k] + conj(hD). The backward
 // pass is the same with conj(h).
-template <bool Forward>
-void RealPass(int n, double* a, const double* c)
+// Pairs k, k+1, .. with m-k, m-k-1, .., P of each at a time, then the rest one at a time.
+template <bool Forward, int P>
+void RealPass(int n, double* a, const double* c, int k = 1)
 {
+    using T = TPoints<P>;
+    using V = typename T::V;
     const int m = n / 2;
     const int nc = n / 4;
-    int k = 1;
-    // Two pairs at a time: (k, k+1) with (m-k, m-k-1).
-    for (; k + 1 < nc; k += 2)
+    for (; k + P <= nc; k += P)
     {
         double* p = a + 2 * k;
-        double* q = a + 2 * (m - k - 1);
-        const Cx2 zk = Load<Cx2>(p);
-        const Cx2 qs = Load<Cx2>(q);
-        const Cx2 zm = __builtin_shufflevector(qs, qs, 2, 3, 0, 1);
-        const Cx2 d = zk - TCx2::FlipSign<1>(zm);
-        const Cx2 hRe = {0.5 - c[nc - k], 0.5 - c[nc - k], 0.5 - c[nc - k - 1], 0.5 - c[nc - k - 1]};
-        const Cx2 hIm = {c[k], c[k], c[k + 1], c[k + 1]};
-        const Cx2 y = TCx2::Twiddle<Forward>(d, hRe, hIm);
+        double* q = a + 2 * (m - k - P + 1);
+        const V zk = Load<V>(p);
+        const V zm = T::Reverse(Load<V>(q));
+        const V d = zk - T::template FlipSign<1>(zm);
+        // h[k + j] = 1/2 - c[nc - k - j] + i c[k + j]
+        const V hRe = 0.5 - T::template Spread<true>(c + nc - k - P + 1);
+        const V hIm = T::template Spread<false>(c + k);
+        const V y = T::template Twiddle<Forward>(d, hRe, hIm);
         Store(p, zk - y);
-        const Cx2 r = zm + TCx2::FlipSign<1>(y);
-        Store(q, __builtin_shufflevector(r, r, 2, 3, 0, 1));
+        Store(q, T::Reverse(zm + T::template FlipSign<1>(y)));
     }
-    for (; k < nc; ++k)
-    {
-        double* p = a + 2 * k;
-        double* q = a + 2 * (m - k);
-        const Cx zk = Load<Cx>(p);
-        const Cx zm = Load<Cx>(q);
-        const Cx d = zk - TCx::FlipSign<1>(zm);
-        const Cx h = {0.5 - c[nc - k], c[k]};
-        const Cx y = TCx::Twiddle<Forward>(d, h);
-        Store(p, zk - y);
-        Store(q, zm + TCx::FlipSign<1>(y));
-    }
+    if constexpr (P > 1)
+        RealPass<Forward, 1>(n, a, c, k);
 }
 
 template <bool Forward, int P>
@@ -542,7 +562,7 @@ void RealFFTEngine(int n, int sign, double* a, int* ip, double* w)
     {
         ComplexFFT<true, P>(m, a, ip, w);
         if (n > 4)
-            RealPass<true>(n, a, c);
+            RealPass<true, P>(n, a, c);
         const double x = a[0] - a[1];
         a[0] += a[1];
         a[1] = x;
@@ -552,7 +572,7 @@ void RealFFTEngine(int n, int sign, double* a, int* ip, double* w)
         a[1] = 0.5 * (a[0] - a[1]);
         a[0] -= a[1];
         if (n > 4)
-            RealPass<false>(n, a, c);
+            RealPass<false, P>(n, a, c);
         ComplexFFT<false, P>(m, a, ip, w);
     }
 }
