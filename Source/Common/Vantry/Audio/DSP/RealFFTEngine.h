@@ -7,17 +7,19 @@
 // complex points and transformed by a complex FFT, decimation in frequency, in place:
 // - Radix-4 passes, depth first: one pass over l points (l > 64) does two radix-2 levels
 //   at once and leaves four independent l/4-point transforms, each done whole before the
-//   next, so that from 256 KB down everything stays in cache. Twiddles come from the
-//   quarter-circle table in w (e^(2 pi i k / m), k < m/4) and are rotated into the quadrant
-//   they belong to; the loop is split where an exponent crosses a quadrant.
+//   next, so that the smaller ones run in cache. Twiddles come from the quarter-circle
+//   table in w (e^(2 pi i k / m), k < m/4) and are rotated into the quadrant they belong
+//   to; the loop is split where an exponent crosses a quadrant.
 // - Leaves of 64 points and less: split radix, unrolled at compile time, with twiddles
 //   that are compile-time constants (no table loads).
-// - The output is in bit-reversed order; one tiled swap pass puts it in natural order.
+// - The output is in bit-reversed order; one pass of 4 x 4 tile swaps puts it in natural
+//   order.
 // - The real pass then turns the complex spectrum into the real one (RealPass).
-// Complex products use fused multiply-add (fmaddsub) where the build has it, and P points
-// per vector: two in the portable and AVX2 builds, four in the radix-4 passes of the
-// AVX-512 build. Builds may therefore differ in the last bits; each meets the same bound
-// against a long-double DFT.
+// The backward transform runs the real pass first and the complex FFT with conjugate
+// twiddles. Complex products use fused multiply-add (fmaddsub) where the build has it; the
+// radix-4 passes and the real pass take P points per vector: two in the portable and AVX2
+// builds, four in the AVX-512 one. Builds may therefore differ in the last bits; each
+// meets the same bound against a long-double DFT.
 
 #include "Vantry/Audio/DSP/RealFFTEngineHeaders.h"
 
@@ -178,8 +180,8 @@ __attribute__((always_inline)) inline typename TPoints<P>::V Gather(const double
 // ---------------------------------------------------------------------------------------
 // Leaves: split radix over L <= 64 points with constant twiddles.
 
-// cos and sin of 2 pi k / L, correctly rounded but in rare ties: the quadrant is split off
-// exactly, the rest (below pi/2) goes through a long-double Taylor series.
+// cos and sin of 2 pi k / L at compile time: the quadrant is split off exactly, the rest
+// (below pi/2) goes through a long-double Taylor series, then rounds to double.
 struct SUnit
 {
     double re;
@@ -220,34 +222,23 @@ struct TLeafTwiddle
     static constexpr Cx2 im = {a.im, a.im, b.im, b.im};
 };
 
-// One split-radix step on the points j, j + q, j + 2q, j + 3q: the first two become the
-// inputs of the half-length transform, the last two those of the quarter-length ones;
-// P points at a time.
-template <bool Forward, int P>
-__attribute__((always_inline)) inline void SplitButterfly(double* x, int q, int j,
-                                                          const typename TPoints<P>::V& w1Re,
-                                                          const typename TPoints<P>::V& w1Im,
-                                                          const typename TPoints<P>::V& w3Re,
-                                                          const typename TPoints<P>::V& w3Im)
-{
-    using T = TPoints<P>;
-    using V = typename T::V;
-    double* x0 = x + 2 * j;
-    const V a = Load<V>(x0), b = Load<V>(x0 + 2 * q), c = Load<V>(x0 + 4 * q), d = Load<V>(x0 + 6 * q);
-    Store(x0, a + c);
-    Store(x0 + 2 * q, b + d);
-    const V t1 = a - c;
-    const V t2 = T::template Rotate<Forward>(b - d);
-    Store(x0 + 4 * q, T::template Twiddle<Forward>(t1 + t2, w1Re, w1Im));
-    Store(x0 + 6 * q, T::template Twiddle<Forward>(t1 - t2, w3Re, w3Im));
-}
-
+// One split-radix step on the points J, J + q, J + 2q, J + 3q and the same from J + 1 on:
+// the first two become the inputs of the half-length transform, the last two those of the
+// quarter-length ones.
 template <bool Forward, int L, int J>
 __attribute__((always_inline)) inline void LeafPair(double* x)
 {
     using W1 = TLeafTwiddle<L, 1, J>;
     using W3 = TLeafTwiddle<L, 3, J>;
-    SplitButterfly<Forward, 2>(x, L / 4, J, W1::re, W1::im, W3::re, W3::im);
+    constexpr int q = L / 4;
+    double* x0 = x + 2 * J;
+    const Cx2 a = Load<Cx2>(x0), b = Load<Cx2>(x0 + 2 * q), c = Load<Cx2>(x0 + 4 * q), d = Load<Cx2>(x0 + 6 * q);
+    Store(x0, a + c);
+    Store(x0 + 2 * q, b + d);
+    const Cx2 t1 = a - c;
+    const Cx2 t2 = TCx2::Rotate<Forward>(b - d);
+    Store(x0 + 4 * q, TCx2::Twiddle<Forward>(t1 + t2, W1::re, W1::im));
+    Store(x0 + 6 * q, TCx2::Twiddle<Forward>(t1 - t2, W3::re, W3::im));
 }
 
 template <bool Forward, int L>
@@ -283,8 +274,6 @@ __attribute__((noinline)) void LeafCall(double* x)
 {
     Leaf<Forward, L>(x);
 }
-
-constexpr int kLargestLeaf = 64;
 
 // ---------------------------------------------------------------------------------------
 // Radix-4 passes.
@@ -355,7 +344,6 @@ void Transform(double* x, int l, int s, const double* twiddles)
     default:
         break;
     }
-    static_assert(kLargestLeaf == 64);
     // 2js crosses into the second quadrant at j = q/2, 3js at j = q/3 and 2q/3.
     const int q = l / 4;
     const int third = (q + 2) / 3;
