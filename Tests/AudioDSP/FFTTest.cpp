@@ -155,7 +155,8 @@ TEST(RealFFT, EveryBuildMatchesDirectDFTAtEverySize)
             {
                 worst = std::fmax(worst, std::fabs(PackedR(a, k) - static_cast<double>(r[i])));
                 worst = std::fmax(worst, std::fabs(PackedI(a, k) - static_cast<double>(im[i])));
-                worstSample = std::fmax(worstSample, std::fabs(b[static_cast<std::size_t>(k)] - static_cast<double>(signal[i])));
+                const double sample = b[static_cast<std::size_t>(k)];
+                worstSample = std::fmax(worstSample, std::fabs(sample - static_cast<double>(signal[i])));
                 ++i;
             }
             EXPECT_LE(worst, 1e-14 * largest);

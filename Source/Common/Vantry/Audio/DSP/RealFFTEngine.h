@@ -17,7 +17,7 @@
 // - The real pass then turns the complex spectrum into the real one (RealPass).
 // The backward transform runs the real pass first and the complex FFT with conjugate
 // twiddles. Complex products use fused multiply-add (fmaddsub) where the build has it; the
-// radix-4 passes and the real pass take P points per vector: two in the portable and AVX2
+// butterflies and the real pass take P points per vector: two in the portable and AVX2
 // builds, four in the AVX-512 one. Builds may therefore differ in the last bits; each
 // meets the same bound against a long-double DFT.
 
@@ -178,7 +178,7 @@ __attribute__((always_inline)) inline typename TPoints<P>::V Gather(const double
 }
 
 // ---------------------------------------------------------------------------------------
-// Leaves: split radix over L <= 64 points with constant twiddles.
+// Leaves: split radix over L <= 64 points with constant twiddles, up to P points per vector.
 
 // cos and sin of 2 pi k / L at compile time: the quadrant is split off exactly, the rest
 // (below pi/2) goes through a long-double Taylor series, then rounds to double.
@@ -212,36 +212,48 @@ constexpr SUnit UnitRoot(int k, int l)
     return {static_cast<double>(re[quadrant]), static_cast<double>(im[quadrant])};
 }
 
-// Twiddles e^(2 pi i kj / L) for points J and J + 1, split into real and imaginary parts.
-template <int L, int K, int J>
+// Twiddles e^(2 pi i kj / L) for the P points from J on, split into real and imaginary
+// parts.
+template <int L, int K, int J, int P>
 struct TLeafTwiddle
 {
-    static constexpr SUnit a = UnitRoot(K * J, L);
-    static constexpr SUnit b = UnitRoot(K * (J + 1), L);
-    static constexpr Cx2 re = {a.re, a.re, b.re, b.re};
-    static constexpr Cx2 im = {a.im, a.im, b.im, b.im};
+    using V = typename TPoints<P>::V;
+    static constexpr double Part(int lane, bool imaginary)
+    {
+        const SUnit u = UnitRoot(K * (J + lane / 2), L);
+        return imaginary ? u.im : u.re;
+    }
+    template <int... Lane>
+    static constexpr V Make(bool imaginary, std::integer_sequence<int, Lane...>)
+    {
+        return V{Part(Lane, imaginary)...};
+    }
+    static constexpr V re = Make(false, std::make_integer_sequence<int, 2 * P>{});
+    static constexpr V im = Make(true, std::make_integer_sequence<int, 2 * P>{});
 };
 
-// One split-radix step on the points J, J + q, J + 2q, J + 3q and the same from J + 1 on:
-// the first two become the inputs of the half-length transform, the last two those of the
-// quarter-length ones.
-template <bool Forward, int L, int J>
-__attribute__((always_inline)) inline void LeafPair(double* x)
+// One split-radix step on the points j, j + q, j + 2q, j + 3q for the P values of j from J
+// on: the first two become the inputs of the half-length transform, the last two those of
+// the quarter-length ones.
+template <bool Forward, int L, int J, int P>
+__attribute__((always_inline)) inline void LeafGroup(double* x)
 {
-    using W1 = TLeafTwiddle<L, 1, J>;
-    using W3 = TLeafTwiddle<L, 3, J>;
+    using T = TPoints<P>;
+    using V = typename T::V;
+    using W1 = TLeafTwiddle<L, 1, J, P>;
+    using W3 = TLeafTwiddle<L, 3, J, P>;
     constexpr int q = L / 4;
     double* x0 = x + 2 * J;
-    const Cx2 a = Load<Cx2>(x0), b = Load<Cx2>(x0 + 2 * q), c = Load<Cx2>(x0 + 4 * q), d = Load<Cx2>(x0 + 6 * q);
+    const V a = Load<V>(x0), b = Load<V>(x0 + 2 * q), c = Load<V>(x0 + 4 * q), d = Load<V>(x0 + 6 * q);
     Store(x0, a + c);
     Store(x0 + 2 * q, b + d);
-    const Cx2 t1 = a - c;
-    const Cx2 t2 = TCx2::Rotate<Forward>(b - d);
-    Store(x0 + 4 * q, TCx2::Twiddle<Forward>(t1 + t2, W1::re, W1::im));
-    Store(x0 + 6 * q, TCx2::Twiddle<Forward>(t1 - t2, W3::re, W3::im));
+    const V t1 = a - c;
+    const V t2 = T::template Rotate<Forward>(b - d);
+    Store(x0 + 4 * q, T::template Twiddle<Forward>(t1 + t2, W1::re, W1::im));
+    Store(x0 + 6 * q, T::template Twiddle<Forward>(t1 - t2, W3::re, W3::im));
 }
 
-template <bool Forward, int L>
+template <bool Forward, int L, int P>
 __attribute__((always_inline)) inline void Leaf(double* x)
 {
     if constexpr (L == 2)
@@ -261,18 +273,19 @@ __attribute__((always_inline)) inline void Leaf(double* x)
     }
     else if constexpr (L > 4)
     {
+        constexpr int group = P < L / 4 ? P : L / 4;
         [x]<int... J>(std::integer_sequence<int, J...>)
-        { (LeafPair<Forward, L, 2 * J>(x), ...); }(std::make_integer_sequence<int, L / 8>{});
-        Leaf<Forward, L / 2>(x);
-        Leaf<Forward, L / 4>(x + L);
-        Leaf<Forward, L / 4>(x + L + L / 2);
+        { (LeafGroup<Forward, L, group * J, group>(x), ...); }(std::make_integer_sequence<int, L / 4 / group>{});
+        Leaf<Forward, L / 2, P>(x);
+        Leaf<Forward, L / 4, P>(x + L);
+        Leaf<Forward, L / 4, P>(x + L + L / 2);
     }
 }
 
-template <bool Forward, int L>
+template <bool Forward, int L, int P>
 __attribute__((noinline)) void LeafCall(double* x)
 {
-    Leaf<Forward, L>(x);
+    Leaf<Forward, L, P>(x);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -330,17 +343,17 @@ void Transform(double* x, int l, int s, const double* twiddles)
     case 1:
         return;
     case 2:
-        return Leaf<Forward, 2>(x);
+        return Leaf<Forward, 2, P>(x);
     case 4:
-        return Leaf<Forward, 4>(x);
+        return Leaf<Forward, 4, P>(x);
     case 8:
-        return Leaf<Forward, 8>(x);
+        return Leaf<Forward, 8, P>(x);
     case 16:
-        return LeafCall<Forward, 16>(x);
+        return LeafCall<Forward, 16, P>(x);
     case 32:
-        return LeafCall<Forward, 32>(x);
+        return LeafCall<Forward, 32, P>(x);
     case 64:
-        return LeafCall<Forward, 64>(x);
+        return LeafCall<Forward, 64, P>(x);
     default:
         break;
     }
