@@ -7,7 +7,7 @@ namespace Vantry::Audio::DSP {
 
 void FFTVariants::Portable(int n, int sign, double* a, int* ip, double* w)
 {
-    RealFFTEngine<2>(n, sign, a, ip, w);
+    RealFFTEngine<1>(n, sign, a, ip, w);
 }
 
 FFTVariants::RealFFTFunction FFTVariants::Best()

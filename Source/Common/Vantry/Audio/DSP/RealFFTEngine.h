@@ -17,9 +17,9 @@
 // - The real pass then turns the complex spectrum into the real one (RealPass).
 // The backward transform runs the real pass first and the complex FFT with conjugate
 // twiddles. Complex products use fused multiply-add (fmaddsub) where the build has it; the
-// butterflies and the real pass take P points per vector: two in the portable and AVX2
-// builds, four in the AVX-512 one. Builds may therefore differ in the last bits; each
-// meets the same bound against a long-double DFT.
+// butterflies and the real pass take P points per vector: one in the portable build (a
+// two-double vector), two in the AVX2 build, four in the AVX-512 one. Builds may therefore
+// differ in the last bits; each meets the same bound against a long-double DFT.
 
 #include "Vantry/Audio/DSP/RealFFTEngineHeaders.h"
 
@@ -539,7 +539,7 @@ void ComplexFFT(int m, double* a, const int* ip, const double* w)
         BitReverse(a, Log2(m), ip + 2);
 }
 
-// RealFFT of RealFFT.h, with P points per vector in the radix-4 passes.
+// RealFFT of RealFFT.h, with up to P points per vector.
 template <int P>
 void RealFFTEngine(int n, int sign, double* a, int* ip, double* w)
 {
