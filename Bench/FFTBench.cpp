@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "Vantry/Audio/DSP/RealFFTVariants.h"
 #include "Vantry/Audio/DSP/TFFT.h"
 #include "Vantry/Audio/DSP/TFFTAnalyzer.h"
 
@@ -51,6 +52,36 @@ void BM_RealFFT(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     SetItems(state);
+}
+
+// One build of RealFFT, forced, the same way (RealFFT itself runs the widest one).
+void BM_RealFFTBuild(benchmark::State& state, Vantry::Audio::DSP::FFTVariants::RealFFTFunction (*build)())
+{
+    const auto transform = build();
+    if (transform == nullptr)
+    {
+        state.SkipWithError("not built for this processor");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<double> input = Noise(n);
+    std::vector<double> a(input);
+    TFFT fft;
+    fft.SetCount(n);
+    transform(n, 1, a.data(), fft.GetIp(), fft.GetW());
+    for (auto _ : state)
+    {
+        std::memcpy(a.data(), input.data(), sizeof(double) * input.size());
+        transform(n, 1, a.data(), fft.GetIp(), fft.GetW());
+        benchmark::DoNotOptimize(a.data());
+        benchmark::ClobberMemory();
+    }
+    SetItems(state);
+}
+
+Vantry::Audio::DSP::FFTVariants::RealFFTFunction PortableBuild()
+{
+    return &Vantry::Audio::DSP::FFTVariants::Portable;
 }
 
 void BM_FFTWInPlace(benchmark::State& state)
@@ -140,6 +171,9 @@ BENCHMARK(BM_AnalyzerThroughput)->Args({2048, 1})->Args({32768, 15});
 
 #define FFT_SIZES Arg(256)->Arg(2048)->Arg(8192)->Arg(32768)
 BENCHMARK(BM_RealFFT)->FFT_SIZES;
+BENCHMARK_CAPTURE(BM_RealFFTBuild, Portable, &PortableBuild)->FFT_SIZES;
+BENCHMARK_CAPTURE(BM_RealFFTBuild, Avx2, &Vantry::Audio::DSP::FFTVariants::Avx2)->FFT_SIZES;
+BENCHMARK_CAPTURE(BM_RealFFTBuild, Avx512, &Vantry::Audio::DSP::FFTVariants::Avx512)->FFT_SIZES;
 BENCHMARK(BM_FFTWInPlace)->FFT_SIZES;
 BENCHMARK(BM_FFTWOutOfPlace)->FFT_SIZES;
 BENCHMARK(BM_KissFFTReal)->FFT_SIZES;

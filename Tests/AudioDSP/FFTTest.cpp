@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 using Vantry::Audio::DSP::RealFFT;
@@ -24,12 +25,37 @@ std::vector<double> Noise(int n, unsigned seed)
     return x;
 }
 
-std::vector<double> Forward(std::vector<double> a)
+using Vantry::Audio::DSP::FFTVariants::RealFFTFunction;
+
+// Every build of the transform this processor runs; RealFFT itself is one of them.
+struct SBuild
+{
+    const char* name;
+    RealFFTFunction transform;
+};
+
+std::vector<SBuild> Builds()
+{
+    namespace V = Vantry::Audio::DSP::FFTVariants;
+    std::vector<SBuild> builds{{"portable", &V::Portable}};
+    if (V::Avx2() != nullptr)
+        builds.push_back({"AVX2", V::Avx2()});
+    if (V::Avx512() != nullptr)
+        builds.push_back({"AVX-512", V::Avx512()});
+    return builds;
+}
+
+std::vector<double> Transformed(std::vector<double> a, int sign, RealFFTFunction transform = &RealFFT)
 {
     TFFT fft;
     fft.SetCount(static_cast<int>(a.size()));
-    fft.Transform(1, a.data());
+    transform(fft.GetCount(), sign, a.data(), fft.GetIp(), fft.GetW());
     return a;
+}
+
+std::vector<double> Forward(std::vector<double> a, RealFFTFunction transform = &RealFFT)
+{
+    return Transformed(std::move(a), 1, transform);
 }
 
 // R[k] and I[k] of the packed forward layout.
@@ -70,16 +96,15 @@ std::vector<int> BinsToCheck(int n)
     return bins;
 }
 
-// The forward transform agrees with a direct DFT (long double, exact angles) within 1e-14
-// of the largest bin magnitude: about 45 ulps, where a wrong twiddle or permutation is off
-// by the order of the data.
-TEST(RealFFT, ForwardMatchesDirectDFTAtEverySize)
+// Every build agrees with a direct DFT (long double, exact angles) within 1e-14 of the
+// largest magnitude, forward and backward: about 45 ulps, where a wrong twiddle or
+// permutation is off by the order of the data.
+TEST(RealFFT, EveryBuildMatchesDirectDFTAtEverySize)
 {
+    const std::vector<SBuild> builds = Builds();
     for (const int n : Sizes())
     {
         SCOPED_TRACE(n);
-        const std::vector<double> x = Noise(n, static_cast<unsigned>(n));
-        const std::vector<double> a = Forward(x);
         std::vector<long double> cosine(static_cast<std::size_t>(n)), sine(static_cast<std::size_t>(n));
         for (int t = 0; t < n; ++t)
         {
@@ -87,38 +112,72 @@ TEST(RealFFT, ForwardMatchesDirectDFTAtEverySize)
             cosine[static_cast<std::size_t>(t)] = std::cos(angle);
             sine[static_cast<std::size_t>(t)] = std::sin(angle);
         }
-        double largest = 0.0, worst = 0.0;
+        auto at = [](const std::vector<long double>& table, int t) { return table[static_cast<std::size_t>(t)]; };
+
+        // Forward: R[k] and I[k] of noise at the checked bins.
+        const std::vector<double> x = Noise(n, static_cast<unsigned>(n));
+        std::vector<long double> r, im;
+        double largest = 0.0;
         for (const int k : BinsToCheck(n))
         {
-            long double r = 0.0L, im = 0.0L;
+            long double sumR = 0.0L, sumI = 0.0L;
             for (int j = 0, t = 0; j < n; ++j, t = (t + k) % n)
             {
-                r += x[static_cast<std::size_t>(j)] * cosine[static_cast<std::size_t>(t)];
-                im += x[static_cast<std::size_t>(j)] * sine[static_cast<std::size_t>(t)];
+                sumR += x[static_cast<std::size_t>(j)] * at(cosine, t);
+                sumI += x[static_cast<std::size_t>(j)] * at(sine, t);
             }
-            largest = std::fmax(largest, static_cast<double>(std::hypot(r, im)));
-            worst = std::fmax(worst, std::fabs(PackedR(a, k) - static_cast<double>(r)));
-            worst = std::fmax(worst, std::fabs(PackedI(a, k) - static_cast<double>(im)));
+            r.push_back(sumR);
+            im.push_back(sumI);
+            largest = std::fmax(largest, static_cast<double>(std::hypot(sumR, sumI)));
         }
-        EXPECT_LE(worst, 1e-14 * largest);
+
+        // Backward: the signal of a packed noise spectrum y at as many sample points.
+        const std::vector<double> y = Noise(n, static_cast<unsigned>(n) + 1);
+        std::vector<long double> signal;
+        double largestSample = 0.0;
+        for (const int j : BinsToCheck(n))
+        {
+            long double sum = (y[0] + (j % 2 == 0 ? y[1] : -y[1])) / 2.0L;
+            for (int k = 1, t = j; k < n / 2; ++k, t = (t + j) % n)
+                sum += PackedR(y, k) * at(cosine, t) + PackedI(y, k) * at(sine, t);
+            signal.push_back(sum);
+            largestSample = std::fmax(largestSample, std::fabs(static_cast<double>(sum)));
+        }
+
+        for (const SBuild& build : builds)
+        {
+            SCOPED_TRACE(build.name);
+            const std::vector<double> a = Forward(x, build.transform);
+            const std::vector<double> b = Transformed(y, -1, build.transform);
+            double worst = 0.0, worstSample = 0.0;
+            std::size_t i = 0;
+            for (const int k : BinsToCheck(n))
+            {
+                worst = std::fmax(worst, std::fabs(PackedR(a, k) - static_cast<double>(r[i])));
+                worst = std::fmax(worst, std::fabs(PackedI(a, k) - static_cast<double>(im[i])));
+                const double sample = b[static_cast<std::size_t>(k)];
+                worstSample = std::fmax(worstSample, std::fabs(sample - static_cast<double>(signal[i])));
+                ++i;
+            }
+            EXPECT_LE(worst, 1e-14 * largest);
+            EXPECT_LE(worstSample, 1e-14 * largestSample);
+        }
     }
 }
 
 TEST(RealFFT, ForwardThenBackwardScalesByHalfTheSize)
 {
-    for (const int n : Sizes())
-    {
-        SCOPED_TRACE(n);
-        const std::vector<double> x = Noise(n, 99);
-        std::vector<double> a = x;
-        TFFT fft;
-        fft.SetCount(n);
-        fft.Transform(0, a.data()); // any sign >= 0 is forward
-        fft.Transform(-1, a.data());
-        for (int j = 0; j < n; ++j)
-            ASSERT_NEAR(a[static_cast<std::size_t>(j)], x[static_cast<std::size_t>(j)] * n / 2, 1e-12 * n)
-                << "at " << j;
-    }
+    for (const SBuild& build : Builds())
+        for (const int n : Sizes())
+        {
+            SCOPED_TRACE(testing::Message() << build.name << " " << n);
+            const std::vector<double> x = Noise(n, 99);
+            // Any sign >= 0 is forward.
+            const std::vector<double> a = Transformed(Transformed(x, 0, build.transform), -1, build.transform);
+            for (int j = 0; j < n; ++j)
+                ASSERT_NEAR(a[static_cast<std::size_t>(j)], x[static_cast<std::size_t>(j)] * n / 2, 1e-12 * n)
+                    << "at " << j;
+        }
 }
 
 struct SKnownSpectrum
@@ -128,19 +187,12 @@ struct SKnownSpectrum
     int bin; // sine bin
 };
 
-class RealFFTKnown : public testing::TestWithParam<SKnownSpectrum>
+// Impulse, constant and a sine at bin m give their closed-form spectra (up to rounding).
+void ExpectClosedForms(int n, int m, double tolerance, RealFFTFunction transform)
 {
-};
-
-// Impulse, constant and sine give their closed-form spectra (up to rounding).
-TEST_P(RealFFTKnown, ClosedForms)
-{
-    const int n = GetParam().n;
-    const double tolerance = 1e-12 * n;
-
     std::vector<double> impulse(static_cast<std::size_t>(n), 0.0);
     impulse.at(0) = 1.0;
-    const std::vector<double> a = Forward(impulse);
+    const std::vector<double> a = Forward(impulse, transform);
     for (int k = 0; k <= n / 2; ++k)
     {
         EXPECT_NEAR(PackedR(a, k), 1.0, tolerance) << "impulse R" << k;
@@ -148,18 +200,32 @@ TEST_P(RealFFTKnown, ClosedForms)
     }
 
     const double c = -0.375;
-    const std::vector<double> b = Forward(std::vector<double>(static_cast<std::size_t>(n), c));
+    const std::vector<double> b = Forward(std::vector<double>(static_cast<std::size_t>(n), c), transform);
     EXPECT_NEAR(b[0], n * c, tolerance);
     for (int j = 1; j < n; ++j)
         EXPECT_NEAR(b[static_cast<std::size_t>(j)], 0.0, tolerance) << "constant " << j;
 
-    const int m = GetParam().bin;
     std::vector<double> sine(static_cast<std::size_t>(n));
     for (int j = 0; j < n; ++j)
         sine[static_cast<std::size_t>(j)] = std::sin(2.0 * std::numbers::pi * m * j / n);
-    const std::vector<double> s = Forward(sine);
+    const std::vector<double> s = Forward(sine, transform);
     for (int j = 0; j < n; ++j)
         EXPECT_NEAR(s[static_cast<std::size_t>(j)], j == 2 * m + 1 ? n / 2.0 : 0.0, tolerance) << "sine " << j;
+}
+
+class RealFFTKnown : public testing::TestWithParam<SKnownSpectrum>
+{
+};
+
+TEST_P(RealFFTKnown, ClosedForms)
+{
+    const int n = GetParam().n;
+    const double tolerance = 1e-12 * n;
+    for (const SBuild& build : Builds())
+    {
+        SCOPED_TRACE(build.name);
+        ExpectClosedForms(n, GetParam().bin, tolerance, build.transform);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RealFFTKnown,
@@ -210,27 +276,11 @@ TEST(TFFT, TablesAreBuiltOncePerSize)
     EXPECT_EQ(fft.GetCount(), 0);
 }
 
-// The builds for particular instruction sets agree bit for bit with the portable one, so
-// the accuracy shown above holds for whichever build runs.
-TEST(RealFFT, InstructionSetBuildsMatchThePortableOne)
+// RealFFT runs the widest build the processor has.
+TEST(RealFFT, UsesTheWidestBuild)
 {
     namespace V = Vantry::Audio::DSP::FFTVariants;
-    if (V::Avx2() == nullptr)
-        GTEST_SKIP() << "no AVX2 build on this processor";
-    for (const int n : Sizes())
-    {
-        SCOPED_TRACE(n);
-        TFFT portableTables, avxTables;
-        portableTables.SetCount(n);
-        avxTables.SetCount(n);
-        std::vector<double> portable = Noise(n, 11), avx = portable;
-        for (const int sign : {1, -1})
-        {
-            V::Portable(n, sign, portable.data(), portableTables.GetIp(), portableTables.GetW());
-            V::Avx2()(n, sign, avx.data(), avxTables.GetIp(), avxTables.GetW());
-            ASSERT_EQ(portable, avx) << "sign " << sign;
-        }
-    }
+    EXPECT_EQ(V::Best(), Builds().back().transform);
 }
 
 TEST(RealFFT, SizesThatAreNoPowerOfTwoLeaveTheDataAlone)
@@ -241,9 +291,12 @@ TEST(RealFFT, SizesThatAreNoPowerOfTwoLeaveTheDataAlone)
         fft.SetCount(n);
         std::vector<double> a = Noise(std::max(n, 1), 4);
         const std::vector<double> before = a;
-        RealFFT(n, 1, a.data(), fft.GetIp(), fft.GetW());
-        RealFFT(n, -1, a.data(), fft.GetIp(), fft.GetW());
-        EXPECT_EQ(a, before) << n;
+        for (const SBuild& build : Builds())
+        {
+            build.transform(n, 1, a.data(), fft.GetIp(), fft.GetW());
+            build.transform(n, -1, a.data(), fft.GetIp(), fft.GetW());
+            EXPECT_EQ(a, before) << build.name << " " << n;
+        }
     }
 }
 

@@ -1,31 +1,20 @@
-// RealFFT built for AVX2, chosen at run time on processors that have it.
+// RealFFT built for AVX2 and FMA, chosen at run time on processors that have them.
 #include "Vantry/Audio/DSP/RealFFTVariants.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 
-#include <cmath>
-#include <cstring>
-#include <numbers>
+#include "Vantry/Audio/DSP/RealFFTEngineHeaders.h"
 
-#pragma GCC target("avx2")
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
 #include "Vantry/Audio/DSP/RealFFTEngine.h"
+#pragma GCC pop_options
 
-namespace Vantry::Audio::DSP {
-
-namespace {
-void RealFFTAvx2(int n, int sign, double* a, int* ip, double* w)
-{
-    RealFFTEngine(n, sign, a, ip, w);
-}
-} // namespace
-
-FFTVariants::RealFFTFunction FFTVariants::Avx2()
+Vantry::Audio::DSP::FFTVariants::RealFFTFunction Vantry::Audio::DSP::FFTVariants::Avx2()
 {
     __builtin_cpu_init(); // safe even when called from a static initializer
-    return __builtin_cpu_supports("avx2") ? &RealFFTAvx2 : nullptr;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? &RealFFTEngine<2> : nullptr;
 }
-
-} // namespace Vantry::Audio::DSP
 
 #else
 

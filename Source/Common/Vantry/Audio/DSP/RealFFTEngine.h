@@ -1,26 +1,37 @@
 #pragma once
 
 // The real FFT's kernels and tables, compiled once per instruction set (RealFFT.cpp,
-// RealFFTAvx2.cpp); every definition has internal linkage. Both builds perform the same
-// operations in the same order and give identical results.
+// RealFFTAvx2.cpp, RealFFTAvx512.cpp); every definition has internal linkage.
+//
+// How the transform is organised. The n real samples are taken as m = n/2 interleaved
+// complex points and transformed by a complex FFT, decimation in frequency, in place:
+// - Radix-4 passes, depth first: one pass over l points (l > 64) does two radix-2 levels
+//   at once and leaves four independent l/4-point transforms, each done whole before the
+//   next, so that the smaller ones run in cache. Twiddles come from the quarter-circle
+//   table in w (e^(2 pi i k / m), k < m/4) and are rotated into the quadrant they belong
+//   to; the loop is split where an exponent crosses a quadrant.
+// - Leaves of 64 points and less: split radix, unrolled at compile time, with twiddles
+//   that are compile-time constants (no table loads).
+// - The output is in bit-reversed order; one pass of 4 x 4 tile swaps puts it in natural
+//   order.
+// - The real pass then turns the complex spectrum into the real one (RealPass).
+// The backward transform runs the real pass first and the complex FFT with conjugate
+// twiddles. Complex products use fused multiply-add (fmaddsub) where the build has it; the
+// butterflies and the real pass take P points per vector: one in the portable build (a
+// two-double vector), two in the AVX2 build, four in the AVX-512 one. Builds may therefore
+// differ in the last bits; each meets the same bound against a long-double DFT.
 
-#include <cmath>
-#include <cstring>
-#include <numbers>
+#include "Vantry/Audio/DSP/RealFFTEngineHeaders.h"
 
-// Two-point vectors pass by value between inlined helpers; their ABI never matters.
+// Vectors pass by value between inlined helpers; their ABI never matters.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace Vantry::Audio::DSP {
 
 namespace {
 
-// One complex number {re, im} in a two-lane vector.
-typedef double Cx __attribute__((vector_size(16)));
-typedef long long CxBits __attribute__((vector_size(16)));
-
-// One or two points from or to memory of any alignment.
-template <class V = Cx>
+// One vector from or to memory of any alignment.
+template <class V>
 inline V Load(const double* p)
 {
     V v;
@@ -34,218 +45,337 @@ inline void Store(double* p, const V& v)
     std::memcpy(p, &v, sizeof v);
 }
 
-inline Cx Flip(Cx v, CxBits mask) { return reinterpret_cast<Cx>(reinterpret_cast<CxBits>(v) ^ mask); }
+typedef double Vec1 __attribute__((vector_size(16)));
+typedef double Vec2 __attribute__((vector_size(32)));
+typedef double Vec4 __attribute__((vector_size(64)));
+typedef long long Bits1 __attribute__((vector_size(16)));
+typedef long long Bits2 __attribute__((vector_size(32)));
+typedef long long Bits4 __attribute__((vector_size(64)));
 
-constexpr long long kSign = static_cast<long long>(0x8000000000000000ULL);
-
-inline Cx Conj(Cx v) { return Flip(v, CxBits{0, kSign}); }
-
-// v * i and v * -i.
-inline Cx TimesI(Cx v) { return Flip(__builtin_shufflevector(v, v, 1, 0), CxBits{kSign, 0}); }
-inline Cx TimesMinusI(Cx v) { return Flip(__builtin_shufflevector(v, v, 1, 0), CxBits{0, kSign}); }
-
-inline Cx Mul(Cx a, Cx b)
+// P complex numbers {re, im, re, im, ...} in one vector.
+template <int P>
+struct TPoints
 {
-    return a * __builtin_shufflevector(b, b, 0, 0) + TimesI(a) * __builtin_shufflevector(b, b, 1, 1);
-}
+    static_assert(P == 1 || P == 2 || P == 4);
+    using V = std::conditional_t<P == 1, Vec1, std::conditional_t<P == 2, Vec2, Vec4>>;
+    using Bits = std::conditional_t<P == 1, Bits1, std::conditional_t<P == 2, Bits2, Bits4>>;
 
-inline Cx MulConj(Cx a, Cx b)
-{
-    return a * __builtin_shufflevector(b, b, 0, 0) - TimesI(a) * __builtin_shufflevector(b, b, 1, 1);
-}
-
-// The complex transform's kernel is e^(+2 pi i jk / m) forward and e^(-2 pi i jk / m) backward.
-template <bool Forward>
-struct TDirection
-{
-    static Cx Rotate(Cx v) { return Forward ? TimesI(v) : TimesMinusI(v); }
-    static Cx Twiddle(Cx v, Cx w) { return Forward ? Mul(v, w) : MulConj(v, w); }
-};
-
-// The complex transform works on m interleaved points; its twiddle table holds
-// e^(2 pi i k / m) for 0 <= k < m/4 (the first quadrant), the rest follows by rotation.
-struct SContext
-{
-    const double* twiddles;
-};
-
-template <bool Forward>
-inline void Leaf4(double* x)
-{
-    using D = TDirection<Forward>;
-    const Cx a = Load(x), b = Load(x + 2), c = Load(x + 4), d = Load(x + 6);
-    const Cx t0 = a + c, t1 = a - c, t2 = b + d, t3 = D::Rotate(b - d);
-    Store(x, t0 + t2);
-    Store(x + 2, t0 - t2);
-    Store(x + 4, t1 + t3);
-    Store(x + 6, t1 - t3);
-}
-
-// One split-radix step on the points j, j + q, j + 2q, j + 3q: the first two become the
-// inputs of the half-length transform, the last two those of the quarter-length ones.
-template <bool Forward>
-inline void Butterfly(double* x0, double* x1, double* x2, double* x3, Cx w1, Cx w3)
-{
-    using D = TDirection<Forward>;
-    const Cx a = Load(x0), b = Load(x1), c = Load(x2), d = Load(x3);
-    Store(x0, a + c);
-    Store(x1, b + d);
-    const Cx t1 = a - c;
-    const Cx t2 = D::Rotate(b - d);
-    Store(x2, D::Twiddle(t1 + t2, w1));
-    Store(x3, D::Twiddle(t1 - t2, w3));
-}
-
-// Two points {re, im, re, im}: two butterflies at a time.
-typedef double Cx2 __attribute__((vector_size(32)));
-typedef long long Cx2Bits __attribute__((vector_size(32)));
-
-inline Cx2 Join(Cx a, Cx b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3); }
-
-inline Cx2 Flip2(const Cx2& v, const Cx2Bits& mask) { return reinterpret_cast<Cx2>(reinterpret_cast<Cx2Bits>(v) ^ mask); }
-
-inline Cx2 TimesI2(const Cx2& v) { return Flip2(__builtin_shufflevector(v, v, 1, 0, 3, 2), Cx2Bits{kSign, 0, kSign, 0}); }
-inline Cx2 TimesMinusI2(const Cx2& v) { return Flip2(__builtin_shufflevector(v, v, 1, 0, 3, 2), Cx2Bits{0, kSign, 0, kSign}); }
-inline Cx2 Conj2(const Cx2& v) { return Flip2(v, Cx2Bits{0, kSign, 0, kSign}); }
-// {p, q} -> {q, p}
-inline Cx2 SwapPoints2(const Cx2& v) { return __builtin_shufflevector(v, v, 2, 3, 0, 1); }
-
-template <bool Forward>
-inline Cx2 Twiddle2(const Cx2& v, const Cx2& w)
-{
-    const Cx2 re = v * __builtin_shufflevector(w, w, 0, 0, 2, 2);
-    const Cx2 im = TimesI2(v) * __builtin_shufflevector(w, w, 1, 1, 3, 3);
-    return Forward ? re + im : re - im;
-}
-
-template <bool Forward>
-inline void Butterfly2(double* x0, double* x1, double* x2, double* x3, const Cx2& w1, const Cx2& w3)
-{
-    const Cx2 a = Load<Cx2>(x0), b = Load<Cx2>(x1), c = Load<Cx2>(x2), d = Load<Cx2>(x3);
-    Store(x0, a + c);
-    Store(x1, b + d);
-    const Cx2 t1 = a - c;
-    const Cx2 t2 = Forward ? TimesI2(b - d) : TimesMinusI2(b - d);
-    Store(x2, Twiddle2<Forward>(t1 + t2, w1));
-    Store(x3, Twiddle2<Forward>(t1 - t2, w3));
-}
-
-// e^(2 pi i e / m) for an exponent in quadrant Q, from the table entry of e - Q m/4.
-template <int Q>
-inline Cx Rotated(Cx w)
-{
-    if constexpr (Q == 0)
-        return w;
-    else if constexpr (Q == 1)
-        return TimesI(w);
-    else
-        return -w;
-}
-
-// Butterflies j = begin .. end-1 of a step whose second twiddle lies in quadrant Q.
-template <bool Forward, int Q>
-__attribute__((always_inline)) inline void StepRange(double* x, int q, int s, const double* t, int begin, int end)
-{
-    double* x1 = x + 2 * q;
-    double* x2 = x + 4 * q;
-    double* x3 = x + 6 * q;
-    const double* t3 = t - Q * q * s * 2; // the table entry of 3js - Q m/4 at t3 + 6js
-    int j = begin;
-    for (; j + 1 < end; j += 2)
+    // Every point {re, im} becomes {part A, part B} (0 the real part, 1 the imaginary one).
+    template <int A, int B>
+    static V Parts(const V& v)
     {
-        const Cx2 w1 = s == 1 ? Load<Cx2>(t + 2 * j) : Join(Load(t + 2 * j * s), Load(t + 2 * (j + 1) * s));
-        const Cx2 w3 = Join(Rotated<Q>(Load(t3 + 6 * j * s)), Rotated<Q>(Load(t3 + 6 * (j + 1) * s)));
-        Butterfly2<Forward>(x + 2 * j, x1 + 2 * j, x2 + 2 * j, x3 + 2 * j, w1, w3);
+        if constexpr (P == 1)
+            return __builtin_shufflevector(v, v, A, B);
+        else if constexpr (P == 2)
+            return __builtin_shufflevector(v, v, A, B, 2 + A, 2 + B);
+        else
+            return __builtin_shufflevector(v, v, A, B, 2 + A, 2 + B, 4 + A, 4 + B, 6 + A, 6 + B);
     }
-    if (j < end)
-        Butterfly<Forward>(x + 2 * j, x1 + 2 * j, x2 + 2 * j, x3 + 2 * j, Load(t + 2 * j * s),
-                           Rotated<Q>(Load(t3 + 6 * j * s)));
-}
+    static V Swap(const V& v) { return Parts<1, 0>(v); }
+    static V DupRe(const V& v) { return Parts<0, 0>(v); }
+    static V DupIm(const V& v) { return Parts<1, 1>(v); }
 
-// The split-radix steps of one l-point transform at x (twiddle stride s = m / l) over
-// j = 0 .. q-1, q = l / 4. The exponent 3js of the second twiddle crosses into the second
-// quadrant at j = q/3 and into the third at j = 2q/3.
-template <bool Forward>
-__attribute__((always_inline)) inline void SplitRadixStep(double* x, int q, int s, const SContext& context)
+    // The points in reverse order.
+    static V Reverse(const V& v)
+    {
+        if constexpr (P == 1)
+            return v;
+        else if constexpr (P == 2)
+            return __builtin_shufflevector(v, v, 2, 3, 0, 1);
+        else
+            return __builtin_shufflevector(v, v, 6, 7, 4, 5, 2, 3, 0, 1);
+    }
+
+    // {c[0], c[0], c[1], c[1], ..} from P doubles at c, or the same from the last down.
+    template <bool Reversed>
+    static V Spread(const double* c)
+    {
+        if constexpr (P == 1)
+            return V{c[0], c[0]};
+        else if constexpr (P == 2)
+        {
+            const Vec1 v = Load<Vec1>(c);
+            return Reversed ? __builtin_shufflevector(v, v, 1, 1, 0, 0) : __builtin_shufflevector(v, v, 0, 0, 1, 1);
+        }
+        else
+        {
+            const Vec2 v = Load<Vec2>(c);
+            return Reversed ? __builtin_shufflevector(v, v, 3, 3, 2, 2, 1, 1, 0, 0)
+                            : __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3);
+        }
+    }
+
+    // The sign bit in the real (Lane 0) or the imaginary (Lane 1) part of every point.
+    template <int Lane>
+    static V FlipSign(const V& v)
+    {
+        Bits mask{};
+        for (int k = Lane; k < 2 * P; k += 2)
+            mask[k] = static_cast<long long>(0x8000000000000000ULL);
+        return reinterpret_cast<V>(reinterpret_cast<Bits>(v) ^ mask);
+    }
+
+    // a * b - c in the real parts, a * b + c in the imaginary ones.
+    static V MulAddSub(const V& a, const V& b, const V& c)
+    {
+#if defined(__FMA__)
+        if constexpr (P == 1)
+            return reinterpret_cast<V>(_mm_fmaddsub_pd(reinterpret_cast<__m128d>(a), reinterpret_cast<__m128d>(b),
+                                                       reinterpret_cast<__m128d>(c)));
+        else if constexpr (P == 2)
+            return reinterpret_cast<V>(_mm256_fmaddsub_pd(reinterpret_cast<__m256d>(a),
+                                                          reinterpret_cast<__m256d>(b), reinterpret_cast<__m256d>(c)));
+#if defined(__AVX512F__)
+        else
+            return reinterpret_cast<V>(_mm512_fmaddsub_pd(reinterpret_cast<__m512d>(a),
+                                                          reinterpret_cast<__m512d>(b), reinterpret_cast<__m512d>(c)));
+#endif
+#endif
+        return a * b + FlipSign<0>(c);
+    }
+
+    // v * i^(+1) forward, v * i^(-1) backward.
+    template <bool Forward>
+    static V Rotate(const V& v)
+    {
+        return FlipSign<Forward ? 0 : 1>(Swap(v));
+    }
+
+    // v * w forward, v * conj(w) backward, for w split into {re, re} and {im, im}.
+    template <bool Forward>
+    static V Twiddle(const V& v, const V& wRe, const V& wIm)
+    {
+        return MulAddSub(v, wRe, Swap(v) * (Forward ? wIm : -wIm));
+    }
+
+    template <bool Forward>
+    static V Twiddle(const V& v, const V& w)
+    {
+        return Twiddle<Forward>(v, DupRe(w), DupIm(w));
+    }
+};
+
+using TCx = TPoints<1>;
+using TCx2 = TPoints<2>;
+using Cx = TCx::V;
+using Cx2 = TCx2::V;
+
+// P table points stride points apart.
+template <int P>
+__attribute__((always_inline)) inline typename TPoints<P>::V Gather(const double* p, int stride)
 {
-    const int j1 = (q + 2) / 3;
-    const int j2 = (2 * q + 2) / 3;
-    StepRange<Forward, 0>(x, q, s, context.twiddles, 0, j1);
-    StepRange<Forward, 1>(x, q, s, context.twiddles, j1, j2);
-    StepRange<Forward, 2>(x, q, s, context.twiddles, j2, q);
+    if constexpr (P == 1)
+        return Load<Cx>(p);
+    else
+    {
+        const auto low = Gather<P / 2>(p, stride);
+        const auto high = Gather<P / 2>(p + P * stride, stride);
+        if constexpr (P == 2)
+            return __builtin_shufflevector(low, high, 0, 1, 2, 3);
+        else
+            return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
 }
 
-// Transforms of fixed small length, unrolled by the compiler.
-template <bool Forward, int L>
-__attribute__((always_inline)) inline void SplitRadixFixed(double* x, int s, const SContext& context)
+// ---------------------------------------------------------------------------------------
+// Leaves: split radix over L <= 64 points with constant twiddles, up to P points per vector.
+
+// cos and sin of 2 pi k / L at compile time: the quadrant is split off exactly, the rest
+// (below pi/2) goes through a long-double Taylor series, then rounds to double.
+struct SUnit
+{
+    double re;
+    double im;
+};
+
+constexpr SUnit UnitRoot(int k, int l)
+{
+    k %= l;
+    const int quadrant = 4 * k / l;
+    const long double x = std::numbers::pi_v<long double> / 2 * (4 * k - quadrant * l) / l;
+    long double c = 0, s = 0, term = 1;
+    for (int i = 0; i < 30; ++i)
+    {
+        // term = x^i / i!
+        if (i % 4 == 0)
+            c += term;
+        else if (i % 4 == 1)
+            s += term;
+        else if (i % 4 == 2)
+            c -= term;
+        else
+            s -= term;
+        term = term * x / (i + 1);
+    }
+    const long double re[4] = {c, -s, -c, s};
+    const long double im[4] = {s, c, -s, -c};
+    return {static_cast<double>(re[quadrant]), static_cast<double>(im[quadrant])};
+}
+
+// Twiddles e^(2 pi i kj / L) for the P points from J on, split into real and imaginary
+// parts.
+template <int L, int K, int J, int P>
+struct TLeafTwiddle
+{
+    using V = typename TPoints<P>::V;
+    static constexpr double Part(int lane, bool imaginary)
+    {
+        const SUnit u = UnitRoot(K * (J + lane / 2), L);
+        return imaginary ? u.im : u.re;
+    }
+    template <int... Lane>
+    static constexpr V Make(bool imaginary, std::integer_sequence<int, Lane...>)
+    {
+        return V{Part(Lane, imaginary)...};
+    }
+    static constexpr V re = Make(false, std::make_integer_sequence<int, 2 * P>{});
+    static constexpr V im = Make(true, std::make_integer_sequence<int, 2 * P>{});
+};
+
+// One split-radix step on the points j, j + q, j + 2q, j + 3q for the P values of j from J
+// on: the first two become the inputs of the half-length transform, the last two those of
+// the quarter-length ones.
+template <bool Forward, int L, int J, int P>
+__attribute__((always_inline)) inline void LeafGroup(double* x)
+{
+    using T = TPoints<P>;
+    using V = typename T::V;
+    using W1 = TLeafTwiddle<L, 1, J, P>;
+    using W3 = TLeafTwiddle<L, 3, J, P>;
+    constexpr int q = L / 4;
+    double* x0 = x + 2 * J;
+    const V a = Load<V>(x0), b = Load<V>(x0 + 2 * q), c = Load<V>(x0 + 4 * q), d = Load<V>(x0 + 6 * q);
+    Store(x0, a + c);
+    Store(x0 + 2 * q, b + d);
+    const V t1 = a - c;
+    const V t2 = T::template Rotate<Forward>(b - d);
+    Store(x0 + 4 * q, T::template Twiddle<Forward>(t1 + t2, W1::re, W1::im));
+    Store(x0 + 6 * q, T::template Twiddle<Forward>(t1 - t2, W3::re, W3::im));
+}
+
+template <bool Forward, int L, int P>
+__attribute__((always_inline)) inline void Leaf(double* x)
 {
     if constexpr (L == 2)
     {
-        const Cx a = Load(x), b = Load(x + 2);
+        const Cx a = Load<Cx>(x), b = Load<Cx>(x + 2);
         Store(x, a + b);
         Store(x + 2, a - b);
     }
     else if constexpr (L == 4)
-        Leaf4<Forward>(x);
+    {
+        const Cx a = Load<Cx>(x), b = Load<Cx>(x + 2), c = Load<Cx>(x + 4), d = Load<Cx>(x + 6);
+        const Cx t0 = a + c, t1 = a - c, t2 = b + d, t3 = TCx::Rotate<Forward>(b - d);
+        Store(x, t0 + t2);
+        Store(x + 2, t0 - t2);
+        Store(x + 4, t1 + t3);
+        Store(x + 6, t1 - t3);
+    }
     else if constexpr (L > 4)
     {
-        SplitRadixStep<Forward>(x, L / 4, s, context);
-        SplitRadixFixed<Forward, L / 2>(x, 2 * s, context);
-        SplitRadixFixed<Forward, L / 4>(x + L, 4 * s, context);
-        SplitRadixFixed<Forward, L / 4>(x + L + L / 2, 4 * s, context);
+        constexpr int group = P < L / 4 ? P : L / 4;
+        [x]<int... J>(std::integer_sequence<int, J...>)
+        { (LeafGroup<Forward, L, group * J, group>(x), ...); }(std::make_integer_sequence<int, L / 4 / group>{});
+        Leaf<Forward, L / 2, P>(x);
+        Leaf<Forward, L / 4, P>(x + L);
+        Leaf<Forward, L / 4, P>(x + L + L / 2);
     }
 }
 
-template <bool Forward>
-__attribute__((noinline)) void SplitRadix16(double* x, int s, const SContext& context)
+template <bool Forward, int L, int P>
+__attribute__((noinline)) void LeafCall(double* x)
 {
-    SplitRadixFixed<Forward, 16>(x, s, context);
+    Leaf<Forward, L, P>(x);
 }
 
-template <bool Forward>
-__attribute__((noinline)) void SplitRadix32(double* x, int s, const SContext& context)
+// ---------------------------------------------------------------------------------------
+// Radix-4 passes.
+
+// e^(2 pi i e / m) for an exponent in quadrant Q, from the table entry of e - Q m/4.
+template <int P, int Q>
+inline typename TPoints<P>::V Rotated(const typename TPoints<P>::V& w)
 {
-    SplitRadixFixed<Forward, 32>(x, s, context);
+    if constexpr (Q == 0)
+        return w;
+    else if constexpr (Q == 1)
+        return TPoints<P>::template Rotate<true>(w);
+    else
+        return -w;
+}
+
+// Radix-4 butterflies j = begin .. end-1 over the l = 4q points at x with twiddle stride s,
+// P at a time (the rest one at a time), where the exponent 2js lies in quadrant Q2 and
+// 3js in Q3. Outputs go where two radix-2 levels would put them: x[j] the sum, x[q + j]
+// the second half of the even part, x[2q + j] and x[3q + j] the odd ones.
+template <bool Forward, int P, int Q2, int Q3>
+__attribute__((always_inline)) inline void Radix4Range(double* x, int q, int s, const double* t, int begin, int end)
+{
+    using T = TPoints<P>;
+    using V = typename T::V;
+    const double* t2 = t - Q2 * q * s * 2; // the table entry of 2js - Q2 m/4 at t2 + 4js
+    const double* t3 = t - Q3 * q * s * 2; // the table entry of 3js - Q3 m/4 at t3 + 6js
+    int j = begin;
+    for (; j + P <= end; j += P)
+    {
+        double* x0 = x + 2 * j;
+        const V a = Load<V>(x0), b = Load<V>(x0 + 2 * q), c = Load<V>(x0 + 4 * q), d = Load<V>(x0 + 6 * q);
+        const V w1 = s == 1 ? Load<V>(t + 2 * j) : Gather<P>(t + 2 * j * s, s);
+        const V w2 = Rotated<P, Q2>(Gather<P>(t2 + 4 * j * s, 2 * s));
+        const V w3 = Rotated<P, Q3>(Gather<P>(t3 + 6 * j * s, 3 * s));
+        const V t0 = a + c, t1 = a - c, u0 = b + d, u1 = T::template Rotate<Forward>(b - d);
+        Store(x0, t0 + u0);
+        Store(x0 + 2 * q, T::template Twiddle<Forward>(t0 - u0, w2));
+        Store(x0 + 4 * q, T::template Twiddle<Forward>(t1 + u1, w1));
+        Store(x0 + 6 * q, T::template Twiddle<Forward>(t1 - u1, w3));
+    }
+    if constexpr (P > 1)
+        if (j < end)
+            Radix4Range<Forward, 1, Q2, Q3>(x, q, s, t, j, end);
 }
 
 // Decimation in frequency over l points at x with twiddle stride s = m / l; the output is
 // in bit-reversed order.
-template <bool Forward>
-void SplitRadix(double* x, int l, int s, const SContext& context)
+template <bool Forward, int P>
+void Transform(double* x, int l, int s, const double* twiddles)
 {
     switch (l)
     {
     case 1:
         return;
     case 2:
-        SplitRadixFixed<Forward, 2>(x, s, context);
-        return;
+        return Leaf<Forward, 2, P>(x);
     case 4:
-        SplitRadixFixed<Forward, 4>(x, s, context);
-        return;
+        return Leaf<Forward, 4, P>(x);
     case 8:
-        SplitRadixFixed<Forward, 8>(x, s, context);
-        return;
+        return Leaf<Forward, 8, P>(x);
     case 16:
-        SplitRadix16<Forward>(x, s, context);
-        return;
+        return LeafCall<Forward, 16, P>(x);
     case 32:
-        SplitRadix32<Forward>(x, s, context);
-        return;
+        return LeafCall<Forward, 32, P>(x);
+    case 64:
+        return LeafCall<Forward, 64, P>(x);
     default:
         break;
     }
+    // 2js crosses into the second quadrant at j = q/2, 3js at j = q/3 and 2q/3.
     const int q = l / 4;
-    SplitRadixStep<Forward>(x, q, s, context);
-    SplitRadix<Forward>(x, 2 * q, 2 * s, context);
-    SplitRadix<Forward>(x + 4 * q, q, 4 * s, context);
-    SplitRadix<Forward>(x + 6 * q, q, 4 * s, context);
+    const int third = (q + 2) / 3;
+    const int twoThirds = (2 * q + 2) / 3;
+    Radix4Range<Forward, P, 0, 0>(x, q, s, twiddles, 0, third);
+    Radix4Range<Forward, P, 0, 1>(x, q, s, twiddles, third, q / 2);
+    Radix4Range<Forward, P, 1, 1>(x, q, s, twiddles, q / 2, twoThirds);
+    Radix4Range<Forward, P, 1, 2>(x, q, s, twiddles, twoThirds, q);
+    for (int k = 0; k < 4; ++k)
+        Transform<Forward, P>(x + 2 * k * q, q, 4 * s, twiddles);
 }
+
+// ---------------------------------------------------------------------------------------
+// Bit reversal and tables.
 
 inline void SwapPoints(double* a, int j, int k)
 {
-    const Cx v = Load(a + 2 * j);
-    Store(a + 2 * j, Load(a + 2 * k));
+    const Cx v = Load<Cx>(a + 2 * j);
+    Store(a + 2 * j, Load<Cx>(a + 2 * k));
     Store(a + 2 * k, v);
 }
 
@@ -268,27 +398,54 @@ void BitReverse(double* a, int bits, const int* rev)
                         SwapPoints(a, index(hi, mid, lo), index(rev[lo], mid, rev[hi]));
         return;
     }
-    // In 4 x 4 tiles: rows hb + u h/4 (u = 0..3) by columns 4 lb .. 4 lb + 3, whose partners
-    // fill the tile (rev(4 lb), rev(4 hb)), four points (one cache line) per row.
+    // In 4 x 4 tiles: rows hb + u h/4 (u = 0..3) by columns 4 lb .. 4 lb + 3 (four points,
+    // one cache line, per row). The partner of the point in row u, column t is in row rev2 t,
+    // column rev2 u of the tile (rev(4 lb), rev(4 hb)), rev2 reversing two bits: the tiles
+    // swap, each transposed with its rows and columns in the order 0, 2, 1, 3. The column
+    // blocks go in bit-reversed order, so that the partner tiles come row after row.
     const int tiles = h / 4;
+    const int rowStride = 2 * (tiles << hiShift);
+    auto load = [&](int row, int mid, int column, Cx2* lo, Cx2* hi)
+    {
+        for (int u = 0; u < 4; ++u)
+        {
+            const double* p = a + 2 * index(row, mid, column) + u * rowStride;
+            lo[u] = Load<Cx2>(p);
+            hi[u] = Load<Cx2>(p + 4);
+        }
+    };
+    // Row v of the new tile: column rev2 v of rows 0, 2, 1, 3.
+    auto store = [&](int row, int mid, int column, const Cx2* lo, const Cx2* hi)
+    {
+        double* p = a + 2 * index(row, mid, column);
+        const Cx2* const halves[4] = {lo, hi, lo, hi};
+        for (int v = 0; v < 4; ++v, p += rowStride)
+        {
+            const Cx2* x = halves[v];
+            if (v < 2)
+            {
+                Store(p, __builtin_shufflevector(x[0], x[2], 0, 1, 4, 5));
+                Store(p + 4, __builtin_shufflevector(x[1], x[3], 0, 1, 4, 5));
+            }
+            else
+            {
+                Store(p, __builtin_shufflevector(x[0], x[2], 2, 3, 6, 7));
+                Store(p + 4, __builtin_shufflevector(x[1], x[3], 2, 3, 6, 7));
+            }
+        }
+    };
     for (int mid = 0; mid < mids; ++mid)
         for (int hb = 0; hb < tiles; ++hb)
-            for (int lb = 0; lb < tiles; ++lb)
+            for (int pb = 0; pb < tiles; ++pb)
             {
-                const int partner = rev[4 * lb] * tiles + rev[4 * hb];
-                const int self = hb * tiles + lb;
-                if (partner < self)
+                const int lb = rev[4 * pb], plb = rev[4 * hb];
+                if (pb * tiles + plb < hb * tiles + lb)
                     continue;
-                for (int u = 0; u < 4; ++u)
-                {
-                    const int hi = hb + u * tiles;
-                    for (int t = 0; t < 4; ++t)
-                    {
-                        const int lo = 4 * lb + t;
-                        if (partner != self || hi < rev[lo])
-                            SwapPoints(a, index(hi, mid, lo), index(rev[lo], mid, rev[hi]));
-                    }
-                }
+                Cx2 selfLo[4], selfHi[4], partnerLo[4], partnerHi[4];
+                load(hb, mid, 4 * lb, selfLo, selfHi);
+                load(pb, mid, 4 * plb, partnerLo, partnerHi);
+                store(pb, mid, 4 * plb, selfLo, selfHi);
+                store(hb, mid, 4 * lb, partnerLo, partnerHi);
             }
 }
 
@@ -348,50 +505,43 @@ void MakeCosineTable(int nc, double* c)
 // spectrum X, over the pairs (k, m - k): with h = (1 + i e^(2 pi i k / n)) / 2 and
 // D = Z[k] - conj(Z[m-k]), X[k] = Z[k] - hD and X[m-k] = Z[m-k] + conj(hD). The backward
 // pass is the same with conj(h).
-template <bool Forward>
-void RealPass(int n, double* a, const double* c)
+// Pairs k, k+1, .. with m-k, m-k-1, .., P of each at a time, then the rest one at a time.
+template <bool Forward, int P>
+void RealPass(int n, double* a, const double* c, int k = 1)
 {
+    using T = TPoints<P>;
+    using V = typename T::V;
     const int m = n / 2;
     const int nc = n / 4;
-    int k = 1;
-    // Two pairs at a time: (k, k+1) with (m-k, m-k-1).
-    for (; k + 1 < nc; k += 2)
+    for (; k + P <= nc; k += P)
     {
         double* p = a + 2 * k;
-        double* q = a + 2 * (m - k - 1);
-        const Cx2 zk = Load<Cx2>(p);
-        const Cx2 zm = SwapPoints2(Load<Cx2>(q));
-        const Cx2 d = zk - Conj2(zm);
-        const Cx2 h = {0.5 - c[nc - k], c[k], 0.5 - c[nc - k - 1], c[k + 1]};
-        const Cx2 y = Twiddle2<Forward>(d, h);
+        double* q = a + 2 * (m - k - P + 1);
+        const V zk = Load<V>(p);
+        const V zm = T::Reverse(Load<V>(q));
+        const V d = zk - T::template FlipSign<1>(zm);
+        // h[k + j] = 1/2 - c[nc - k - j] + i c[k + j]
+        const V hRe = 0.5 - T::template Spread<true>(c + nc - k - P + 1);
+        const V hIm = T::template Spread<false>(c + k);
+        const V y = T::template Twiddle<Forward>(d, hRe, hIm);
         Store(p, zk - y);
-        Store(q, SwapPoints2(zm + Conj2(y)));
+        Store(q, T::Reverse(zm + T::template FlipSign<1>(y)));
     }
-    for (; k < nc; ++k)
-    {
-        double* p = a + 2 * k;
-        double* q = a + 2 * (m - k);
-        const Cx zk = Load(p);
-        const Cx zm = Load(q);
-        const Cx d = zk - Conj(zm);
-        const Cx h = {0.5 - c[nc - k], c[k]};
-        const Cx y = Forward ? Mul(d, h) : MulConj(d, h);
-        Store(p, zk - y);
-        Store(q, zm + Conj(y));
-    }
+    if constexpr (P > 1)
+        RealPass<Forward, 1>(n, a, c, k);
 }
 
-template <bool Forward>
+template <bool Forward, int P>
 void ComplexFFT(int m, double* a, const int* ip, const double* w)
 {
-    const SContext context{w};
-    SplitRadix<Forward>(a, m, 1, context);
+    Transform<Forward, P>(a, m, 1, w);
     if (m >= 4)
         BitReverse(a, Log2(m), ip + 2);
 }
 
-// RealFFT of RealFFT.h.
-inline void RealFFTEngine(int n, int sign, double* a, int* ip, double* w)
+// RealFFT of RealFFT.h, with up to P points per vector.
+template <int P>
+void RealFFTEngine(int n, int sign, double* a, int* ip, double* w)
 {
     if (n < 2 || (n & (n - 1)) != 0)
         return;
@@ -411,9 +561,9 @@ inline void RealFFTEngine(int n, int sign, double* a, int* ip, double* w)
     const double* c = w + nw;
     if (sign >= 0)
     {
-        ComplexFFT<true>(m, a, ip, w);
+        ComplexFFT<true, P>(m, a, ip, w);
         if (n > 4)
-            RealPass<true>(n, a, c);
+            RealPass<true, P>(n, a, c);
         const double x = a[0] - a[1];
         a[0] += a[1];
         a[1] = x;
@@ -423,12 +573,11 @@ inline void RealFFTEngine(int n, int sign, double* a, int* ip, double* w)
         a[1] = 0.5 * (a[0] - a[1]);
         a[0] -= a[1];
         if (n > 4)
-            RealPass<false>(n, a, c);
-        ComplexFFT<false>(m, a, ip, w);
+            RealPass<false, P>(n, a, c);
+        ComplexFFT<false, P>(m, a, ip, w);
     }
 }
 
 } // namespace
 
 } // namespace Vantry::Audio::DSP
-
