@@ -119,7 +119,9 @@ inline Class BaseClass()
     static Class cls = [] {
         Class c = objc_allocateClassPair(objc_getClass("NSView"), "GUIEventTestBaseView", 0);
         ObjcTest::Add(c, "viewDidHide", Impl::BaseVoid, "v@:");
-        ObjcTest::Add(c, "keyDown:", Impl::BaseObject, "v@:@");
+        for (const char* message : {"keyDown:", "keyUp:", "mouseDown:", "mouseUp:", "rightMouseDown:",
+                                    "rightMouseUp:", "scrollWheel:", "mouseMoved:", "mouseDragged:"})
+            ObjcTest::Add(c, message, Impl::BaseObject, "v@:@");
         ObjcTest::Add(c, "setEnabled:", Impl::BaseBool, "v@:c");
         ObjcTest::Add(c, "becomeFirstResponder", Impl::BaseAnswerYes, "c@:");
         ObjcTest::Add(c, "windowShouldClose:", Impl::BaseShouldClose, "c@:@");
