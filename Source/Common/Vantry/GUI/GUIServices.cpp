@@ -3,6 +3,7 @@
 #include <CoreGraphics/CGEventSource.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "Vantry/GUI/CocoaUtilities.h"
 #include "Vantry/GUI/Conversions.h"
@@ -141,7 +142,7 @@ int DrawnColor(id color)
 {
     Graphics::CDIBBitmap bitmap(Core::C2DSize(1, 1), 32);
     CGContextRef context = bitmap.GetNativeContext();
-    const Graphics::IRGBPixelAccess* pPixels = bitmap.GetPixelAccess();
+    const std::unique_ptr<const Graphics::IRGBPixelAccess> pPixels(bitmap.GetPixelAccess());
     if (!context || !pPixels)
         return 0;
     CAutoreleasePoolGuard pool;

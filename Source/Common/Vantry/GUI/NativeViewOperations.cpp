@@ -257,8 +257,13 @@ void MoveNativeWindowBy(NSWindow* window, const Core::C2DPoint& offset)
 
 void SetNativeWindowTopLeft(NSWindow* window, const Core::C2DPoint& position)
 {
-    if ((window = ToNSWindow(window)))
-        ObjCSend<void, NSPoint>(window, Selector("setFrameTopLeftPoint:"), FrameworkPointToScreen(position));
+    if (!(window = ToNSWindow(window)))
+        return;
+    // The frame's top edge lies above the top row of pixels, whose Cocoa row the point
+    // converts to; so the window's position reads back as the point given.
+    NSPoint topLeft = FrameworkPointToScreen(position);
+    topLeft.y += 1;
+    ObjCSend<void, NSPoint>(window, Selector("setFrameTopLeftPoint:"), topLeft);
 }
 
 void SetNativeWindowFrameSize(NSWindow* window, const Core::C2DSize& size)
