@@ -264,6 +264,19 @@ TEST_F(GUIServicesTest, ViewOperationsApplyToTheView)
 
     ActivateNativeWindow(static_cast<NSWindow*>(window));
     EXPECT_TRUE(IsNativeWindowKey(static_cast<NSWindow*>(window)));
+
+    Msg(window, "display");
+    ASSERT_FALSE(Msg<BOOL>(a, "needsDisplay"));
+    InvalidateNativeViewRect(a, C2DRectangle(0, 0, 5, 5));
+    EXPECT_TRUE(Msg<BOOL>(a, "needsDisplay"));
+    Msg(window, "display");
+    InvalidateNativeView(b);
+    EXPECT_TRUE(Msg<BOOL>(b, "needsDisplay"));
+
+    Msg<id>(b, "retain");
+    RemoveNativeView(b);
+    EXPECT_EQ(Msg<id>(b, "superview"), nullptr);
+    Msg(b, "release");
 }
 
 TEST_F(GUIServicesTest, NullViewsAndWindowsDoNothing)
