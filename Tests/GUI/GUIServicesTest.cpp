@@ -422,6 +422,10 @@ TEST_F(GUIServicesTest, NativeReparentingKeepsTheFrameworkPosition)
     EXPECT_EQ(GetNativeViewPosition(view), C2DPoint(10, 30));
     SetNativeViewParent(view, static_cast<NSView*>(target)); // already there
     EXPECT_EQ(GetNativeViewPosition(view), C2DPoint(10, 30));
+    // Without a new parent the view would be let go: it stays where it is.
+    SetNativeViewParent(view, nullptr);
+    EXPECT_EQ(Msg<id>(view, "superview"), target);
+    EXPECT_EQ(GetNativeViewPosition(view), C2DPoint(10, 30));
 }
 
 TEST_F(GUIServicesTest, NullWindowMarkIsReadFromTheInstanceVariable)
