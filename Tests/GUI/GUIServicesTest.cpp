@@ -358,7 +358,8 @@ TEST_F(GUIServicesTest, WindowOperationsApplyToTheWindow)
 TEST_F(GUIServicesTest, FocusGoesToTheViewInTheKeyWindow)
 {
     id window = Window(CGRectMake(100, 100, 300, 200));
-    auto* view = static_cast<NSView*>(Subview(Content(window), CGRectMake(0, 0, 50, 50), GUIEventTest::RecorderClass()));
+    id recorder = Subview(Content(window), CGRectMake(0, 0, 50, 50), GUIEventTest::RecorderClass());
+    auto* view = static_cast<NSView*>(recorder);
     EXPECT_FALSE(HasNativeFocus(view));
     FocusNativeView(view);
     EXPECT_TRUE(HasNativeFocus(view));

@@ -4,6 +4,7 @@
 // per method shape. Nothing reaches the Cocoa superclass unless a handler calls CallSuper.
 
 #include <AppKit/NSView.h>
+#include <objc/message.h>
 
 #include "Vantry/GUI/IEvent.h"
 #include "Vantry/GUI/INativeEvent.h"

@@ -29,7 +29,7 @@ double FrameHeight(const void* object)
     return ObjCSend<NSRect>(object, frame).size.height;
 }
 
-// The main screen's frame; null when there is no screen.
+// The main screen's height; false when there is no screen.
 bool MainScreenHeight(double& height)
 {
     id screens = ObjCSendClass<id>(objc_getClass("NSScreen"), sel_registerName("screens"));

@@ -367,8 +367,8 @@ Core::C2DRectangle GetNativeWindowContentRect(NSWindow* window)
     if (!(window = ToNSWindow(window)))
         return Core::C2DRectangle();
     const NSRect content = ContentRect(window);
-    return Core::C2DRectangle(Core::C2DPoint(TruncateCoordinate(content.origin.x), TruncateCoordinate(content.origin.y)),
-                              RoundedSize(content.size));
+    const Core::C2DPoint origin(TruncateCoordinate(content.origin.x), TruncateCoordinate(content.origin.y));
+    return Core::C2DRectangle(origin, RoundedSize(content.size));
 }
 
 Core::C2DPoint GetNativeWindowScreenPosition(NSWindow* window)
