@@ -157,6 +157,8 @@ TEST(CFStringTest, BridgedWithNSString)
     auto* ns = (NSString*)cf.str();
     EXPECT_STREQ(Msg<const char*>(ns, "UTF8String"), "bridge \xE2\x86\x94");
     EXPECT_EQ(Msg<NSUInteger>(ns, "length"), 8u);
+    EXPECT_EQ(Msg<unsigned short>(ns, "characterAtIndex:", NSUInteger(0)), u'b');
+    EXPECT_EQ(Msg<unsigned short>(ns, "characterAtIndex:", NSUInteger(7)), 0x2194);
     EXPECT_EQ(Msg<BOOL>(ns, "isKindOfClass:", objc_getClass("NSString")), YES);
     EXPECT_EQ(Msg<id>(ns, "retain"), ns);
     EXPECT_EQ(CFGetRetainCount(cf.object), 2);

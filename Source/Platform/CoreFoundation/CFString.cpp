@@ -187,6 +187,16 @@ NSUInteger Length(id self, SEL)
     return static_cast<NSUInteger>(AsString(self)->utf16Length);
 }
 
+// A code unit past the end is a programming error, as on the platform.
+unsigned short CharacterAtIndex(id self, SEL, NSUInteger index)
+{
+    const __CFString* text = AsString(self);
+    if (index >= static_cast<NSUInteger>(text->utf16Length))
+        _objc_fatal("-[NSString characterAtIndex:]: index %lu beyond length %ld", static_cast<unsigned long>(index),
+                    static_cast<long>(text->utf16Length));
+    return static_cast<unsigned short>(ToUtf16(text, false)[index]);
+}
+
 BOOL IsEqualToString(id self, SEL, id other)
 {
     return other && IsKindOf(other, &NSString_class) && SameText(AsString(self), AsString(other)) ? YES : NO;
@@ -252,6 +262,7 @@ void RegisterStringClass()
     AddMethod(cls, "dealloc", Dealloc, "v@:");
     AddMethod(cls, "UTF8String", UTF8String, "r*@:");
     AddMethod(cls, "length", Length, "Q@:");
+    AddMethod(cls, "characterAtIndex:", CharacterAtIndex, "S@:Q");
     AddMethod(cls, "isEqualToString:", IsEqualToString, "c@:@");
     AddMethod(cls, "isEqual:", IsEqualToString, "c@:@");
     AddMethod(cls, "hash", Hash, "Q@:");

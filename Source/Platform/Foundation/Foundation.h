@@ -17,6 +17,7 @@
 // NSAutoreleasePool        -init (pushes the pool) -drain / -release (drains it, newest first)
 // NSThread                 +currentThread +mainThread +isMainThread -isMainThread
 // NSString (CFString)      +stringWithUTF8String: -initWithUTF8String: -UTF8String -length
+//                          -characterAtIndex: (a UTF-16 code unit; past the end aborts)
 //                          -isEqualToString:
 // NSData (CFData)          +dataWithBytes:length: -initWithBytes:length: -bytes -length
 // NSNumber (CFNumber)      +numberWithBool: +numberWithInt: +numberWithInteger:
