@@ -356,3 +356,79 @@ TEST(AudioPluginInternalsTest, FolderTreesCopyWhole)
     EXPECT_EQ(0, tree.GetSubFolders().GetCount());
     EXPECT_STREQ("Factory Presets", tree.GetName());
 }
+
+TEST(AudioPluginInternalsTest, ControllerSettingsFollowTheGlobalSettingsWhileAsked)
+{
+    struct SCase
+    {
+        bool inputs;
+        bool follows;
+    };
+    for (const SCase& c : {SCase{true, true}, SCase{true, false}, SCase{false, true}, SCase{false, false}})
+    {
+        SCOPED_TRACE(std::to_string(c.inputs) + std::to_string(c.follows));
+        STestFilterShape shape;
+        shape.params = 2;
+        shape.outputParams = 2;
+        SInstance instance(shape);
+        CTestInternals& internals = *instance.pInternals;
+        CAudioPluginDefaultSettings& defaults = instance.settings.GetDefaultSettings();
+        (c.inputs ? internals.GetInputCCFollowsGlobal() : internals.GetOutputCCFollowsGlobal()).SetValue(c.follows);
+        CMIDICCSettings settings;
+        if (c.inputs)
+            defaults.GetInputCCSettings(settings);
+        else
+            defaults.GetOutputCCSettings(settings);
+        ASSERT_EQ(c.inputs ? 3 : 2, settings.GetCount());
+        CMIDIController& controller = internals.GetMIDIController();
+        auto& changed = c.inputs ? controller.GetInputCCSettings() : controller.GetOutputCCSettings();
+        auto& other = c.inputs ? controller.GetOutputCCSettings() : controller.GetInputCCSettings();
+        const int before = changed.GetAt(1).GetNumber();
+        const int otherBefore = other.GetAt(1).GetNumber();
+        ASSERT_NE(42, before);
+        settings[1].SetNumber(42);
+        if (c.inputs)
+            defaults.SetInputCCSettings(settings);
+        else
+            defaults.SetOutputCCSettings(settings);
+        EXPECT_EQ(c.follows ? 42 : before, changed.GetAt(1).GetNumber());
+        // The other side keeps its settings.
+        EXPECT_EQ(otherBefore, other.GetAt(1).GetNumber());
+    }
+}
+
+TEST(AudioPluginInternalsTest, RefreshRateReachesBothOutputClocks)
+{
+    STestFilterShape shape;
+    shape.ownClock = true;
+    SInstance instance(shape, {}, "AU", true, [](CAudioPluginSetup& setup) { setup.defaultOutputRefreshRate = 30.0; });
+    CTestInternals& internals = *instance.pInternals;
+    EXPECT_EQ(30.0, internals.GetOutputClock().GetRefreshRate());
+    EXPECT_EQ(30.0, instance.Filter().GetOwnClock().GetRefreshRate());
+    ASSERT_TRUE(instance.settings.GetDefaultSettings().SetOutputRefreshRate(25.0));
+    EXPECT_EQ(25.0, internals.GetOutputClock().GetRefreshRate());
+    EXPECT_EQ(25.0, instance.Filter().GetOwnClock().GetRefreshRate());
+    // After Disconnect the DSP is gone; the internals' own clock still follows.
+    internals.Disconnect();
+    ASSERT_TRUE(instance.settings.GetDefaultSettings().SetOutputRefreshRate(10.0));
+    EXPECT_EQ(10.0, internals.GetOutputClock().GetRefreshRate());
+}
+
+TEST(AudioPluginInternalsTest, ProgramChangeChannelFromTheGlobalSettingsUnlessSelfBuiltin)
+{
+    SInstance first;
+    EXPECT_EQ(-1, first.pInternals->GetProgramChangeChannel().GetValue());
+    ASSERT_TRUE(first.settings.GetDefaultSettings().SetProgramChangeChannel(3));
+    struct SCase
+    {
+        const char* format;
+        int channel;
+    };
+    for (const SCase& c : {SCase{"AU", 3}, SCase{"SelfBuiltin", -1}, SCase{"SelfBuiltinX", 3}})
+    {
+        CAudioPluginSetup setup;
+        setup.dsp = new TestSupport::CTestPluginFilter();
+        CTestInternals internals(setup, c.format, first.settings);
+        EXPECT_EQ(c.channel, internals.GetProgramChangeChannel().GetValue()) << c.format;
+    }
+}
