@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 using namespace PluginInternalsTest;
 using TestSupport::STestFilterShape;
@@ -431,4 +433,30 @@ TEST(AudioPluginInternalsTest, ProgramChangeChannelFromTheGlobalSettingsUnlessSe
         CTestInternals internals(setup, c.format, first.settings);
         EXPECT_EQ(c.channel, internals.GetProgramChangeChannel().GetValue()) << c.format;
     }
+}
+
+TEST(AudioPluginInternalsTest, RefreshRateChangesWhileTheDSPIsDeleted)
+{
+    STestFilterShape shape;
+    shape.ownClock = true;
+    SInstance instance(shape);
+    CAudioPluginDefaultSettings& defaults = instance.settings.GetDefaultSettings();
+    std::atomic<bool> stop{false};
+    std::atomic<int> changes{0};
+    std::thread changer([&] {
+        while (!stop.load())
+        {
+            defaults.SetOutputRefreshRate(changes.load() % 2 == 0 ? 10.0 : 20.0);
+            ++changes;
+        }
+    });
+    while (changes.load() < 50)
+        std::this_thread::yield();
+    instance.pInternals->Disconnect();
+    const int atDisconnect = changes.load();
+    while (changes.load() < atDisconnect + 50)
+        std::this_thread::yield();
+    stop = true;
+    changer.join();
+    EXPECT_EQ(nullptr, instance.pInternals->GetDSP());
 }

@@ -382,8 +382,12 @@ void CAudioPluginInternalsBase::Disconnect()
     // The plug-in model's models refer to the DSP's outputs: they go before the DSP does.
     m_PluginModel.Connect(nullptr);
 
-    delete m_pDSP;
-    m_pDSP = nullptr;
+    {
+        // A global settings change on another thread may be setting the DSP's clock.
+        Core::CAutoLock lock(m_DSPLock);
+        delete m_pDSP;
+        m_pDSP = nullptr;
+    }
     m_Variations.ResetBoth();
 
     for (int i = 0; i < m_InputCustomProperties.GetCount(); ++i)
@@ -411,6 +415,7 @@ bool CAudioPluginInternalsBase::MakeOutputCCMessage(int index, MIDI::IMIDIEvent&
 void CAudioPluginInternalsBase::SetOutputRefreshRate(double rate)
 {
     m_OutputClock.SetRefreshRate(rate);
+    Core::CAutoLock lock(m_DSPLock);
     if (m_pDSP != nullptr && m_pDSP->GetOutputDataSync() != nullptr)
         m_pDSP->GetOutputDataSync()->SetRefreshRate(rate);
 }
