@@ -1,5 +1,6 @@
 #include "MIDIEventTestSupport.h"
 #include "PluginInternalsTestSupport.h"
+#include "Support/LockHolder.h"
 
 #include "Vantry/Audio/MIDI/CMIDIEvent.h"
 #include "Vantry/Audio/Plugin/IPresetsManager.h"
@@ -91,6 +92,20 @@ TEST(AudioPluginInternalsTest, FactoriesShareTheParameterAndHandOverLocks)
         EXPECT_STREQ(("curve" + std::to_string(i)).c_str(), internals.GetInputCurves().GetAt(i).GetInfo().GetName());
         // Each input starts at its description's default.
         EXPECT_EQ(2.0 + i, CurveValue(internals.GetInputCurves().GetAt(i)));
+    }
+    {
+        // While another thread holds the parameter lock, a writer of an input would wait and a
+        // reader of an output would not; the other way round for the hand-over lock.
+        TestSupport::CLockHolder held(internals.GetParameterLock());
+        EXPECT_FALSE(internals.GetInputCurves().GetFactory(0).GetSharedLock()->TryLock());
+        ASSERT_TRUE(internals.GetOutputCurves().GetFactory(0).GetSharedLock()->TryLock());
+        internals.GetOutputCurves().GetFactory(0).GetSharedLock()->Unlock();
+    }
+    {
+        TestSupport::CLockHolder held(internals.GetHandOverLock());
+        EXPECT_FALSE(internals.GetOutputCurves().GetFactory(1).GetSharedLock()->TryLock());
+        ASSERT_TRUE(internals.GetInputCurves().GetFactory(1).GetSharedLock()->TryLock());
+        internals.GetInputCurves().GetFactory(1).GetSharedLock()->Unlock();
     }
     EXPECT_EQ(&internals.GetParameterLock(), internals.GetInputStrings().GetFactory(0).GetSharedLock());
     EXPECT_EQ(&internals.GetParameterLock(), internals.GetInputSurfaces().GetFactory(0).GetSharedLock());
@@ -459,4 +474,25 @@ TEST(AudioPluginInternalsTest, RefreshRateChangesWhileTheDSPIsDeleted)
     stop = true;
     changer.join();
     EXPECT_EQ(nullptr, instance.pInternals->GetDSP());
+}
+
+TEST(AudioPluginInternalsTest, ModelThreadLivesWhileAnInstanceHoldsIt)
+{
+    const int threadsBefore = CountThreads();
+    auto first = std::make_unique<SInstance>();
+    auto second = std::make_unique<SInstance>();
+    first->Connect();
+    second->Connect();
+    EXPECT_TRUE(first->pInternals->GetPluginModel().IsEnabled());
+    EXPECT_TRUE(second->pInternals->GetPluginModel().IsEnabled());
+    auto* pThread = CModelThreadHolder::Peek();
+    ASSERT_NE(nullptr, pThread);
+    first.reset();
+    EXPECT_EQ(pThread, CModelThreadHolder::Peek());
+    second.reset();
+    EXPECT_EQ(nullptr, CModelThreadHolder::Peek());
+    EXPECT_EQ(threadsBefore, CountThreads());
+    SInstance later;
+    later.pInternals->GetPluginModel().SetEnabled(true);
+    EXPECT_NE(nullptr, CModelThreadHolder::Peek());
 }
