@@ -496,3 +496,18 @@ TEST(AudioPluginInternalsTest, ModelThreadLivesWhileAnInstanceHoldsIt)
     later.pInternals->GetPluginModel().SetEnabled(true);
     EXPECT_NE(nullptr, CModelThreadHolder::Peek());
 }
+
+TEST(AudioPluginInternalsTest, FinalInternalsShareTheProcessStaticSettings)
+{
+    CAudioPluginSetup setup;
+    setup.dsp = new TestSupport::CTestPluginFilter();
+    CAudioPluginInternals first(setup, "AU");
+    setup.dsp = new TestSupport::CTestPluginFilter();
+    CAudioPluginInternals second(setup, "AU");
+    first.Connect(nullptr, nullptr, nullptr, nullptr);
+    second.Connect(nullptr, nullptr, nullptr, nullptr);
+    IStaticSettings& process = CStaticSettings::GetInstance(nullptr);
+    EXPECT_EQ(&process.GetDefaultSettings(), first.GetConnections().GetDefaultSettings());
+    EXPECT_EQ(&process.GetDefaultSettings(), second.GetConnections().GetDefaultSettings());
+    EXPECT_EQ(&process.GetFilePaths(), first.GetConnections().GetFilePaths());
+}
