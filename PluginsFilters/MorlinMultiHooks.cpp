@@ -66,7 +66,7 @@ CAudioPluginOptions& InitProductOptions(CAudioPluginOptions& options)
     return options;
 }
 
-void ProductModelCallback()
+void ProductModelCallback(AppEngine::ICustomAppModel*, const char*)
 {
 }
 

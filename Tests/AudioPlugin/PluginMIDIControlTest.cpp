@@ -1,3 +1,4 @@
+#include "MIDIEventTestSupport.h"
 #include "Support/ListOf.h"
 
 #include "Vantry/Audio/MIDI/CMIDIEvent.h"
@@ -27,6 +28,8 @@ using Vantry::DataModel::Objects::CCaptureParam;
 using Vantry::DataModel::Objects::CParamInfo;
 using Vantry::DataModel::Objects::IConstParamInfo;
 
+using MIDIEventTest::Event;
+
 namespace {
 
 using CParams = Vantry::CoreUtilities::TDynamicCollection<CCaptureParam,
@@ -35,16 +38,6 @@ using CParams = Vantry::CoreUtilities::TDynamicCollection<CCaptureParam,
 
 constexpr int kTypeCC = 0;
 constexpr int kTypeNote = 2;
-
-CMIDIEvent Event(int status, int data1, int data2 = 0)
-{
-    CMIDIEvent event;
-    event.SetSize(3);
-    event.GetBytes()[0] = static_cast<unsigned char>(status);
-    event.GetBytes()[1] = static_cast<unsigned char>(data1);
-    event.GetBytes()[2] = static_cast<unsigned char>(data2);
-    return event;
-}
 
 CMIDIEvent CC(int channel, int number, int value)
 {

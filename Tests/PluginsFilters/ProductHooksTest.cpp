@@ -67,7 +67,8 @@ TEST(ProductHooks, RefreshValueOptionsAndChannelConfiguration)
     EXPECT_EQ(options.historyMaxCount, 128);
     EXPECT_EQ(options.defaultPresetMode, 2);
 
-    Plugin::ProductModelCallback();
+    const Plugin::ModelFactoryHook hook = &Plugin::ProductModelCallback;
+    hook(nullptr, "");
     EXPECT_TRUE(Plugin::AddMonoChannelConfiguration());
 }
 

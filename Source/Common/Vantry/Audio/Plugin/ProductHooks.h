@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vantry/Audio/Plugin/CAudioPluginOptions.h"
+#include "Vantry/Audio/Plugin/CAudioPluginSetup.h"
 
 namespace Vantry::Audio::DSP {
 class IFilter;
@@ -23,8 +24,9 @@ const DSP::CPackageInfo* GetProductPackageInfo();
 double GetProductRefreshValue();
 // Fills the whole record with the product's values and answers it.
 CAudioPluginOptions& InitProductOptions(CAudioPluginOptions& options);
-// Handed to the plug-in model; does nothing in this product.
-void ProductModelCallback();
+// The setup's model factory hook (a ModelFactoryHook), called before each skin model of the
+// plug-in model is parsed; does nothing in this product.
+void ProductModelCallback(AppEngine::ICustomAppModel* pModel, const char* pModelFilePath);
 // True: the plug-in also offers one input and one output channel.
 bool AddMonoChannelConfiguration();
 

@@ -1,0 +1,72 @@
+#include <benchmark/benchmark.h>
+
+#include "PluginsFilters/CMorlinMulti.h"
+#include "Tests/Support/TestPluginFilter.h"
+
+#include "Vantry/Audio/Plugin/AudioPluginFilePaths.h"
+#include "Vantry/Audio/Plugin/CAudioPluginInternals.h"
+#include "Vantry/DataModel/Objects/CCaptureParam.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+// A host loading a project opens many instances: one instance's construction, Connect,
+// Disconnect and destruction, with the analyser and with a filter of 500 params.
+
+namespace {
+
+using namespace Vantry::Audio::Plugin;
+using CParams = Vantry::CoreUtilities::TDynamicCollection<Vantry::DataModel::Objects::CCaptureParam,
+    Vantry::DataModel::TICaptureObject<double, Vantry::DataModel::Objects::IConstParamInfo>, IPluginParams,
+    Vantry::Core::TNCDynamicVector<Vantry::DataModel::Objects::CCaptureParam>>;
+
+// The user folders the first instance makes go to a temporary home unless one is set.
+void UseBenchHome()
+{
+    static const bool s_Set = []
+    {
+        const std::string home = (std::filesystem::temp_directory_path() / "vantry-bench-internals").string();
+        std::filesystem::create_directories(home);
+        return setenv("VANTRY_HOME", home.c_str(), 0) == 0;
+    }();
+    (void)s_Set;
+}
+
+void RunInstances(benchmark::State& state, const std::function<Vantry::Audio::DSP::IFilter*()>& makeFilter)
+{
+    UseBenchHome();
+    TAudioPluginConfig<CAudioPluginDllFilePaths> settings(nullptr);
+    for (auto _ : state)
+    {
+        CAudioPluginSetup setup;
+        setup.dsp = makeFilter();
+        CAudioPluginInternalsBase internals(setup, "AU", settings);
+        CParams inputs;
+        CParams outputs;
+        inputs.GetVector().SetSize(internals.GetInputParamInfos().GetCount(), true);
+        outputs.GetVector().SetSize(internals.GetOutputParamInfos().GetCount(), true);
+        internals.Connect(&inputs, &outputs, nullptr, nullptr);
+        internals.Disconnect();
+    }
+}
+
+void BM_InstanceWithAnalyser(benchmark::State& state)
+{
+    RunInstances(state, [] { return new PluginsFilters::CMorlinMulti(); });
+}
+BENCHMARK(BM_InstanceWithAnalyser)->Unit(benchmark::kMillisecond);
+
+void BM_InstanceWith500Params(benchmark::State& state)
+{
+    TestSupport::STestFilterShape shape;
+    shape.params = 500;
+    shape.outputParams = 20;
+    shape.curves = 4;
+    shape.outputCurves = 4;
+    RunInstances(state, [shape] { return new TestSupport::CTestPluginFilter(shape); });
+}
+BENCHMARK(BM_InstanceWith500Params)->Unit(benchmark::kMillisecond);
+
+} // namespace
