@@ -10,6 +10,7 @@
 #include <AppKit/NSGraphicsContext.h>
 #include <AppKit/NSMenu.h>
 #include <AppKit/NSPasteboard.h>
+#include <AppKit/NSPopUpButton.h>
 #include <AppKit/NSResponder.h>
 #include <AppKit/NSScreen.h>
 #include <AppKit/NSTrackingArea.h>
