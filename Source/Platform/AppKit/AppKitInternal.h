@@ -111,6 +111,9 @@ inline void Assign(id& slot, id value)
     slot = value;
 }
 
+// Reports a programming error in a message on standard error; the caller changes nothing.
+void ReportMisuse(id self, SEL cmd, const char* what);
+
 // The empty string, living as long as the process.
 id EmptyString();
 

@@ -145,7 +145,7 @@ struct AppKitModalRecord
     NSInteger answer = 0;
     bool abandoned = false;
     bool scripted = false;
-    bool refused = false; // menus: the scripted choice was a disabled item or a separator
+    bool refused = false; // menus: the choice led to no item to choose (disabled, separator, sub-menu)
 };
 
 // Queues an entry; each presentation takes the next entry of its kind.

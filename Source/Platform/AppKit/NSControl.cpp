@@ -6,6 +6,8 @@
 
 #include <cairo-quartz.h>
 
+#include <cstdio>
+
 namespace PlatformImpl {
 
 OBJC_BUILTIN_CLASS(NSCell, "NSCell", NSObject, NSObject, sizeof(CellObject), 0);
@@ -212,6 +214,11 @@ cairo_t* CairoOf(CGContextRef context)
 id EmptyString()
 {
     return reinterpret_cast<id>(&s_empty.object);
+}
+
+void ReportMisuse(id self, SEL cmd, const char* what)
+{
+    fprintf(stderr, "AppKit: -[%s %s]: %s\n", class_getName(object_getClass(self)), sel_getName(cmd), what);
 }
 
 bool SendActionFrom(SEL action, id target, id sender)

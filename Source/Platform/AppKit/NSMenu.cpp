@@ -5,7 +5,6 @@
 #include "AppKit/AppKitInternal.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace PlatformImpl {
 
@@ -67,11 +66,6 @@ bool IsItem(id object)
     return object && Send<BOOL>(object, Sel("isKindOfClass:"), reinterpret_cast<id>(&NSMenuItem_class));
 }
 
-void Report(id self, SEL cmd, const char* what)
-{
-    fprintf(stderr, "AppKit: -[%s %s]: %s\n", class_getName(object_getClass(self)), sel_getName(cmd), what);
-}
-
 // ---- NSMenu ------------------------------------------------------------------------------------
 
 id MenuInitWithTitle(id self, SEL, id title)
@@ -131,12 +125,12 @@ void InsertItem(id self, SEL cmd, id item, NSInteger index)
 {
     CheckMainThread(self, cmd);
     if (!IsItem(item))
-        return Report(self, cmd, "not a menu item");
+        return ReportMisuse(self, cmd, "not a menu item");
     if (I(item).menu)
-        return Report(self, cmd, "the item is already in a menu");
+        return ReportMisuse(self, cmd, "the item is already in a menu");
     auto& items = M(self).items;
     if (index < 0 || index > NSInteger(items.size()))
-        return Report(self, cmd, "index outside the menu");
+        return ReportMisuse(self, cmd, "index outside the menu");
     RetainObject(item);
     items.insert(items.begin() + index, item);
     I(item).menu = self;
@@ -163,7 +157,7 @@ void RemoveItemAtIndex(id self, SEL cmd, NSInteger index)
     CheckMainThread(self, cmd);
     auto& items = M(self).items;
     if (index < 0 || index >= NSInteger(items.size()))
-        return Report(self, cmd, "index outside the menu");
+        return ReportMisuse(self, cmd, "index outside the menu");
     id item = items[size_t(index)];
     items.erase(items.begin() + index);
     I(item).menu = nullptr;
@@ -197,7 +191,7 @@ id ItemAtIndex(id self, SEL cmd, NSInteger index)
     const auto& items = M(self).items;
     if (index < 0 || index >= NSInteger(items.size()))
     {
-        Report(self, cmd, "index outside the menu");
+        ReportMisuse(self, cmd, "index outside the menu");
         return nullptr;
     }
     return items[size_t(index)];
@@ -277,7 +271,7 @@ void ItemSetSubmenu(id self, SEL cmd, id submenu)
     if (submenu == s.submenu)
         return;
     if (submenu && M(submenu).supermenu)
-        return Report(self, cmd, "the menu is already a sub-menu of another menu");
+        return ReportMisuse(self, cmd, "the menu is already a sub-menu of another menu");
     if (s.submenu)
         M(s.submenu).supermenu = nullptr;
     Assign(s.submenu, submenu);

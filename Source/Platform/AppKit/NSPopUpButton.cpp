@@ -3,7 +3,6 @@
 
 #include "AppKit/AppKitInternal.h"
 
-#include <cstdio>
 
 namespace PlatformImpl {
 
@@ -128,11 +127,7 @@ void SelectItemAtIndex(id self, SEL cmd, NSInteger index)
     if (index == -1)
         return SelectItem(self, cmd, nullptr);
     if (index < 0 || index >= Count(menu))
-    {
-        fprintf(stderr, "AppKit: -[%s %s]: index %ld outside the menu\n", class_getName(object_getClass(self)),
-                sel_getName(cmd), static_cast<long>(index));
-        return;
-    }
+        return ReportMisuse(self, cmd, "index outside the menu");
     SelectItem(self, cmd, Send<id>(menu, Sel("itemAtIndex:"), index));
 }
 

@@ -4,7 +4,6 @@
 #include "AppKit/AppKitInternal.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace PlatformImpl {
 
@@ -55,11 +54,6 @@ TabItemState& I(id item)
 TabViewState& T(id tabView)
 {
     return *reinterpret_cast<TabViewObject*>(tabView)->state;
-}
-
-void Report(id self, SEL cmd, const char* what)
-{
-    fprintf(stderr, "AppKit: -[%s %s]: %s\n", class_getName(object_getClass(self)), sel_getName(cmd), what);
 }
 
 bool IsItem(id object)
@@ -179,11 +173,11 @@ void InsertItem(id self, SEL cmd, id item, NSInteger index)
     CheckMainThread(self, cmd);
     TabViewState& s = T(self);
     if (!IsItem(item))
-        return Report(self, cmd, "not a tab view item");
+        return ReportMisuse(self, cmd, "not a tab view item");
     if (I(item).tabView)
-        return Report(self, cmd, "the item is already in a tab view");
+        return ReportMisuse(self, cmd, "the item is already in a tab view");
     if (index < 0 || index > NSInteger(s.items.size()))
-        return Report(self, cmd, "index outside the items");
+        return ReportMisuse(self, cmd, "index outside the items");
     RetainObject(item);
     s.items.insert(s.items.begin() + index, item);
     I(item).tabView = self;
@@ -230,7 +224,7 @@ id ItemAtIndex(id self, SEL cmd, NSInteger index)
     const auto& items = T(self).items;
     if (index < 0 || index >= NSInteger(items.size()))
     {
-        Report(self, cmd, "index outside the items");
+        ReportMisuse(self, cmd, "index outside the items");
         return nullptr;
     }
     return items[size_t(index)];
