@@ -157,3 +157,41 @@ TEST_F(NSButtonTest, DefaultButtonCellOutlivingItsButtonClicksNothing)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string>* s_passed = nullptr;
+
+void PassMouse(id self, SEL sel, id event)
+{
+    if (s_passed)
+        s_passed->push_back(sel_getName(sel));
+    AppKitTest::MsgSuper(self, object_getClass(self), sel_getName(sel), event);
+}
+
+// A run-time subclass that sees the mouse messages first and passes them to the button.
+TEST_F(NSButtonTest, SubclassPassingMouseMessagesOnStillClicks)
+{
+    static Class cls = [] {
+        Class c = objc_allocateClassPair(objc_getClass("NSButton"), "ButtonTestPassingButton", 0);
+        for (const char* name : {"mouseDown:", "mouseUp:"})
+            class_addMethod(c, sel_registerName(name), reinterpret_cast<IMP>(PassMouse), "v@:@");
+        objc_registerClassPair(c);
+        return c;
+    }();
+    std::vector<std::string> passed;
+    s_passed = &passed;
+    id sub = Msg<id>(Msg<id>(reinterpret_cast<id>(cls), "alloc"), "initWithFrame:", CGRectMake(150, 10, 80, 25));
+    Msg(content, "addSubview:", sub);
+    Msg(sub, "release");
+    Msg(sub, "setTarget:", target);
+    Msg(sub, "setAction:", sel_registerName("other:"));
+    Click(window, CGPointMake(160, 20), CGPointMake(160, 20));
+    s_passed = nullptr;
+    EXPECT_EQ(passed, (std::vector<std::string>{"mouseDown:", "mouseUp:"}));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].action, "other:");
+    EXPECT_EQ(received[0].sender, sub);
+}
+
+} // namespace
