@@ -1,5 +1,6 @@
 #include "AppKitTestFixture.h"
 #include "CGTestSupport.h"
+#include "Support/FontTestSupport.h"
 #include "Support/PictureCompare.h"
 #include "Support/SnapshotScenes.h"
 
@@ -29,7 +30,7 @@ TEST_F(PictureTest, AppKitScenesMatchTheirReferences)
         EXPECT_TRUE(PictureCompare::MatchesReference(window, "Platform", scene.name));
         Msg(window, "close");
     }
-    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(seen, 3);
 }
 
 TEST_F(PictureTest, ScaleTwoSceneIsTwiceTheSizeOfItsPoints)

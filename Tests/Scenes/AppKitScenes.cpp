@@ -1,4 +1,4 @@
-// Scenes of the application kit alone: plain views filling rectangles.
+// Scenes of the application kit alone: plain views filling rectangles, and the controls.
 
 #include "Support/AppKitTestSupport.h"
 #include "Support/SnapshotScenes.h"
@@ -70,10 +70,83 @@ NSWindow* ScaleTwo(const SnapshotScenes::Options& options)
     return window;
 }
 
+// Controls of the window's content (owned by it).
+id AddControl(id parent, const char* cls, CGRect frame)
+{
+    id control = Msg<id>(Msg<id>(ClassObject(cls), "alloc"), "initWithFrame:", frame);
+    Msg(parent, "addSubview:", control);
+    Msg(control, "release");
+    return control;
+}
+
+void Send(id receiver, const char* selector, const char* text)
+{
+    CFStringRef string = CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8);
+    Msg(receiver, selector, string);
+    CFRelease(string);
+}
+
+id MenuItem(id menu, const char* title)
+{
+    CFStringRef string = CFStringCreateWithCString(nullptr, title, kCFStringEncodingUTF8);
+    id item = Msg<id>(menu, "addItemWithTitle:action:keyEquivalent:", string, static_cast<SEL>(nullptr), CFSTR(""));
+    CFRelease(string);
+    return item;
+}
+
+// One of each control: the default push button, a disabled one, a check box that is on, a
+// radio button that is off, a pop-up button showing its second item, and a tab view with
+// two tabs whose first shows a blue view.
+NSWindow* Controls(const SnapshotScenes::Options& options)
+{
+    NSWindow* window = Window(options, 320, 200);
+    id content = Msg<id>(window, "contentView");
+    View(content, CGRectMake(0, 0, 320, 200), {0.93, 0.93, 0.93, 1}, false);
+
+    id ok = AddControl(content, "NSButton", CGRectMake(10, 160, 80, 25));
+    Send(ok, "setTitle:", "OK");
+    Msg(window, "setDefaultButtonCell:", Msg<id>(ok, "cell"));
+    id off = AddControl(content, "NSButton", CGRectMake(100, 160, 80, 25));
+    Send(off, "setTitle:", "Off");
+    Msg(off, "setEnabled:", NO);
+    id check = AddControl(content, "NSButton", CGRectMake(10, 130, 100, 20));
+    Msg(check, "setButtonType:", NSUInteger(NSButtonTypeSwitch));
+    Send(check, "setTitle:", "Check");
+    Msg(check, "setState:", NSInteger(NSControlStateValueOn));
+    id radio = AddControl(content, "NSButton", CGRectMake(120, 130, 100, 20));
+    Msg(radio, "setButtonType:", NSUInteger(NSButtonTypeRadio));
+    Send(radio, "setTitle:", "Radio");
+
+    id popUp = AddControl(content, "NSPopUpButton", CGRectMake(190, 160, 120, 25));
+    id menu = Msg<id>(popUp, "menu");
+    MenuItem(menu, "First");
+    MenuItem(menu, "Second");
+    Msg(popUp, "selectItemAtIndex:", NSInteger(1));
+
+    id tabs = AddControl(content, "NSTabView", CGRectMake(10, 10, 300, 110));
+    for (const char* label : {"One", "Two"})
+    {
+        id item = Msg<id>(Msg<id>(ClassObject("NSTabViewItem"), "alloc"), "initWithIdentifier:", static_cast<id>(nullptr));
+        Send(item, "setLabel:", label);
+        Probe probe;
+        probe.fills = true;
+        probe.fill = kBlue;
+        id view = NewView(CGRectZero, KeptProbe(std::move(probe)));
+        Msg(item, "setView:", view);
+        Msg(view, "release");
+        Msg(tabs, "addTabViewItem:", item);
+        Msg(item, "release");
+    }
+    return window;
+}
+
 const SnapshotScenes::Registration s_nested{"appkit-nested-views",
                                             "Nested flipped and unflipped views, each marking its (0, 0)",
                                             NestedViews};
 const SnapshotScenes::Registration s_scale2{"appkit-scale-2", "Two nested views in a window at backing scale 2",
                                             ScaleTwo, 2};
+const SnapshotScenes::Registration s_controls{"appkit-controls",
+                                              "Buttons, a check box, a radio button, a pop-up button and a tab view",
+                                              Controls};
 
 } // namespace

@@ -9,6 +9,9 @@
 
 #include "CoreFoundation/CFInternal.h"
 
+#include <functional>
+#include <type_traits>
+#include <string>
 #include <vector>
 
 namespace PlatformImpl {
@@ -37,6 +40,109 @@ struct WindowObject
 extern objc_class NSResponder_class, NSResponder_meta;
 extern objc_class NSView_class, NSView_meta;
 extern objc_class NSWindow_class, NSWindow_meta;
+extern objc_class NSCell_class, NSCell_meta;
+extern objc_class NSActionCell_class, NSActionCell_meta;
+extern objc_class NSControl_class, NSControl_meta;
+
+// What a cell holds; the button and pop-up button cells use their parts of it.
+struct CellState
+{
+    id objectValue = nullptr; // retained (plain cells)
+    id font = nullptr;        // retained
+    id title = nullptr;       // retained
+    bool enabled = true;
+    bool highlighted = false;
+    NSInteger state = 0;
+    SEL action = nullptr;
+    id target = nullptr;      // not retained
+    id controlView = nullptr; // not retained
+    // Buttons.
+    NSUInteger buttonType = 0;
+    NSUInteger bezelStyle = 1;
+    bool allowsMixedState = false;
+    // Pop-up buttons.
+    id menu = nullptr;         // retained
+    id selectedItem = nullptr; // retained
+    bool pullsDown = false;
+    bool altersStateOfSelectedItem = true;
+    bool autoenablesItems = true;
+    NSUInteger arrowPosition = 1;
+};
+
+struct CellObject
+{
+    Class isa;
+    CellState* state;
+};
+
+struct ControlObject
+{
+    ViewObject view;
+    id cell; // retained
+};
+
+inline CellState& CellOf(id cell)
+{
+    return *reinterpret_cast<CellObject*>(cell)->state;
+}
+
+inline id CellOfControl(id control)
+{
+    return reinterpret_cast<ControlObject*>(control)->cell;
+}
+
+// Retained slots: nil is allowed; Assign releases the old value after retaining the new one.
+inline void RetainObject(id object)
+{
+    if (object)
+        Send(object, Sel("retain"));
+}
+
+inline void ReleaseObject(id object)
+{
+    if (object)
+        Send(object, Sel("release"));
+}
+
+inline void Assign(id& slot, id value)
+{
+    RetainObject(value);
+    ReleaseObject(slot);
+    slot = value;
+}
+
+// Reports a programming error in a message on standard error; the caller changes nothing.
+void ReportMisuse(id self, SEL cmd, const char* what);
+
+// The empty string, living as long as the process.
+id EmptyString();
+
+// Methods that read or write one plain field (id, SEL, integer) of an object's state, found
+// with Of.
+template <auto Of, auto Field>
+auto GetField(id self, SEL) -> std::remove_cvref_t<decltype(Of(self).*Field)>
+{
+    return Of(self).*Field;
+}
+
+template <auto Of, auto Field>
+void SetField(id self, SEL, std::remove_cvref_t<decltype(Of(nullptr).*Field)> value)
+{
+    Of(self).*Field = value;
+}
+
+// Control methods that pass the message on to the cell.
+template <typename A>
+void ToCell(id self, SEL sel, A value)
+{
+    Send(CellOfControl(self), sel, value);
+}
+
+template <typename R>
+R FromCell(id self, SEL sel)
+{
+    return Send<R>(CellOfControl(self), sel);
+}
 
 // Reports a GUI call off the main thread (once per class and selector) and counts it.
 void CheckMainThread(id self, SEL sel);
@@ -51,6 +157,7 @@ bool OnMainThread();
 
 // Views, for the windows.
 ViewState* ViewStateOf(id view);
+CGRect ViewBounds(id view);
 // Sets the window of a view tree (content view: superview nil, next responder the window),
 // sending "viewDidMoveToWindow" to every view whose window changed.
 void SetViewTreeWindow(id view, id window);
@@ -71,6 +178,8 @@ void WindowDisplayIfNeeded(id window);
 // Whether the window is alive (not yet deallocated); the key window or nil.
 bool WindowIsAlive(id window);
 id KeyWindow();
+// Clicks the control of the window's default button cell; false when there is none to click.
+bool WindowPerformDefaultButton(id window);
 
 // Events: input methods added to the classes as they register, and the window's routing
 // state dropped when it goes.
@@ -91,8 +200,32 @@ void RegisterViewTrackingMethods(Class view);
 // Presents a modal thing through the scripted responder and records it: the next entry of
 // its kind answers (through answerOf), cancels (defaultAnswer) or runs its action inside a
 // modal session; without one the default answer is given at once.
-NSInteger PresentModal(AppKitModalRecord record, NSInteger defaultAnswer,
-                       NSInteger (*answerOf)(const AppKitModalEntry& entry));
+// answerOf may also amend the record.
+using ModalAnswer = std::function<NSInteger(const AppKitModalEntry& entry, AppKitModalRecord& record)>;
+NSInteger PresentModal(AppKitModalRecord record, NSInteger defaultAnswer, const ModalAnswer& answerOf);
+
+// Presents the menu through the scripted responder; answers the enabled item chosen (not
+// retained), or nil for a dismissal or a refused choice.
+id PresentMenu(id menu);
+
+// Controls: the action sent through the application (false when nobody took it), the
+// text of a string object, and plain pictures drawn into the current context.
+bool SendActionFrom(SEL action, id target, id sender);
+std::string Utf8Of(id string);
+id NewStringObject(const std::string& text);
+// A new system font (13 points; retained for the caller).
+id NewSystemFont();
+CGContextRef CurrentCGContext();
+void FillBox(CGContextRef context, CGRect box, double r, double g, double b);
+void FrameBox(CGContextRef context, CGRect box, double grey);
+// One line of text in the font (the system font when nil), vertically centred in the box;
+// left-aligned from the box's left edge, or centred. flipped: the view's coordinates run down.
+void DrawLabel(CGContextRef context, const std::string& text, id font, CGRect box, bool centred, bool flipped,
+               double grey);
+// Whether the point (in the view's coordinates) is inside its bounds.
+bool PointInView(id view, CGPoint point);
+// Where a mouse event happened, in the view's coordinates.
+CGPoint EventLocationInView(id view, id event);
 
 // Graphics contexts.
 id NewGraphicsContext(CGContextRef port, bool flipped);

@@ -117,10 +117,20 @@ struct AppKitModalEntry
     AppKitModalKind kind = AppKitModalKind::Alert;
     bool cancel = false;             // the default answer
     size_t button = 0;               // alerts: the button's index
-    std::vector<std::string> items;  // menus: the item path
+    std::vector<NSInteger> choice;   // menus: the chosen item's index, then indices into sub-menus
     std::string path;                // panels: OK with this path
     NSInteger code = 0;              // windows: the code answered
     std::function<void()> action;    // when set: run inside the session, then its loop runs
+};
+
+// An item of a presented menu; the items of sub-menus follow their item, one level deeper.
+struct AppKitMenuItemRecord
+{
+    std::string title;
+    NSInteger state = 0;
+    bool enabled = true;
+    bool separator = false;
+    int depth = 0;
 };
 
 struct AppKitModalRecord
@@ -129,17 +139,23 @@ struct AppKitModalRecord
     std::string messageText;
     std::string informativeText;
     NSInteger style = 0;
-    std::vector<std::string> buttons; // or the items
+    std::vector<std::string> buttons; // or the titles of a menu's items
+    std::vector<AppKitMenuItemRecord> menuItems;
     std::string configuration;
     NSInteger answer = 0;
     bool abandoned = false;
     bool scripted = false;
+    bool refused = false; // menus: the choice led to no item to choose (disabled, separator, sub-menu)
 };
 
 // Queues an entry; each presentation takes the next entry of its kind.
 void AppKitTestScript(AppKitModalEntry entry);
 void AppKitTestScriptAlertButton(size_t button);
 void AppKitTestScriptAction(AppKitModalKind kind, std::function<void()> action);
+// The next menu chooses the item at the path (indices into the menu, then its sub-menus), or
+// is dismissed.
+void AppKitTestScriptMenuChoice(std::vector<NSInteger> path);
+void AppKitTestScriptMenuDismissal(void);
 // Entries not yet taken.
 size_t AppKitTestScriptPending(void);
 // Every presentation so far, in order.

@@ -117,15 +117,7 @@ void AbortModal(id self, SEL cmd)
     StopWithCode(cmd, NSModalResponseAbort);
 }
 
-// Strings hold UTF-8 text.
-std::string Utf8(id string)
-{
-    auto text = static_cast<CFStringRef>(static_cast<const void*>(string));
-    const char* bytes = text ? CFStringGetCStringPtr(text, kCFStringEncodingUTF8) : nullptr;
-    return bytes ? bytes : "";
-}
-
-NSInteger WindowAnswer(const AppKitModalEntry& entry)
+NSInteger WindowAnswer(const AppKitModalEntry& entry, AppKitModalRecord&)
 {
     return entry.code;
 }
@@ -138,7 +130,7 @@ NSInteger RunModalForWindow(id self, SEL cmd, id window)
     if (window)
     {
         Send(window, Sel("retain"));
-        record.messageText = Utf8(Send<id>(window, Sel("title")));
+        record.messageText = Utf8Of(Send<id>(window, Sel("title")));
         Send(window, Sel("makeKeyAndOrderFront:"), static_cast<id>(nullptr));
     }
     NSInteger answer = PresentModal(std::move(record), NSModalResponseCancel, WindowAnswer);
@@ -227,12 +219,12 @@ void AlertDealloc(id self, SEL sel)
 
 void SetMessageText(id self, SEL, id text)
 {
-    AS(self).messageText = Utf8(text);
+    AS(self).messageText = Utf8Of(text);
 }
 
 void SetInformativeText(id self, SEL, id text)
 {
-    AS(self).informativeText = Utf8(text);
+    AS(self).informativeText = Utf8Of(text);
 }
 
 void SetAlertStyle(id self, SEL, NSUInteger style)
@@ -242,7 +234,7 @@ void SetAlertStyle(id self, SEL, NSUInteger style)
 
 id AddButtonWithTitle(id self, SEL, id title)
 {
-    AS(self).buttons.push_back(Utf8(title));
+    AS(self).buttons.push_back(Utf8Of(title));
     return nullptr;
 }
 
@@ -368,7 +360,7 @@ id AlertWindow(id self, SEL cmd)
     return s.window;
 }
 
-NSInteger AlertAnswer(const AppKitModalEntry& entry)
+NSInteger AlertAnswer(const AppKitModalEntry& entry, AppKitModalRecord&)
 {
     return NSAlertFirstButtonReturn + NSInteger(entry.button);
 }
@@ -426,8 +418,7 @@ void RegisterApplicationModalMethods(Class app)
     AddMethod(app, "sendAction:to:from:", SendAction, "c@::@@");
 }
 
-NSInteger PresentModal(AppKitModalRecord record, NSInteger defaultAnswer,
-                       NSInteger (*answerOf)(const AppKitModalEntry& entry))
+NSInteger PresentModal(AppKitModalRecord record, NSInteger defaultAnswer, const ModalAnswer& answerOf)
 {
     AppKitModalEntry entry;
     if (TakeEntry(record.kind, &entry))
@@ -445,7 +436,7 @@ NSInteger PresentModal(AppKitModalRecord record, NSInteger defaultAnswer,
             record.answer = session.stopped ? session.code : defaultAnswer;
         }
         else
-            record.answer = entry.cancel ? defaultAnswer : answerOf(entry);
+            record.answer = entry.cancel ? defaultAnswer : answerOf(entry, record);
     }
     else
         record.answer = defaultAnswer;
@@ -480,6 +471,22 @@ void AppKitTestScriptAction(AppKitModalKind kind, std::function<void()> action)
     AppKitModalEntry entry;
     entry.kind = kind;
     entry.action = std::move(action);
+    AppKitTestScript(std::move(entry));
+}
+
+void AppKitTestScriptMenuChoice(std::vector<NSInteger> path)
+{
+    AppKitModalEntry entry;
+    entry.kind = AppKitModalKind::Menu;
+    entry.choice = std::move(path);
+    AppKitTestScript(std::move(entry));
+}
+
+void AppKitTestScriptMenuDismissal(void)
+{
+    AppKitModalEntry entry;
+    entry.kind = AppKitModalKind::Menu;
+    entry.cancel = true;
     AppKitTestScript(std::move(entry));
 }
 

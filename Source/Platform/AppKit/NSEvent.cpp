@@ -405,7 +405,8 @@ void WindowSendEvent(id self, SEL cmd, id event)
     }
 }
 
-// The window's own keyDown: at the end of the chain: Escape becomes cancelOperation:.
+// The window's own keyDown: at the end of the chain: Escape becomes cancelOperation:, Return
+// clicks the default button.
 void WindowKeyDown(id self, SEL sel, id event)
 {
     if (event && object_getClass(event) == &NSEvent_class && E(event).keyCode == kEscapeKey)
@@ -413,6 +414,9 @@ void WindowKeyDown(id self, SEL sel, id event)
         Send(self, Sel("cancelOperation:"), self);
         return;
     }
+    if (event && object_getClass(event) == &NSEvent_class && Utf8Of(E(event).characters) == "\r" &&
+        WindowPerformDefaultButton(self))
+        return;
     SendSuper(self, &NSWindow_class, sel, event);
 }
 

@@ -9,7 +9,7 @@
 //                          +mouseLocation +pressedMouseButtons +modifierFlags
 // NSApplication            -sendEvent: (to the event's window)
 // NSWindow                 -sendEvent: (routes the event, see below) -keyDown: (Escape becomes
-//                          "cancelOperation:")
+//                          "cancelOperation:", Return clicks the default button)
 // NSResponder              mouse, scroll, key and tracking messages and "cancelOperation:"
 //                          pass to the next responder; -performKeyEquivalent: (NO)
 // NSView                   -performKeyEquivalent: (offered to the subviews, front to back)

@@ -713,6 +713,11 @@ ViewState* ViewStateOf(id view)
     return reinterpret_cast<ViewObject*>(view)->state;
 }
 
+CGRect ViewBounds(id view)
+{
+    return Bounds(view);
+}
+
 id WindowOfView(id view)
 {
     return S(view).window;

@@ -33,6 +33,7 @@ struct WindowState
     bool releasedWhenClosed = true;
     bool closing = false;
     id buttons[3] = {};
+    id defaultButtonCell = nullptr; // retained
     bool needsDisplay = false;
     bool clampReported = false;
     cairo_surface_t* backing = nullptr;
@@ -43,19 +44,8 @@ struct WindowState
     int pixelHeight = 0;
 };
 
-namespace {
-
-struct ButtonObject
-{
-    ViewObject view;
-    bool disabled;
-};
-
-} // namespace
-
 OBJC_BUILTIN_CLASS(NSWindow, "NSWindow", NSResponder, NSObject, sizeof(WindowObject), 0);
 OBJC_BUILTIN_CLASS(NSPanel, "NSPanel", NSWindow, NSObject, sizeof(WindowObject), 0);
-OBJC_BUILTIN_CLASS(NSButton, "NSButton", NSView, NSObject, sizeof(ButtonObject), 0);
 
 namespace {
 
@@ -174,7 +164,7 @@ id InitWithContentRect(id self, SEL, CGRect content, NSUInteger style, NSUIntege
     s.title = Id(&s_emptyTitle.object);
     if (style & NSWindowStyleMaskTitled)
         for (int i = 0; i < 3; ++i)
-            s.buttons[i] = NewView(&NSButton_class, CGRectMake(0, 0, 14, 16));
+            s.buttons[i] = NewView(objc_getClass("NSButton"), CGRectMake(0, 0, 14, 16));
     s.contentView = NewView(&NSView_class, CGRectMake(0, 0, content.size.width, content.size.height));
     reinterpret_cast<ResponderObject*>(s.contentView)->nextResponder = self;
     {
@@ -243,6 +233,8 @@ void Dealloc(id self, SEL sel)
         for (id button : s->buttons)
             if (button)
                 Send(button, Sel("release"));
+        if (s->defaultButtonCell)
+            Send(s->defaultButtonCell, Sel("release"));
         if (s->title)
             Send(s->title, Sel("release"));
         ReleaseBackingStore(*s);
@@ -792,16 +784,33 @@ void Close(id self, SEL cmd)
     Send(self, Sel("release"));
 }
 
-// ---- Buttons ---------------------------------------------------------------------------------------
+// ---- The default button ----------------------------------------------------------------------------
 
-void ButtonSetEnabled(id self, SEL, BOOL flag)
+void RedrawDefaultButton(id cell)
 {
-    reinterpret_cast<ButtonObject*>(self)->disabled = flag == NO;
+    if (id view = cell ? CellOf(cell).controlView : nullptr)
+        Send(view, Sel("setNeedsDisplay:"), YES);
 }
 
-BOOL ButtonIsEnabled(id self, SEL)
+void SetDefaultButtonCell(id self, SEL cmd, id cell)
 {
-    return reinterpret_cast<ButtonObject*>(self)->disabled ? NO : YES;
+    CheckMainThread(self, cmd);
+    WindowState& s = W(self);
+    if (cell == s.defaultButtonCell)
+        return;
+    if (cell)
+        Send(cell, Sel("retain"));
+    id old = s.defaultButtonCell;
+    s.defaultButtonCell = cell;
+    RedrawDefaultButton(old);
+    RedrawDefaultButton(cell);
+    if (old)
+        Send(old, Sel("release"));
+}
+
+id DefaultButtonCell(id self, SEL)
+{
+    return W(self).defaultButtonCell;
 }
 
 void RegisterWindowClasses()
@@ -858,6 +867,8 @@ void RegisterWindowClasses()
     AddMethod(cls, "displayIfNeeded", DisplayIfNeeded, "v@:");
     AddMethod(cls, "viewsNeedDisplay", ViewsNeedDisplay, "c@:");
     AddMethod(cls, "close", Close, "v@:");
+    AddMethod(cls, "setDefaultButtonCell:", SetDefaultButtonCell, "v@:@");
+    AddMethod(cls, "defaultButtonCell", DefaultButtonCell, "@@:");
     AddMethod(cls, "disableCursorRects", Nothing, "v@:");
     AddMethod(cls, "recalculateKeyViewLoop", Nothing, "v@:");
     AddMethod(cls, "setAutorecalculatesKeyViewLoop:", IgnoreFlag, "v@:c");
@@ -867,10 +878,6 @@ void RegisterWindowClasses()
               "{CGRect={CGPoint=dd}{CGSize=dd}}@:{CGRect={CGPoint=dd}{CGSize=dd}}Q");
     RegisterWindowEventMethods(cls);
     _objc_registerBuiltinClass(&NSPanel_class);
-
-    _objc_registerBuiltinClass(&NSButton_class);
-    AddMethod(&NSButton_class, "setEnabled:", ButtonSetEnabled, "v@:c");
-    AddMethod(&NSButton_class, "isEnabled", ButtonIsEnabled, "c@:");
 
     SetMainRunLoopPassObserver(DisplayWindowsAfterPass);
 }
@@ -906,6 +913,16 @@ bool WindowIsAlive(id window)
 id KeyWindow()
 {
     return Key();
+}
+
+bool WindowPerformDefaultButton(id window)
+{
+    id cell = W(window).defaultButtonCell;
+    id control = cell ? CellOf(cell).controlView : nullptr;
+    if (!control || !CellOf(cell).enabled || Send<BOOL>(control, Sel("isHiddenOrHasHiddenAncestor")))
+        return false;
+    Send(control, Sel("performClick:"), window);
+    return true;
 }
 
 } // namespace PlatformImpl

@@ -17,6 +17,7 @@
 //                          -colorSpace -display -displayIfNeeded -viewsNeedDisplay
 //                          -disableCursorRects -recalculateKeyViewLoop
 //                          -setAutorecalculatesKeyViewLoop: (accepted, no effect)
+//                          -setDefaultButtonCell: -defaultButtonCell (retained)
 // NSPanel (NSWindow)
 // NSColorSpace             -CGColorSpace
 //
@@ -24,7 +25,8 @@
 // There is one key window in the process. close posts NSWindowWillCloseNotification,
 // orders the window out and, when it is released when closed (the default), releases it.
 // Frame changes post NSWindowDidResizeNotification and NSWindowDidMoveNotification.
-// The display cycle: windows whose views need display are displayed by -display,
+// Return that nobody in the window took performs a click on the control of the default
+// button cell, when it is enabled and shown. The display cycle: windows whose views need display are displayed by -display,
 // -displayIfNeeded and once per pass of the main thread's run loop in the default,
 // modal-panel and event-tracking modes. The content is drawn at the screen's backing scale.
 

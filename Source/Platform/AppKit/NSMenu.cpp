@@ -1,0 +1,400 @@
+// Menus and menu items, and their presentation through the scripted responder.
+
+#include <AppKit/AppKitTestHooks.h>
+
+#include "AppKit/AppKitInternal.h"
+
+#include <algorithm>
+
+namespace PlatformImpl {
+
+namespace {
+
+struct MenuState
+{
+    id title = nullptr;       // retained
+    std::vector<id> items;    // retained
+    bool autoenablesItems = true;
+    id supermenu = nullptr;   // not retained
+};
+
+struct MenuItemState
+{
+    id title = nullptr;          // retained
+    id keyEquivalent = nullptr;  // retained
+    SEL action = nullptr;
+    id target = nullptr;         // not retained
+    NSInteger tag = 0;
+    NSInteger state = 0;
+    bool enabled = true;
+    bool separator = false;
+    id submenu = nullptr;        // retained
+    id menu = nullptr;           // not retained
+};
+
+struct MenuObject
+{
+    Class isa;
+    MenuState* state;
+};
+
+struct MenuItemObject
+{
+    Class isa;
+    MenuItemState* state;
+};
+
+} // namespace
+
+OBJC_BUILTIN_CLASS(NSMenu, "NSMenu", NSObject, NSObject, sizeof(MenuObject), 0);
+OBJC_BUILTIN_CLASS(NSMenuItem, "NSMenuItem", NSObject, NSObject, sizeof(MenuItemObject), 0);
+
+namespace {
+
+MenuState& M(id menu)
+{
+    return *reinterpret_cast<MenuObject*>(menu)->state;
+}
+
+MenuItemState& I(id item)
+{
+    return *reinterpret_cast<MenuItemObject*>(item)->state;
+}
+
+bool IsItem(id object)
+{
+    return object && Send<BOOL>(object, Sel("isKindOfClass:"), reinterpret_cast<id>(&NSMenuItem_class));
+}
+
+// ---- NSMenu ------------------------------------------------------------------------------------
+
+id MenuInitWithTitle(id self, SEL, id title)
+{
+    auto* menu = reinterpret_cast<MenuObject*>(self);
+    if (!menu->state)
+        menu->state = new MenuState;
+    Assign(menu->state->title, title ? title : EmptyString());
+    return self;
+}
+
+id MenuInit(id self, SEL)
+{
+    return Send<id>(self, Sel("initWithTitle:"), EmptyString());
+}
+
+void MenuDealloc(id self, SEL sel)
+{
+    auto* menu = reinterpret_cast<MenuObject*>(self);
+    if (MenuState* s = menu->state)
+    {
+        for (id item : s->items)
+        {
+            I(item).menu = nullptr;
+            if (id sub = I(item).submenu)
+                M(sub).supermenu = nullptr;
+            ReleaseObject(item);
+        }
+        ReleaseObject(s->title);
+        delete s;
+        menu->state = nullptr;
+    }
+    SendSuper(self, &NSMenu_class, sel);
+}
+
+void MenuSetTitle(id self, SEL, id title)
+{
+    Assign(M(self).title, title ? title : EmptyString());
+}
+
+void SetAutoenablesItems(id self, SEL, BOOL flag)
+{
+    M(self).autoenablesItems = flag != NO;
+}
+
+BOOL AutoenablesItems(id self, SEL)
+{
+    return M(self).autoenablesItems ? YES : NO;
+}
+
+NSInteger NumberOfItems(id self, SEL)
+{
+    return NSInteger(M(self).items.size());
+}
+
+void InsertItem(id self, SEL cmd, id item, NSInteger index)
+{
+    CheckMainThread(self, cmd);
+    if (!IsItem(item))
+        return ReportMisuse(self, cmd, "not a menu item");
+    if (I(item).menu)
+        return ReportMisuse(self, cmd, "the item is already in a menu");
+    auto& items = M(self).items;
+    if (index < 0 || index > NSInteger(items.size()))
+        return ReportMisuse(self, cmd, "index outside the menu");
+    RetainObject(item);
+    items.insert(items.begin() + index, item);
+    I(item).menu = self;
+    if (id sub = I(item).submenu)
+        M(sub).supermenu = self;
+}
+
+void AddItem(id self, SEL cmd, id item)
+{
+    InsertItem(self, cmd, item, NSInteger(M(self).items.size()));
+}
+
+id AddItemWithTitle(id self, SEL cmd, id title, SEL action, id key)
+{
+    id item = Send<id>(Send<id>(&NSMenuItem_class, Sel("alloc")), Sel("initWithTitle:action:keyEquivalent:"), title,
+                       action, key);
+    AddItem(self, cmd, item);
+    ReleaseObject(item); // the menu holds it
+    return item;
+}
+
+void RemoveItemAtIndex(id self, SEL cmd, NSInteger index)
+{
+    CheckMainThread(self, cmd);
+    auto& items = M(self).items;
+    if (index < 0 || index >= NSInteger(items.size()))
+        return ReportMisuse(self, cmd, "index outside the menu");
+    id item = items[size_t(index)];
+    items.erase(items.begin() + index);
+    I(item).menu = nullptr;
+    if (id sub = I(item).submenu)
+        M(sub).supermenu = nullptr;
+    ReleaseObject(item);
+}
+
+NSInteger IndexOfItem(id self, SEL, id item)
+{
+    const auto& items = M(self).items;
+    auto found = std::find(items.begin(), items.end(), item);
+    return found == items.end() ? -1 : NSInteger(found - items.begin());
+}
+
+void RemoveItem(id self, SEL cmd, id item)
+{
+    NSInteger index = IndexOfItem(self, cmd, item);
+    if (index >= 0)
+        RemoveItemAtIndex(self, cmd, index);
+}
+
+void RemoveAllItems(id self, SEL cmd)
+{
+    while (!M(self).items.empty())
+        RemoveItemAtIndex(self, cmd, NSInteger(M(self).items.size()) - 1);
+}
+
+id ItemAtIndex(id self, SEL cmd, NSInteger index)
+{
+    const auto& items = M(self).items;
+    if (index < 0 || index >= NSInteger(items.size()))
+    {
+        ReportMisuse(self, cmd, "index outside the menu");
+        return nullptr;
+    }
+    return items[size_t(index)];
+}
+
+void SetSubmenuForItem(id, SEL, id submenu, id item)
+{
+    if (item)
+        Send(item, Sel("setSubmenu:"), submenu);
+}
+
+// ---- NSMenuItem --------------------------------------------------------------------------------
+
+id ItemInitWithTitle(id self, SEL, id title, SEL action, id key)
+{
+    auto* item = reinterpret_cast<MenuItemObject*>(self);
+    if (!item->state)
+        item->state = new MenuItemState;
+    Assign(item->state->title, title ? title : EmptyString());
+    Assign(item->state->keyEquivalent, key ? key : EmptyString());
+    item->state->action = action;
+    return self;
+}
+
+id ItemInit(id self, SEL)
+{
+    return Send<id>(self, Sel("initWithTitle:action:keyEquivalent:"), EmptyString(), static_cast<SEL>(nullptr), EmptyString());
+}
+
+void ItemDealloc(id self, SEL sel)
+{
+    auto* item = reinterpret_cast<MenuItemObject*>(self);
+    if (MenuItemState* s = item->state)
+    {
+        if (s->submenu)
+            M(s->submenu).supermenu = nullptr;
+        for (id object : {s->title, s->keyEquivalent, s->submenu})
+            ReleaseObject(object);
+        delete s;
+        item->state = nullptr;
+    }
+    SendSuper(self, &NSMenuItem_class, sel);
+}
+
+id ClassSeparatorItem(id, SEL)
+{
+    id item = Send<id>(Send<id>(&NSMenuItem_class, Sel("alloc")), Sel("init"));
+    I(item).separator = true;
+    I(item).enabled = false;
+    return Send<id>(item, Sel("autorelease"));
+}
+
+void ItemSetTitle(id self, SEL, id title)
+{
+    Assign(I(self).title, title ? title : EmptyString());
+}
+
+
+
+
+
+
+
+void ItemSetEnabled(id self, SEL, BOOL flag)
+{
+    I(self).enabled = flag != NO;
+}
+
+BOOL ItemIsEnabled(id self, SEL)
+{
+    return I(self).enabled ? YES : NO;
+}
+
+void ItemSetSubmenu(id self, SEL cmd, id submenu)
+{
+    MenuItemState& s = I(self);
+    if (submenu == s.submenu)
+        return;
+    if (submenu && M(submenu).supermenu)
+        return ReportMisuse(self, cmd, "the menu is already a sub-menu of another menu");
+    if (s.submenu)
+        M(s.submenu).supermenu = nullptr;
+    Assign(s.submenu, submenu);
+    if (submenu)
+        M(submenu).supermenu = s.menu;
+}
+
+BOOL ItemHasSubmenu(id self, SEL)
+{
+    return I(self).submenu ? YES : NO;
+}
+
+BOOL ItemIsSeparator(id self, SEL)
+{
+    return I(self).separator ? YES : NO;
+}
+
+void RegisterMenuClasses()
+{
+    objc_getClass("NSObject"); // the built-in classes first
+    Class menu = &NSMenu_class;
+    _objc_registerBuiltinClass(menu);
+    AddMethod(menu, "initWithTitle:", MenuInitWithTitle, "@@:@");
+    AddMethod(menu, "init", MenuInit, "@@:");
+    AddMethod(menu, "dealloc", MenuDealloc, "v@:");
+    AddMethod(menu, "setTitle:", MenuSetTitle, "v@:@");
+    AddMethod(menu, "title", GetField<M, &MenuState::title>, "@@:");
+    AddMethod(menu, "setAutoenablesItems:", SetAutoenablesItems, "v@:c");
+    AddMethod(menu, "autoenablesItems", AutoenablesItems, "c@:");
+    AddMethod(menu, "numberOfItems", NumberOfItems, "q@:");
+    AddMethod(menu, "insertItem:atIndex:", InsertItem, "v@:@q");
+    AddMethod(menu, "addItem:", AddItem, "v@:@");
+    AddMethod(menu, "addItemWithTitle:action:keyEquivalent:", AddItemWithTitle, "@@:@:@");
+    AddMethod(menu, "removeItemAtIndex:", RemoveItemAtIndex, "v@:q");
+    AddMethod(menu, "removeItem:", RemoveItem, "v@:@");
+    AddMethod(menu, "removeAllItems", RemoveAllItems, "v@:");
+    AddMethod(menu, "itemAtIndex:", ItemAtIndex, "@@:q");
+    AddMethod(menu, "indexOfItem:", IndexOfItem, "q@:@");
+    AddMethod(menu, "setSubmenu:forItem:", SetSubmenuForItem, "v@:@@");
+    AddMethod(menu, "supermenu", GetField<M, &MenuState::supermenu>, "@@:");
+
+    Class item = &NSMenuItem_class;
+    _objc_registerBuiltinClass(item);
+    AddMethod(&NSMenuItem_meta, "separatorItem", ClassSeparatorItem, "@@:");
+    AddMethod(item, "initWithTitle:action:keyEquivalent:", ItemInitWithTitle, "@@:@:@");
+    AddMethod(item, "init", ItemInit, "@@:");
+    AddMethod(item, "dealloc", ItemDealloc, "v@:");
+    AddMethod(item, "setTitle:", ItemSetTitle, "v@:@");
+    AddMethod(item, "title", GetField<I, &MenuItemState::title>, "@@:");
+    AddMethod(item, "keyEquivalent", GetField<I, &MenuItemState::keyEquivalent>, "@@:");
+    AddMethod(item, "setTarget:", SetField<I, &MenuItemState::target>, "v@:@");
+    AddMethod(item, "target", GetField<I, &MenuItemState::target>, "@@:");
+    AddMethod(item, "setAction:", SetField<I, &MenuItemState::action>, "v@::");
+    AddMethod(item, "action", GetField<I, &MenuItemState::action>, ":@:");
+    AddMethod(item, "setTag:", SetField<I, &MenuItemState::tag>, "v@:q");
+    AddMethod(item, "tag", GetField<I, &MenuItemState::tag>, "q@:");
+    AddMethod(item, "setState:", SetField<I, &MenuItemState::state>, "v@:q");
+    AddMethod(item, "state", GetField<I, &MenuItemState::state>, "q@:");
+    AddMethod(item, "setEnabled:", ItemSetEnabled, "v@:c");
+    AddMethod(item, "isEnabled", ItemIsEnabled, "c@:");
+    AddMethod(item, "setSubmenu:", ItemSetSubmenu, "v@:@");
+    AddMethod(item, "submenu", GetField<I, &MenuItemState::submenu>, "@@:");
+    AddMethod(item, "hasSubmenu", ItemHasSubmenu, "c@:");
+    AddMethod(item, "isSeparatorItem", ItemIsSeparator, "c@:");
+    AddMethod(item, "menu", GetField<I, &MenuItemState::menu>, "@@:");
+}
+
+[[maybe_unused]] const bool s_registered = (RegisterMenuClasses(), true);
+
+// The items as shown, sub-menus after their item.
+void RecordItems(id menu, int depth, AppKitModalRecord& record)
+{
+    for (id item : M(menu).items)
+    {
+        const MenuItemState& s = I(item);
+        AppKitMenuItemRecord shown;
+        shown.title = Utf8Of(s.title);
+        shown.state = s.state;
+        shown.enabled = s.enabled;
+        shown.separator = s.separator;
+        shown.depth = depth;
+        if (depth == 0)
+            record.buttons.push_back(shown.title);
+        record.menuItems.push_back(std::move(shown));
+        if (s.submenu)
+            RecordItems(s.submenu, depth + 1, record);
+    }
+}
+
+// The item at the path, or nil when the path leads nowhere.
+id ItemAtPath(id menu, const std::vector<NSInteger>& path)
+{
+    id item = nullptr;
+    for (NSInteger index : path)
+    {
+        if (!menu || index < 0 || index >= NSInteger(M(menu).items.size()))
+            return nullptr;
+        item = M(menu).items[size_t(index)];
+        menu = I(item).submenu;
+    }
+    return item;
+}
+
+} // namespace
+
+id PresentMenu(id menu)
+{
+    AppKitModalRecord record;
+    record.kind = AppKitModalKind::Menu;
+    record.messageText = Utf8Of(M(menu).title);
+    RecordItems(menu, 0, record);
+    id chosen = nullptr;
+    PresentModal(std::move(record), -1, [&](const AppKitModalEntry& entry, AppKitModalRecord& shown) -> NSInteger {
+        id item = ItemAtPath(menu, entry.choice);
+        if (!item || I(item).separator || !I(item).enabled || I(item).submenu)
+        {
+            shown.refused = true;
+            return -1;
+        }
+        chosen = item;
+        return entry.choice.front();
+    });
+    return chosen;
+}
+
+} // namespace PlatformImpl

@@ -1,0 +1,230 @@
+#include "ControlTestSupport.h"
+
+using namespace ControlTest;
+
+namespace {
+
+class NSPopUpButtonTest : public ControlTestBase
+{
+protected:
+    void SetUp() override
+    {
+        ControlTestBase::SetUp();
+        AppKitTestResetModal();
+        first = NewTarget("first");
+        second = NewTarget("second");
+        popUp = Add("NSPopUpButton", CGRectMake(10, 10, 120, 25));
+        menu = Msg<id>(popUp, "menu");
+        for (const char* title : {"Zero", "One", "Two"})
+            AddItem(menu, title, first);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(AppKitTestScriptPending(), 0u);
+        AppKitTestResetModal();
+        Msg(first, "release");
+        Msg(second, "release");
+        ControlTestBase::TearDown();
+    }
+
+    static id AddItem(id to, const char* title, id target)
+    {
+        id item = Msg<id>(to, "addItemWithTitle:action:keyEquivalent:", Str(title), sel_registerName("act:"), Str(""));
+        Msg(item, "setTarget:", target);
+        return item;
+    }
+
+    // A sub-menu with two items for the second target, under a fourth item.
+    id AddSubMenu()
+    {
+        id sub = Msg<id>(Msg<id>(ClassObject("NSMenu"), "alloc"), "initWithTitle:", Str("Sub"));
+        AddItem(sub, "Deep A", second);
+        id deep = AddItem(sub, "Deep B", second);
+        id holder = Msg<id>(menu, "addItemWithTitle:action:keyEquivalent:", Str("More"), static_cast<SEL>(nullptr),
+                            Str(""));
+        Msg(menu, "setSubmenu:forItem:", sub, holder);
+        Msg(sub, "release");
+        return deep;
+    }
+
+    void ClickPopUp() { Click(window, CGPointMake(20, 20), CGPointMake(20, 20)); }
+
+    id first = nullptr;
+    id second = nullptr;
+    id popUp = nullptr;
+    id menu = nullptr;
+};
+
+TEST_F(NSPopUpButtonTest, ScriptedChoiceSelectsTheItemAndSendsItsActionBeforeTheClickReturns)
+{
+    AppKitTestScriptMenuChoice({2});
+    ClickPopUp();
+    id item = Msg<id>(menu, "itemAtIndex:", NSInteger(2));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].target, "first");
+    EXPECT_EQ(received[0].sender, item);
+    EXPECT_EQ(Msg<NSInteger>(popUp, "indexOfSelectedItem"), 2);
+    EXPECT_EQ(Msg<id>(popUp, "selectedItem"), item);
+    EXPECT_EQ(Text(Msg<id>(popUp, "titleOfSelectedItem")), "Two");
+    EXPECT_EQ(Msg<NSInteger>(item, "state"), 1) << "the selected item is marked";
+
+    std::vector<AppKitModalRecord> records = AppKitTestModalRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].kind, AppKitModalKind::Menu);
+    EXPECT_TRUE(records[0].scripted);
+    EXPECT_FALSE(records[0].refused);
+    EXPECT_EQ(records[0].answer, 2);
+    EXPECT_EQ(records[0].buttons, (std::vector<std::string>{"Zero", "One", "Two"}));
+}
+
+TEST_F(NSPopUpButtonTest, PerformClickWithFrameOfAStandaloneCellSendsBeforeItReturns)
+{
+    id cell = Msg<id>(Msg<id>(ClassObject("NSPopUpButtonCell"), "alloc"), "initTextCell:pullsDown:", Str(""), NO);
+    Msg(cell, "setAltersStateOfSelectedItem:", NO);
+    Msg(cell, "setAutoenablesItems:", NO);
+    Msg(cell, "setMenu:", menu);
+    Msg(cell, "selectItemAtIndex:", NSInteger(0));
+    AppKitTestScriptMenuChoice({1});
+    Msg(cell, "performClickWithFrame:inView:", CGRectMake(0, 0, 10, 10), popUp);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].sender, Msg<id>(menu, "itemAtIndex:", NSInteger(1)));
+    EXPECT_EQ(Msg<NSInteger>(cell, "indexOfSelectedItem"), 1);
+    EXPECT_EQ(Msg<NSInteger>(Msg<id>(menu, "itemAtIndex:", NSInteger(1)), "state"), 0) << "states left alone";
+    Msg(cell, "release");
+}
+
+TEST_F(NSPopUpButtonTest, ChoiceInsideASubMenuReachesTheSubItemsTarget)
+{
+    id deep = AddSubMenu();
+    Msg(popUp, "selectItemAtIndex:", NSInteger(0));
+    AppKitTestScriptMenuChoice({3, 1});
+    ClickPopUp();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].target, "second");
+    EXPECT_EQ(received[0].sender, deep);
+    EXPECT_EQ(Msg<NSInteger>(popUp, "indexOfSelectedItem"), 0) << "a sub-menu's item is not selected";
+
+    std::vector<AppKitModalRecord> records = AppKitTestModalRecords();
+    ASSERT_EQ(records.size(), 1u);
+    const auto& items = records[0].menuItems;
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_EQ(items[3].title, "More");
+    EXPECT_EQ(items[4].title, "Deep A");
+    EXPECT_EQ(items[4].depth, 1);
+    EXPECT_EQ(items[5].depth, 1);
+    EXPECT_EQ(items[0].state, 1) << "the selected item as shown";
+}
+
+TEST_F(NSPopUpButtonTest, DismissalRefusedChoicesAndNoScriptSendNothing)
+{
+    AddSubMenu();
+    Msg(menu, "addItem:", Msg<id>(ClassObject("NSMenuItem"), "separatorItem"));
+    Msg(Msg<id>(menu, "itemAtIndex:", NSInteger(1)), "setEnabled:", NO);
+    Msg(popUp, "selectItemAtIndex:", NSInteger(0));
+    struct Case
+    {
+        const char* what;
+        std::vector<NSInteger> choice; // empty: a dismissal
+        bool scripted;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"dismissal", {}, true, false},
+        {"disabled item", {1}, true, true},
+        {"separator", {4}, true, true},
+        {"sub-menu holder", {3}, true, true},
+        {"outside the menu", {9}, true, true},
+        {"no script", {}, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AppKitTestResetModal();
+        if (c.scripted && c.choice.empty())
+            AppKitTestScriptMenuDismissal();
+        else if (c.scripted)
+            AppKitTestScriptMenuChoice(c.choice);
+        ClickPopUp();
+        EXPECT_TRUE(received.empty());
+        EXPECT_EQ(Msg<NSInteger>(popUp, "indexOfSelectedItem"), 0);
+        std::vector<AppKitModalRecord> records = AppKitTestModalRecords();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].scripted, c.scripted);
+        EXPECT_EQ(records[0].refused, c.refused);
+        EXPECT_EQ(records[0].answer, -1);
+    }
+    std::vector<AppKitModalRecord> records = AppKitTestModalRecords();
+    ASSERT_FALSE(records.back().menuItems[1].enabled);
+    EXPECT_TRUE(records.back().menuItems[6].separator);
+}
+
+TEST_F(NSPopUpButtonTest, DisabledPopUpPresentsNothing)
+{
+    Msg(popUp, "setEnabled:", NO);
+    ClickPopUp();
+    EXPECT_TRUE(AppKitTestModalRecords().empty());
+}
+
+TEST_F(NSPopUpButtonTest, ItemWithoutActionSendsTheControlsAction)
+{
+    Msg(popUp, "addItemWithTitle:", Str("Plain"));
+    Msg(popUp, "setTarget:", second);
+    Msg(popUp, "setAction:", sel_registerName("other:"));
+    AppKitTestScriptMenuChoice({3});
+    ClickPopUp();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].target, "second");
+    EXPECT_EQ(received[0].action, "other:");
+    EXPECT_EQ(received[0].sender, popUp);
+    EXPECT_EQ(Msg<NSInteger>(popUp, "indexOfSelectedItem"), 3);
+}
+
+TEST_F(NSPopUpButtonTest, SelectionByIndexAndObjectValue)
+{
+    EXPECT_EQ(Msg<NSInteger>(popUp, "numberOfItems"), 3);
+    EXPECT_EQ(Msg<NSInteger>(popUp, "indexOfSelectedItem"), -1) << "items added through the menu select nothing";
+    Msg(popUp, "selectItemAtIndex:", NSInteger(1));
+    EXPECT_EQ(Msg<NSInteger>(popUp, "indexOfSelectedItem"), 1);
+    Msg(popUp, "setObjectValue:", Number(2));
+    Msg(popUp, "synchronizeTitleAndSelectedItem");
+    EXPECT_EQ(Msg<NSInteger>(popUp, "indexOfSelectedItem"), 2);
+    EXPECT_EQ(Msg<NSInteger>(Msg<id>(popUp, "objectValue"), "integerValue"), 2);
+    EXPECT_EQ(Text(Msg<id>(popUp, "title")), "Two");
+    EXPECT_EQ(Msg<NSInteger>(Msg<id>(menu, "itemAtIndex:", NSInteger(1)), "state"), 0);
+
+    testing::internal::CaptureStderr();
+    Msg(popUp, "selectItemAtIndex:", NSInteger(3));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("outside the menu"), std::string::npos);
+    EXPECT_EQ(Msg<NSInteger>(popUp, "indexOfSelectedItem"), 2);
+    Msg(popUp, "selectItemAtIndex:", NSInteger(-1));
+    EXPECT_EQ(Msg<NSInteger>(popUp, "indexOfSelectedItem"), -1);
+    EXPECT_EQ(Msg<NSInteger>(Msg<id>(menu, "itemAtIndex:", NSInteger(2)), "state"), 0);
+
+    Msg(popUp, "selectItemAtIndex:", NSInteger(2));
+    Msg(menu, "removeItemAtIndex:", NSInteger(2));
+    EXPECT_EQ(Msg<NSInteger>(popUp, "indexOfSelectedItem"), -1) << "the selected item left the menu";
+    Msg(popUp, "removeAllItems");
+    EXPECT_EQ(Msg<NSInteger>(popUp, "numberOfItems"), 0);
+    Msg(popUp, "addItemWithTitle:", Str("New"));
+    EXPECT_EQ(Msg<NSInteger>(popUp, "indexOfSelectedItem"), 0) << "the only item is selected";
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(NSPopUpButtonTest, PullDownShowsTheFirstItemAndSelectsNothing)
+{
+    id pullDown = Msg<id>(Msg<id>(ClassObject("NSPopUpButton"), "alloc"), "initWithFrame:pullsDown:",
+                          CGRectMake(10, 50, 120, 25), YES);
+    Msg(content, "addSubview:", pullDown);
+    Msg(pullDown, "release");
+    EXPECT_TRUE(Msg<BOOL>(pullDown, "pullsDown"));
+    id items = Msg<id>(pullDown, "menu");
+    AddItem(items, "Title", first);
+    AddItem(items, "Action", first);
+    AppKitTestScriptMenuChoice({1});
+    Click(window, CGPointMake(20, 60), CGPointMake(20, 60));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(Msg<NSInteger>(pullDown, "indexOfSelectedItem"), -1);
+    EXPECT_EQ(Text(Msg<id>(pullDown, "titleOfSelectedItem")), "Title");
+}
+
+} // namespace
