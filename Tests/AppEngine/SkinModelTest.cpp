@@ -7,7 +7,11 @@
 #include "Vantry/Core/TDestroyAdapter.h"
 #include "Vantry/CoreUtilities/CMemMessageLog.h"
 #include "Vantry/DataModel/IDisconnectAndPause.h"
+#include "Vantry/DataModel/Objects/CAction.h"
+#include "Vantry/DataModel/Objects/CCaptureCurve.h"
 #include "Vantry/DataModel/Objects/CCaptureParam.h"
+#include "Vantry/DataModel/Objects/CCaptureSurface.h"
+#include "Vantry/Serialization/CMemDataObject.h"
 #include "Vantry/Runtime/CDynamicObject.h"
 
 #include <gtest/gtest.h>
@@ -355,4 +359,64 @@ TEST_F(SkinModel, FilteredOutForEachIsSafeAtDestruction)
     EXPECT_TRUE(model2->AddConstCollection("each", pEach, &filter, 1));
     EXPECT_TRUE(model2->AddCollection("src", pSource, nullptr, 1));
     model2.reset();
+}
+
+TEST_F(SkinModel, CurvesAndSurfacesPublishTheirAxes)
+{
+    Vantry::DataModel::Objects::CCaptureCurve curve;
+    Vantry::DataModel::Objects::CCaptureSurface surface;
+    EXPECT_TRUE(model.AddConstCurve("c", &curve, nullptr, 0));
+    EXPECT_TRUE(model.AddSurface("s", &surface, nullptr, 0));
+    struct SCase
+    {
+        const char* pId;
+        const IConstParamInfo* pInfo;
+    };
+    for (const SCase& c : {SCase{"c.x_info", &curve.GetInfo().GetXInfo()}, SCase{"c.y_info", &curve.GetInfo().GetYInfo()},
+                           SCase{"s.x_info", &surface.GetInfo().GetXInfo()},
+                           SCase{"s.y_info", &surface.GetInfo().GetYInfo()},
+                           SCase{"s.z_info", &surface.GetInfo().GetZInfo()}})
+        EXPECT_EQ(Vantry::Runtime::QueryConstInterfaceAs<IConstParamInfo>(model.GetObjects().Find(c.pId)), c.pInfo)
+            << c.pId;
+    EXPECT_EQ(model.GetObjects().Find("c.z_info"), nullptr);
+}
+
+TEST_F(SkinModel, FailingAxisStopsTheLaterAxes)
+{
+    CCaptureParam blocker;
+    Vantry::DataModel::Objects::CCaptureSurface first;
+    Vantry::DataModel::Objects::CCaptureSurface second;
+    model.AddConstParam("a.x_info", &blocker, nullptr, 0);
+    model.AddConstParam("b.y_info", &blocker, nullptr, 0);
+    EXPECT_FALSE(model.AddConstSurface("a", &first, nullptr, 0));
+    EXPECT_FALSE(model.AddConstSurface("b", &second, nullptr, 0));
+    EXPECT_EQ(model.GetObjects().Find("a.y_info"), nullptr);
+    EXPECT_NE(model.GetObjects().Find("b.x_info"), nullptr);
+    EXPECT_EQ(model.GetObjects().Find("b.z_info"), nullptr);
+}
+
+TEST_F(SkinModel, ActionsAreEnteredAndOwned)
+{
+    CSkinModelExposure filter;
+    filter.AddId("play");
+    EXPECT_TRUE(model.AddAction("play", new Vantry::DataModel::Objects::CAction, &filter, 1));
+    EXPECT_TRUE(model.AddAction("stop", new Vantry::DataModel::Objects::CAction, &filter, 1));
+    EXPECT_FALSE(model.AddAction("play", new Vantry::DataModel::Objects::CAction, nullptr, 1));
+    EXPECT_NE(model.GetObjects().Find("play"), nullptr);
+    EXPECT_EQ(model.GetObjects().Find("stop"), nullptr);
+    EXPECT_FALSE(model.AddAction("none", nullptr, nullptr, 1));
+}
+
+TEST_F(SkinModel, SaveAndLoadThePersistentState)
+{
+    CCaptureParam param;
+    param.GetDescription().SetMax(10);
+    param.SetValue(3);
+    model.AddParam("gain", &param, nullptr, 0);
+    ASSERT_TRUE(model.AddPersistentObject("gain", nullptr, true));
+    Vantry::Serialization::CMemDataObject data;
+    ASSERT_TRUE(model.Serialize(data));
+    param.SetValue(7);
+    EXPECT_TRUE(model.DeSerialize(data));
+    EXPECT_EQ(param.GetValue(), 3);
 }

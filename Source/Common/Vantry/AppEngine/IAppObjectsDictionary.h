@@ -13,6 +13,8 @@ class IConstAppObjectsDictionary : public virtual Runtime::IConstDynamicObjectsD
 {
 public:
     ~IConstAppObjectsDictionary() override = default;
+    // The object registered under the id, or null.
+    Runtime::IDynamicObject* Find(const char* pId) const { return FindObject(pId); }
 };
 
 // A registry of named objects that reports refused ids to a message log.
