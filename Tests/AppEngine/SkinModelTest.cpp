@@ -420,3 +420,16 @@ TEST_F(SkinModel, SaveAndLoadThePersistentState)
     EXPECT_TRUE(model.DeSerialize(data));
     EXPECT_EQ(param.GetValue(), 3);
 }
+
+TEST_F(SkinModel, NullIdCountsAsEmpty)
+{
+    CSkinModelExposure filter;
+    filter.AddId("other");
+    CCaptureParam kept;
+    EXPECT_TRUE(model.AddParam(nullptr, &kept, &filter, 0));
+    EXPECT_FALSE(model.AddParam(nullptr, &kept, nullptr, 0));
+    ASSERT_EQ(messages.GetEntriesCount(), 1);
+    EXPECT_STREQ(messages.GetEntry(0).text.GetString(),
+                 "'' : this object identifier already exists, use another identifier.");
+    EXPECT_EQ(Count(), 0);
+}

@@ -153,7 +153,7 @@ bool CSkinModel::AddDerivedObjects(const char*, O*, ISkinModelExposure*)
 bool CSkinModel::AddDescription(const char* pId, const char* pSuffix, const DataModel::Objects::IConstParamInfo& info,
                                 ISkinModelExposure* pFilter)
 {
-    std::string id(pId);
+    std::string id(pId ? pId : "");
     id += pSuffix;
     if (!Admits(pFilter, id.c_str()))
         return true;
