@@ -11,6 +11,7 @@
 #include "Vantry/DataModel/Objects/CCaptureCurve.h"
 #include "Vantry/DataModel/Objects/CCaptureParam.h"
 #include "Vantry/DataModel/Objects/CCaptureSurface.h"
+#include "Vantry/DataModel/Objects/CObjectsGroup.h"
 #include "Vantry/Serialization/CMemDataObject.h"
 #include "Vantry/Runtime/CDynamicObject.h"
 
@@ -45,6 +46,29 @@ public:
     void EnableUpdate(bool enable) override { m_log.push_back("refresh " + m_name + (enable ? " on" : " off")); }
     void SetRefreshTime(int) override {}
     int GetRefreshTime() const override { return 50; }
+    void Disconnect() override { m_log.push_back("disconnect " + m_name); }
+
+private:
+    std::string m_name;
+    Events& m_log;
+};
+
+// An action and a group that log their disconnection.
+class CFakeAction : public Vantry::DataModel::Objects::CAction
+{
+public:
+    CFakeAction(std::string name, Events& log) : m_name(std::move(name)), m_log(log) {}
+    void Disconnect() override { m_log.push_back("disconnect " + m_name); }
+
+private:
+    std::string m_name;
+    Events& m_log;
+};
+
+class CFakeGroup : public Vantry::DataModel::Objects::CObjectsGroup
+{
+public:
+    CFakeGroup(std::string name, Events& log) : m_name(std::move(name)), m_log(log) {}
     void Disconnect() override { m_log.push_back("disconnect " + m_name); }
 
 private:
@@ -432,4 +456,20 @@ TEST_F(SkinModel, NullIdCountsAsEmpty)
     EXPECT_STREQ(messages.GetEntry(0).text.GetString(),
                  "'' : this object identifier already exists, use another identifier.");
     EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(SkinModel, DisconnectableActionsAndGroupsAreDisconnectedOnlyWhenEntered)
+{
+    CSkinModelExposure filter;
+    filter.AddId("action");
+    filter.AddId("group");
+    EXPECT_TRUE(model.AddDisconnectableAction("action", new CFakeAction("action", log), &filter, 1));
+    EXPECT_TRUE(model.AddDisconnectableAction("skipped", new CFakeAction("skipped", log), &filter, 1));
+    EXPECT_TRUE(model.AddGroup("group", new CFakeGroup("group", log), &filter, 1));
+    EXPECT_TRUE(model.AddConstGroup("hidden", new CFakeGroup("hidden", log), &filter, 1));
+    EXPECT_FALSE(model.AddConstGroup("group", new CFakeGroup("twice", log), nullptr, 1));
+    EXPECT_NE(model.GetObjects().Find("group"), nullptr);
+    EXPECT_EQ(model.GetObjects().Find("hidden"), nullptr);
+    model.DisconnectAll();
+    EXPECT_EQ(Take(), (Events{"disconnect action", "disconnect group"}));
 }
