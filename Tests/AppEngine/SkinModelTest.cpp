@@ -53,11 +53,12 @@ private:
     Events& m_log;
 };
 
-// An action and a group that log their disconnection.
-class CFakeAction : public Vantry::DataModel::Objects::CAction
+// An action or a group that logs its disconnection.
+template <class Base>
+class TLoggedDisconnect : public Base
 {
 public:
-    CFakeAction(std::string name, Events& log) : m_name(std::move(name)), m_log(log) {}
+    TLoggedDisconnect(std::string name, Events& log) : m_name(std::move(name)), m_log(log) {}
     void Disconnect() override { m_log.push_back("disconnect " + m_name); }
 
 private:
@@ -65,16 +66,8 @@ private:
     Events& m_log;
 };
 
-class CFakeGroup : public Vantry::DataModel::Objects::CObjectsGroup
-{
-public:
-    CFakeGroup(std::string name, Events& log) : m_name(std::move(name)), m_log(log) {}
-    void Disconnect() override { m_log.push_back("disconnect " + m_name); }
-
-private:
-    std::string m_name;
-    Events& m_log;
-};
+using CFakeAction = TLoggedDisconnect<Vantry::DataModel::Objects::CAction>;
+using CFakeGroup = TLoggedDisconnect<Vantry::DataModel::Objects::CObjectsGroup>;
 
 class CFakePausable : public Vantry::DataModel::IDisconnectAndPause
 {
