@@ -466,3 +466,35 @@ TEST_F(SkinModel, DisconnectableActionsAndGroupsAreDisconnectedOnlyWhenEntered)
     model.DisconnectAll();
     EXPECT_EQ(Take(), (Events{"disconnect action", "disconnect group"}));
 }
+
+// Resuming a pausable object may register more of them with the model.
+TEST_F(SkinModel, EnableToleratesRegistrationsFromTheObjectsItResumes)
+{
+    class CRegistering : public Vantry::DataModel::IDisconnectAndPause
+    {
+    public:
+        explicit CRegistering(CSkinModel& model) : m_model(model) {}
+        void Pause(bool paused) override
+        {
+            if (paused)
+                return;
+            for (int i = 0; i < 8; ++i)
+                m_model.AddPausable(new CFakePausableStub, 1);
+        }
+        void Disconnect() override {}
+
+    private:
+        class CFakePausableStub : public Vantry::DataModel::IDisconnectAndPause
+        {
+            void Pause(bool) override {}
+            void Disconnect() override {}
+        };
+        CSkinModel& m_model;
+    };
+    CRegistering registering(model);
+    model.AddPausable(&registering, 0);
+    model.AddPausable(new CFakePausable("link", log), 1);
+    model.Enable(true);
+    EXPECT_EQ(Take(), (Events{"pause link on", "pause link off"}));
+    model.Clear();
+}

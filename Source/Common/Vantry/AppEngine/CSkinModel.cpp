@@ -502,8 +502,9 @@ ISkinModelExposure& CSkinModel::GetScriptExposedIds()
 
 void CSkinModel::SetRefreshActive(bool active)
 {
-    for (DataModel::IProxyValueUpdate* pProxy : m_refresh)
-        pProxy->EnableUpdate(active);
+    // By index: a call may register more objects.
+    for (std::size_t i = 0; i < m_refresh.size(); ++i)
+        m_refresh[i]->EnableUpdate(active);
 }
 
 bool CSkinModel::AddPersistentObject(const char* pId, Runtime::IDynamicObject* pObject, bool)
@@ -729,18 +730,19 @@ void CSkinModel::Enable(bool enable)
         return;
     if (enable)
     {
-        for (DataModel::IProxyValueUpdate* pProxy : m_refresh)
-            pProxy->Update();
-        for (DataModel::IDisconnectAndPause* pObject : m_pausable)
-            pObject->Pause(false);
+        // By index: a delivered change may register more objects.
+        for (std::size_t i = 0; i < m_refresh.size(); ++i)
+            m_refresh[i]->Update();
+        for (std::size_t i = 0; i < m_pausable.size(); ++i)
+            m_pausable[i]->Pause(false);
         m_bEnabled = true;
         m_enabledChangedEvent.Notify();
         return;
     }
     m_bEnabled = false;
     m_enabledChangedEvent.Notify();
-    for (DataModel::IDisconnectAndPause* pObject : m_pausable)
-        pObject->Pause(true);
+    for (std::size_t i = 0; i < m_pausable.size(); ++i)
+        m_pausable[i]->Pause(true);
 }
 
 void CSkinModel::SetEnabled(bool enabled)
