@@ -1,0 +1,768 @@
+#include "Vantry/AppEngine/CSkinModel.h"
+
+#include "Vantry/AppEngine/CModelState.h"
+#include "Vantry/AppEngine/IAppScriptEngine.h"
+#include "Vantry/Core/IRefreshTime.h"
+#include "Vantry/Core/TDestroyAdapter.h"
+#include "Vantry/DataModel/CDataModelPersistencyPolicy.h"
+#include "Vantry/DataModel/IDisconnectAndPause.h"
+#include "Vantry/DataModel/IProxyValueUpdate.h"
+#include "Vantry/DataModel/Objects/CCaptureParam.h"
+#include "Vantry/DataModel/Objects/IAction.h"
+#include "Vantry/DataModel/Objects/ICollection.h"
+#include "Vantry/DataModel/Objects/IObjectsGroup.h"
+#include "Vantry/Runtime/CDynamicObject.h"
+#include "Vantry/Serialization/IReadDataStream.h"
+#include "Vantry/Serialization/IWriteDataStream.h"
+
+#include <algorithm>
+#include <type_traits>
+
+namespace Vantry::AppEngine {
+
+namespace {
+
+namespace Objects = DataModel::Objects;
+
+constexpr const char* kStateName = "state";
+
+using Factory = DataModel::ModelValueSerializerFactory;
+
+Runtime::IDynamicObject* Wrap(const Factory& factory, Objects::ICaptureParam* pObject, int extra)
+{
+    return factory.CreateParamDeSerializer(pObject, false, extra);
+}
+
+Runtime::IDynamicObject* Wrap(const Factory& factory, Objects::IConstCaptureParam* pObject, int extra)
+{
+    return factory.CreateParamSerializer(pObject, false, extra);
+}
+
+Runtime::IDynamicObject* Wrap(const Factory& factory, Objects::ICaptureCurve* pObject, int extra)
+{
+    return factory.CreateCurveDeSerializer(pObject, false, extra);
+}
+
+Runtime::IDynamicObject* Wrap(const Factory& factory, Objects::IConstCaptureCurve* pObject, int extra)
+{
+    return factory.CreateCurveSerializer(pObject, false, extra);
+}
+
+Runtime::IDynamicObject* Wrap(const Factory& factory, Objects::ICaptureString* pObject, int extra)
+{
+    return factory.CreateStringDeSerializer(pObject, false, extra);
+}
+
+Runtime::IDynamicObject* Wrap(const Factory& factory, Objects::IConstCaptureString* pObject, int extra)
+{
+    return factory.CreateStringSerializer(pObject, false, extra);
+}
+
+Runtime::IDynamicObject* Wrap(const Factory& factory, Objects::ICaptureSurface* pObject, int extra)
+{
+    return factory.CreateSurfaceDeSerializer(pObject, false, extra);
+}
+
+Runtime::IDynamicObject* Wrap(const Factory& factory, Objects::IConstCaptureSurface* pObject, int extra)
+{
+    return factory.CreateSurfaceSerializer(pObject, false, extra);
+}
+
+Runtime::IDynamicObject* Wrap(const Factory& factory, Objects::ICaptureCustomProperty* pObject, int extra)
+{
+    return factory.CreatePropertyDeSerializer(pObject, false, extra);
+}
+
+Runtime::IDynamicObject* Wrap(const Factory& factory, Objects::IConstCaptureCustomProperty* pObject, int extra)
+{
+    return factory.CreatePropertySerializer(pObject, false, extra);
+}
+
+} // namespace
+
+CSkinModel::CSkinModel(System::ITimerProvider* pTimerProvider, System::IThreadInvoker* pThreadInvoker,
+                       DataModel::Objects::ICustomPropertyInitFactory* pContext, Core::IMessageLog* pLog)
+    : m_pTimerProvider(pTimerProvider),
+      m_pThreadInvoker(pThreadInvoker),
+      m_objects(pLog),
+      m_persistentChangeCommand(this, &CSkinModel::NotifyPersistentChange),
+      m_trackedChangeCommand(this, &CSkinModel::NotifyTrackedChange),
+      m_factory(&DataModel::CDataModelPersistencyPolicy::GetInstance(), pContext)
+{
+}
+
+CSkinModel::~CSkinModel()
+{
+    DisconnectAll();
+    Clear();
+}
+
+bool CSkinModel::Admits(const ISkinModelExposure* pFilter, const char* pId)
+{
+    return !pFilter || pFilter->Contains(pId);
+}
+
+// Registration: enter the wrapped object when admitted, make its description objects, take
+// it over, list a timer proxy, make the other derived objects, then list the other forms.
+template <class C, class O>
+bool CSkinModel::AddValue(const char* pId, O* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    constexpr bool kTimerProxy = std::is_base_of_v<Core::IRefreshTime, O>;
+    constexpr bool kProxy = std::is_base_of_v<DataModel::IProxyValueUpdate, O>;
+    constexpr bool kDisconnectable = std::is_base_of_v<Core::IDisconnect, O>;
+    if (!pObject)
+        return false;
+    C* pCapture = pObject;
+    const bool admitted = Admits(pFilter, pId);
+    bool entered = false;
+    if (admitted)
+    {
+        Runtime::IDynamicObject* pDynamic = Wrap(m_factory, pCapture, kTimerProxy ? 1 : 0);
+        if constexpr (kTimerProxy)
+        {
+            if (auto* pGeneral = dynamic_cast<Runtime::CDynamicObject*>(pDynamic))
+                pGeneral->AddInterface(static_cast<Core::IRefreshTime*>(pObject), 0, kRefreshTimeInterfaceId);
+        }
+        entered = m_objects.Add(pId, pDynamic, true);
+    }
+    const bool described = (entered || !admitted) && AddDescriptions(pId, pCapture->GetInfo(), pFilter);
+    if (ownership == 1)
+        TakeOwnership(new Core::TDestroyAdapter<O>(pObject));
+    if constexpr (kTimerProxy)
+    {
+        if (entered && described)
+            m_refresh.push_back(pObject);
+    }
+    bool result = described && AddDerivedObjects(pId, pObject, pFilter);
+    if (result && admitted)
+    {
+        if constexpr (kProxy && !kTimerProxy)
+            m_refresh.push_back(pObject);
+        if constexpr (kDisconnectable)
+            m_disconnect.push_back(pObject);
+    }
+    return result;
+}
+
+template <class O>
+bool CSkinModel::AddDerivedObjects(const char*, O*, ISkinModelExposure*)
+{
+    return true;
+}
+
+bool CSkinModel::AddDescription(const char* pId, const char* pSuffix, const DataModel::Objects::IConstParamInfo& info,
+                                ISkinModelExposure* pFilter)
+{
+    std::string id(pId ? pId : "");
+    id += pSuffix;
+    if (!Admits(pFilter, id.c_str()))
+        return true;
+    auto* pDynamic = new Runtime::CDynamicObject(1);
+    pDynamic->AddInterface(new Core::TOwnership<const DataModel::Objects::IConstParamInfo>(&info, 0),
+                           Runtime::kTypeIConstParamInfo.pId);
+    return m_objects.Add(id.c_str(), pDynamic, true);
+}
+
+bool CSkinModel::AddDescriptions(const char* pId, const DataModel::Objects::IConstParamInfo& info,
+                                 ISkinModelExposure* pFilter)
+{
+    return AddDescription(pId, ".info", info, pFilter);
+}
+
+bool CSkinModel::AddDescriptions(const char* pId, const DataModel::Objects::IConstCurveInfo& info,
+                                 ISkinModelExposure* pFilter)
+{
+    return AddDescription(pId, ".x_info", info.GetXInfo(), pFilter) &&
+           AddDescription(pId, ".y_info", info.GetYInfo(), pFilter);
+}
+
+bool CSkinModel::AddDescriptions(const char* pId, const DataModel::Objects::IConstSurfaceInfo& info,
+                                 ISkinModelExposure* pFilter)
+{
+    return AddDescription(pId, ".x_info", info.GetXInfo(), pFilter) &&
+           AddDescription(pId, ".y_info", info.GetYInfo(), pFilter) &&
+           AddDescription(pId, ".z_info", info.GetZInfo(), pFilter);
+}
+
+bool CSkinModel::AddConcreteParam(const char* pId, DataModel::Objects::CCaptureParam* pObject,
+                                  ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::ICaptureParam>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddParam(const char* pId, DataModel::Objects::ICaptureParam* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::ICaptureParam>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddDisconnectableParam(const char* pId, IParamWrapper* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::ICaptureParam>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddParamProxy(const char* pId, IParamProxy* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::ICaptureParam>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddParamWithTimerProxy(const char* pId, IParamTimerProxy* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::ICaptureParam>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddConstParam(const char* pId, DataModel::Objects::IConstCaptureParam* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::IConstCaptureParam>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddDisconnectableConstParam(const char* pId, IConstParamWrapper* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::IConstCaptureParam>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddConstParamProxy(const char* pId, IConstParamProxy* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::IConstCaptureParam>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddConstParamWithTimerProxy(const char* pId, IConstParamTimerProxy* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::IConstCaptureParam>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddCurve(const char* pId, DataModel::Objects::ICaptureCurve* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::ICaptureCurve>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddCurveProxy(const char* pId, ICurveProxy* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::ICaptureCurve>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddCurveWithTimerProxy(const char* pId, ICurveTimerProxy* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::ICaptureCurve>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddConstCurve(const char* pId, DataModel::Objects::IConstCaptureCurve* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::IConstCaptureCurve>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddDisconnectableConstCurve(const char* pId, IConstCurveWrapper* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::IConstCaptureCurve>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddConstCurveProxy(const char* pId, IConstCurveProxy* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::IConstCaptureCurve>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddConstCurveWithTimerProxy(const char* pId, IConstCurveTimerProxy* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::IConstCaptureCurve>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddString(const char* pId, DataModel::Objects::ICaptureString* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::ICaptureString>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddDisconnectableString(const char* pId, IStringWrapper* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::ICaptureString>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddStringProxy(const char* pId, IStringProxy* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::ICaptureString>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddStringWithTimerProxy(const char* pId, IStringTimerProxy* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::ICaptureString>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddConstString(const char* pId, DataModel::Objects::IConstCaptureString* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::IConstCaptureString>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddDisconnectableConstString(const char* pId, IConstStringWrapper* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::IConstCaptureString>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddConstStringProxy(const char* pId, IConstStringProxy* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::IConstCaptureString>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddConstStringWithTimerProxy(const char* pId, IConstStringTimerProxy* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::IConstCaptureString>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddSurface(const char* pId, DataModel::Objects::ICaptureSurface* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::ICaptureSurface>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddSurfaceProxy(const char* pId, ISurfaceProxy* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::ICaptureSurface>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddSurfaceWithTimerProxy(const char* pId, ISurfaceTimerProxy* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::ICaptureSurface>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddConstSurface(const char* pId, DataModel::Objects::IConstCaptureSurface* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::IConstCaptureSurface>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddDisconnectableConstSurface(const char* pId, IConstSurfaceWrapper* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::IConstCaptureSurface>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddConstSurfaceProxy(const char* pId, IConstSurfaceProxy* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::IConstCaptureSurface>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddConstSurfaceWithTimerProxy(const char* pId, IConstSurfaceTimerProxy* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::IConstCaptureSurface>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddCustomProperty(const char* pId, DataModel::Objects::ICaptureCustomProperty* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::ICaptureCustomProperty>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddCustomPropertyProxy(const char* pId, ICustomPropertyProxy* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::ICaptureCustomProperty>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddCustomPropertyWithTimerProxy(const char* pId, ICustomPropertyTimerProxy* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::ICaptureCustomProperty>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddConstCustomProperty(const char* pId, DataModel::Objects::IConstCaptureCustomProperty* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::IConstCaptureCustomProperty>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddConstCustomPropertyProxy(const char* pId, IConstCustomPropertyProxy* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::IConstCaptureCustomProperty>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddConstCustomPropertyWithTimerProxy(const char* pId, IConstCustomPropertyTimerProxy* pObject, ISkinModelExposure* pFilter, int ownership)
+{
+    return AddValue<DataModel::Objects::IConstCaptureCustomProperty>(pId, pObject, pFilter, ownership);
+}
+
+bool CSkinModel::AddAction(const char* pId, DataModel::Objects::IConstAction* pObject, ISkinModelExposure* pFilter,
+                           int ownership)
+{
+    if (!pObject)
+        return false;
+    bool result = true;
+    if (Admits(pFilter, pId))
+        result = m_objects.Add(pId, m_factory.CreateActionObject(pObject, false), true);
+    if (ownership == 1)
+        TakeOwnership(new Core::TDestroyAdapter<DataModel::Objects::IConstAction>(pObject));
+    return result && AddDerivedObjects(pId, pObject, pFilter);
+}
+
+bool CSkinModel::AddDisconnectableAction(const char* pId, DataModel::Objects::IConstActionWrapper* pObject,
+                                         ISkinModelExposure* pFilter, int ownership)
+{
+    const bool result = AddAction(pId, pObject, pFilter, ownership);
+    if (result && Admits(pFilter, pId))
+        m_disconnect.push_back(pObject);
+    return result;
+}
+
+// Collections take no derived objects. An owned collection is disconnected before anything
+// is destroyed even when it was not entered: a FOREACH must leave its sources before they go.
+template <class O>
+bool CSkinModel::AddCollectionObject(const char* pId, O* pObject, ISkinModelExposure* pFilter, int ownership,
+                                     Runtime::IDynamicObject* (Factory::*pWrap)(O*, bool, int) const)
+{
+    if (!pObject)
+        return false;
+    const bool admitted = Admits(pFilter, pId);
+    const bool result = !admitted || m_objects.Add(pId, (m_factory.*pWrap)(pObject, false, 0), true);
+    if (ownership == 1)
+        TakeOwnership(new Core::TDestroyAdapter<O>(pObject));
+    if ((result && admitted) || ownership == 1)
+        m_disconnect.push_back(pObject);
+    return result;
+}
+
+bool CSkinModel::AddConstCollection(const char* pId, DataModel::Objects::IConstCollection* pObject,
+                                    ISkinModelExposure* pFilter, int ownership)
+{
+    return AddCollectionObject(pId, pObject, pFilter, ownership, &Factory::CreateCollectionObject);
+}
+
+bool CSkinModel::AddCollection(const char* pId, DataModel::Objects::ICollection* pObject, ISkinModelExposure* pFilter,
+                               int ownership)
+{
+    return AddCollectionObject(pId, pObject, pFilter, ownership, &Factory::CreateWritableCollectionObject);
+}
+
+bool CSkinModel::AddEventProvider(const char* pId, Core::IEventProvider* pObject, ISkinModelExposure*, int ownership)
+{
+    if (!pObject)
+        return false;
+    auto* pDynamic = new Runtime::CDynamicObject(1);
+    pDynamic->AddInterface(new Core::TOwnership<Core::IEventProvider>(pObject, ownership == 1 ? 1 : 0),
+                           Runtime::kTypeIEventProvider.pId);
+    return m_objects.Add(pId, pDynamic, true);
+}
+
+template <class O>
+bool CSkinModel::AddGroupObject(const char* pId, O* pObject, ISkinModelExposure* pFilter, int ownership,
+                                Runtime::IDynamicObject* (Factory::*pWrap)(O*, bool, int) const)
+{
+    if (!pObject)
+        return false;
+    const bool admitted = Admits(pFilter, pId);
+    bool result = !admitted || m_objects.Add(pId, (m_factory.*pWrap)(pObject, false, 0), true);
+    if (ownership == 1)
+        TakeOwnership(new Core::TDestroyAdapter<O>(pObject));
+    result = result && AddDerivedObjects(pId, pObject, pFilter);
+    if (result && admitted)
+        m_disconnect.push_back(pObject);
+    return result;
+}
+
+bool CSkinModel::AddGroup(const char* pId, DataModel::Objects::IObjectsGroup* pObject, ISkinModelExposure* pFilter,
+                          int ownership)
+{
+    return AddGroupObject(pId, pObject, pFilter, ownership, &Factory::CreateGroupContentDeSerializer);
+}
+
+bool CSkinModel::AddConstGroup(const char* pId, DataModel::Objects::IConstObjectsGroup* pObject,
+                               ISkinModelExposure* pFilter, int ownership)
+{
+    return AddGroupObject(pId, pObject, pFilter, ownership, &Factory::CreateGroupContentSerializer);
+}
+
+void CSkinModel::AddPausable(DataModel::IDisconnectAndPause* pObject, int ownership)
+{
+    if (!pObject)
+        return;
+    if (!m_bEnabled)
+        pObject->Pause(true);
+    m_pausable.push_back(pObject);
+    if (ownership == 1)
+        TakeOwnership(new Core::TDestroyAdapter<DataModel::IDisconnectAndPause>(pObject));
+}
+
+void CSkinModel::AddDisconnectable(Core::IDisconnect* pObject, int ownership)
+{
+    if (!pObject)
+        return;
+    m_disconnect.push_back(pObject);
+    if (ownership == 1)
+        TakeOwnership(new Core::TDestroyAdapter<Core::IDisconnect>(pObject));
+}
+
+void CSkinModel::RemoveDisconnectable(Core::IDisconnect* pObject)
+{
+    m_disconnect.erase(std::remove(m_disconnect.begin(), m_disconnect.end(), pObject), m_disconnect.end());
+}
+
+void CSkinModel::TakeOwnership(Core::IDestroy* pHolder)
+{
+    if (pHolder)
+        m_owned.push_back(pHolder);
+}
+
+ISkinModelExposure& CSkinModel::GetReferencedIds()
+{
+    return m_referencedIds;
+}
+
+ISkinModelExposure& CSkinModel::GetScriptExposedIds()
+{
+    return m_scriptExposedIds;
+}
+
+void CSkinModel::SetRefreshActive(bool active)
+{
+    // By index: a call may register more objects.
+    for (std::size_t i = 0; i < m_refresh.size(); ++i)
+        m_refresh[i]->EnableUpdate(active);
+}
+
+bool CSkinModel::AddPersistentObject(const char* pId, Runtime::IDynamicObject* pObject, bool)
+{
+    if (!pObject)
+        pObject = m_objects.FindObject(pId);
+    return pObject && m_persistent.Add(pId, pObject, false);
+}
+
+bool CSkinModel::AddScriptExposedObject(const char* pId, Runtime::IDynamicObject* pObject)
+{
+    if (!pObject)
+        pObject = m_objects.FindObject(pId);
+    if (!pObject)
+        return false;
+    m_scriptExposed.Add(pId, pObject, false);
+    return true;
+}
+
+const IAppObjectsDictionary& CSkinModel::GetScriptExposedObjects() const
+{
+    return m_scriptExposed;
+}
+
+IAppObjectsDictionary& CSkinModel::GetScriptExposedObjects()
+{
+    return m_scriptExposed;
+}
+
+const IAppObjectsDictionary& CSkinModel::GetPersistentObjects() const
+{
+    return m_persistent;
+}
+
+IAppObjectsDictionary& CSkinModel::GetPersistentObjects()
+{
+    return m_persistent;
+}
+
+const IAppObjectsDictionary& CSkinModel::GetObjects() const
+{
+    return m_objects;
+}
+
+IAppObjectsDictionary& CSkinModel::GetObjects()
+{
+    return m_objects;
+}
+
+void CSkinModel::RemoveObject(const char* pId)
+{
+    m_scriptExposed.Remove(pId);
+    m_persistent.Remove(pId);
+    m_objects.Remove(pId);
+}
+
+Core::IEventProvider& CSkinModel::GetPersistentStateChangedEvent()
+{
+    return m_persistentChangeEvent;
+}
+
+Core::IEventProvider& CSkinModel::GetMetadataChangedEvent()
+{
+    return m_trackedChangeEvent;
+}
+
+void CSkinModel::NotifyPersistentChange()
+{
+    m_persistentChangeEvent.Notify();
+}
+
+void CSkinModel::NotifyTrackedChange()
+{
+    m_trackedChangeEvent.Notify();
+}
+
+void CSkinModel::DisconnectAll()
+{
+    Enable(false);
+    // Taken out first: a disconnected object may call back into the model.
+    std::vector<Core::IDisconnect*> disconnect;
+    disconnect.swap(m_disconnect);
+    std::vector<DataModel::IDisconnectAndPause*> pausable;
+    pausable.swap(m_pausable);
+    m_refresh.clear();
+    for (Core::IDisconnect* pObject : disconnect)
+        pObject->Disconnect();
+    for (DataModel::IDisconnectAndPause* pObject : pausable)
+        pObject->Disconnect();
+}
+
+void CSkinModel::Clear()
+{
+    DisconnectAll();
+    m_scriptExposed.Clear();
+    m_persistent.Clear();
+    m_objects.Clear();
+    // Newest first; a destructor that hands the model a new holder has it destroyed too.
+    while (!m_owned.empty())
+    {
+        Core::IDestroy* pHolder = m_owned.back();
+        m_owned.pop_back();
+        delete pHolder;
+    }
+    m_referencedIds.Clear();
+    m_scriptExposedIds.Clear();
+    m_pScriptEngine.reset();
+}
+
+const char* CSkinModel::GetName() const
+{
+    return m_name.c_str();
+}
+
+void CSkinModel::SetName(const char* pName)
+{
+    m_name = pName ? pName : "";
+}
+
+System::ITimerProvider* CSkinModel::GetRefreshTimer() const
+{
+    return m_pTimerProvider;
+}
+
+System::IThreadInvoker* CSkinModel::GetThreadInvoker() const
+{
+    return m_pThreadInvoker;
+}
+
+DataModel::Objects::ICustomPropertyInitFactory* CSkinModel::GetValueSerializerContext() const
+{
+    return m_factory.GetCallBackFactory();
+}
+
+DataModel::Objects::ICustomPropertyInitFactory* CSkinModel::SetValueSerializerContext(
+    DataModel::Objects::ICustomPropertyInitFactory* pContext)
+{
+    DataModel::Objects::ICustomPropertyInitFactory* pPrevious = m_factory.GetCallBackFactory();
+    m_factory = DataModel::ModelValueSerializerFactory(m_factory.GetPolicy(), pContext);
+    return pPrevious;
+}
+
+IAppScriptEngineFactory* CSkinModel::SetScriptEngineFactory(IAppScriptEngineFactory* pFactory)
+{
+    IAppScriptEngineFactory* pPrevious = m_pScriptEngineFactory;
+    m_pScriptEngineFactory = pFactory;
+    return pPrevious;
+}
+
+IAppScriptEngine* CSkinModel::GetScriptEngine()
+{
+    if (m_pScriptEngine || !m_pScriptEngineFactory)
+        return m_pScriptEngine.get();
+    m_pScriptEngine.reset(m_pScriptEngineFactory->CreateScriptEngine());
+    if (m_pScriptEngine)
+        m_disconnect.push_back(m_pScriptEngine.get());
+    return m_pScriptEngine.get();
+}
+
+IAppScriptEngine* CSkinModel::GetScriptEngineIfMade() const
+{
+    return m_pScriptEngine.get();
+}
+
+void CSkinModel::CaptureState(CModelState& state, const Containers::IConstNamedAttributes* pContext,
+                              bool incremental) const
+{
+    state.Capture(m_persistent, pContext, incremental);
+}
+
+bool CSkinModel::SaveState(CModelState& state, const Containers::IConstNamedAttributes* pContext, bool incremental)
+{
+    CaptureState(state, pContext, incremental);
+    return true;
+}
+
+bool CSkinModel::LoadState(CModelState& state)
+{
+    if (!m_bEnabled)
+    {
+        state.Restore(m_persistent);
+        return true;
+    }
+    Enable(false);
+    state.Restore(m_persistent);
+    Enable(true);
+    return true;
+}
+
+bool CSkinModel::Serialize(Serialization::IWriteDataStream& stream) const
+{
+    CModelState state(m_factory.GetCallBackFactory());
+    CaptureState(state, stream.GetContext(), false);
+    return stream.WriteObject(kStateName, state);
+}
+
+bool CSkinModel::Load(Serialization::IReadDataStream& stream)
+{
+    CModelState state(m_factory.GetCallBackFactory());
+    const bool incremental = stream.IsIncremental();
+    if (incremental)
+        CaptureState(state, stream.GetContext(), true);
+    const bool result = stream.ReadObject(kStateName, state);
+    if (!result && !incremental)
+        state.Reset();
+    LoadState(state);
+    return result;
+}
+
+bool CSkinModel::DeSerialize(Serialization::IReadDataStream& stream)
+{
+    return Load(stream);
+}
+
+bool CSkinModel::IsEnabled() const
+{
+    return m_bEnabled;
+}
+
+void CSkinModel::Enable(bool enable)
+{
+    if (enable == m_bEnabled)
+        return;
+    if (enable)
+    {
+        // By index: a delivered change may register more objects.
+        for (std::size_t i = 0; i < m_refresh.size(); ++i)
+            m_refresh[i]->Update();
+        for (std::size_t i = 0; i < m_pausable.size(); ++i)
+            m_pausable[i]->Pause(false);
+        m_bEnabled = true;
+        m_enabledChangedEvent.Notify();
+        return;
+    }
+    m_bEnabled = false;
+    m_enabledChangedEvent.Notify();
+    for (std::size_t i = 0; i < m_pausable.size(); ++i)
+        m_pausable[i]->Pause(true);
+}
+
+void CSkinModel::SetEnabled(bool enabled)
+{
+    Enable(enabled);
+}
+
+Core::IEventProvider& CSkinModel::GetEnabledChangedEvent()
+{
+    return m_enabledChangedEvent;
+}
+
+Core::IEventProvider& CSkinModel::GetEnableChangedEvent() const
+{
+    return m_enabledChangedEvent;
+}
+
+void CSkinModel::SetMessageLog(Core::IMessageLog* pLog)
+{
+    m_objects.SetMessageLog(pLog);
+}
+
+} // namespace Vantry::AppEngine

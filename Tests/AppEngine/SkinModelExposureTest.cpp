@@ -1,0 +1,108 @@
+#include "Vantry/AppEngine/CSkinModelExposure.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using Vantry::AppEngine::CSkinModelExposure;
+
+namespace {
+
+struct SContainsCase
+{
+    const char* pAdded;
+    const char* pAsked;
+    bool expected;
+};
+
+class SkinModelExposureContains : public ::testing::TestWithParam<SContainsCase>
+{
+};
+
+} // namespace
+
+TEST_P(SkinModelExposureContains, AsTheTableSays)
+{
+    const SContainsCase& c = GetParam();
+    CSkinModelExposure set;
+    set.AddId(c.pAdded);
+    EXPECT_EQ(set.Contains(c.pAsked), c.expected) << c.pAdded << " / " << c.pAsked;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SkinModelExposureContains,
+    ::testing::Values(SContainsCase{"a.b[*].c", "a", true}, SContainsCase{"a.b[*].c", "a.b", true},
+                      SContainsCase{"a.b[*].c", "a.b[]", true}, SContainsCase{"a.b[*].c", "a.b[].c", true},
+                      SContainsCase{"a.b[*].c", "a.b[12].c", true}, SContainsCase{"a.b[*].c", "a.b[12]", true},
+                      SContainsCase{"a.b[*].c", "a.b[12].d", false}, SContainsCase{"a.b[*].c", "a.b[*].c", true},
+                      SContainsCase{"a.b[*].c", "a.b[*", false}, SContainsCase{"x.*", "x", true},
+                      SContainsCase{"x.*", "x.anything", true}, SContainsCase{"x.*", "X.anything", false},
+                      SContainsCase{"x.*", "y", false}, SContainsCase{"g?in", "gain", true},
+                      SContainsCase{"g?in", "gaain", false}, SContainsCase{"Gain", "gain", false},
+                      SContainsCase{"a.b", "c", false}, SContainsCase{"", "", false},
+                      SContainsCase{"x[3].y", "x[5].y", false}, SContainsCase{"x[3].y", "x[3].y", true},
+                      SContainsCase{"x[3].y", "x", true}, SContainsCase{"a.b", nullptr, false},
+                      SContainsCase{nullptr, "a", false}));
+
+TEST(SkinModelExposure, AddIdEntersThePrefixesOnce)
+{
+    CSkinModelExposure set;
+    set.AddId("a.b[*].c");
+    EXPECT_EQ(set.GetExactCount(), 4u); // a, a.b[], a.b[].c, a.b
+    EXPECT_EQ(set.GetPatternsCount(), 0u);
+    set.AddId("a.b[*].c");
+    set.AddId("x.*");
+    EXPECT_EQ(set.GetExactCount(), 5u);
+    EXPECT_EQ(set.GetPatternsCount(), 1u);
+    set.Clear();
+    EXPECT_EQ(set.GetExactCount(), 0u);
+    EXPECT_EQ(set.GetPatternsCount(), 0u);
+    EXPECT_FALSE(set.Contains("x.y"));
+}
+
+TEST(SkinModelExposure, CopyToReplacesThePrefix)
+{
+    struct SCase
+    {
+        const char* pReplacement;
+        const char* pExpectedIn;
+        const char* pExpectedOut;
+    };
+    for (const SCase& c : {SCase{"main", "main.gain", "gain"}, SCase{nullptr, "gain", "main.gain"}})
+    {
+        CSkinModelExposure source;
+        source.AddId("sub.gain");
+        source.AddId("other.gain");
+        source.AddId("a.sub.gain");
+        source.AddId("sub.mix*");
+        CSkinModelExposure target;
+        source.CopyTo(target, "sub", c.pReplacement);
+        EXPECT_TRUE(target.Contains(c.pExpectedIn));
+        EXPECT_FALSE(target.Contains(c.pExpectedOut));
+        EXPECT_FALSE(target.Contains("sub.gain"));
+        EXPECT_TRUE(target.Contains("other.gain"));
+        EXPECT_TRUE(target.Contains("a.sub.gain"));
+        EXPECT_TRUE(target.Contains("sub")); // "sub" alone does not begin with "sub."
+        EXPECT_TRUE(target.Contains(c.pReplacement ? "main.mix" : "mix"));
+    }
+}
+
+TEST(SkinModelExposure, CopyToWithoutPrefixCopiesUnchanged)
+{
+    CSkinModelExposure source;
+    source.AddId("sub.gain");
+    CSkinModelExposure target;
+    source.CopyTo(target, "", "main");
+    EXPECT_TRUE(target.Contains("sub.gain"));
+    EXPECT_FALSE(target.Contains("main.gain"));
+}
+
+TEST(SkinModelExposure, CopyToItselfIsSafe)
+{
+    CSkinModelExposure set;
+    for (int i = 0; i < 100; ++i)
+        set.AddId(("sub.p" + std::to_string(i)).c_str());
+    set.CopyTo(set, "sub", "main");
+    EXPECT_TRUE(set.Contains("sub.p7"));
+    EXPECT_TRUE(set.Contains("main.p7"));
+}
