@@ -180,6 +180,54 @@ TEST(WorkerPool, AWorkerPassesOverATaskThatRunsElsewhere)
     EXPECT_EQ(1, commandA.GetMostActive());
 }
 
+TEST(WorkerPool, EveryPassOverIsAnsweredWhenTheTasksRunElsewhereEnd)
+{
+    CWorkerThreadsPool pool(1, 0.5f);
+    SGate gates[3];
+    CEvent secondRuns[3] = {CEvent(false), CEvent(false), CEvent(false)};
+    std::vector<std::unique_ptr<CTaskCommand>> commands;
+    std::vector<std::unique_ptr<IPoolWorkerTask>> tasks;
+    for (int i = 0; i < 3; ++i)
+    {
+        commands.push_back(std::make_unique<CTaskCommand>([&, i](int run) {
+            gates[i].Hold(run);
+            if (run == 2)
+                secondRuns[i].Set();
+        }));
+        tasks.emplace_back(pool.AddTask(commands.back().get(), false));
+    }
+    IPoolWorkerTask& a = *tasks[0];
+    IPoolWorkerTask& b = *tasks[1];
+    IPoolWorkerTask& c = *tasks[2];
+
+    // The one worker holds C's first run; two other threads hold A's and B's.
+    c.Schedule();
+    gates[2].entered.Wait(-1);
+    a.Schedule();
+    std::thread holdA([&] { EXPECT_TRUE(a.RunIfPending()); });
+    gates[0].entered.Wait(-1);
+    b.Schedule();
+    std::thread holdB([&] { EXPECT_TRUE(b.RunIfPending()); });
+    gates[1].entered.Wait(-1);
+    // Runs owed to all three; the worker's first look after C passes over A and B, then runs C.
+    a.Schedule();
+    b.Schedule();
+    c.Schedule();
+    gates[2].release.Set();
+    secondRuns[2].Wait(-1);
+
+    // A's holder lets go: its wake-up runs A. B's holder lets go later: B's owed run needs a
+    // wake-up of its own.
+    gates[0].release.Set();
+    holdA.join();
+    secondRuns[0].Wait(-1);
+    gates[1].release.Set();
+    holdB.join();
+    secondRuns[1].Wait(10000); // a limit only so that the failure shows
+    EXPECT_EQ(2, commands[1]->GetRuns()) << "B's owed run was stranded";
+    tasks.clear();
+}
+
 TEST(WorkerPool, ThreadsFollowTheTasksUpToTheMaximum)
 {
     CWorkerThreadsPool pool(2, 0.5f);

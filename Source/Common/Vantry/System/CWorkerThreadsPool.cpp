@@ -318,6 +318,8 @@ void CWorkerThreadsPool::TakeWakeUnit()
 void CWorkerThreadsPool::RunNextPendingTask()
 {
     CWorkerTask* pFound = nullptr;
+    // This scan took one wake-up; it owes back at most one, so wake-ups never multiply.
+    bool passedOver = false;
     m_ListLock.Lock();
     if (m_pTaskList)
     {
@@ -329,11 +331,15 @@ void CWorkerThreadsPool::RunNextPendingTask()
             if (!pTask->IsPending())
                 continue;
             // Never waits for a task lock under the list lock: a task that runs elsewhere
-            // (a long RunIfPending, say) stays pending. The flag is set before the second
-            // try, so a holder still holding the lock then sees it once it lets go.
+            // (a long RunIfPending, say) stays pending. The pass-over is counted before the
+            // second try, so a holder still holding the lock then sees it once it lets go.
             if (!pTask->m_TaskLock.TryLock())
             {
-                m_bPassedOverTask.store(true);
+                if (!passedOver)
+                {
+                    passedOver = true;
+                    m_nPassedOver.fetch_add(1);
+                }
                 if (!pTask->m_TaskLock.TryLock())
                     continue;
             }
@@ -361,8 +367,8 @@ void CWorkerThreadsPool::RunNextPendingTask()
 
 void CWorkerThreadsPool::WakeForPassedOverTask()
 {
-    if (m_bPassedOverTask.exchange(false))
-        PostWakeUnits(1);
+    if (const int owed = m_nPassedOver.exchange(0); owed > 0)
+        PostWakeUnits(owed);
 }
 
 CWorkerThreadsPool& GetGlobalWorkerThreadsPool()

@@ -63,7 +63,7 @@ private:
     // Runs the next pending task after the cursor, if any. A pending task whose lock is
     // held (it runs elsewhere) is passed over, never waited for under the list lock.
     void RunNextPendingTask();
-    // After a task lock was let go: wakes a worker for a task passed over meanwhile.
+    // After a task lock was let go: wakes a worker for each pass-over counted meanwhile.
     void WakeForPassedOverTask();
 
     int m_nCursor = -1;
@@ -74,8 +74,9 @@ private:
     int m_nMaxThreads;
     sem_t m_WakeUnits;
     float m_fPriority;
-    // A worker passed over a pending task because its lock was held.
-    std::atomic<bool> m_bPassedOverTask{false};
+    // Scans that passed over a pending task whose lock was held, each owed a wake-up: one
+    // flag would answer only one of several such scans and strand the others' tasks.
+    std::atomic<int> m_nPassedOver{0};
 };
 
 // The process-wide pool, made on first use with one thread per logical processor at most
