@@ -187,10 +187,9 @@ Node* MakePair(CSharedDataBuffer* pFirst, CSharedDataBuffer* pSecond, unsigned s
     return pNode;
 }
 
-// Every read goes through here: on a processor with a population-count instruction a clone
-// of it counts the slots below a branch in one instruction.
-__attribute__((target_clones("popcnt", "default")))
-CSharedDataBuffer* FindIn(const Node* pNode, const char* name, uint64_t hash, unsigned shift)
+template <bool kPopulationCount>
+[[gnu::always_inline]] inline CSharedDataBuffer* FindInWith(const Node* pNode, const char* name, uint64_t hash,
+                                                            unsigned shift)
 {
     for (;; shift += kBits)
     {
@@ -204,11 +203,35 @@ CSharedDataBuffer* FindIn(const Node* pNode, const char* name, uint64_t hash, un
         const uint64_t bit = BitOf(hash, shift);
         if ((pNode->bitmap & bit) == 0)
             return nullptr;
-        const uintptr_t slot = pNode->Slots()[__builtin_popcountll(pNode->bitmap & (bit - 1))];
+        const uint64_t below = pNode->bitmap & (bit - 1);
+        const unsigned position =
+            kPopulationCount ? static_cast<unsigned>(__builtin_popcountll(below)) : CountBits(below);
+        const uintptr_t slot = pNode->Slots()[position];
         if (!IsNode(slot))
             return Holds(AsCell(slot), name, hash) ? AsCell(slot) : nullptr;
         pNode = AsNode(slot);
     }
+}
+
+[[gnu::target("popcnt")]] CSharedDataBuffer* FindInCounting(const Node* pNode, const char* name, uint64_t hash,
+                                                           unsigned shift)
+{
+    return FindInWith<true>(pNode, name, hash, shift);
+}
+
+// Read at start-up; until then (static initialisers of other files) lookups count in software.
+const bool s_hasPopulationCount = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+}();
+
+// Every read goes through here: on a processor with a population-count instruction the slots
+// below a branch are counted in one instruction.
+CSharedDataBuffer* FindIn(const Node* pNode, const char* name, uint64_t hash, unsigned shift)
+{
+    if (s_hasPopulationCount)
+        return FindInCounting(pNode, name, hash, shift);
+    return FindInWith<false>(pNode, name, hash, shift);
 }
 
 // Returns whether a cell was added; a cell of the same name is replaced and handed back.
