@@ -166,8 +166,28 @@ private:
                         Runtime::IDynamicObject* (DataModel::ModelValueSerializerFactory::*pWrap)(O*, bool, int) const);
     // The derived objects of a registration that follow its description objects; true when
     // every one of them was made.
-    template <class O>
-    bool AddDerivedObjects(const char* pId, O* pObject, ISkinModelExposure* pFilter);
+    template <class C, class O>
+    bool AddDerivedObjects(const char* pId, C* pCapture, O* pObject, ISkinModelExposure* pFilter);
+    // One derived value: when the filter admits id, the object that make() builds is entered
+    // under it, owned by the model with the holder make() may hand back, and gets its
+    // ".value_changed" entry; a refused id destroys both.
+    template <class I, class Make>
+    bool AddDerivedValue(const std::string& id, ISkinModelExposure* pFilter, Make make);
+    // The ".value_changed" entry of a value registered under pId.
+    template <class V>
+    bool AddValueChangedEntry(const char* pId, V* pValue, ISkinModelExposure* pFilter);
+    template <class C>
+    bool AddCaptureState(const std::string& id, C* pObject, ISkinModelExposure* pFilter);
+    bool AddCaptureActions(const std::string& id, Core::ICapture* pCapture, ISkinModelExposure* pFilter);
+    bool AddDescriptionValues(const std::string& id, const DataModel::Objects::IConstParamInfo& info,
+                              ISkinModelExposure* pFilter);
+    bool AddDescriptionValues(const std::string& id, DataModel::Objects::CParamInfo& info, ISkinModelExposure* pFilter);
+    bool AddTextValue(const std::string& id, DataModel::Objects::IConstCaptureParam* pParam,
+                      ISkinModelExposure* pFilter);
+    bool AddMetadataObjects(const std::string& id, const DataModel::IConstObjectInfo& info,
+                            ISkinModelExposure* pFilter);
+    bool AddMetadataObject(const char* pId, const Runtime::IClonableNamedObjectsFactory& metadata, const char* pName,
+                           ISkinModelExposure* pFilter);
     bool AddDescription(const char* pId, const char* pSuffix, const DataModel::Objects::IConstParamInfo& info,
                         ISkinModelExposure* pFilter);
     bool AddDescriptions(const char* pId, const DataModel::Objects::IConstParamInfo& info, ISkinModelExposure* pFilter);
