@@ -3,7 +3,9 @@
 #include "Vantry/AppEngine/CModelState.h"
 #include "Vantry/AppEngine/IAppScriptEngine.h"
 #include "Vantry/AppEngine/SkinModelWrappers.h"
+#include "Vantry/CoreUtilities/CCallbackHelper.h"
 #include "Vantry/CoreUtilities/CEventProviderMux.h"
+#include "Vantry/Serialization/IValueSerializable.h"
 #include "Vantry/DataModel/Objects/CAction.h"
 #include "Vantry/DataModel/Objects/CCaptureParamToStringLink.h"
 #include "Vantry/DataModel/Objects/CCaptureString.h"
@@ -89,10 +91,40 @@ Runtime::IDynamicObject* Wrap(const Factory& factory, Objects::IConstCaptureCust
 
 } // namespace
 
+// The model's listeners on one serialisable metadata value of a persistent object's
+// description, and on those of the value's own description.
+class MetadataHelperCallback : public Core::IDestroy
+{
+public:
+    ~MetadataHelperCallback() override
+    {
+        m_pTracked.reset();
+        m_pPersistent.reset();
+        m_pSource.reset();
+        delete m_pNested;
+        // Iteratively: a long chain does not recurse.
+        MetadataHelperCallback* pNext = m_pNext;
+        while (pNext)
+        {
+            MetadataHelperCallback* pAfter = pNext->m_pNext;
+            pNext->m_pNext = nullptr;
+            delete pNext;
+            pNext = pAfter;
+        }
+    }
+
+    std::unique_ptr<Core::IValueChangedEventProvider> m_pSource;
+    std::unique_ptr<CoreUtilities::CCallbackHelper> m_pTracked;
+    std::unique_ptr<CoreUtilities::CCallbackHelper> m_pPersistent;
+    MetadataHelperCallback* m_pNested = nullptr;
+    MetadataHelperCallback* m_pNext = nullptr;
+};
+
 CSkinModel::CSkinModel(System::ITimerProvider* pTimerProvider, System::IThreadInvoker* pThreadInvoker,
                        DataModel::Objects::ICustomPropertyInitFactory* pContext, Core::IMessageLog* pLog)
     : m_pTimerProvider(pTimerProvider),
       m_pThreadInvoker(pThreadInvoker),
+      m_metadataListeners(16),
       m_objects(pLog),
       m_persistentChangeCommand(this, &CSkinModel::NotifyPersistentChange),
       m_trackedChangeCommand(this, &CSkinModel::NotifyTrackedChange),
@@ -219,6 +251,21 @@ bool CSkinModel::AddCaptureActions(const std::string& id, Core::ICapture* pCaptu
 }
 
 namespace {
+
+// The entry names of a metadata set, copied: what is done with an entry may not disturb the
+// iteration. None without metadata or iterator.
+std::vector<std::string> MetadataNames(const Runtime::IClonableNamedObjectsFactory* pMetadata)
+{
+    std::vector<std::string> names;
+    if (!pMetadata)
+        return names;
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> pNames(pMetadata->CreateNamesIterator());
+    if (!pNames)
+        return names;
+    for (pNames->Begin(); !pNames->IsEnd(); pNames->Next())
+        names.emplace_back(pNames->GetValue() ? pNames->GetValue() : "");
+    return names;
+}
 
 // A copy of a param's description named name + suffix.
 Objects::CParamInfo DescriptionCopy(const Objects::IConstParamInfo& info, const char* pSuffix)
@@ -357,18 +404,8 @@ bool CSkinModel::AddMetadataObjects(const std::string& id, const DataModel::ICon
                                     ISkinModelExposure* pFilter)
 {
     const Runtime::IClonableNamedObjectsFactory* pMetadata = info.GetMetadata();
-    if (!pMetadata)
-        return true;
-    std::unique_ptr<Containers::IConstValueIterator<const char*>> pNames(pMetadata->CreateNamesIterator());
-    if (!pNames)
-        return true;
-    // Registering the entry's object may change nothing here: the names are copied first.
-    std::vector<std::string> names;
-    for (pNames->Begin(); !pNames->IsEnd(); pNames->Next())
-        names.emplace_back(pNames->GetValue() ? pNames->GetValue() : "");
-    pNames.reset();
     bool result = true;
-    for (const std::string& name : names)
+    for (const std::string& name : MetadataNames(pMetadata))
     {
         const std::string entryId = id + ".meta." + name;
         if (!Admits(pFilter, entryId.c_str()))
@@ -838,11 +875,107 @@ void CSkinModel::SetRefreshActive(bool active)
         m_refresh[i]->EnableUpdate(active);
 }
 
-bool CSkinModel::AddPersistentObject(const char* pId, Runtime::IDynamicObject* pObject, bool)
+bool CSkinModel::AddPersistentObject(const char* pId, Runtime::IDynamicObject* pObject, bool tracking)
 {
     if (!pObject)
         pObject = m_objects.FindObject(pId);
-    return pObject && m_persistent.Add(pId, pObject, false);
+    if (!pObject || !m_persistent.Add(pId, pObject, false))
+        return false;
+    Hook(pObject, tracking);
+    return true;
+}
+
+namespace {
+
+// The event that reports a persistent object's changes: its value-changed event, else a
+// writable collection's change event; null when it has neither.
+Core::IEventProvider* PersistentChangeEvent(Runtime::IDynamicObject* pObject)
+{
+    if (auto* pValue = Runtime::QueryInterfaceAs<Core::IValueChangedEventProvider>(pObject))
+        return &pValue->GetValueChangedEvent();
+    if (auto* pCollection = Runtime::QueryInterfaceAs<Objects::ICollection>(pObject))
+        return &pCollection->GetChangedEvent();
+    return nullptr;
+}
+
+} // namespace
+
+void CSkinModel::Hook(Runtime::IDynamicObject* pObject, bool tracking)
+{
+    if (Core::IEventProvider* pEvent = PersistentChangeEvent(pObject))
+    {
+        pEvent->AddListener(&m_persistentChangeCommand);
+        if (tracking)
+            pEvent->AddListener(&m_trackedChangeCommand);
+    }
+    m_hooked.push_back(pObject);
+    const auto* pInfo = Runtime::QueryConstInterfaceAs<DataModel::IConstObjectInfo>(pObject);
+    if (!pInfo || m_metadataListeners.count(pObject) != 0)
+        return;
+    if (MetadataHelperCallback* pChain = MakeMetadataListeners(*pInfo, tracking))
+        m_metadataListeners.emplace(pObject, pChain);
+}
+
+void CSkinModel::Unhook(Runtime::IDynamicObject* pObject)
+{
+    const auto hooked = std::find(m_hooked.begin(), m_hooked.end(), pObject);
+    if (hooked == m_hooked.end())
+        return;
+    m_hooked.erase(hooked);
+    if (Core::IEventProvider* pEvent = PersistentChangeEvent(pObject))
+    {
+        pEvent->RemoveAllListeners(&m_persistentChangeCommand);
+        pEvent->RemoveAllListeners(&m_trackedChangeCommand);
+    }
+    const auto found = m_metadataListeners.find(pObject);
+    if (found == m_metadataListeners.end())
+        return;
+    MetadataHelperCallback* pChain = found->second;
+    m_metadataListeners.erase(found);
+    delete pChain;
+}
+
+MetadataHelperCallback* CSkinModel::MakeMetadataListeners(const DataModel::IConstObjectInfo& info, bool tracking)
+{
+    const Runtime::IClonableNamedObjectsFactory* pMetadata = info.GetMetadata();
+    void* pContext = m_pThreadInvoker;
+    MetadataHelperCallback* pHead = nullptr;
+    MetadataHelperCallback* pLast = nullptr;
+    for (const std::string& name : MetadataNames(pMetadata))
+    {
+        const char* pName = name.c_str();
+        const char* pSerializableId = Runtime::TTypeInfo<Serialization::IValueSerializable>::Id();
+        auto* pSerializable =
+            static_cast<Serialization::IValueSerializable*>(pMetadata->Create(pName, pSerializableId, pContext));
+        if (!pSerializable)
+            continue;
+        if (!pMetadata->Release(pSerializable, pSerializableId))
+            delete pSerializable;
+        auto pRecord = std::make_unique<MetadataHelperCallback>();
+        pRecord->m_pSource.reset(static_cast<Core::IValueChangedEventProvider*>(
+            pMetadata->Create(pName, Runtime::TTypeInfo<Core::IValueChangedEventProvider>::Id(), pContext)));
+        if (pRecord->m_pSource)
+        {
+            Core::IEventProvider& event = pRecord->m_pSource->GetValueChangedEvent();
+            if (tracking)
+                pRecord->m_pTracked = std::make_unique<CoreUtilities::CCallbackHelper>(event, &m_trackedChangeCommand);
+            pRecord->m_pPersistent =
+                std::make_unique<CoreUtilities::CCallbackHelper>(event, &m_persistentChangeCommand);
+        }
+        const char* pInfoId = Runtime::TTypeInfo<DataModel::IConstObjectInfo>::Id();
+        if (auto* pNestedInfo = static_cast<DataModel::IConstObjectInfo*>(pMetadata->Create(pName, pInfoId, pContext)))
+        {
+            pRecord->m_pNested = MakeMetadataListeners(*pNestedInfo, tracking);
+            if (!pMetadata->Release(pNestedInfo, pInfoId))
+                delete pNestedInfo;
+        }
+        if (!pRecord->m_pSource && !pRecord->m_pNested)
+            continue;
+        MetadataHelperCallback* pAdded = pRecord.release();
+        (pLast ? pLast->m_pNext : pHead) = pAdded;
+        pLast = pAdded;
+    }
+    return pHead;
 }
 
 bool CSkinModel::AddScriptExposedObject(const char* pId, Runtime::IDynamicObject* pObject)
@@ -887,6 +1020,8 @@ IAppObjectsDictionary& CSkinModel::GetObjects()
 
 void CSkinModel::RemoveObject(const char* pId)
 {
+    if (Runtime::IDynamicObject* pPersistent = m_persistent.FindObject(pId))
+        Unhook(pPersistent);
     m_scriptExposed.Remove(pId);
     m_persistent.Remove(pId);
     m_objects.Remove(pId);
@@ -921,6 +1056,8 @@ void CSkinModel::DisconnectAll()
     std::vector<DataModel::IDisconnectAndPause*> pausable;
     pausable.swap(m_pausable);
     m_refresh.clear();
+    while (!m_hooked.empty())
+        Unhook(m_hooked.back());
     for (Core::IDisconnect* pObject : disconnect)
         pObject->Disconnect();
     for (DataModel::IDisconnectAndPause* pObject : pausable)

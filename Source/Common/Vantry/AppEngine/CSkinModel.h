@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Vantry::Core {
@@ -20,6 +21,8 @@ class IProxyValueUpdate;
 }
 
 namespace Vantry::AppEngine {
+
+class MetadataHelperCallback;
 
 // The skin model: see ISkinModel. Created disabled and empty; used on one thread.
 class CSkinModel : public virtual ISkinModel
@@ -204,6 +207,12 @@ private:
     }
     static bool Admits(const ISkinModelExposure* pFilter, const char* pId);
     void CaptureState(CModelState& state, const Containers::IConstNamedAttributes* pContext, bool incremental) const;
+    // Adds the change commands to a persistent object's change event and listens to the
+    // serialisable metadata values of its description.
+    void Hook(Runtime::IDynamicObject* pObject, bool tracking);
+    void Unhook(Runtime::IDynamicObject* pObject);
+    // The chain of listeners on the serialisable metadata values of a description; null when empty.
+    MetadataHelperCallback* MakeMetadataListeners(const DataModel::IConstObjectInfo& info, bool tracking);
     void NotifyPersistentChange();
     void NotifyTrackedChange();
 
@@ -216,6 +225,10 @@ private:
     System::ITimerProvider* m_pTimerProvider;
     System::IThreadInvoker* m_pThreadInvoker;
     CAppObjectsDictionary m_persistent;
+    // Persistent objects, by identity, to their metadata listeners (owned).
+    std::unordered_map<const Runtime::IDynamicObject*, MetadataHelperCallback*> m_metadataListeners;
+    // The hooked persistent objects, in the order they were entered.
+    std::vector<Runtime::IDynamicObject*> m_hooked;
     CAppObjectsDictionary m_scriptExposed;
     CAppObjectsDictionary m_objects;
     std::string m_name;
