@@ -5,6 +5,7 @@
 #include "Vantry/AppEngine/CSkinModel.h"
 #include "Vantry/Core/CEventProvider.h"
 #include "Vantry/DataModel/Objects/CCaptureParam.h"
+#include "Vantry/DataModel/Objects/CParamInfo.h"
 #include "Vantry/Serialization/IValueSerializable.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,12 @@ public:
             return const_cast<int*>(&m_serializableToken);
         if (id == Vantry::Runtime::TTypeInfo<Vantry::Core::IValueChangedEventProvider>::Id())
             return static_cast<Vantry::Core::IValueChangedEventProvider*>(new SSource(changed));
+        if (pNested && id == Vantry::Runtime::TTypeInfo<Vantry::DataModel::IConstObjectInfo>::Id())
+        {
+            auto* pInfo = new Vantry::DataModel::Objects::CParamInfo;
+            pInfo->SetMetadata(pNested);
+            return static_cast<Vantry::DataModel::IConstObjectInfo*>(pInfo);
+        }
         return nullptr;
     }
     bool Release(void* pObject, const char*) const override
@@ -63,10 +70,17 @@ public:
         };
         return new SNames;
     }
-    IClonableNamedObjectsFactory* Clone() const override { return new CLockedMetadata(changed, released); }
+    IClonableNamedObjectsFactory* Clone() const override
+    {
+        auto* pCopy = new CLockedMetadata(changed, released);
+        pCopy->pNested = pNested;
+        return pCopy;
+    }
 
     Vantry::Core::CEventProvider& changed;
     int& released;
+    // The metadata of the value's own description, or null (not owned).
+    const CLockedMetadata* pNested = nullptr;
 
 private:
     const int m_serializableToken = 0;
@@ -174,6 +188,24 @@ TEST_F(SkinModelPersistence, ValueAndMetadataChangesRaiseTheEventsOnce)
     EXPECT_EQ(persistent, 2);
     EXPECT_EQ(tracked, 2);
     EXPECT_EQ(released, 1);
+}
+
+TEST_F(SkinModelPersistence, NestedMetadataValuesRaiseTheEventsToo)
+{
+    Vantry::Core::CEventProvider nestedChanged;
+    int nestedReleased = 0;
+    CLockedMetadata nested(nestedChanged, nestedReleased);
+    metadata.pNested = &nested;
+    param.GetDescription().SetMetadata(&metadata);
+    ASSERT_TRUE(model.AddParam("gain", &param, nullptr, 0));
+    ASSERT_TRUE(model.AddPersistentObject("gain", nullptr, true));
+    EXPECT_EQ(released, 2);
+    nestedChanged.Notify();
+    EXPECT_EQ(persistent, 1);
+    EXPECT_EQ(tracked, 1);
+    model.DisconnectAll();
+    nestedChanged.Notify();
+    EXPECT_EQ(persistent, 1);
 }
 
 TEST_F(SkinModelPersistence, UntrackedObjectsRaiseOnlyThePersistentEvent)

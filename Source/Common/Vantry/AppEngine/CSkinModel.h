@@ -133,8 +133,9 @@ public:
     Core::IEventProvider& GetPersistentStateChangedEvent() override;
     Core::IEventProvider& GetMetadataChangedEvent() override;
 
-    // Disables the model, disconnects every entry of the disconnect list and then of the
-    // pausable list, and empties the lists.
+    // Disables the model, stops the change events of the persistent objects (the registries
+    // keep them), disconnects every entry of the disconnect list and then of the pausable
+    // list, and empties the lists.
     void DisconnectAll();
     // DisconnectAll, then empties the registries, destroys the owned objects newest first,
     // empties the id sets and destroys the script engine.
