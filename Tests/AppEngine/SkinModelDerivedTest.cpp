@@ -386,3 +386,12 @@ TEST_F(SkinModelDerived, GroupsRefusedOrFilteredOut)
     EXPECT_TRUE(deleted);
     EXPECT_TRUE(otherDeleted);
 }
+
+TEST_F(SkinModelDerived, RefusedActionGetsNoDerivedObjects)
+{
+    ASSERT_TRUE(model.AddAction("a", new CAction, nullptr, 1));
+    added.ids.clear();
+    EXPECT_FALSE(model.AddAction("a", new CAction, nullptr, 1));
+    EXPECT_TRUE(added.ids.empty());
+    EXPECT_EQ(messages.GetEntriesCount(), 1);
+}

@@ -748,7 +748,7 @@ bool CSkinModel::AddAction(const char* pId, DataModel::Objects::IConstAction* pO
         result = m_objects.Add(pId, m_factory.CreateActionObject(pObject, false), true);
     if (ownership == 1)
         TakeOwnership(new Core::TDestroyAdapter<DataModel::Objects::IConstAction>(pObject));
-    return AddDerivedObjects(pId, pObject, pObject, pFilter) && result;
+    return result && AddDerivedObjects(pId, pObject, pObject, pFilter);
 }
 
 bool CSkinModel::AddDisconnectableAction(const char* pId, DataModel::Objects::IConstActionWrapper* pObject,
