@@ -28,6 +28,24 @@ CNamedAttributes WithValue(const char* text)
     return attributes;
 }
 
+TEST(AttributeReadersTest, ParamTypesAndResponseCurves)
+{
+    const struct
+    {
+        const char* text;
+        unsigned int type;
+        int curve;
+    } cases[] = {{"boolean", 0, 6}, {"integer", 1, 6}, {"enumeration", 1, 6}, {"real", 7, 6}, {nullptr, 7, 6},
+                 {"Boolean", 7, 6}, {"log3", 7, 0}, {"square_root", 7, 4}, {"exp1", 7, 10}, {"Exp1", 7, 6},
+                 {"exp3", 7, 12}, {"", 7, 6}};
+    for (const auto& c : cases)
+    {
+        const CNamedAttributes attributes = WithValue(c.text);
+        EXPECT_EQ(Vantry::AppEngine::GetParamTypeAttribute(attributes, "v", 7), c.type) << (c.text ? c.text : "null");
+        EXPECT_EQ(Vantry::AppEngine::GetResponseCurveAttribute(attributes, "v"), c.curve) << (c.text ? c.text : "null");
+    }
+}
+
 TEST(AttributeReadersTest, FlagsAndEquality)
 {
     const struct

@@ -131,6 +131,14 @@ protected:
 
     Events log;
     CMemMessageLog messages;
+    // Registered without ownership: they outlive the model.
+    CCaptureParam kept;
+    CCaptureParam blocker;
+    CCaptureParam param;
+    Vantry::DataModel::Objects::CCaptureCurve curve;
+    Vantry::DataModel::Objects::CCaptureSurface surface;
+    Vantry::DataModel::Objects::CCaptureSurface first;
+    Vantry::DataModel::Objects::CCaptureSurface second;
     CSkinModel model{nullptr, nullptr, nullptr, &messages};
 };
 
@@ -151,8 +159,9 @@ TEST_F(SkinModel, FilteredOutRegistrationMakesNothingAndStillOwns)
 
 TEST_F(SkinModel, RegistrationEntersTheObjectAndItsDescription)
 {
-    CCaptureParam kept;
-    EXPECT_TRUE(model.AddConstParam("gain", &kept, nullptr, 0));
+    CSkinModelExposure filter;
+    filter.AddId("gain.info");
+    EXPECT_TRUE(model.AddConstParam("gain", &kept, &filter, 0));
     auto* pInfo = model.GetObjects().FindObject("gain.info");
     ASSERT_NE(pInfo, nullptr);
     EXPECT_EQ(Vantry::Runtime::QueryConstInterfaceAs<IConstParamInfo>(pInfo), &kept.GetInfo());
@@ -164,10 +173,10 @@ TEST_F(SkinModel, FilterAdmittingTheIdOnlyMakesNoDescription)
 {
     CSkinModelExposure filter;
     filter.AddId("gain");
-    CCaptureParam kept;
     EXPECT_TRUE(model.AddParam("gain", &kept, &filter, 0));
     EXPECT_NE(model.GetObjects().FindObject("gain"), nullptr);
     EXPECT_EQ(model.GetObjects().FindObject("gain.info"), nullptr);
+    model.Clear();
 }
 
 TEST_F(SkinModel, DuplicateIdFailsLogsOnceAndTheSecondObjectIsStillDestroyed)
@@ -197,7 +206,6 @@ TEST_F(SkinModel, ProxyJoinsTheRefreshListOnlyWhenEntered)
 
 TEST_F(SkinModel, TimerProxyStaysRefreshedOnlyWhenItsInfoWasMade)
 {
-    CCaptureParam blocker;
     model.AddConstParam("taken.info", &blocker, nullptr, 0);
     EXPECT_FALSE(model.AddParamWithTimerProxy("taken", Param("taken"), nullptr, 1));
     EXPECT_TRUE(model.AddParamWithTimerProxy("meter", Param("meter"), nullptr, 1));
@@ -276,7 +284,6 @@ TEST_F(SkinModel, ClearDestroysOwnedObjectsNewestFirst)
 
 TEST_F(SkinModel, RemoveObjectOfUnknownIdChangesNothing)
 {
-    CCaptureParam kept;
     model.AddParam("gain", &kept, nullptr, 0);
     model.AddPersistentObject("gain", nullptr, true);
     model.AddScriptExposedObject("gain", nullptr);
@@ -288,9 +295,10 @@ TEST_F(SkinModel, RemoveObjectOfUnknownIdChangesNothing)
         int& n;
     } counter(removed);
     model.GetObjects().GetRemovedEvent().AddListener(&counter);
+    const int before = Count();
     model.RemoveObject("missing");
     EXPECT_EQ(removed, 0);
-    EXPECT_EQ(Count(), 2);
+    EXPECT_EQ(Count(), before);
     model.RemoveObject("gain");
     EXPECT_EQ(removed, 1);
     EXPECT_EQ(model.GetPersistentObjects().FindObject("gain"), nullptr);
@@ -303,7 +311,6 @@ TEST_F(SkinModel, PersistentAndScriptExposedObjectsNeedARegisteredObject)
 {
     EXPECT_FALSE(model.AddPersistentObject("missing", nullptr, true));
     EXPECT_FALSE(model.AddScriptExposedObject("missing", nullptr));
-    CCaptureParam kept;
     model.AddParam("gain", &kept, nullptr, 0);
     EXPECT_TRUE(model.AddPersistentObject("gain", nullptr, true));
     EXPECT_FALSE(model.AddPersistentObject("gain", nullptr, true));
@@ -332,10 +339,10 @@ TEST_F(SkinModel, ScriptEngineIsMadeOnceUntilClear)
 TEST_F(SkinModel, EventProviderIgnoresTheFilterAndKeepsItsOwnership)
 {
     CSkinModelExposure filter;
-    Vantry::Core::CEventProvider kept;
-    EXPECT_TRUE(model.AddEventProvider("changed", &kept, &filter, 0));
+    Vantry::Core::CEventProvider provider;
+    EXPECT_TRUE(model.AddEventProvider("changed", &provider, &filter, 0));
     EXPECT_EQ(Vantry::Runtime::QueryInterfaceAs<Vantry::Core::IEventProvider>(model.GetObjects().FindObject("changed")),
-              &kept);
+              &provider);
     EXPECT_FALSE(model.AddEventProvider("changed", new Vantry::Core::CEventProvider, nullptr, 1));
 }
 
@@ -380,8 +387,6 @@ TEST_F(SkinModel, FilteredOutForEachIsSafeAtDestruction)
 
 TEST_F(SkinModel, CurvesAndSurfacesPublishTheirAxes)
 {
-    Vantry::DataModel::Objects::CCaptureCurve curve;
-    Vantry::DataModel::Objects::CCaptureSurface surface;
     EXPECT_TRUE(model.AddConstCurve("c", &curve, nullptr, 0));
     EXPECT_TRUE(model.AddSurface("s", &surface, nullptr, 0));
     struct SCase
@@ -400,9 +405,6 @@ TEST_F(SkinModel, CurvesAndSurfacesPublishTheirAxes)
 
 TEST_F(SkinModel, FailingAxisStopsTheLaterAxes)
 {
-    CCaptureParam blocker;
-    Vantry::DataModel::Objects::CCaptureSurface first;
-    Vantry::DataModel::Objects::CCaptureSurface second;
     model.AddConstParam("a.x_info", &blocker, nullptr, 0);
     model.AddConstParam("b.y_info", &blocker, nullptr, 0);
     EXPECT_FALSE(model.AddConstSurface("a", &first, nullptr, 0));
@@ -426,7 +428,6 @@ TEST_F(SkinModel, ActionsAreEnteredAndOwned)
 
 TEST_F(SkinModel, SaveAndLoadThePersistentState)
 {
-    CCaptureParam param;
     param.GetDescription().SetMax(10);
     param.SetValue(3);
     model.AddParam("gain", &param, nullptr, 0);
@@ -442,7 +443,6 @@ TEST_F(SkinModel, NullIdCountsAsEmpty)
 {
     CSkinModelExposure filter;
     filter.AddId("other");
-    CCaptureParam kept;
     EXPECT_TRUE(model.AddParam(nullptr, &kept, &filter, 0));
     EXPECT_FALSE(model.AddParam(nullptr, &kept, nullptr, 0));
     ASSERT_EQ(messages.GetEntriesCount(), 1);

@@ -2,6 +2,7 @@
 
 #include "Vantry/Containers/INamedAttributes.h"
 #include "Vantry/Core/StringUtilities.h"
+#include "Vantry/Math/EParamValueCurve.h"
 #include "Vantry/System/PathUtilities.h"
 
 #include <cfloat>
@@ -130,6 +131,21 @@ bool IsAttributeFalse(const IConstNamedAttributes& attributes, const char* name)
 bool AttributeEquals(const IConstNamedAttributes& attributes, const char* name, const char* text)
 {
     return Core::StringsEqual(attributes.GetValue(name), text);
+}
+
+unsigned int GetParamTypeAttribute(const IConstNamedAttributes& attributes, const char* name, unsigned int defaultType)
+{
+    const char* text = attributes.GetValue(name);
+    if (Core::StringsEqual(text, "boolean"))
+        return 0;
+    if (Core::StringsEqual(text, "integer") || Core::StringsEqual(text, "enumeration"))
+        return 1;
+    return defaultType;
+}
+
+int GetResponseCurveAttribute(const IConstNamedAttributes& attributes, const char* name)
+{
+    return Math::ParseParamValueCurveSkinWord(attributes.GetValue(name));
 }
 
 int GetIntAttribute(const IConstNamedAttributes& attributes, const char* name, int defaultValue)

@@ -28,6 +28,14 @@ int GetIntAttribute(const Containers::IConstNamedAttributes& attributes, const c
 double GetDoubleAttribute(const Containers::IConstNamedAttributes& attributes, const char* name, double defaultValue);
 float GetFloatAttribute(const Containers::IConstNamedAttributes& attributes, const char* name, float defaultValue);
 
+// A param type named by the text: "boolean" 0, "integer" and "enumeration" 1; any other
+// text, "real" included, gives the default.
+unsigned int GetParamTypeAttribute(const Containers::IConstNamedAttributes& attributes, const char* name,
+                                   unsigned int defaultType);
+// A response curve (EParamValueCurve) named by the text, "log3" to "exp3", compared exactly;
+// any other text gives the linear curve.
+int GetResponseCurveAttribute(const Containers::IConstNamedAttributes& attributes, const char* name);
+
 // The hexadecimal number after the first character of a text holding a '#', as 0xRRGGBB
 // (bits above 23 ignored); the default when the attribute is missing or holds no '#'.
 Graphics::RGBColor GetColorAttribute(const Containers::IConstNamedAttributes& attributes, const char* name,

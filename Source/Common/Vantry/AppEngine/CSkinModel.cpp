@@ -2,6 +2,13 @@
 
 #include "Vantry/AppEngine/CModelState.h"
 #include "Vantry/AppEngine/IAppScriptEngine.h"
+#include "Vantry/AppEngine/SkinModelWrappers.h"
+#include "Vantry/CoreUtilities/CCallbackHelper.h"
+#include "Vantry/CoreUtilities/CEventProviderMux.h"
+#include "Vantry/Serialization/IValueSerializable.h"
+#include "Vantry/DataModel/Objects/CAction.h"
+#include "Vantry/DataModel/Objects/CCaptureParamToStringLink.h"
+#include "Vantry/DataModel/Objects/CCaptureString.h"
 #include "Vantry/Core/IRefreshTime.h"
 #include "Vantry/Core/TDestroyAdapter.h"
 #include "Vantry/DataModel/CDataModelPersistencyPolicy.h"
@@ -16,6 +23,9 @@
 #include "Vantry/Serialization/IWriteDataStream.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <tuple>
 #include <type_traits>
 
 namespace Vantry::AppEngine {
@@ -27,6 +37,7 @@ namespace Objects = DataModel::Objects;
 constexpr const char* kStateName = "state";
 
 using Factory = DataModel::ModelValueSerializerFactory;
+namespace Wrappers = SkinModelWrappers;
 
 Runtime::IDynamicObject* Wrap(const Factory& factory, Objects::ICaptureParam* pObject, int extra)
 {
@@ -80,10 +91,40 @@ Runtime::IDynamicObject* Wrap(const Factory& factory, Objects::IConstCaptureCust
 
 } // namespace
 
+// The model's listeners on one serialisable metadata value of a persistent object's
+// description, and on those of the value's own description.
+class MetadataHelperCallback : public Core::IDestroy
+{
+public:
+    ~MetadataHelperCallback() override
+    {
+        m_pTracked.reset();
+        m_pPersistent.reset();
+        m_pSource.reset();
+        delete m_pNested;
+        // Iteratively: a long chain does not recurse.
+        MetadataHelperCallback* pNext = m_pNext;
+        while (pNext)
+        {
+            MetadataHelperCallback* pAfter = pNext->m_pNext;
+            pNext->m_pNext = nullptr;
+            delete pNext;
+            pNext = pAfter;
+        }
+    }
+
+    std::unique_ptr<Core::IValueChangedEventProvider> m_pSource;
+    std::unique_ptr<CoreUtilities::CCallbackHelper> m_pTracked;
+    std::unique_ptr<CoreUtilities::CCallbackHelper> m_pPersistent;
+    MetadataHelperCallback* m_pNested = nullptr;
+    MetadataHelperCallback* m_pNext = nullptr;
+};
+
 CSkinModel::CSkinModel(System::ITimerProvider* pTimerProvider, System::IThreadInvoker* pThreadInvoker,
                        DataModel::Objects::ICustomPropertyInitFactory* pContext, Core::IMessageLog* pLog)
     : m_pTimerProvider(pTimerProvider),
       m_pThreadInvoker(pThreadInvoker),
+      m_metadataListeners(16),
       m_objects(pLog),
       m_persistentChangeCommand(this, &CSkinModel::NotifyPersistentChange),
       m_trackedChangeCommand(this, &CSkinModel::NotifyTrackedChange),
@@ -133,7 +174,7 @@ bool CSkinModel::AddValue(const char* pId, O* pObject, ISkinModelExposure* pFilt
         if (entered && described)
             m_refresh.push_back(pObject);
     }
-    bool result = described && AddDerivedObjects(pId, pObject, pFilter);
+    bool result = described && AddDerivedObjects(pId, pCapture, pObject, pFilter);
     if (result && admitted)
     {
         if constexpr (kProxy && !kTimerProxy)
@@ -144,10 +185,337 @@ bool CSkinModel::AddValue(const char* pId, O* pObject, ISkinModelExposure* pFilt
     return result;
 }
 
-template <class O>
-bool CSkinModel::AddDerivedObjects(const char*, O*, ISkinModelExposure*)
+template <class I, class Make>
+bool CSkinModel::AddDerivedValue(const std::string& id, ISkinModelExposure* pFilter, Make make)
 {
+    if (!Admits(pFilter, id.c_str()))
+        return true;
+    std::unique_ptr<Core::IDestroy> pHolder;
+    std::unique_ptr<I> pValue(make(pHolder));
+    if (!m_objects.Add(id.c_str(), Wrap(m_factory, pValue.get(), 0), true))
+        return false;
+    I* pEntered = pValue.release();
+    TakeOwnership(pHolder.release());
+    TakeOwnership(new Core::TDestroyAdapter<I>(pEntered));
+    return AddValueChangedEntry(id.c_str(), pEntered, pFilter);
+}
+
+template <class V>
+bool CSkinModel::AddValueChangedEntry(const char* pId, V* pValue, ISkinModelExposure* pFilter)
+{
+    std::string id(pId ? pId : "");
+    id += ".value_changed";
+    if (!Admits(pFilter, id.c_str()))
+        return true;
+    return AddEventProvider(id.c_str(), &pValue->GetValueChangedEvent(), pFilter, 0);
+}
+
+template <class C>
+bool CSkinModel::AddCaptureState(const std::string& id, C* pObject, ISkinModelExposure* pFilter)
+{
+    const Core::IConstCapture* pCapture = pObject;
+    return AddDerivedValue<Objects::IConstCaptureParam>(
+        id + ".capturing", pFilter, [&](std::unique_ptr<Core::IDestroy>& pHolder) {
+            auto* pMux = new CoreUtilities::CEventProviderMux(pCapture->GetBeginCaptureEvent(),
+                                                              pCapture->GetEndCaptureEvent());
+            pHolder.reset(new Core::TDestroyAdapter<CoreUtilities::CEventProviderMux>(pMux));
+            auto* pWrapper = new Wrappers::CCapturing(const_cast<Core::IConstCapture*>(pCapture),
+                                                      &Core::IConstCapture::IsCapturing, pMux);
+            pWrapper->GetDescription().CopyFromParamInfo(
+                Objects::CParamInfo(0, (id + " Capturing").c_str(), "", "", nullptr, 0.0, 1.0, 0.0));
+            return pWrapper;
+        });
+}
+
+bool CSkinModel::AddCaptureActions(const std::string& id, Core::ICapture* pCapture, ISkinModelExposure* pFilter)
+{
+    bool result = true;
+    const std::pair<const char*, void (Core::ICapture::*)()> actions[] = {
+        {".BeginCapture", &Core::ICapture::BeginCapture}, {".EndCapture", &Core::ICapture::EndCapture}};
+    for (const auto& [pSuffix, pStep] : actions)
+    {
+        const std::string actionId = id + pSuffix;
+        if (!Admits(pFilter, actionId.c_str()))
+            continue;
+        auto pAction = std::make_unique<Objects::CAction>(
+            new Core::TCommand<Core::ICapture>(pCapture, pStep), true);
+        pAction->GetDescription().SetName(pStep == &Core::ICapture::BeginCapture ? "Begin Capture" : "End Capture");
+        if (!m_objects.Add(actionId.c_str(), m_factory.CreateActionObject(pAction.get(), false), true))
+        {
+            result = false;
+            continue;
+        }
+        TakeOwnership(new Core::TDestroyAdapter<Objects::CAction>(pAction.release()));
+    }
+    return result;
+}
+
+namespace {
+
+// The entry names of a metadata set, copied: what is done with an entry may not disturb the
+// iteration. None without metadata or iterator.
+std::vector<std::string> MetadataNames(const Runtime::IClonableNamedObjectsFactory* pMetadata)
+{
+    std::vector<std::string> names;
+    if (!pMetadata)
+        return names;
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> pNames(pMetadata->CreateNamesIterator());
+    if (!pNames)
+        return names;
+    for (pNames->Begin(); !pNames->IsEnd(); pNames->Next())
+        names.emplace_back(pNames->GetValue() ? pNames->GetValue() : "");
+    return names;
+}
+
+// A copy of a param's description named name + suffix.
+Objects::CParamInfo DescriptionCopy(const Objects::IConstParamInfo& info, const char* pSuffix)
+{
+    Objects::CParamInfo copy;
+    copy.CopyFromParamInfo(info);
+    copy.SetName((std::string(info.GetName()) + pSuffix).c_str());
+    return copy;
+}
+
+Objects::CStringInfo StringDescription(const DataModel::IConstObjectInfo& info, const char* pSuffix,
+                                       const char* pDefault)
+{
+    Objects::CStringInfo description;
+    description.SetName((std::string(info.GetName()) + pSuffix).c_str());
+    description.SetDefaultText(pDefault);
+    return description;
+}
+
+// A string view W of a description part, named after the description, whose change event
+// is the description's.
+template <class W, class... Members>
+W* NewStringView(const DataModel::IConstObjectInfo& info, const char* pSuffix, const char* pDefault, Members... members)
+{
+    auto* pWrapper = new W(members..., &info.GetInfoChangedEvent());
+    pWrapper->GetDescription().CopyFrom(StringDescription(info, pSuffix, pDefault));
+    return pWrapper;
+}
+
+} // namespace
+
+bool CSkinModel::AddDescriptionValues(const std::string& id, const Objects::IConstParamInfo& info,
+                                      ISkinModelExposure* pFilter)
+{
+    using Getter = double (Objects::IConstParamInfo::*)() const;
+    const std::tuple<const char*, const char*, Getter> numbers[] = {
+        {".default", " Default", &Objects::IConstParamInfo::GetDefault},
+        {".min", " Min", &Objects::IConstParamInfo::GetMin},
+        {".max", " Max", &Objects::IConstParamInfo::GetMax}};
+    auto* pTarget = const_cast<Objects::IConstParamInfo*>(&info);
+    bool result = true;
+    for (const auto& [pSuffix, pName, getter] : numbers)
+    {
+        result = AddDerivedValue<Objects::IConstCaptureParam>(
+                     id + pSuffix, pFilter, [&](std::unique_ptr<Core::IDestroy>&) {
+                         auto* pWrapper = new Wrappers::CConstParamNumber(pTarget, getter, &info.GetInfoChangedEvent());
+                         Objects::CParamInfo& description = pWrapper->GetDescription();
+                         description.CopyFromParamInfo(DescriptionCopy(info, pName));
+                         if (getter == &Objects::IConstParamInfo::GetMin)
+                         {
+                             description.SetMax(info.GetMin());
+                             description.SetDefault(info.GetMin());
+                         }
+                         else if (getter == &Objects::IConstParamInfo::GetMax)
+                         {
+                             description.SetMin(info.GetMax());
+                             description.SetDefault(info.GetMax());
+                         }
+                         return pWrapper;
+                     }) &&
+                 result;
+    }
+    auto* pObjectInfo = const_cast<DataModel::IConstObjectInfo*>(static_cast<const DataModel::IConstObjectInfo*>(&info));
+    result = AddDerivedValue<Objects::IConstCaptureString>(id + ".unit", pFilter, [&](auto&) {
+                 return NewStringView<Wrappers::CConstParamUnit>(info, " Unit", info.GetUnit(), pTarget,
+                                                                 &Objects::IConstParamInfo::GetUnit);
+             }) &&
+             result;
+    result = AddDerivedValue<Objects::IConstCaptureString>(id + ".name", pFilter, [&](auto&) {
+                 return NewStringView<Wrappers::CConstObjectName>(info, " Name", info.GetName(), pObjectInfo,
+                                                                  &DataModel::IConstObjectInfo::GetName);
+             }) &&
+             result;
+    return result;
+}
+
+bool CSkinModel::AddDescriptionValues(const std::string& id, Objects::CParamInfo& info, ISkinModelExposure* pFilter)
+{
+    constexpr double kLowest = -1.7976931348623157e308;
+    constexpr double kHighest = 1.7976931348623157e308;
+    using Getter = double (Objects::CParamInfo::*)() const;
+    using Setter = void (Objects::CParamInfo::*)(double);
+    const std::tuple<const char*, const char*, Getter, Setter> numbers[] = {
+        {".default", " Default", &Objects::CParamInfo::GetDefault, &Objects::CParamInfo::SetDefault},
+        {".min", " Min", &Objects::CParamInfo::GetMin, &Objects::CParamInfo::SetMin},
+        {".max", " Max", &Objects::CParamInfo::GetMax, &Objects::CParamInfo::SetMax}};
+    bool result = true;
+    for (const auto& [pSuffix, pName, getter, setter] : numbers)
+    {
+        result = AddDerivedValue<Objects::ICaptureParam>(
+                     id + pSuffix, pFilter, [&](std::unique_ptr<Core::IDestroy>&) {
+                         auto* pWrapper = new Wrappers::CParamNumber(&info, getter, setter, &info.GetInfoChangedEvent());
+                         Objects::CParamInfo& description = pWrapper->GetDescription();
+                         description.CopyFromParamInfo(DescriptionCopy(info, pName));
+                         description.SetMin(kLowest);
+                         description.SetMax(kHighest);
+                         description.SetDefault((info.*getter)());
+                         return pWrapper;
+                     }) &&
+                 result;
+    }
+    result = AddDerivedValue<Objects::ICaptureString>(id + ".unit", pFilter, [&](auto&) {
+                 return NewStringView<Wrappers::CParamUnit>(info, " Unit", info.GetUnit(), &info,
+                                                            &Objects::CParamInfo::GetUnit, &Objects::CParamInfo::SetUnit);
+             }) &&
+             result;
+    result = AddDerivedValue<Objects::ICaptureString>(id + ".name", pFilter, [&](auto&) {
+                 return NewStringView<Wrappers::CObjectName>(info, " Name", info.GetName(), &info,
+                                                             &Objects::CParamInfo::GetName, &Objects::CParamInfo::SetName);
+             }) &&
+             result;
+    return result;
+}
+
+bool CSkinModel::AddTextValue(const std::string& id, Objects::IConstCaptureParam* pParam, ISkinModelExposure* pFilter)
+{
+    const std::string textId = id + ".text_value";
+    if (!Admits(pFilter, textId.c_str()))
+        return true;
+    auto pString = std::make_unique<Objects::CCaptureString>();
+    pString->GetDescription().SetName((std::string(pParam->GetInfo().GetName()) + " Value").c_str());
+    Objects::IConstCaptureString* pConst = pString.get();
+    if (!m_objects.Add(textId.c_str(), Wrap(m_factory, pConst, 0), true))
+        return false;
+    Objects::CCaptureString* pText = pString.release();
+    TakeOwnership(new Core::TDestroyAdapter<Objects::IConstCaptureString>(pText));
+    const bool result = AddDerivedObjects(textId.c_str(), pConst, pConst, pFilter);
+    auto* pLink = new Objects::CCaptureParamToStringLink(pParam, pText);
+    pLink->GetTextObject().SetContent("{text_value}");
+    pLink->SetEnabled(true);
+    AddPausable(pLink, 1);
+    return result;
+}
+
+bool CSkinModel::AddMetadataObjects(const std::string& id, const DataModel::IConstObjectInfo& info,
+                                    ISkinModelExposure* pFilter)
+{
+    const Runtime::IClonableNamedObjectsFactory* pMetadata = info.GetMetadata();
+    bool result = true;
+    for (const std::string& name : MetadataNames(pMetadata))
+    {
+        const std::string entryId = id + ".meta." + name;
+        if (!Admits(pFilter, entryId.c_str()))
+            continue;
+        result = AddMetadataObject(entryId.c_str(), *pMetadata, name.c_str(), pFilter) && result;
+    }
+    return result;
+}
+
+// The first interface the entry offers, in the order of the kinds, registered with ownership.
+bool CSkinModel::AddMetadataObject(const char* pId, const Runtime::IClonableNamedObjectsFactory& metadata,
+                                   const char* pName, ISkinModelExposure* pFilter)
+{
+    void* pContext = m_pThreadInvoker;
+    auto ask = [&](auto* pKind) {
+        using K = std::remove_pointer_t<decltype(pKind)>;
+        return static_cast<K*>(metadata.Create(pName, Runtime::TTypeInfo<K>::Id(), pContext));
+    };
+    if (auto* p = ask(static_cast<Objects::ICaptureParam*>(nullptr)))
+        return AddParam(pId, p, pFilter, 1);
+    if (auto* p = ask(static_cast<Objects::IConstCaptureParam*>(nullptr)))
+        return AddConstParam(pId, p, pFilter, 1);
+    if (auto* p = ask(static_cast<Objects::ICaptureString*>(nullptr)))
+        return AddString(pId, p, pFilter, 1);
+    if (auto* p = ask(static_cast<Objects::IConstCaptureString*>(nullptr)))
+        return AddConstString(pId, p, pFilter, 1);
+    if (auto* p = ask(static_cast<Objects::ICaptureCurve*>(nullptr)))
+        return AddCurve(pId, p, pFilter, 1);
+    if (auto* p = ask(static_cast<Objects::IConstCaptureCurve*>(nullptr)))
+        return AddConstCurve(pId, p, pFilter, 1);
+    if (auto* p = ask(static_cast<Objects::ICaptureSurface*>(nullptr)))
+        return AddSurface(pId, p, pFilter, 1);
+    if (auto* p = ask(static_cast<Objects::IConstCaptureSurface*>(nullptr)))
+        return AddConstSurface(pId, p, pFilter, 1);
+    if (auto* p = ask(static_cast<Objects::ICaptureCustomProperty*>(nullptr)))
+        return AddCustomProperty(pId, p, pFilter, 1);
+    if (auto* p = ask(static_cast<Objects::IConstCaptureCustomProperty*>(nullptr)))
+        return AddConstCustomProperty(pId, p, pFilter, 1);
     return true;
+}
+
+// The derived objects of a registration after its description objects, in the order of the
+// kinds; each is attempted even when an earlier one failed.
+template <class C, class O>
+bool CSkinModel::AddDerivedObjects(const char* pId, C* pCapture, O* pObject, ISkinModelExposure* pFilter)
+{
+    const std::string id(pId ? pId : "");
+    bool result = true;
+    auto step = [&result](bool made) { result = made && result; };
+    if constexpr (std::is_base_of_v<Objects::IConstAction, O>)
+    {
+        const Objects::IConstActionInfo& info = pObject->GetInfo();
+        step(AddDerivedValue<Objects::IConstCaptureParam>(
+            id + ".running", pFilter, [&](std::unique_ptr<Core::IDestroy>&) {
+                auto* pWrapper = new Wrappers::CActionRunning(pObject, &Objects::IConstAction::IsRunning,
+                                                              &pObject->GetRunningChangedEvent());
+                pWrapper->GetDescription().CopyFromParamInfo(Objects::CParamInfo(
+                    0, (std::string(info.GetName()) + " Running").c_str(), "", "", nullptr, 0.0, 1.0, 0.0));
+                return pWrapper;
+            }));
+        auto* pObjectInfo = const_cast<DataModel::IConstObjectInfo*>(static_cast<const DataModel::IConstObjectInfo*>(&info));
+        step(AddDerivedValue<Objects::IConstCaptureString>(id + ".name", pFilter, [&](auto&) {
+            return NewStringView<Wrappers::CConstObjectName>(info, " Name", info.GetName(), pObjectInfo,
+                                                             &DataModel::IConstObjectInfo::GetName);
+        }));
+        step(AddMetadataObjects(id, info, pFilter));
+        return result;
+    }
+    else
+    {
+        constexpr bool kWritable = std::is_base_of_v<Core::ICapture, O>;
+        constexpr bool kConcrete = std::is_same_v<O, Objects::CCaptureParam>;
+        const auto& info = pCapture->GetInfo();
+        if constexpr (std::is_same_v<C, Objects::IConstCaptureParam> || std::is_same_v<C, Objects::ICaptureParam>)
+        {
+            if constexpr (kConcrete)
+                step(AddDescriptionValues(id, pObject->GetDescription(), pFilter));
+            else
+                step(AddDescriptionValues(id, info, pFilter));
+            step(AddTextValue(id, pCapture, pFilter));
+        }
+        if constexpr (std::is_same_v<C, Objects::IConstCaptureString> || std::is_same_v<C, Objects::ICaptureString>)
+        {
+            step(AddDerivedValue<Objects::IConstCaptureParam>(
+                id + ".length", pFilter, [&](std::unique_ptr<Core::IDestroy>& pHolder) {
+                    auto* pLength = new CStringLength{pCapture};
+                    pHolder.reset(new Core::TDestroyAdapter<CStringLength>(pLength));
+                    auto* pWrapper = new Wrappers::CLength(pLength, &CStringLength::GetLength,
+                                                           &pCapture->GetValueChangedEvent());
+                    pWrapper->GetDescription().CopyFromParamInfo(Objects::CParamInfo(
+                        2, (std::string(info.GetName()) + " Length").c_str(), "", "", nullptr, 0.0, 1e16, 0.0));
+                    return pWrapper;
+                }));
+        }
+        if constexpr (kConcrete)
+        {
+            step(AddCaptureState(id, pObject, pFilter));
+            step(AddCaptureActions(id, pObject, pFilter));
+            step(AddMetadataObjects(id, info, pFilter));
+        }
+        else
+        {
+            step(AddCaptureState(id, pObject, pFilter));
+            step(AddMetadataObjects(id, info, pFilter));
+            if constexpr (kWritable)
+                step(AddCaptureActions(id, pObject, pFilter));
+        }
+        step(AddValueChangedEntry(pId, pObject, pFilter));
+        return result;
+    }
 }
 
 bool CSkinModel::AddDescription(const char* pId, const char* pSuffix, const DataModel::Objects::IConstParamInfo& info,
@@ -380,7 +748,7 @@ bool CSkinModel::AddAction(const char* pId, DataModel::Objects::IConstAction* pO
         result = m_objects.Add(pId, m_factory.CreateActionObject(pObject, false), true);
     if (ownership == 1)
         TakeOwnership(new Core::TDestroyAdapter<DataModel::Objects::IConstAction>(pObject));
-    return result && AddDerivedObjects(pId, pObject, pFilter);
+    return result && AddDerivedObjects(pId, pObject, pObject, pFilter);
 }
 
 bool CSkinModel::AddDisconnectableAction(const char* pId, DataModel::Objects::IConstActionWrapper* pObject,
@@ -441,7 +809,7 @@ bool CSkinModel::AddGroupObject(const char* pId, O* pObject, ISkinModelExposure*
     bool result = !admitted || m_objects.Add(pId, (m_factory.*pWrap)(pObject, false, 0), true);
     if (ownership == 1)
         TakeOwnership(new Core::TDestroyAdapter<O>(pObject));
-    result = result && AddDerivedObjects(pId, pObject, pFilter);
+    result = result && AddDerivedObjects(pId, pObject, pObject, pFilter);
     if (result && admitted)
         m_disconnect.push_back(pObject);
     return result;
@@ -507,11 +875,107 @@ void CSkinModel::SetRefreshActive(bool active)
         m_refresh[i]->EnableUpdate(active);
 }
 
-bool CSkinModel::AddPersistentObject(const char* pId, Runtime::IDynamicObject* pObject, bool)
+bool CSkinModel::AddPersistentObject(const char* pId, Runtime::IDynamicObject* pObject, bool tracking)
 {
     if (!pObject)
         pObject = m_objects.FindObject(pId);
-    return pObject && m_persistent.Add(pId, pObject, false);
+    if (!pObject || !m_persistent.Add(pId, pObject, false))
+        return false;
+    Hook(pObject, tracking);
+    return true;
+}
+
+namespace {
+
+// The event that reports a persistent object's changes: its value-changed event, else a
+// writable collection's change event; null when it has neither.
+Core::IEventProvider* PersistentChangeEvent(Runtime::IDynamicObject* pObject)
+{
+    if (auto* pValue = Runtime::QueryInterfaceAs<Core::IValueChangedEventProvider>(pObject))
+        return &pValue->GetValueChangedEvent();
+    if (auto* pCollection = Runtime::QueryInterfaceAs<Objects::ICollection>(pObject))
+        return &pCollection->GetChangedEvent();
+    return nullptr;
+}
+
+} // namespace
+
+void CSkinModel::Hook(Runtime::IDynamicObject* pObject, bool tracking)
+{
+    if (Core::IEventProvider* pEvent = PersistentChangeEvent(pObject))
+    {
+        pEvent->AddListener(&m_persistentChangeCommand);
+        if (tracking)
+            pEvent->AddListener(&m_trackedChangeCommand);
+    }
+    m_hooked.push_back(pObject);
+    const auto* pInfo = Runtime::QueryConstInterfaceAs<DataModel::IConstObjectInfo>(pObject);
+    if (!pInfo || m_metadataListeners.count(pObject) != 0)
+        return;
+    if (MetadataHelperCallback* pChain = MakeMetadataListeners(*pInfo, tracking))
+        m_metadataListeners.emplace(pObject, pChain);
+}
+
+void CSkinModel::Unhook(Runtime::IDynamicObject* pObject)
+{
+    const auto hooked = std::find(m_hooked.begin(), m_hooked.end(), pObject);
+    if (hooked == m_hooked.end())
+        return;
+    m_hooked.erase(hooked);
+    if (Core::IEventProvider* pEvent = PersistentChangeEvent(pObject))
+    {
+        pEvent->RemoveAllListeners(&m_persistentChangeCommand);
+        pEvent->RemoveAllListeners(&m_trackedChangeCommand);
+    }
+    const auto found = m_metadataListeners.find(pObject);
+    if (found == m_metadataListeners.end())
+        return;
+    MetadataHelperCallback* pChain = found->second;
+    m_metadataListeners.erase(found);
+    delete pChain;
+}
+
+MetadataHelperCallback* CSkinModel::MakeMetadataListeners(const DataModel::IConstObjectInfo& info, bool tracking)
+{
+    const Runtime::IClonableNamedObjectsFactory* pMetadata = info.GetMetadata();
+    void* pContext = m_pThreadInvoker;
+    MetadataHelperCallback* pHead = nullptr;
+    MetadataHelperCallback* pLast = nullptr;
+    for (const std::string& name : MetadataNames(pMetadata))
+    {
+        const char* pName = name.c_str();
+        const char* pSerializableId = Runtime::TTypeInfo<Serialization::IValueSerializable>::Id();
+        auto* pSerializable =
+            static_cast<Serialization::IValueSerializable*>(pMetadata->Create(pName, pSerializableId, pContext));
+        if (!pSerializable)
+            continue;
+        if (!pMetadata->Release(pSerializable, pSerializableId))
+            delete pSerializable;
+        auto pRecord = std::make_unique<MetadataHelperCallback>();
+        pRecord->m_pSource.reset(static_cast<Core::IValueChangedEventProvider*>(
+            pMetadata->Create(pName, Runtime::TTypeInfo<Core::IValueChangedEventProvider>::Id(), pContext)));
+        if (pRecord->m_pSource)
+        {
+            Core::IEventProvider& event = pRecord->m_pSource->GetValueChangedEvent();
+            if (tracking)
+                pRecord->m_pTracked = std::make_unique<CoreUtilities::CCallbackHelper>(event, &m_trackedChangeCommand);
+            pRecord->m_pPersistent =
+                std::make_unique<CoreUtilities::CCallbackHelper>(event, &m_persistentChangeCommand);
+        }
+        const char* pInfoId = Runtime::TTypeInfo<DataModel::IConstObjectInfo>::Id();
+        if (auto* pNestedInfo = static_cast<DataModel::IConstObjectInfo*>(pMetadata->Create(pName, pInfoId, pContext)))
+        {
+            pRecord->m_pNested = MakeMetadataListeners(*pNestedInfo, tracking);
+            if (!pMetadata->Release(pNestedInfo, pInfoId))
+                delete pNestedInfo;
+        }
+        if (!pRecord->m_pSource && !pRecord->m_pNested)
+            continue;
+        MetadataHelperCallback* pAdded = pRecord.release();
+        (pLast ? pLast->m_pNext : pHead) = pAdded;
+        pLast = pAdded;
+    }
+    return pHead;
 }
 
 bool CSkinModel::AddScriptExposedObject(const char* pId, Runtime::IDynamicObject* pObject)
@@ -556,6 +1020,8 @@ IAppObjectsDictionary& CSkinModel::GetObjects()
 
 void CSkinModel::RemoveObject(const char* pId)
 {
+    if (Runtime::IDynamicObject* pPersistent = m_persistent.FindObject(pId))
+        Unhook(pPersistent);
     m_scriptExposed.Remove(pId);
     m_persistent.Remove(pId);
     m_objects.Remove(pId);
@@ -590,6 +1056,8 @@ void CSkinModel::DisconnectAll()
     std::vector<DataModel::IDisconnectAndPause*> pausable;
     pausable.swap(m_pausable);
     m_refresh.clear();
+    while (!m_hooked.empty())
+        Unhook(m_hooked.back());
     for (Core::IDisconnect* pObject : disconnect)
         pObject->Disconnect();
     for (DataModel::IDisconnectAndPause* pObject : pausable)

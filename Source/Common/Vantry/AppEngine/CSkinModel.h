@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Vantry::Core {
@@ -20,6 +21,8 @@ class IProxyValueUpdate;
 }
 
 namespace Vantry::AppEngine {
+
+class MetadataHelperCallback;
 
 // The skin model: see ISkinModel. Created disabled and empty; used on one thread.
 class CSkinModel : public virtual ISkinModel
@@ -130,8 +133,9 @@ public:
     Core::IEventProvider& GetPersistentStateChangedEvent() override;
     Core::IEventProvider& GetMetadataChangedEvent() override;
 
-    // Disables the model, disconnects every entry of the disconnect list and then of the
-    // pausable list, and empties the lists.
+    // Disables the model, stops the change events of the persistent objects (the registries
+    // keep them), disconnects every entry of the disconnect list and then of the pausable
+    // list, and empties the lists.
     void DisconnectAll();
     // DisconnectAll, then empties the registries, destroys the owned objects newest first,
     // empties the id sets and destroys the script engine.
@@ -166,8 +170,28 @@ private:
                         Runtime::IDynamicObject* (DataModel::ModelValueSerializerFactory::*pWrap)(O*, bool, int) const);
     // The derived objects of a registration that follow its description objects; true when
     // every one of them was made.
-    template <class O>
-    bool AddDerivedObjects(const char* pId, O* pObject, ISkinModelExposure* pFilter);
+    template <class C, class O>
+    bool AddDerivedObjects(const char* pId, C* pCapture, O* pObject, ISkinModelExposure* pFilter);
+    // One derived value: when the filter admits id, the object that make() builds is entered
+    // under it, owned by the model with the holder make() may hand back, and gets its
+    // ".value_changed" entry; a refused id destroys both.
+    template <class I, class Make>
+    bool AddDerivedValue(const std::string& id, ISkinModelExposure* pFilter, Make make);
+    // The ".value_changed" entry of a value registered under pId.
+    template <class V>
+    bool AddValueChangedEntry(const char* pId, V* pValue, ISkinModelExposure* pFilter);
+    template <class C>
+    bool AddCaptureState(const std::string& id, C* pObject, ISkinModelExposure* pFilter);
+    bool AddCaptureActions(const std::string& id, Core::ICapture* pCapture, ISkinModelExposure* pFilter);
+    bool AddDescriptionValues(const std::string& id, const DataModel::Objects::IConstParamInfo& info,
+                              ISkinModelExposure* pFilter);
+    bool AddDescriptionValues(const std::string& id, DataModel::Objects::CParamInfo& info, ISkinModelExposure* pFilter);
+    bool AddTextValue(const std::string& id, DataModel::Objects::IConstCaptureParam* pParam,
+                      ISkinModelExposure* pFilter);
+    bool AddMetadataObjects(const std::string& id, const DataModel::IConstObjectInfo& info,
+                            ISkinModelExposure* pFilter);
+    bool AddMetadataObject(const char* pId, const Runtime::IClonableNamedObjectsFactory& metadata, const char* pName,
+                           ISkinModelExposure* pFilter);
     bool AddDescription(const char* pId, const char* pSuffix, const DataModel::Objects::IConstParamInfo& info,
                         ISkinModelExposure* pFilter);
     bool AddDescriptions(const char* pId, const DataModel::Objects::IConstParamInfo& info, ISkinModelExposure* pFilter);
@@ -184,6 +208,12 @@ private:
     }
     static bool Admits(const ISkinModelExposure* pFilter, const char* pId);
     void CaptureState(CModelState& state, const Containers::IConstNamedAttributes* pContext, bool incremental) const;
+    // Adds the change commands to a persistent object's change event and listens to the
+    // serialisable metadata values of its description.
+    void Hook(Runtime::IDynamicObject* pObject, bool tracking);
+    void Unhook(Runtime::IDynamicObject* pObject);
+    // The chain of listeners on the serialisable metadata values of a description; null when empty.
+    MetadataHelperCallback* MakeMetadataListeners(const DataModel::IConstObjectInfo& info, bool tracking);
     void NotifyPersistentChange();
     void NotifyTrackedChange();
 
@@ -196,6 +226,10 @@ private:
     System::ITimerProvider* m_pTimerProvider;
     System::IThreadInvoker* m_pThreadInvoker;
     CAppObjectsDictionary m_persistent;
+    // Persistent objects, by identity, to their metadata listeners (owned).
+    std::unordered_map<const Runtime::IDynamicObject*, MetadataHelperCallback*> m_metadataListeners;
+    // The hooked persistent objects, in the order they were entered.
+    std::vector<Runtime::IDynamicObject*> m_hooked;
     CAppObjectsDictionary m_scriptExposed;
     CAppObjectsDictionary m_objects;
     std::string m_name;

@@ -182,7 +182,9 @@ public:
     virtual void SetRefreshActive(bool active) = 0;
 
     // The object (looked up in the object registry when null) is entered in the persistent,
-    // respectively script-exposed, registry.
+    // respectively script-exposed, registry. A persistent object's changes, and those of the
+    // serialisable metadata values of its description, then raise the persistent-change
+    // event, and with tracking the tracked-change event too; a second entry of the same id fails.
     virtual bool AddPersistentObject(const char* pId, Runtime::IDynamicObject* pObject, bool tracking) = 0;
     virtual bool AddScriptExposedObject(const char* pId, Runtime::IDynamicObject* pObject) = 0;
 
@@ -193,10 +195,11 @@ public:
     virtual const IAppObjectsDictionary& GetObjects() const = 0;
     virtual IAppObjectsDictionary& GetObjects() = 0;
 
-    // Removes the id from the script-exposed, persistent and object registries; derived
-    // objects and list entries stay.
+    // Removes the id from the script-exposed, persistent and object registries and stops its
+    // change events; derived objects and list entries stay.
     virtual void RemoveObject(const char* pId) = 0;
 
+    // Fired for every change of a persistent object; the second only for tracked ones.
     virtual Core::IEventProvider& GetPersistentStateChangedEvent() = 0;
     virtual Core::IEventProvider& GetMetadataChangedEvent() = 0;
 };
