@@ -306,8 +306,8 @@ public:
     bool CreateInParentWidget(IWidget* pParent);
 
 private:
-    // Modifier key events of a "flagsChanged:".
-    void HandleModifierFlags(Private::COSXNativeNSEvent& event);
+    // Modifier key events of a "flagsChanged:"; false when a handler destroyed the widget.
+    bool HandleModifierFlags(Private::COSXNativeNSEvent& event);
     // Both targets are the widget's own defaults.
     bool HasDefaultTargets();
 

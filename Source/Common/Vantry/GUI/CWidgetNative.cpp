@@ -560,8 +560,9 @@ void CWidgetBase::DispatchTrackingEvent(INativeEvent& event)
         {
             if (type == NSEventTypeMouseMoved && m_bMouseOver)
             {
+                NSView* view = m_View;
                 HandleMouseTracking(event);
-                if (m_bMouseOver)
+                if (WidgetFromNativeView(view) && m_bMouseOver)
                 {
                     m_bMouseOver = false;
                     m_MouseOverChangedEvent.Notify();
@@ -597,6 +598,9 @@ void CWidget::HandleNativeEvent(INativeEvent& event)
     }
     const NSUInteger type = EventType(nsEvent);
     auto mouse = [&] { return COSXMouseEvent(*pNSEvent, m_bLeftButtonDown, m_bMiddleButtonDown, m_bRightButtonDown); };
+    // A handler may destroy the widget; nothing of it is touched afterwards.
+    NSView* view = m_View;
+    auto alive = [view] { return WidgetFromNativeView(view) != nullptr; };
     switch (type)
     {
     case NSEventTypeLeftMouseDown:
@@ -611,7 +615,8 @@ void CWidget::HandleNativeEvent(INativeEvent& event)
             GetMouseTarget()->OnLeftButtonDown(button);
         else
             GetMouseTarget()->OnRightButtonDown(button);
-        m_MouseButtonEvent.Notify(button);
+        if (alive())
+            m_MouseButtonEvent.Notify(button);
         return;
     }
     case NSEventTypeLeftMouseUp:
@@ -627,6 +632,8 @@ void CWidget::HandleNativeEvent(INativeEvent& event)
         if (left)
         {
             pTarget->OnLeftButtonUp(button);
+            if (!alive())
+                return;
             if (wasDown && clicks % 2 == 1)
                 pTarget->OnLeftClick(button);
             else if (wasDown && clicks != 0 && clicks % 2 == 0)
@@ -635,12 +642,15 @@ void CWidget::HandleNativeEvent(INativeEvent& event)
         else
         {
             pTarget->OnRightButtonUp(button);
+            if (!alive())
+                return;
             if (wasDown && clicks % 2 == 1)
                 pTarget->OnRightClick(button);
             else if (wasDown && clicks == 2)
                 pTarget->OnRightDoubleClick(button);
         }
-        m_MouseButtonEvent.Notify(button);
+        if (alive())
+            m_MouseButtonEvent.Notify(button);
         return;
     }
     case NSEventTypeLeftMouseDragged:
@@ -649,7 +659,8 @@ void CWidget::HandleNativeEvent(INativeEvent& event)
     {
         const COSXMouseEvent drag = mouse();
         GetMouseTarget()->OnMouseMove(drag);
-        GetMouseTarget()->OnMouseDrag(drag);
+        if (alive())
+            GetMouseTarget()->OnMouseDrag(drag);
         return;
     }
     case NSEventTypeKeyDown:
@@ -663,13 +674,13 @@ void CWidget::HandleNativeEvent(INativeEvent& event)
         else if (!(down ? m_KeyDownTable : m_KeyUpTable).Accepts(key))
             CWidgetBase::HandleNativeEvent(event);
         COSXDummyCharKeyEvent character(*pNSEvent);
-        if (down && TranslateControlCharacter(key, character) && pTarget->WantsKey(character))
+        if (down && alive() && TranslateControlCharacter(key, character) && pTarget->WantsKey(character))
             pTarget->OnKeyDown(character);
         return;
     }
     case NSEventTypeFlagsChanged:
-        HandleModifierFlags(*pNSEvent);
-        CWidgetBase::HandleNativeEvent(event);
+        if (HandleModifierFlags(*pNSEvent))
+            CWidgetBase::HandleNativeEvent(event);
         return;
     case NSEventTypeScrollWheel:
     {
@@ -681,7 +692,8 @@ void CWidget::HandleNativeEvent(INativeEvent& event)
     case NSEventTypeOtherMouseUp:
     {
         CWidgetBase::HandleNativeEvent(event);
-        m_MouseButtonEvent.Notify(mouse());
+        if (alive())
+            m_MouseButtonEvent.Notify(mouse());
         return;
     }
     default:
@@ -691,8 +703,9 @@ void CWidget::HandleNativeEvent(INativeEvent& event)
     }
 }
 
-void CWidget::HandleModifierFlags(COSXNativeNSEvent& event)
+bool CWidget::HandleModifierFlags(COSXNativeNSEvent& event)
 {
+    NSView* view = m_View;
     struct SModifier
     {
         unsigned mask;
@@ -714,16 +727,23 @@ void CWidget::HandleModifierFlags(COSXNativeNSEvent& event)
         {
             if (pTarget->WantsKey(key))
                 pTarget->OnKeyDown(key);
+            if (!WidgetFromNativeView(view))
+                return false;
             m_KeyDownTable.Notify(key);
         }
         else
         {
             if (pTarget->WantsKey(key))
                 pTarget->OnKeyUp(key);
+            if (!WidgetFromNativeView(view))
+                return false;
             m_KeyUpTable.Notify(key);
         }
+        if (!WidgetFromNativeView(view))
+            return false;
     }
     m_LastModifierFlags = flags;
+    return true;
 }
 
 void CWidget::HandleMouseTracking(INativeEvent& event)
@@ -732,6 +752,8 @@ void CWidget::HandleMouseTracking(INativeEvent& event)
     if (!pNSEvent || !pNSEvent->GetNSEvent())
         return;
     const NSUInteger type = EventType(pNSEvent->GetNSEvent());
+    NSView* view = m_View;
+    auto alive = [view] { return WidgetFromNativeView(view) != nullptr; };
     const auto middleHeld = [] {
         return (ObjCSendClass<NSUInteger>(objc_getClass("NSEvent"), Sel("pressedMouseButtons")) & 4) != 0;
     };
@@ -744,7 +766,8 @@ void CWidget::HandleMouseTracking(INativeEvent& event)
             m_bMouseOver = false;
             CEvent wrapper(event);
             GetMouseTarget()->OnMouseLeave(wrapper);
-            m_MouseOverChangedEvent.Notify();
+            if (alive())
+                m_MouseOverChangedEvent.Notify();
         }
         return;
     }
@@ -762,6 +785,8 @@ void CWidget::HandleMouseTracking(INativeEvent& event)
         {
             m_bMouseOver = true;
             GetMouseTarget()->OnMouseEnter(mouse);
+            if (!alive())
+                return;
             m_MouseOverChangedEvent.Notify();
         }
         GetMouseTarget()->OnMouseMove(mouse);
@@ -771,7 +796,8 @@ void CWidget::HandleMouseTracking(INativeEvent& event)
         m_bMouseOver = false;
         CEvent wrapper(event);
         GetMouseTarget()->OnMouseLeave(wrapper);
-        m_MouseOverChangedEvent.Notify();
+        if (alive())
+            m_MouseOverChangedEvent.Notify();
     }
 }
 
