@@ -4,6 +4,10 @@
 
 #include <cairo.h>
 
+#include "Support/FontTestSupport.h"
+#include "Support/PictureCompare.h"
+#include "Support/SnapshotScenes.h"
+
 #include "Vantry/Graphics/C2DGraphics.h"
 #include "Vantry/Graphics/DrawOperations.h"
 
@@ -152,4 +156,24 @@ TEST_F(WidgetDrawingTest, OpaqueAnswerFollowsTheGraphics)
     EXPECT_EQ(Msg<BOOL>(widget.GetNativeHandle(), "isOpaque"), opaque.IsTransparent() ? NO : YES);
     widget.SetOpacity(0.5f);
     EXPECT_FALSE(Msg<BOOL>(widget.GetNativeHandle(), "isOpaque"));
+}
+
+// Every widget scene against its reference picture; text edges may round differently between
+// cairo builds.
+TEST_F(WidgetDrawingTest, WidgetScenesMatchTheirReferences)
+{
+    int seen = 0;
+    for (const SnapshotScenes::Scene& scene : SnapshotScenes::All())
+    {
+        if (scene.name.rfind("widget-", 0) != 0)
+            continue;
+        SCOPED_TRACE(scene.name);
+        ++seen;
+        ASSERT_TRUE(NSScreenTestSetScreen(1920, 1080, scene.scale));
+        NSWindow* sceneWindow = scene.build({});
+        ASSERT_NE(sceneWindow, nullptr);
+        EXPECT_TRUE(PictureCompare::MatchesReference(sceneWindow, "GUI", scene.name, {8, 0}));
+        Msg(sceneWindow, "close");
+    }
+    EXPECT_EQ(seen, 2);
 }
