@@ -268,3 +268,64 @@ TEST_F(WidgetTest, DestroyingTheWidgetRemovesItsView)
     EXPECT_TRUE(deleted);
     EXPECT_EQ(Msg<NSUInteger>(Msg<id>(content, "subviews"), "count"), 0u);
 }
+
+namespace {
+
+// A window whose content widget is set by the test; notes the widget it is handed.
+class CContentWindow : public GUIFakes::CFakeWindow
+{
+public:
+    IWidget* content = nullptr;
+    IWidget* handed = nullptr;
+    int handedOwnership = -1;
+
+    IWidget* GetContentWidget() const override { return content; }
+    void SetContentWidget(IWidget* pWidget, int ownership) override
+    {
+        handed = pWidget;
+        handedOwnership = ownership;
+    }
+};
+
+} // namespace
+
+TEST_F(WidgetTest, CreatingInAWindowUsesItsContentWidget)
+{
+    CTestWidget contentWidget;
+    contentWidget.SetSize(C2DSize(200, 100));
+    ASSERT_TRUE(contentWidget.CreateNativeNSView(static_cast<NSView*>(content)));
+    CContentWindow fakeWindow;
+    fakeWindow.content = &contentWidget;
+    CTestWidget widget;
+    widget.SetPosition(C2DPoint(9, 9));
+    EXPECT_TRUE(widget.CreateIn(static_cast<IWindow*>(&fakeWindow)));
+    EXPECT_EQ(widget.GetPosition(), C2DPoint(0, 0));
+    EXPECT_EQ(GetNativeParentView(widget.GetNativeHandle()), contentWidget.GetNativeHandle());
+    EXPECT_EQ(fakeWindow.handed, static_cast<IWidget*>(&widget));
+    EXPECT_EQ(fakeWindow.handedOwnership, 0);
+
+    CContentWindow empty;
+    CTestWidget orphan;
+    EXPECT_FALSE(orphan.CreateIn(static_cast<IWindow*>(&empty)));
+    EXPECT_EQ(empty.handed, static_cast<IWidget*>(&orphan));
+}
+
+TEST_F(WidgetTest, MovingToAnotherParentKeepsThePosition)
+{
+    CTestWidget first;
+    first.SetSize(C2DSize(100, 100));
+    ASSERT_TRUE(first.CreateNativeNSView(static_cast<NSView*>(content)));
+    CTestWidget second;
+    second.SetPosition(C2DPoint(100, 0));
+    second.SetSize(C2DSize(100, 50));
+    ASSERT_TRUE(second.CreateNativeNSView(static_cast<NSView*>(content)));
+    CTestWidget child;
+    child.SetPosition(C2DPoint(3, 4));
+    child.SetSize(C2DSize(10, 10));
+    ASSERT_TRUE(child.CreateInParentWidget(&first));
+    child.SetParentWidget(&second);
+    EXPECT_EQ(GetNativeParentView(child.GetNativeHandle()), second.GetNativeHandle());
+    EXPECT_EQ(child.GetPosition(), C2DPoint(3, 4));
+    child.SetParentWidget(&second);
+    EXPECT_EQ(Msg<NSUInteger>(Msg<id>(second.GetNativeHandle(), "subviews"), "count"), 1u);
+}
