@@ -10,6 +10,7 @@
 #include "Vantry/Core/CEventProvider.h"
 #include "Vantry/Core/TArgEventProvider.h"
 #include "Vantry/GUI/ICursor.h"
+#include "Vantry/GUI/ILightWidget.h"
 #include "Vantry/GUI/IWidget.h"
 #include "Vantry/GUI/IWindow.h"
 
@@ -87,11 +88,11 @@ protected:
     CNoTimers m_Timers;
 };
 
-class CFakeWidget : public TFakeObject<IWidget>
+// The operations shared by native and light widgets.
+template <class Interface>
+class TFakeWidgetBase : public TFakeObject<Interface>
 {
 public:
-    IWidget* parentWidget = nullptr;
-
     void SetFocusable(bool) override {}
     bool IsFocusable() const override { return true; }
     void SetFocusOnHover(bool) override {}
@@ -100,7 +101,7 @@ public:
     bool HasCapture() const override { return false; }
     bool HitTest(const Core::C2DPoint&) const override { return true; }
     Core::TIArgEventProvider<const Core::C2DPoint&>& GetMouseOverPointEvent() const override { return m_PointEvent; }
-    Core::IEventProvider& GetMouseOverChangedEvent() const override { return m_Event; }
+    Core::IEventProvider& GetMouseOverChangedEvent() const override { return this->m_Event; }
     Core::TIArgEventProvider<const Core::C2DPoint&>& GetMouseMoveEvent() const override { return m_PointEvent; }
     Core::TIArgEventProvider<const IMouseEvent&>& GetMouseButtonEvent() const override { return m_MouseEvent; }
     Core::TIArgEventProvider<const IMouseWheelEvent&>& GetMouseWheelEvent() const override { return m_WheelEvent; }
@@ -117,8 +118,21 @@ public:
     void SetCursor(const ICursor*) override {}
     ICursor* GetCursor() const override { return nullptr; }
     IWidget* GetHostWidget() override { return nullptr; }
-    Core::C2DPoint GetAbsolutePosition() const override { return position; }
-    Core::IEventProvider& GetAbsolutePositionChangedEvent() const override { return m_Event; }
+    Core::C2DPoint GetAbsolutePosition() const override { return this->position; }
+    Core::IEventProvider& GetAbsolutePositionChangedEvent() const override { return this->m_Event; }
+
+private:
+    mutable Core::TArgEventProvider<const Core::C2DPoint&> m_PointEvent;
+    mutable Core::TArgEventProvider<const IMouseEvent&> m_MouseEvent;
+    mutable Core::TArgEventProvider<const IMouseWheelEvent&> m_WheelEvent;
+    Core::TArgEventProvider<const IKeyEvent&> m_KeyEvent;
+};
+
+class CFakeWidget : public TFakeWidgetBase<IWidget>
+{
+public:
+    IWidget* parentWidget = nullptr;
+
     NSView* GetNativeHandle() const override { return nullptr; }
     void ReservedOperationA() override {}
     void SetParentWidget(IWidget* pParent) override
@@ -138,12 +152,22 @@ public:
     void SetDrawMode(int) override {}
     bool SetImmediateRedraw(bool) override { return false; }
     Graphics::I2DDrawer* GetRecursiveDrawer() override { return nullptr; }
+};
 
-private:
-    mutable Core::TArgEventProvider<const Core::C2DPoint&> m_PointEvent;
-    mutable Core::TArgEventProvider<const IMouseEvent&> m_MouseEvent;
-    mutable Core::TArgEventProvider<const IMouseWheelEvent&> m_WheelEvent;
-    Core::TArgEventProvider<const IKeyEvent&> m_KeyEvent;
+// The fakes share the system-object operations too.
+class ILightWidgetObject : public virtual ILightWidget, public virtual ISystemObject
+{
+};
+
+// A light widget with a host widget and an absolute position set by the test.
+class CFakeLightWidget : public TFakeWidgetBase<ILightWidgetObject>
+{
+public:
+    IWidget* hostWidget = nullptr;
+    Core::C2DPoint absolutePosition;
+
+    IWidget* GetHostWidget() override { return hostWidget; }
+    Core::C2DPoint GetAbsolutePosition() const override { return absolutePosition; }
 };
 
 class CFakeWindow : public TFakeObject<IWindow>

@@ -273,6 +273,15 @@ TEST_F(NSViewTest, AcceptedLayerCallsHaveNoEffect)
     Msg(view, "release");
 }
 
+TEST_F(NSViewTest, AlphaValueIsKept)
+{
+    id view = NewView(CGRectMake(0, 0, 10, 10));
+    EXPECT_EQ(Msg<CGFloat>(view, "alphaValue"), 1.0);
+    Msg(view, "setAlphaValue:", CGFloat(0.25));
+    EXPECT_EQ(Msg<CGFloat>(view, "alphaValue"), 0.25);
+    Msg(view, "release");
+}
+
 TEST_F(NSViewTest, VisibleRectIsClippedByTheAncestors)
 {
     Nest n;

@@ -24,6 +24,7 @@ struct ViewState
     bool hidden = false;
     bool postsFrameChanged = false;
     bool wantsLayer = false;
+    CGFloat alpha = 1;
     std::vector<CGRect> dirty; // view coordinates
     const std::vector<CGRect>* beingDrawn = nullptr;
 };
@@ -540,6 +541,16 @@ BOOL WantsLayer(id self, SEL)
     return S(self).wantsLayer ? YES : NO;
 }
 
+void SetAlphaValue(id self, SEL, CGFloat alpha)
+{
+    S(self).alpha = alpha;
+}
+
+CGFloat AlphaValue(id self, SEL)
+{
+    return S(self).alpha;
+}
+
 id Layer(id, SEL)
 {
     return nullptr;
@@ -617,6 +628,8 @@ void RegisterViewClasses()
     AddMethod(cls, "visibleRect", VisibleRect, "{CGRect={CGPoint=dd}{CGSize=dd}}@:");
     AddMethod(cls, "setWantsLayer:", SetWantsLayer, "v@:c");
     AddMethod(cls, "wantsLayer", WantsLayer, "c@:");
+    AddMethod(cls, "setAlphaValue:", SetAlphaValue, "v@:d");
+    AddMethod(cls, "alphaValue", AlphaValue, "d@:");
     AddMethod(cls, "layer", Layer, "@@:");
     AddMethod(cls, "setDrawsAsynchronously:", Ignore, "v@:c");
     AddMethod(cls, "viewDidMoveToWindow", Nothing, "v@:");

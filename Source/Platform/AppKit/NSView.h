@@ -13,6 +13,7 @@
 //                          -displayIfNeeded -drawRect: (draws nothing) -getRectsBeingDrawn:count:
 //                          -isOpaque (NO) -canBecomeKeyView (NO) -visibleRect
 //                          -setWantsLayer: -wantsLayer -layer (nil) -setDrawsAsynchronously:
+//                          -setAlphaValue: -alphaValue (1; kept, not applied to drawing)
 //                          sent to the view: "viewDidMoveToWindow", "viewDidHide",
 //                          "viewDidUnhide", "dealloc"
 //

@@ -31,6 +31,8 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    // cairo's static data goes last, after static objects that still hold fonts.
+    atexit(cairo_debug_reset_static_data);
     if (argc == 2 && strcmp(argv[1], "--list") == 0)
     {
         for (const SnapshotScenes::Scene& scene : SnapshotScenes::All())
@@ -86,7 +88,6 @@ int main(int argc, char** argv)
     bool written = NSWindowTestWritePNG(window, output.c_str());
     Msg(window, "close");
     Msg(pool, "drain");
-    cairo_debug_reset_static_data();
     if (!written)
     {
         fprintf(stderr, "snapshot: could not write %s\n", output.c_str());
