@@ -72,6 +72,50 @@ private:
     }
 };
 
+// The adapter's side of one block on the calling thread: the block protocol around a call of
+// the DSP with the block's variations, the due output update and the hand-over retry.
+inline void RunBlock(CAudioPluginInternalsBase& internals, int frames)
+{
+    namespace DSP = Vantry::Audio::DSP;
+    internals.CountDownGestures(frames);
+    internals.BeginBlock();
+    DSP::CFilterPropertiesVariations* pVariations = internals.CollectBlockChanges(frames, nullptr);
+    DSP::IFilter* pDSP = internals.GetDSP();
+    DSP::ProcessBlock block;
+    block.sampleCount = frames;
+    block.pVariations = pVariations;
+    internals.LockDSP();
+    if (pDSP != nullptr)
+        pDSP->Process(block);
+    internals.UnlockDSP();
+    internals.EndBlock(frames);
+    if (pVariations != nullptr)
+        pVariations->ApplyChanges(true);
+    DSP::IOutputDataSync& clock = internals.GetOutputClock();
+    if (clock.IsDue())
+    {
+        clock.Reset();
+        internals.LockDSP();
+        if (pDSP != nullptr)
+            pDSP->ComputeOutputs();
+        internals.UnlockDSP();
+        internals.SetHandOverPending(!internals.HandOverOutputs(false));
+    }
+    if (internals.IsHandOverPending())
+        internals.SetHandOverPending(!internals.HandOverOutputs(false));
+    internals.ReleaseBlock();
+}
+
+// The setup an Audio Unit host initialisation passes.
+inline CProcessingSetup HostSetup(int maxBlockSize = 512)
+{
+    CProcessingSetup setup;
+    setup.maxBlockSize = maxBlockSize;
+    setup.variationsCount = 1;
+    setup.ioConfigurationIndex = 0;
+    return setup;
+}
+
 // One instance: setup, static settings, the internals and the adapter's params.
 struct SInstance
 {
