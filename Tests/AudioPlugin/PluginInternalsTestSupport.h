@@ -6,6 +6,7 @@
 
 #include "Support/TestPluginFilter.h"
 #include "Support/TestPluginGUI.h"
+#include "Support/TimerTestSupport.h"
 
 #include "Vantry/Audio/Plugin/AudioPluginFilePaths.h"
 #include "Vantry/Audio/Plugin/CAudioPluginInternals.h"
@@ -71,6 +72,13 @@ private:
         }
     }
 };
+
+// Moves the driven clock on and waits until the loop has run every timer due.
+inline void AdvanceLoop(CAudioPluginInternalsBase& internals, int ms)
+{
+    TestSupport::Advance(ms);
+    TestSupport::RunProbeTwice(internals.GetInstanceLoop());
+}
 
 // The adapter's side of one block on the calling thread: the block protocol around a call of
 // the DSP with the block's variations, the due output update and the hand-over retry.
