@@ -4,6 +4,7 @@
 // settings of the test's own, the adapter's params and a subclass that reaches the preset
 // banks.
 
+#include "Support/PluginBlock.h"
 #include "Support/TestPluginFilter.h"
 #include "Support/TestPluginGUI.h"
 #include "Support/TimerTestSupport.h"
@@ -78,50 +79,6 @@ inline void AdvanceLoop(CAudioPluginInternalsBase& internals, int ms)
 {
     TestSupport::Advance(ms);
     TestSupport::RunProbeTwice(internals.GetInstanceLoop());
-}
-
-// The adapter's side of one block on the calling thread: the block protocol around a call of
-// the DSP with the block's variations, the due output update and the hand-over retry.
-inline void RunBlock(CAudioPluginInternalsBase& internals, int frames)
-{
-    namespace DSP = Vantry::Audio::DSP;
-    internals.CountDownGestures(frames);
-    internals.BeginBlock();
-    DSP::CFilterPropertiesVariations* pVariations = internals.CollectBlockChanges(frames, nullptr);
-    DSP::IFilter* pDSP = internals.GetDSP();
-    DSP::ProcessBlock block;
-    block.sampleCount = frames;
-    block.pVariations = pVariations;
-    internals.LockDSP();
-    if (pDSP != nullptr)
-        pDSP->Process(block);
-    internals.UnlockDSP();
-    internals.EndBlock(frames);
-    if (pVariations != nullptr)
-        pVariations->ApplyChanges(true);
-    DSP::IOutputDataSync& clock = internals.GetOutputClock();
-    if (clock.IsDue())
-    {
-        clock.Reset();
-        internals.LockDSP();
-        if (pDSP != nullptr)
-            pDSP->ComputeOutputs();
-        internals.UnlockDSP();
-        internals.SetHandOverPending(!internals.HandOverOutputs(false));
-    }
-    if (internals.IsHandOverPending())
-        internals.SetHandOverPending(!internals.HandOverOutputs(false));
-    internals.ReleaseBlock();
-}
-
-// The setup an Audio Unit host initialisation passes.
-inline CProcessingSetup HostSetup(int maxBlockSize = 512)
-{
-    CProcessingSetup setup;
-    setup.maxBlockSize = maxBlockSize;
-    setup.variationsCount = 1;
-    setup.ioConfigurationIndex = 0;
-    return setup;
 }
 
 // One instance: setup, static settings, the internals and the adapter's params.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -121,7 +122,9 @@ TEST(PluginOutputs, ListenersRunAfterTheLockIsReleasedInTheHandingThread)
                 internals.GetHandOverLock().Unlock();
         });
         other.join();
-        read = factory.GetValue().GetValue(0.0);
+        // The reader's copy is its own.
+        const std::unique_ptr<const Vantry::Math::IFunction> pCopy(&factory.GetValue());
+        read = pCopy->GetValue(0.0);
     });
     factory.GetValueChangedEvent().AddListener(&listener);
     s.Filter().GetOutputCurve(0).SetValue(3.5);
@@ -239,6 +242,23 @@ TEST(PluginOutputs, WithAClockOfItsOwnTheDSPOnlyGetsPendingHandOversRetried)
     EXPECT_EQ(handed + 1, s.Handed());
     EXPECT_EQ(0, s.updates.load());
     EXPECT_EQ(0, own.GetRunningTotal());
+}
+
+TEST(PluginOutputs, BlocksAndPumpTicksRunSideBySide)
+{
+    SOutputs s;
+    s.Initialize(44100.0);
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        while (!stop.load())
+            RunBlock(*s.pInternals, 64);
+    });
+    // The pump reads the audio thread's flags on every tick, without the processing lock.
+    s.Ticks(40);
+    stop = true;
+    audio.join();
+    EXPECT_TRUE(s.pInternals->IsAudioRunning());
+    EXPECT_EQ(0, s.updates.load());
 }
 
 } // namespace
