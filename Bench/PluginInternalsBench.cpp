@@ -37,6 +37,19 @@ void UseBenchHome()
     (void)s_Set;
 }
 
+// The adapter's params of one instance, sized to it and connected.
+struct SAdapterParams
+{
+    explicit SAdapterParams(CAudioPluginInternalsBase& internals)
+    {
+        inputs.GetVector().SetSize(internals.GetInputParamInfos().GetCount(), true);
+        outputs.GetVector().SetSize(internals.GetOutputParamInfos().GetCount(), true);
+        internals.Connect(&inputs, &outputs, nullptr, nullptr);
+    }
+    CParams inputs;
+    CParams outputs;
+};
+
 void RunInstances(benchmark::State& state, const std::function<Vantry::Audio::DSP::IFilter*()>& makeFilter)
 {
     UseBenchHome();
@@ -46,11 +59,7 @@ void RunInstances(benchmark::State& state, const std::function<Vantry::Audio::DS
         CAudioPluginSetup setup;
         setup.dsp = makeFilter();
         CAudioPluginInternalsBase internals(setup, "AU", settings);
-        CParams inputs;
-        CParams outputs;
-        inputs.GetVector().SetSize(internals.GetInputParamInfos().GetCount(), true);
-        outputs.GetVector().SetSize(internals.GetOutputParamInfos().GetCount(), true);
-        internals.Connect(&inputs, &outputs, nullptr, nullptr);
+        SAdapterParams params(internals);
         internals.Disconnect();
     }
 }
@@ -87,11 +96,7 @@ void BM_BlockOverhead(benchmark::State& state)
     auto* pFilter = new TestSupport::CTestPluginFilter(shape);
     setup.dsp = pFilter;
     CAudioPluginInternalsBase internals(setup, "AU", settings);
-    CParams inputs;
-    CParams outputs;
-    inputs.GetVector().SetSize(internals.GetInputParamInfos().GetCount(), true);
-    outputs.GetVector().SetSize(internals.GetOutputParamInfos().GetCount(), true);
-    internals.Connect(&inputs, &outputs, nullptr, nullptr);
+    SAdapterParams params(internals);
     internals.Initialize(PluginInternalsTest::HostSetup(512), 44100.0);
     for (auto _ : state)
     {
