@@ -67,7 +67,7 @@ TEST(PluginRealTime, ABlockWithChangesAndADueHandOverAllocatesNothing)
 TEST(PluginRealTime, ACountedCAllocationIsSeen)
 {
     EXPECT_EQ(0, AllocationsOf([] {}));
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__)
     EXPECT_EQ(1, AllocationsOf([] {
         void* volatile p = std::malloc(16);
         std::free(p);

@@ -12,8 +12,8 @@ namespace TestSupport {
 
 inline std::atomic<bool> g_bCounting{false};
 inline std::atomic<long> g_nAllocations{0};
-// Counting of the calling thread alone, while other threads run on uncounted. Under a
-// sanitizer the thread's C allocations (malloc and its kin) count too.
+// Counting of the calling thread alone, while other threads run on uncounted. Under the
+// address sanitizer the thread's C allocations (malloc and its kin) count too.
 inline thread_local bool t_bCountingThisThread = false;
 // Set while operator new allocates, so that its malloc is not counted twice.
 inline thread_local bool t_bInCountedNew = false;
