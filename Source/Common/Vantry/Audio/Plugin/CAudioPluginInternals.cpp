@@ -661,7 +661,8 @@ DSP::CFilterPropertiesVariations* CAudioPluginInternalsBase::CollectChanges(cons
             const double* pHost = hostValues != nullptr ? hostValues[i + 1] : nullptr;
             const double value = pHost != nullptr ? *pHost : pParams->GetAt(i + 1).GetValue();
             // An unordered comparison (NaN) is no difference.
-            if (value < values.GetAt(i) || value > values.GetAt(i))
+            const double held = values.GetAt(i);
+            if (value < held || value > held)
             {
                 values.SetAt(i, value);
                 paramFlags.GetAt(i).SetDirty();
