@@ -14,8 +14,6 @@
 
 using namespace PluginInternalsTest;
 using MIDIEventTest::Event;
-using TestSupport::Advance;
-using TestSupport::RunProbeTwice;
 using TestSupport::STestFilterShape;
 
 namespace {
@@ -83,13 +81,6 @@ std::thread::id LoopThread(Vantry::System::CMessageLoop& loop)
     command.Set([&] { id = std::this_thread::get_id(); });
     loop.Invoke(&command, false);
     return id;
-}
-
-// Moves the driven clock on and waits until the loop has run every timer due.
-void AdvanceLoop(CTestInternals& internals, int ms)
-{
-    Advance(ms);
-    RunProbeTwice(internals.GetInstanceLoop());
 }
 
 } // namespace

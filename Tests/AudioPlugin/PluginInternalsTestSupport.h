@@ -4,8 +4,10 @@
 // settings of the test's own, the adapter's params and a subclass that reaches the preset
 // banks.
 
+#include "Support/PluginBlock.h"
 #include "Support/TestPluginFilter.h"
 #include "Support/TestPluginGUI.h"
+#include "Support/TimerTestSupport.h"
 
 #include "Vantry/Audio/Plugin/AudioPluginFilePaths.h"
 #include "Vantry/Audio/Plugin/CAudioPluginInternals.h"
@@ -71,6 +73,13 @@ private:
         }
     }
 };
+
+// Moves the driven clock on and waits until the loop has run every timer due.
+inline void AdvanceLoop(CAudioPluginInternalsBase& internals, int ms)
+{
+    TestSupport::Advance(ms);
+    TestSupport::RunProbeTwice(internals.GetInstanceLoop());
+}
 
 // One instance: setup, static settings, the internals and the adapter's params.
 struct SInstance

@@ -13,6 +13,20 @@
 
 #include "AllocationCounterState.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+    void (*free_hook)(const volatile void*));
+
+namespace TestSupport {
+
+inline void IgnoreCFree(const volatile void*) {}
+
+// Installed before main: C allocations of a counting thread are counted as well.
+inline const int g_nMallocHooksInstalled = __sanitizer_install_malloc_and_free_hooks(&CountCAllocation, &IgnoreCFree);
+
+} // namespace TestSupport
+#endif
+
 __attribute__((noinline)) void* operator new(std::size_t size)
 {
     return TestSupport::CountedAllocation(size);

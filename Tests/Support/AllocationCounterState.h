@@ -12,16 +12,29 @@ namespace TestSupport {
 
 inline std::atomic<bool> g_bCounting{false};
 inline std::atomic<long> g_nAllocations{0};
-// Counting of the calling thread alone, while other threads run on uncounted.
+// Counting of the calling thread alone, while other threads run on uncounted. Under the
+// address sanitizer the thread's C allocations (malloc and its kin) count too.
 inline thread_local bool t_bCountingThisThread = false;
+// Set while operator new allocates, so that its malloc is not counted twice.
+inline thread_local bool t_bInCountedNew = false;
 
 inline void* CountedAllocation(std::size_t size)
 {
     if (t_bCountingThisThread || g_bCounting.load(std::memory_order_relaxed))
         ++g_nAllocations;
-    if (void* p = std::malloc(size ? size : 1))
+    t_bInCountedNew = true;
+    void* p = std::malloc(size ? size : 1);
+    t_bInCountedNew = false;
+    if (p)
         return p;
     throw std::bad_alloc();
+}
+
+// The sanitizer's malloc hook: counts the C allocations of a thread that counts its own.
+inline void CountCAllocation(const volatile void*, std::size_t)
+{
+    if (t_bCountingThisThread && !t_bInCountedNew)
+        ++g_nAllocations;
 }
 
 } // namespace TestSupport

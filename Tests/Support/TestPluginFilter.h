@@ -188,6 +188,8 @@ public:
     Vantry::Audio::DSP::IDirtyFlags& GetOutputCustomPropertyDirtyFlags() override { return m_PropertyFlags; }
 
     Vantry::Audio::DSP::CParamsValues& GetOutputValues() { return m_OutputValues; }
+    Vantry::Audio::DSP::CParamsValues& GetPrivateValues() { return m_PrivateValues; }
+    ParamInfos& GetOwnInputParams() { return GetInputParams(); }
     Vantry::Math::CConstantFunction& GetOutputCurve(int index) { return m_OutputCurves.GetVector()[index]; }
     Vantry::Audio::DSP::COutputDataSync& GetOwnClock() { return m_Clock; }
     Vantry::Audio::DSP::CFilterProductInfo& GetOwnProductInfo() { return m_ProductInfo; }

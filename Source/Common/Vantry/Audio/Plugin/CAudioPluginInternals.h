@@ -30,12 +30,17 @@
 #include "Vantry/System/CMTEventProvider.h"
 #include "Vantry/System/CMessageLoop.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 namespace Vantry::Audio::Plugin {
 
 class IPluginGUI;
+
+// What the format adapter passes at host initialisation; the DSP receives a copy, with its
+// reset flag (applyDefaults) cleared, in Prepare.
+using CProcessingSetup = DSP::ProcessingSetup;
 
 // The format-independent part of one plug-in instance: it owns the DSP and GUI objects, the
 // plug-in model, the MIDI controller, the undo history, the thread-safe factories through
@@ -102,6 +107,48 @@ public:
     // On the audio thread: a controller message for output param index when its value changed.
     bool MakeOutputCCMessage(int index, MIDI::IMIDIEvent& event);
 
+    // The block protocol, on the audio thread, in this order: CountDownGestures, BeginBlock,
+    // CollectBlockChanges, LockDSP, processing, UnlockDSP, EndBlock, ApplyChanges(true) on the
+    // variations when the collection returned them, the due output update and hand-over,
+    // ReleaseBlock.
+
+    // Ends the edit gestures whose countdown runs out within the given frames.
+    void CountDownGestures(int frames);
+    // Takes the processing lock (blocking) and marks the audio running.
+    void BeginBlock();
+    // The changes to apply in this block, or null when there are none or the parameter lock
+    // is busy (the changes then stay for a later block). hostValues, when given, holds one
+    // pointer (or null) per plug-in input param; entry 0, the bypass, is ignored.
+    DSP::CFilterPropertiesVariations* CollectBlockChanges(int frames, const double* const* hostValues);
+    // The DSP lock, when the DSP has an internal state; nothing otherwise.
+    void LockDSP();
+    void UnlockDSP();
+    // Advances the internals' output clock (unless the DSP has its own) and counts the
+    // gestures down.
+    void EndBlock(int frames);
+    // Releases the processing lock.
+    void ReleaseBlock();
+
+    // On the host's initialisation thread, with the processing lock held throughout: prepares
+    // the DSP, the clock and the bypass manager, hands every input to the DSP and every output
+    // over. The sample rate must be finite, positive and at most 10 MHz.
+    void Initialize(const CProcessingSetup& setup, double sampleRate);
+    // Publishes the DSP's outputs: private outputs without a lock, the output factories under
+    // the hand-over lock (taken, or tried when not blocking), their listeners after it is
+    // released, in this thread. False when the lock was busy.
+    bool HandOverOutputs(bool blocking);
+    // On the instance loop, with the processing lock held: updates and hands over the outputs
+    // when the output clock is due, else retries a pending hand-over.
+    void UpdateOutputsWhenDue();
+    // Set while a hand-over found the hand-over lock busy; the adapter retries it at the end
+    // of every block.
+    bool IsHandOverPending() const { return m_bHandOverPending; }
+    void SetHandOverPending(bool pending) { m_bHandOverPending = pending; }
+    DSP::CFilterPropertiesVariations& GetVariations() { return m_Variations; }
+    const DSP::CParamsValues& GetMaxSlopes() const { return m_MaxSlopes; }
+    bool IsAudioRunning() const { return m_ProcessingLock.GetValue(); }
+    bool IsInitialised() const { return m_bInitialised.load(std::memory_order_acquire); }
+
     // Loads the preset that a program change selects (bank 0 the factory presets, bank n the
     // n-th user bank); nothing for a negative bank or program or an index beyond the bank.
     void LoadProgram(int bank, int program);
@@ -135,7 +182,8 @@ public:
     System::CCriticalSection& GetParameterLock() { return m_ParameterLock; }
     System::CCriticalSection& GetHandOverLock() { return m_HandOverLock; }
     bool UsesDSPLock() const { return m_bUseDSPLock; }
-    DSP::COutputDataSync& GetOutputClock() { return m_OutputClock; }
+    // The DSP's output clock when it has one, else the internals'.
+    DSP::IOutputDataSync& GetOutputClock();
     Serialization::CIncrementalHistoryManager& GetHistoryManager() { return m_History; }
     // The instance loop, whose timers run the garbage collection and the program changes.
     System::CMessageLoop& GetInstanceLoop() { return m_InstanceLoop; }
@@ -179,6 +227,17 @@ private:
     void OnInputCCSettingsChanged();
     void OnOutputCCSettingsChanged();
     void OnOutputRefreshRateChanged();
+    void OnOutputPump();
+
+    // The countdown step of a block or a pump tick.
+    void CountDown(int frames);
+    // Gathers the changed inputs into the pending set; the variations, or null when nothing
+    // changed (every entry counts as changed until the full collection is done).
+    DSP::CFilterPropertiesVariations* CollectChanges(const double* const* hostValues);
+    // Outside a block: collects, hands the changes to the DSP and applies them.
+    void CollectAndApply();
+    void ComputeOutputValues();
+    bool HasOutputObjects() const;
 
     DSP::IFilter* m_pDSP;
     IPluginGUI* m_pGUI;
@@ -247,14 +306,17 @@ private:
     TCommandPtr<CAudioPluginInternalsBase> m_pGarbageTimer = nullptr;
     TCommandPtr<CAudioPluginInternalsBase> m_pProgramChangeTimer = nullptr;
     Core::TCommand<CAudioPluginInternalsBase> m_GUIIdleCommand;
-    bool m_bAudioProcessed = false;
+    // Written by the audio thread, read by the output pump.
+    std::atomic<bool> m_bAudioProcessed{false};
+    bool m_bBlockProcessed = false;
     System::CLockableBool m_ProcessingLock{true};
-    Core::ICommand* m_pOutputPump = nullptr;
+    TCommandPtr<CAudioPluginInternalsBase> m_pOutputPump = nullptr;
     int32_t m_IdleTickCount = 0;
     Core::ICommand* m_pOutputsUpdatedCommand = nullptr;
     bool m_bDisconnected = false;
     bool m_bReadingState = false;
-    bool m_bInitialised = false;
+    // Set by initialisation, read by the output pump.
+    std::atomic<bool> m_bInitialised{false};
 };
 
 // The internals that a format adapter embeds, over the process's static settings.
