@@ -195,16 +195,21 @@ TEST_F(InputTargetsTest, MouseEventThroughThreeTargetsAllocatesNothing)
     CMouseTarget second(&last);
     CMouseTarget first(&second);
     NSEvent* moved = Mouse(NSEventTypeLeftMouseDown, {7, 5});
-    TestSupport::g_nAllocations = 0;
-    TestSupport::g_bCounting = true;
-    {
-        COSXNativeNSEvent message(view, sel_registerName("mouseMoved:"), moved);
+    // The first pass may register the selector and fill the runtime's caches: a later event
+    // must not allocate.
+    SEL selector = sel_registerName("mouseMoved:");
+    auto dispatch = [&] {
+        COSXNativeNSEvent message(view, selector, moved);
         COSXMouseEvent mouse(message, false, false, false);
         first.OnMouseMove(mouse);
-    }
+    };
+    dispatch();
+    TestSupport::g_nAllocations = 0;
+    TestSupport::g_bCounting = true;
+    dispatch();
     TestSupport::g_bCounting = false;
     EXPECT_EQ(TestSupport::g_nAllocations.load(), 0);
-    EXPECT_EQ(last.x, 7);
+    EXPECT_EQ(last.x, 14);
 }
 
 } // namespace
