@@ -249,12 +249,24 @@ TEST(PluginOutputs, BlocksAndPumpTicksRunSideBySide)
     SOutputs s;
     s.Initialize(44100.0);
     std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
     std::thread audio([&] {
         while (!stop.load())
+        {
             RunBlock(*s.pInternals, 64);
+            ++blocks;
+        }
     });
-    // The pump reads the audio thread's flags on every tick, without the processing lock.
-    s.Ticks(40);
+    // The pump reads the audio thread's flags on every tick, without the processing lock. Each
+    // tick comes after a block of its own, so the pump never sees the audio idle, however the
+    // threads are scheduled; blocks keep running while the tick runs.
+    for (int tick = 0, seen = 0; tick < 40; ++tick)
+    {
+        while (blocks.load() == seen)
+            std::this_thread::yield();
+        seen = blocks.load();
+        s.Ticks(1);
+    }
     stop = true;
     audio.join();
     EXPECT_TRUE(s.pInternals->IsAudioRunning());

@@ -3,12 +3,6 @@
 #include "Vantry/Audio/Plugin/CAudioPluginOptions.h"
 #include "Vantry/Audio/Plugin/CAudioPluginSetup.h"
 
-namespace Vantry::Audio::DSP {
-class IFilter;
-class CFilterProductInfo;
-class CPackageInfo;
-} // namespace Vantry::Audio::DSP
-
 // The hooks through which the plug-in core builds the product, defined by the product (its
 // filter folder), called in this order while an instance is built. The editor's hook,
 // CreateProductGUI, is declared with the editor object.
