@@ -1,6 +1,7 @@
 // auhost: an audio application for Audio Unit effects on the command line. It loads the
 // plug-in bundle through the component registry and runs it on WAV files, one instance per
-// track, as a host does: through the Audio Unit calls and Core Foundation only. See
+// track, as a host does: through the Audio Unit calls and Core Foundation only (--list
+// also walks the registry's plug-in folders to say why bundles were skipped). See
 // UsageText() in Options.cpp for the options.
 
 #include "Options.h"
@@ -8,10 +9,9 @@
 
 #include <AudioUnit/AudioUnit.h>
 #include <CoreFoundation/CoreFoundation.h>
-#include <Foundation/Foundation.h>
-#include <objc/runtime.h>
 
-#include <dirent.h>
+#include "AudioUnit/AudioComponentInternal.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,10 +19,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-// The runtime's autorelease pool entry points (exported, not in its public headers).
-extern "C" void* objc_autoreleasePoolPush(void);
-extern "C" void objc_autoreleasePoolPop(void* pool);
 
 using namespace AUHost;
 
@@ -47,63 +43,19 @@ std::string CodeText(OSType code)
     return text;
 }
 
-// The folders the registry searches, in its order: $VANTRY_AU_PLUGIN_PATH, then the
-// user's and the local Library/Audio/Plug-Ins/Components.
-std::vector<std::string> SearchFolders()
-{
-    std::vector<std::string> folders;
-    if (const char* list = getenv("VANTRY_AU_PLUGIN_PATH"))
-    {
-        const std::string paths = list;
-        for (std::size_t start = 0; start <= paths.size();)
-        {
-            const std::size_t end = std::min(paths.find(':', start), paths.size());
-            if (end > start)
-                folders.push_back(paths.substr(start, end - start));
-            start = end + 1;
-        }
-    }
-    void* pool = objc_autoreleasePoolPush();
-    auto libraries = reinterpret_cast<CFArrayRef>(
-        NSSearchPathForDirectoriesInDomains(NSLibraryDirectory, NSUserDomainMask | NSLocalDomainMask, YES));
-    for (CFIndex i = 0, n = CFArrayGetCount(libraries); i < n; ++i)
-        folders.push_back(Text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(libraries, i))) +
-                          "/Audio/Plug-Ins/Components");
-    objc_autoreleasePoolPop(pool);
-    return folders;
-}
-
-std::vector<std::string> BundlesIn(const std::string& folder)
-{
-    std::vector<std::string> bundles;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return bundles;
-    while (dirent* entry = readdir(dir))
-    {
-        const std::string name = entry->d_name;
-        const std::string suffix = ".component";
-        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-            bundles.push_back(folder + "/" + name);
-    }
-    closedir(dir);
-    std::sort(bundles.begin(), bundles.end());
-    return bundles;
-}
-
 // Why the bundle gives no component, or "" when at least one of its entries is usable.
 std::string SkipReason(const std::string& path)
 {
     struct stat info{};
-    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return "not a folder";
+    if (stat((path + "/Contents/Info.plist").c_str(), &info) != 0)
+        return "no Contents/Info.plist";
     CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(path.data()),
                                                            static_cast<CFIndex>(path.size()), true);
     CFBundleRef bundle = url ? CFBundleCreate(nullptr, url) : nullptr;
     if (url)
         CFRelease(url);
     if (!bundle)
-        return "not a bundle (no readable Contents/Info.plist)";
+        return "not a bundle";
     struct SRelease
     {
         CFBundleRef bundle;
@@ -183,8 +135,10 @@ int List()
         if (name)
             CFRelease(name);
     }
-    for (const std::string& folder : SearchFolders())
-        for (const std::string& bundle : BundlesIn(folder))
+    // The registry's own walk over the plug-in folders, each bundle checked again here for
+    // the reason it gave no component.
+    for (const std::string& folder : AudioComponentImpl::SearchFolders())
+        for (const std::string& bundle : AudioComponentImpl::ComponentBundlesIn(folder))
         {
             const std::string reason = SkipReason(bundle);
             if (!reason.empty())
