@@ -54,11 +54,7 @@ std::string Text(CFStringRef string)
 
 void ScanBundle(const std::string& path, std::vector<std::unique_ptr<OpaqueAudioComponent>>& found)
 {
-    CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(path.data()),
-                                                           static_cast<CFIndex>(path.size()), true);
-    CFBundleRef bundle = url ? CFBundleCreate(nullptr, url) : nullptr;
-    if (url)
-        CFRelease(url);
+    CFBundleRef bundle = BundleAt(path);
     if (!bundle)
         return;
     // Bundles are kept by the bundle table for the life of the process.
@@ -102,6 +98,16 @@ void ScanBundle(const std::string& path, std::vector<std::unique_ptr<OpaqueAudio
 }
 
 } // namespace
+
+CFBundleRef BundleAt(const std::string& path)
+{
+    CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(path.data()),
+                                                           static_cast<CFIndex>(path.size()), true);
+    CFBundleRef bundle = url ? CFBundleCreate(nullptr, url) : nullptr;
+    if (url)
+        CFRelease(url);
+    return bundle;
+}
 
 std::vector<std::string> SearchFolders()
 {

@@ -117,17 +117,6 @@ STime SplitTime(const std::string& option, std::string& text)
     return time;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // One channel message: a status byte 0x80..0xEF and its data bytes (below 0x80), written
 // as hex pairs with optional spaces.
 std::vector<UInt8> ParseMIDI(const std::string& text)
@@ -143,11 +132,12 @@ std::vector<UInt8> ParseMIDI(const std::string& text)
             ++i;
             continue;
         }
-        const int high = HexDigit(text[i]);
-        const int low = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
-        if (high < 0 || low < 0)
+        unsigned value = 0;
+        const bool pair = i + 1 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])) &&
+                          std::isxdigit(static_cast<unsigned char>(text[i + 1]));
+        if (!pair || std::from_chars(text.data() + i, text.data() + i + 2, value, 16).ec != std::errc())
             throw bad("expected pairs of hex digits");
-        bytes.push_back(static_cast<UInt8>(high * 16 + low));
+        bytes.push_back(static_cast<UInt8>(value));
         i += 2;
     }
     if (bytes.empty())

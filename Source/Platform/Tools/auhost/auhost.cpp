@@ -49,11 +49,7 @@ std::string SkipReason(const std::string& path)
     struct stat info{};
     if (stat((path + "/Contents/Info.plist").c_str(), &info) != 0)
         return "no Contents/Info.plist";
-    CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(path.data()),
-                                                           static_cast<CFIndex>(path.size()), true);
-    CFBundleRef bundle = url ? CFBundleCreate(nullptr, url) : nullptr;
-    if (url)
-        CFRelease(url);
+    CFBundleRef bundle = AudioComponentImpl::BundleAt(path);
     if (!bundle)
         return "not a bundle";
     struct SRelease
