@@ -75,6 +75,15 @@ TEST_F(CPlugIn, AverageSpectraPeakAtEachChannelsTone)
     EXPECT_NEAR(spectra.PeakFrequency(spectra.Final("Average Spectrum(2)")), 3000.0, Tolerance(spectra, 3000.0));
 }
 
+// The analyser has no audio outputs: it passes its input through bit-exactly.
+TEST_F(CPlugIn, OutputIsTheInputBitForBit)
+{
+    const Channels input = {Sine(440.0, 0.3, 0.5), Sine(2500.0, 0.7, 0.5)};
+    const SRun run = RunPlugIn({"--track", Wav("tones.wav", input), "--write-output", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadWav(out + "/tones-output.wav"), input);
+}
+
 TEST_F(CPlugIn, TracksShowTheirOwnLevels)
 {
     const std::string loud = Wav("loud.wav", Channels(2, Sine(1000.0, 0.5, 1.0)));
