@@ -88,6 +88,12 @@ function(vantry_add_platform)
       target_link_libraries(${n} PRIVATE vantry_options)
       set_target_properties(${n} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
       set(VANTRY_TOOLS ${VANTRY_TOOLS} ${n} CACHE INTERNAL "")
+      # Tools/<name>/<name>.cmake adds what one tool alone needs (the platform library,
+      # libraries of its own); it sees the target as TOOL_TARGET.
+      if(EXISTS ${d}/${n}.cmake)
+        set(TOOL_TARGET ${n})
+        include(${d}/${n}.cmake)
+      endif()
     endif()
   endforeach()
 endfunction()

@@ -52,61 +52,9 @@ std::string Text(CFStringRef string)
     return bytes ? bytes : "";
 }
 
-std::vector<std::string> SearchFolders()
-{
-    std::vector<std::string> folders;
-    if (const char* list = getenv("VANTRY_AU_PLUGIN_PATH"))
-    {
-        std::string paths = list;
-        size_t start = 0;
-        while (start <= paths.size())
-        {
-            const size_t end = std::min(paths.find(':', start), paths.size());
-            if (end > start)
-                folders.push_back(paths.substr(start, end - start));
-            start = end + 1;
-        }
-    }
-    void* pool = objc_autoreleasePoolPush();
-    CFArrayRef libraries = reinterpret_cast<CFArrayRef>(
-        NSSearchPathForDirectoriesInDomains(NSLibraryDirectory, NSUserDomainMask | NSLocalDomainMask, YES));
-    for (CFIndex i = 0, n = CFArrayGetCount(libraries); i < n; ++i)
-        folders.push_back(Text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(libraries, i))) +
-                          "/Audio/Plug-Ins/Components");
-    objc_autoreleasePoolPop(pool);
-    return folders;
-}
-
-// The "*.component" folders in the folder, sorted by name.
-std::vector<std::string> ComponentBundlesIn(const std::string& folder)
-{
-    std::vector<std::string> bundles;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return bundles;
-    while (dirent* entry = readdir(dir))
-    {
-        const std::string name = entry->d_name;
-        const std::string suffix = ".component";
-        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
-        const std::string path = folder + "/" + name;
-        struct stat info{};
-        if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            bundles.push_back(path);
-    }
-    closedir(dir);
-    std::sort(bundles.begin(), bundles.end());
-    return bundles;
-}
-
 void ScanBundle(const std::string& path, std::vector<std::unique_ptr<OpaqueAudioComponent>>& found)
 {
-    CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(path.data()),
-                                                           static_cast<CFIndex>(path.size()), true);
-    CFBundleRef bundle = url ? CFBundleCreate(nullptr, url) : nullptr;
-    if (url)
-        CFRelease(url);
+    CFBundleRef bundle = BundleAt(path);
     if (!bundle)
         return;
     // Bundles are kept by the bundle table for the life of the process.
@@ -150,6 +98,63 @@ void ScanBundle(const std::string& path, std::vector<std::unique_ptr<OpaqueAudio
 }
 
 } // namespace
+
+CFBundleRef BundleAt(const std::string& path)
+{
+    CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(path.data()),
+                                                           static_cast<CFIndex>(path.size()), true);
+    CFBundleRef bundle = url ? CFBundleCreate(nullptr, url) : nullptr;
+    if (url)
+        CFRelease(url);
+    return bundle;
+}
+
+std::vector<std::string> SearchFolders()
+{
+    std::vector<std::string> folders;
+    if (const char* list = getenv("VANTRY_AU_PLUGIN_PATH"))
+    {
+        std::string paths = list;
+        size_t start = 0;
+        while (start <= paths.size())
+        {
+            const size_t end = std::min(paths.find(':', start), paths.size());
+            if (end > start)
+                folders.push_back(paths.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    void* pool = objc_autoreleasePoolPush();
+    CFArrayRef libraries = reinterpret_cast<CFArrayRef>(
+        NSSearchPathForDirectoriesInDomains(NSLibraryDirectory, NSUserDomainMask | NSLocalDomainMask, YES));
+    for (CFIndex i = 0, n = CFArrayGetCount(libraries); i < n; ++i)
+        folders.push_back(Text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(libraries, i))) +
+                          "/Audio/Plug-Ins/Components");
+    objc_autoreleasePoolPop(pool);
+    return folders;
+}
+
+std::vector<std::string> ComponentBundlesIn(const std::string& folder)
+{
+    std::vector<std::string> bundles;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return bundles;
+    while (dirent* entry = readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        const std::string suffix = ".component";
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat info{};
+        if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            bundles.push_back(path);
+    }
+    closedir(dir);
+    std::sort(bundles.begin(), bundles.end());
+    return bundles;
+}
 
 OSType FourCharCode(const char* text)
 {

@@ -43,6 +43,12 @@ namespace AudioComponentImpl {
 // entries sorted by name). Each component found has its bundle's executable loaded and
 // its factory set; bundles or entries that are broken are skipped.
 std::vector<std::unique_ptr<OpaqueAudioComponent>> ScanComponentBundles();
+// The bundle at the path (a new reference), or NULL.
+CFBundleRef BundleAt(const std::string& path);
+// The folders the scan searches, in its order.
+std::vector<std::string> SearchFolders();
+// The "*.component" folders in the folder, sorted by name.
+std::vector<std::string> ComponentBundlesIn(const std::string& folder);
 // The four-character code of a text: its first four bytes, the first one highest; a
 // shorter text leaves the low bytes zero.
 OSType FourCharCode(const char* text);

@@ -1,0 +1,33 @@
+#pragma once
+
+// The plug-in's private, read-only property 64001 as a host sees it: in the global scope,
+// element = output curve index; an element beyond the curves gives -10877. The host fills
+// the point count and the x values; the plug-in writes the curve's value at each x, a new
+// name (the caller releases it) and the x axis range. A point count of 0 with null arrays
+// reads only the name and the axis; null arrays with points give -50.
+
+#include <CoreFoundation/CFString.h>
+#include <CoreServices/MacTypes.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum
+{
+    kAudioUnitProperty_OutputCurve = 64001
+};
+
+typedef struct AudioUnitOutputCurve
+{
+    UInt32 inNumberPoints;
+    const Float64* inX;
+    Float64* outValues;
+    CFStringRef outName;
+    Float64 outXMinimum;
+    Float64 outXMaximum;
+} AudioUnitOutputCurve;
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,340 @@
+// The auhost tool on the test effect: finding plug-ins, the pass-through, spectra files,
+// parameters, MIDI, state, presets, exit statuses and pacing.
+
+#include "Host/HostToolFixture.h"
+
+#include <filesystem>
+
+using namespace HostTest;
+
+namespace {
+
+constexpr double kFloor = -200.0;
+
+// 10 log10 of the mean square of a sine of the amplitude.
+double SineLevel(double amplitude)
+{
+    return 10.0 * std::log10(amplitude * amplitude / 2.0);
+}
+
+TEST_F(CHostTool, HelpPrintsTheUsage)
+{
+    const SRun run = Run({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("usage: auhost"), std::string::npos);
+    EXPECT_NE(run.out.find("drops queued input"), std::string::npos);
+    EXPECT_NE(run.out.find("50 ms of silence"), std::string::npos);
+}
+
+TEST_F(CHostEffect, ListShowsComponentsAndWhyBundlesWereSkipped)
+{
+    AUHostTest::SEntry entry;
+    entry.subtype = "hbad";
+    entry.name = "Bad";
+    entry.factory = "NoSuchFactory";
+    AUHostTest::MakeBundle(root, "plugins", "NoFactory", AUHostTest::InfoPlist("NoFactory", {entry}),
+                           AUHostTest::ModuleA());
+    AUHostTest::MakeBundle(root, "plugins", "NoList", "<plist version=\"1.0\"><dict/></plist>", "");
+    AUHostTest::MakeBundle(root, "plugins", "NoInfo", "", "");
+    entry.name = "";
+    AUHostTest::MakeBundle(root, "plugins", "NoName", AUHostTest::InfoPlist("NoName", {entry}),
+                           AUHostTest::ModuleA());
+    const SRun run = Run({"--plugin-path", plugins, "--list"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("aumf:htfx:Vtst\tHost Test Effect\tversion 1.0.0"), std::string::npos) << run.out;
+    struct SCase
+    {
+        const char* bundle;
+        const char* reason;
+    };
+    for (const SCase& c : {SCase{"NoFactory", "no factory function \"NoSuchFactory\""},
+                           SCase{"NoList", "no \"AudioComponents\" array"}, SCase{"NoInfo", "no Contents/Info.plist"},
+                           SCase{"NoName", "missing or mistyped name"}})
+    {
+        const std::string line = "skipped " + plugins + "/" + c.bundle + ".component: ";
+        const std::size_t at = run.out.find(line);
+        ASSERT_NE(at, std::string::npos) << c.bundle << "\n" << run.out;
+        EXPECT_NE(run.out.substr(at, run.out.find('\n', at) - at).find(c.reason), std::string::npos) << run.out;
+    }
+    EXPECT_EQ(run.out.find("skipped " + plugins + "/HostTestEffect"), std::string::npos);
+}
+
+TEST_F(CHostEffect, OutputOfAFloatFileIsBitIdentical)
+{
+    Channels input(2, std::vector<float>(10007));
+    unsigned seed = 1;
+    for (auto& channel : input)
+        for (float& sample : channel)
+            sample = static_cast<float>((seed = seed * 1103515245u + 12345u) >> 8) / 16777216.0f * 2.0f - 1.0f;
+    const std::string wav = Wav("noise.wav", input);
+    const std::string mono = Wav("mono.wav", {input[0]});
+    const SRun run = RunEffect({"--track", wav, "--track", mono, "--track", wav, "--block", "300",
+                                "--write-output", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"mono-output.wav", "noise-2-output.wav", "noise-output.wav"}));
+    int rate = 0;
+    int format = 0;
+    EXPECT_EQ(ReadWav(out + "/noise-output.wav", &rate, &format), input);
+    EXPECT_EQ(rate, 48000);
+    EXPECT_EQ(format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(ReadWav(out + "/noise-2-output.wav"), input);
+    EXPECT_EQ(ReadWav(out + "/mono-output.wav"), Channels{input[0]});
+}
+
+TEST_F(CHostEffect, SpectraHoldOneRowPerSnapshotAndCurve)
+{
+    const std::string wav = Wav("tone.wav", {Sine(1000.0, 0.5, 1.0), Sine(3000.0, 0.5, 1.0)});
+    const SRun run = RunEffect({"--track", wav, "--track", wav, "--spectra", out, "--snapshot-every", "0.25",
+                                "--points", "5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"tone-2-spectra.csv", "tone-spectra.csv"}));
+    const SSpectra spectra = ReadSpectra(out + "/tone-spectra.csv");
+    EXPECT_EQ(spectra.header.rfind("time_s,curve,10,", 0), 0u) << spectra.header;
+    ASSERT_EQ(spectra.frequencies.size(), 5u);
+    EXPECT_EQ(spectra.frequencies.back(), 22000.0);
+    for (std::size_t i = 1; i + 1 < spectra.frequencies.size(); ++i)
+        EXPECT_NEAR(spectra.frequencies[i] / spectra.frequencies[i - 1],
+                    spectra.frequencies[i + 1] / spectra.frequencies[i], 1e-9);
+    // Snapshots at the first block ends after 0.25, 0.5 and 0.75 s, then the final one at 1 s.
+    const auto levels = spectra.Curve("Level(1)");
+    ASSERT_EQ(levels.size(), 4u);
+    EXPECT_NEAR(levels[0]->time, 0.256, 0.001);
+    EXPECT_NEAR(levels[2]->time, 0.757, 0.001);
+    EXPECT_EQ(levels[3]->time, 1.0);
+    ASSERT_EQ(spectra.rows.size(), 12u);
+    EXPECT_EQ(spectra.rows[0].curve, "Level(1)");
+    EXPECT_EQ(spectra.rows[1].curve, "Level(2)");
+    EXPECT_EQ(spectra.rows[2].curve, "Frequency");
+    EXPECT_EQ(spectra.Final("Frequency").values, spectra.frequencies);
+    EXPECT_NEAR(spectra.Final("Level(2)").values[0], SineLevel(0.5), 0.3);
+    EXPECT_EQ(ReadText(out + "/tone-2-spectra.csv"), ReadText(out + "/tone-spectra.csv"));
+}
+
+TEST_F(CHostEffect, TracksAreMeasuredApartFromEachOther)
+{
+    const std::string loud = Wav("loud.wav", {Sine(1000.0, 0.5, 1.0)});
+    const std::string quiet = Wav("quiet.wav", {Sine(1000.0, 0.25, 1.0)});
+    ASSERT_EQ(RunEffect({"--track", loud, "--track", quiet, "--spectra", out}).status, 0);
+    const double together = ReadSpectra(out + "/loud-spectra.csv").Final("Level(1)").values[0];
+    const double quietLevel = ReadSpectra(out + "/quiet-spectra.csv").Final("Level(1)").values[0];
+    EXPECT_NEAR(together - quietLevel, 6.02, 0.5);
+    EXPECT_EQ(ReadSpectra(out + "/quiet-spectra.csv").Final("Level(2)").values[0], kFloor);
+    ASSERT_EQ(RunEffect({"--track", loud, "--spectra", root / "alone"}).status, 0);
+    EXPECT_EQ(ReadSpectra(root / "alone/loud-spectra.csv").Final("Level(1)").values[0], together);
+}
+
+TEST_F(CHostEffect, ParametersAreSetByNameOrNumberAndAtTimes)
+{
+    const std::string wav = Wav("tone.wav", {Sine(1000.0, 0.5, 2.0), Sine(3000.0, 0.5, 2.0)});
+    struct SCase
+    {
+        Arguments sets;
+        double level1, level2;
+    };
+    const double full = SineLevel(0.5);
+    for (const SCase& c : {SCase{{"--set", "1:Stereo Mode=Mono"}, full, kFloor},
+                           SCase{{"--set", "1:0=0.5"}, full - 6.02, full - 6.02},
+                           SCase{{"--set", "1:Gain=0.5", "--set", "1:Gain=1"}, full, full}})
+    {
+        std::filesystem::remove_all(out);
+        Arguments arguments = {"--track", wav, "--spectra", out};
+        arguments.insert(arguments.end(), c.sets.begin(), c.sets.end());
+        const SRun run = RunEffect(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const SSpectra spectra = ReadSpectra(out + "/tone-spectra.csv");
+        EXPECT_NEAR(spectra.Final("Level(1)").values[0], c.level1, 0.3) << c.sets[1];
+        EXPECT_NEAR(spectra.Final("Level(2)").values[0], c.level2, 0.3) << c.sets[1];
+    }
+    // From 1 s on the gain is 0: the level before does not see it, the one after does.
+    std::filesystem::remove_all(out);
+    const SRun run = RunEffect({"--track", wav, "--spectra", out, "--snapshot-every", "0.5", "--set", "1:Gain=0@1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const SSpectra spectra = ReadSpectra(out + "/tone-spectra.csv");
+    const auto levels = spectra.Curve("Level(1)");
+    ASSERT_EQ(levels.size(), 4u);
+    EXPECT_NEAR(levels[1]->values[0], full, 0.1);
+    EXPECT_NEAR(levels[3]->values[0], full - 3.0, 0.3);
+}
+
+TEST_F(CHostEffect, MIDIMessagesArriveInTheBlockOfTheirTime)
+{
+    const std::vector<float> tone = Sine(1000.0, 0.5, 1.0);
+    const std::string wav = Wav("tone.wav", {tone});
+    const SRun run = RunEffect({"--track", wav, "--write-output", out, "--midi", "1:B0 07 00@0.5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Channels output = ReadWav(out + "/tone-output.wav");
+    ASSERT_EQ(output.size(), 1u);
+    // Frame 24000 lies in the block from 23552; the effect takes the controller for its block.
+    EXPECT_EQ(std::vector<float>(output[0].begin(), output[0].begin() + 23552),
+              std::vector<float>(tone.begin(), tone.begin() + 23552));
+    EXPECT_EQ(std::count(output[0].begin() + 23552, output[0].end(), 0.0f),
+              static_cast<std::ptrdiff_t>(tone.size() - 23552));
+}
+
+TEST_F(CHostEffect, StateSavedAndLoadedGivesTheSameList)
+{
+    const std::string wav = Wav("tone.wav", {Sine(1000.0, 0.5, 0.2)});
+    const std::string first = root / "first.plist";
+    const std::string second = root / "second.plist";
+    ASSERT_EQ(RunEffect({"--track", wav, "--set", "1:Gain=0.25", "--save-state", "1:" + first}).status, 0);
+    const SRun run = RunEffect({"--track", wav, "--load-state", "1:" + first, "--save-state", "1:" + second,
+                                "--list-params", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("0\tGain\tlinear gain\t0 .. 2\t0.250\n"), std::string::npos) << run.out;
+    ASSERT_EQ(RunEffect({"--track", wav, "--load-state", "1:" + first, "--save-state", "1:" + second}).status, 0);
+    EXPECT_NE(ReadText(first).find("<plist"), std::string::npos);
+    EXPECT_EQ(ReadText(second), ReadText(first));
+}
+
+TEST_F(CHostEffect, PresetsAreChosenByNumberOrName)
+{
+    const std::string wav = Wav("tone.wav", {Sine(1000.0, 0.5, 0.2)});
+    const SRun list = RunEffect({"--track", wav, "--list-presets", "1"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, "track 1: 3 factory presets\n0\tUnity\n1\tHalf\n2\tSilent\n");
+    for (const char* choice : {"1:1", "1:Half"})
+    {
+        const SRun run = RunEffect({"--track", wav, "--preset", choice, "--list-params", "1"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("0\tGain\tlinear gain\t0 .. 2\t0.500\n"), std::string::npos) << choice;
+    }
+}
+
+TEST_F(CHostEffect, ListParamsShowsTheParametersAndLayoutTags)
+{
+    const std::string wav = Wav("tone.wav", {Sine(1000.0, 0.5, 0.2), Sine(1000.0, 0.5, 0.2)});
+    const SRun run = RunEffect({"--track", wav, "--set", "1:Stereo Mode=Mono", "--list-params", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "track 1: 3 parameters (id, name, unit, range, value)\n"
+                       "0\tGain\tlinear gain\t0 .. 2\t1.000\n"
+                       "1\tStereo Mode\tindexed\t0 .. 1\tMono\n"
+                       "2\tFail Render\tboolean\t0 .. 1\t0.000\n"
+                       "track 1: input bus 0 channel layout tags: none\n"
+                       "track 1: output bus 0 channel layout tags: none\n");
+}
+
+// Hosts named "live..." or "Live..." get buses that report one layout tag.
+TEST_F(CHostEffect, AHostNamedLiveSeesOneLayoutTag)
+{
+    const std::string wav = Wav("tone.wav", {Sine(1000.0, 0.5, 0.2)});
+    for (const char* name : {"Live auhost", "liveauhost"})
+    {
+        const std::string copy = root / name;
+        std::filesystem::copy_file(VANTRY_AUHOST, copy);
+        const SRun run = RunEffect({"--track", wav, "--list-params", "1"}, copy);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("input bus 0 channel layout tags: 0\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("output bus 0 channel layout tags: 0\n"), std::string::npos) << run.out;
+    }
+}
+
+// Every bad input ends the run with one line naming it, before anything is rendered or
+// written.
+TEST_F(CHostEffect, BadInputIsReportedAndNothingIsWritten)
+{
+    const std::string wav = Wav("tone.wav", {Sine(1000.0, 0.5, 0.5)});
+    const std::string other = Wav("other.wav", {Sine(1000.0, 0.5, 0.5)}, 44100);
+    const std::string three = Wav("three.wav", Channels(3, Sine(1000.0, 0.5, 0.1)));
+    const std::string empty = Wav("empty.wav", {std::vector<float>{}});
+    const std::string text = root.MakeFile("text.wav", "not audio at all\n");
+    const std::string notList = root.MakeFile("state.txt", "not a property list");
+    const std::string array = root.MakeFile("array.plist", "<plist version=\"1.0\"><array/></plist>");
+    const std::string wrongType = root.MakeFile(
+        "type.plist", "<plist version=\"1.0\"><dict><key>version</key><integer>0</integer>"
+                      "<key>type</key><integer>1</integer><key>subtype</key><integer>2</integer>"
+                      "<key>manufacturer</key><integer>3</integer><key>data</key><data></data>"
+                      "<key>name</key><string>x</string></dict></plist>");
+    const std::string unwritable = text + "/folder";
+    struct SCase
+    {
+        Arguments arguments;
+        int status;
+        std::vector<std::string> fragments;
+    };
+    const std::vector<SCase> cases = {
+        {{"--track", root / "missing.wav"}, 2, {"missing.wav", "no such file"}},
+        {{"--track", text}, 2, {"text.wav", "not readable as audio"}},
+        {{"--track", three}, 2, {"three.wav", "3 channels"}},
+        {{"--track", empty}, 2, {"empty.wav", "no frames"}},
+        {{"--track", wav, "--track", other}, 2, {"other.wav", "44100 Hz differs", "48000 Hz"}},
+        {{"--track", wav, "--rate", "44100"}, 2, {"tone.wav", "48000 Hz differs", "44100 Hz"}},
+        {{"--track", wav, "--set", "2:Gain=1"}, 2, {"--set", "unknown track 2", "is 1 track"}},
+        {{"--track", wav, "--set", "1:Volume=1"}, 2, {"unknown parameter \"Volume\"", "0 Gain, 1 Stereo Mode"}},
+        {{"--track", wav, "--set", "1:7=1"}, 2, {"unknown parameter \"7\""}},
+        {{"--track", wav, "--set", "1:Gain=loud"}, 2, {"\"Gain\" cannot take the value \"loud\"", "-10851"}},
+        {{"--track", wav, "--set", "1:Gain=1@2"}, 2, {"at 2 s lies beyond the track's 0.5 s"}},
+        {{"--track", wav, "--midi", "1:ZZ"}, 2, {"malformed MIDI bytes \"ZZ\""}},
+        {{"--track", wav, "--midi", "1:40 00"}, 2, {"malformed MIDI bytes", "status byte"}},
+        {{"--track", wav, "--midi", "1:90 40"}, 2, {"malformed MIDI bytes", "takes 3 bytes"}},
+        {{"--track", wav, "--load-state", "1:" + root / "none.plist"}, 2, {"none.plist", "no such file"}},
+        {{"--track", wav, "--load-state", "1:" + notList}, 2, {"state.txt", "not a property list"}},
+        {{"--track", wav, "--load-state", "1:" + array}, 2, {"refused", "array.plist", "status -50"}},
+        {{"--track", wav, "--load-state", "1:" + wrongType}, 2, {"refused", "type.plist", "status -10851"}},
+        {{"--track", wav, "--preset", "1:Loud"}, 2, {"no factory preset \"Loud\"", "0 Unity, 1 Half, 2 Silent"}},
+        {{"--track", wav, "--preset", "1:3"}, 2, {"no factory preset \"3\""}},
+        {{"--track", wav, "--write-output", unwritable}, 2, {"--write-output", unwritable}},
+        {{"--track", wav, "--save-state", "1:" + unwritable + "/state.plist"}, 2, {"--save-state", unwritable}},
+        {{}, 1, {"no --track given"}},
+        {{"--track"}, 1, {"--track needs a value"}},
+        {{"--track", wav, "--frobnicate"}, 1, {"unknown option \"--frobnicate\""}},
+        {{"--track", wav, "--block", "0"}, 1, {"--block", "\"0\""}},
+        {{"--track", wav, "--speed", "-1"}, 1, {"--speed"}},
+        {{"--track", wav, "--set", "1:Gain"}, 1, {"expected N:NAME=VALUE"}},
+        {{"--track", wav, "--set", "x:Gain=1"}, 1, {"not a track number"}},
+        {{"--track", wav, "--set", "1:Gain=1@soon"}, 1, {"\"soon\" is not a time"}},
+        {{"--track", wav, "--component", "aumf:htfx"}, 1, {"--component"}},
+        {{"--track", wav, "--component", "aumf:none:Vtst"}, 3, {"plug-in aumf:none:Vtst not found"}},
+        {{"--track", wav, "--component", "aumf:hnul:Vtst"}, 4, {"track 1", "failed to open", "status"}},
+    };
+    for (const SCase& c : cases)
+    {
+        std::filesystem::remove_all(out);
+        Arguments arguments = c.arguments;
+        if (c.status != 1)
+            arguments.insert(arguments.end(), {"--spectra", out});
+        const SRun run = RunEffect(arguments);
+        const std::string command = arguments.empty() ? "" : arguments.back();
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err.rfind("auhost: ", 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        for (const std::string& fragment : c.fragments)
+            EXPECT_NE(run.err.find(fragment), std::string::npos) << "\"" << fragment << "\" not in " << run.err;
+        EXPECT_TRUE(FilesIn(out).empty()) << run.err;
+    }
+}
+
+TEST_F(CHostEffect, AFailingRenderStopsTheRunWithoutFiles)
+{
+    const std::string wav = Wav("tone.wav", {Sine(1000.0, 0.5, 1.0)});
+    const SRun run = RunEffect({"--track", wav, "--spectra", out, "--write-output", out, "--save-state",
+                                "1:" + out + "/state.plist", "--set", "1:Fail Render=1@0.5"});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_NE(run.err.find("track 1 (" + wav + "): the plug-in failed to render at 0.49"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("status -10863"), std::string::npos) << run.err;
+    EXPECT_TRUE(FilesIn(out).empty());
+}
+
+// Pacing is checked only from below (the machine may be slow, never too fast); the
+// verbose report gives the figures.
+TEST_F(CHostEffect, RenderingIsPacedToRealTimeTimesTheSpeed)
+{
+    const std::string wav = Wav("tone.wav", {Sine(1000.0, 0.5, 2.0)});
+    struct SCase
+    {
+        const char* speed;
+        double least;
+    };
+    for (const SCase& c : {SCase{"1", 1.6}, SCase{"4", 0.4}})
+    {
+        const SRun run = RunEffect({"--track", wav, "--speed", c.speed, "--verbose"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_GE(run.seconds, c.least) << c.speed;
+        const std::size_t at = run.err.find("rendered 2.000 s of audio in ");
+        ASSERT_NE(at, std::string::npos) << run.err;
+        EXPECT_GE(ParseNumber(run.err.substr(at + 29, run.err.find(' ', at + 29) - at - 29)), c.least) << run.err;
+        EXPECT_NE(run.err.find("render thread CPU time"), std::string::npos);
+    }
+}
+
+} // namespace
