@@ -57,9 +57,10 @@ CAudioPluginSetup MakeSetup()
     return setup;
 }
 
+// The configuration the DSP was last prepared with (its own one before).
 const IIOConfiguration& CurrentConfiguration(const Vantry::Audio::DSP::IFilter& dsp)
 {
-    return Vantry::Audio::DSP::GetCurrentIOConfiguration(dsp.GetProcessInfo());
+    return dsp.GetIOConfiguration();
 }
 
 std::string HostExecutablePath()
