@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -353,4 +354,20 @@ TEST_F(AUPlugTest, ClosingJoinsTheInstanceThreads)
     EXPECT_GT(ThreadCount(), threads);
     m_pUnit.reset();
     EXPECT_EQ(ThreadCount(), threads);
+}
+
+TEST_F(AUPlugTest, TheValueIsSharedBetweenTheHostAndTheModelThreads)
+{
+    Open(1);
+    VantryExt::AUPlugin::CAUParamAdapter& adapter = Input(1);
+    std::thread host([&adapter] {
+        for (int i = 0; i < 200; ++i)
+            adapter.SetHostValue(static_cast<float>(i % 5) / 4.0f);
+    });
+    double sum = 0.0;
+    for (int i = 0; i < 200; ++i)
+        sum += adapter.GetValue();
+    host.join();
+    EXPECT_GE(sum, 0.0);
+    EXPECT_DOUBLE_EQ(adapter.GetValue(), 200.0 * (199 % 5) / 4.0);
 }
