@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "Bench/BenchSupport.h"
+
 #include "VantryExt/AUPlugin/AUPlugEntry.h"
 
 #include <AudioUnit/AudioUnit.h>
@@ -18,12 +20,7 @@ namespace {
 // The user folders the first instance makes go to a temporary home unless one is set.
 void UseBenchHome()
 {
-    static const bool s_Set = []
-    {
-        const std::string home = (std::filesystem::temp_directory_path() / "vantry-bench-auplug").string();
-        std::filesystem::create_directories(home);
-        return setenv("VANTRY_HOME", home.c_str(), 0) == 0;
-    }();
+    static const bool s_Set = (BenchSupport::UseBenchHome("vantry-bench-auplug"), true);
     (void)s_Set;
 }
 
