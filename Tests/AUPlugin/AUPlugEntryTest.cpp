@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AUPlugin/AUPluginTestSupport.h"
+#include "Support/AllocationCounter.h"
 
 #include <AudioUnit/MusicDevice.h>
 #include <objc/message.h>
@@ -46,9 +47,14 @@ ComponentParameters Parameters(SInt16 selector, long first = 0)
 
 } // namespace
 
-TEST(AUPlugEntryTest, ANullDescriptionGivesNoRecord)
+TEST(AUPlugEntryTest, ANullDescriptionGivesNoRecordAndAllocatesNothing)
 {
-    EXPECT_EQ(AudioUnitPlugFactoryEntry(nullptr), nullptr);
+    TestSupport::g_nAllocations = 0;
+    TestSupport::t_bCountingThisThread = true;
+    AudioComponentPlugInInterface* pRecord = AudioUnitPlugFactoryEntry(nullptr);
+    TestSupport::t_bCountingThisThread = false;
+    EXPECT_EQ(pRecord, nullptr);
+    EXPECT_EQ(TestSupport::g_nAllocations.load(), 0);
 }
 
 TEST(AUPlugEntryTest, TheComponentTypeChoosesTheLookupTable)
