@@ -3,10 +3,22 @@
 // Helpers shared by the benchmark programs.
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace BenchSupport {
+
+// Points VANTRY_HOME at a temporary folder of that name unless it is set, so that the user
+// folders the first plug-in instance makes stay out of the real home.
+inline void UseBenchHome(const char* pFolder)
+{
+    const std::string home = (std::filesystem::temp_directory_path() / pFolder).string();
+    std::filesystem::create_directories(home);
+    setenv("VANTRY_HOME", home.c_str(), 0);
+}
 
 // CPU time of the calling thread, in seconds.
 inline double ThreadCpuSeconds()

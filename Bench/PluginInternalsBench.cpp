@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "Bench/BenchSupport.h"
+
 #include "PluginsFilters/CMorlinMulti.h"
 #include "Tests/Support/PluginBlock.h"
 #include "Tests/Support/TestPluginFilter.h"
@@ -28,12 +30,7 @@ using CParams = Vantry::CoreUtilities::TDynamicCollection<Vantry::DataModel::Obj
 // The user folders the first instance makes go to a temporary home unless one is set.
 void UseBenchHome()
 {
-    static const bool s_Set = []
-    {
-        const std::string home = (std::filesystem::temp_directory_path() / "vantry-bench-internals").string();
-        std::filesystem::create_directories(home);
-        return setenv("VANTRY_HOME", home.c_str(), 0) == 0;
-    }();
+    static const bool s_Set = (BenchSupport::UseBenchHome("vantry-bench-internals"), true);
     (void)s_Set;
 }
 

@@ -879,8 +879,8 @@ void CAudioPluginInternalsBase::UpdateOutputsWhenDue()
     clock.Reset();
     CollectAndApply();
     ComputeOutputValues();
-    if (m_pOutputsUpdatedCommand != nullptr)
-        m_pOutputsUpdatedCommand->Execute();
+    if (Core::ICommand* pCommand = m_pOutputsUpdatedCommand.load())
+        pCommand->Execute();
     m_bHandOverPending = !HandOverOutputs(false);
     if (m_bHandOverPending)
         m_bHandOverPending = !HandOverOutputs(false);

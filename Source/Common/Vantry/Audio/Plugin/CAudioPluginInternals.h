@@ -312,7 +312,8 @@ private:
     System::CLockableBool m_ProcessingLock{true};
     TCommandPtr<CAudioPluginInternalsBase> m_pOutputPump = nullptr;
     int32_t m_IdleTickCount = 0;
-    Core::ICommand* m_pOutputsUpdatedCommand = nullptr;
+    // Set by Connect while the instance loop already runs.
+    std::atomic<Core::ICommand*> m_pOutputsUpdatedCommand{nullptr};
     bool m_bDisconnected = false;
     bool m_bReadingState = false;
     // Set by initialisation, read by the output pump.

@@ -1,0 +1,121 @@
+// The built plug-in bundle: its layout, its two exported entry points, and instances opened
+// through its own factory.
+
+#include <gtest/gtest.h>
+
+#include "AUPlugin/AUPluginTestSupport.h"
+
+#include <dlfcn.h>
+#include <elf.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace AUPluginTest;
+
+namespace {
+
+const std::string kBundle = VANTRY_MORLIN_MULTI_BUNDLE;
+const std::string kExecutable = kBundle + "/Contents/MacOS/Morlin Multi";
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The global symbols a shared object defines in its dynamic symbol table.
+std::set<std::string> ExportedSymbols(const std::string& path)
+{
+    const std::string image = ReadFile(path);
+    std::set<std::string> names;
+    if (image.size() < sizeof(Elf64_Ehdr))
+        return names;
+    const auto* header = reinterpret_cast<const Elf64_Ehdr*>(image.data());
+    const auto* sections = reinterpret_cast<const Elf64_Shdr*>(image.data() + header->e_shoff);
+    for (int i = 0; i < header->e_shnum; ++i)
+    {
+        if (sections[i].sh_type != SHT_DYNSYM)
+            continue;
+        const char* strings = image.data() + sections[sections[i].sh_link].sh_offset;
+        const auto* symbols = reinterpret_cast<const Elf64_Sym*>(image.data() + sections[i].sh_offset);
+        const size_t count = sections[i].sh_size / sizeof(Elf64_Sym);
+        for (size_t k = 0; k < count; ++k)
+        {
+            const unsigned char binding = ELF64_ST_BIND(symbols[k].st_info);
+            if (symbols[k].st_shndx != SHN_UNDEF && (binding == STB_GLOBAL || binding == STB_WEAK))
+                names.insert(strings + symbols[k].st_name);
+        }
+    }
+    return names;
+}
+
+// The bundle's executable, loaded for the process (plug-ins are never unloaded by hosts).
+void* Module()
+{
+    static void* s_pModule = dlopen(kExecutable.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return s_pModule;
+}
+
+AudioComponent BundleComponent()
+{
+    const AudioComponentDescription desc{kAudioUnitType_MusicEffect, AUTest::Code("MrMu"), AUTest::Code("Qlla"), 0, 0};
+    if (AudioComponent found = AudioComponentFindNext(nullptr, &desc))
+        return found;
+    auto factory = reinterpret_cast<AudioComponentFactoryFunction>(dlsym(Module(), "AudioUnitPlugFactoryEntry"));
+    return factory != nullptr ? AudioComponentRegister(&desc, CFSTR("Quillon Audio: Morlin Multi"), 0x20302, factory)
+                              : nullptr;
+}
+
+} // namespace
+
+TEST(AUPlugBundleTest, TheBundleHasTheComponentLayout)
+{
+    namespace fs = std::filesystem;
+    EXPECT_TRUE(fs::is_regular_file(kExecutable));
+    const std::string resources = kBundle + "/Contents/Resources/Morlin Multi data";
+    for (const char* folder : {"Model", "Skins", "Presets"})
+        EXPECT_TRUE(fs::is_directory(resources + "/" + folder)) << folder;
+    const std::string plist = ReadFile(kBundle + "/Contents/Info.plist");
+    for (const char* text : {"<string>aumf</string>", "<string>MrMu</string>", "<string>Qlla</string>",
+             "<string>AudioUnitPlugFactoryEntry</string>", "<integer>131842</integer>",
+             "<key>CFBundleExecutable</key>\n\t<string>Morlin Multi</string>"})
+        EXPECT_NE(plist.find(text), std::string::npos) << text;
+}
+
+TEST(AUPlugBundleTest, OnlyTheTwoEntryPointsAreExported)
+{
+    EXPECT_EQ(ExportedSymbols(kExecutable), (std::set<std::string>{"AudioUnitPlugFactoryEntry", "CAUPlugEntry"}));
+    ASSERT_NE(Module(), nullptr) << dlerror();
+    EXPECT_NE(dlsym(Module(), "CAUPlugEntry"), nullptr);
+}
+
+TEST(AUPlugBundleTest, InstancesOfTheBundleInitialiseAt48kHz)
+{
+    AudioComponent component = BundleComponent();
+    ASSERT_NE(component, nullptr);
+    AUTest::CUnit first(component);
+    AUTest::CUnit second(component);
+    ASSERT_EQ(first.status, noErr);
+    ASSERT_EQ(second.status, noErr);
+    for (AudioUnit unit : {first.unit, second.unit})
+    {
+        for (AudioUnitScope scope : {kAudioUnitScope_Input, kAudioUnitScope_Output})
+            ASSERT_EQ(AUTest::SetFormat(unit, scope, AUTest::FloatFormat(2, false, 48000.0)), noErr);
+        EXPECT_EQ(AudioUnitInitialize(unit), noErr);
+    }
+    CAUPlug& a = *Plug(first);
+    CAUPlug& b = *Plug(second);
+    EXPECT_NE(a.GetInternals().GetDSP(), b.GetInternals().GetDSP());
+    EXPECT_STREQ(a.GetInternals().GetConnections().pProductInfo->GetName(),
+        b.GetInternals().GetConnections().pProductInfo->GetName());
+    EXPECT_STREQ(a.GetInternals().GetConnections().pProductInfo->GetVersion(), "2.32");
+    EXPECT_STREQ(a.GetInternals().GetConnections().pPackageInfo->GetName(),
+        b.GetInternals().GetConnections().pPackageInfo->GetName());
+    for (AudioUnit unit : {first.unit, second.unit})
+        EXPECT_EQ(AudioUnitUninitialize(unit), noErr);
+}

@@ -1,0 +1,31 @@
+# The plug-in bundle: the product as a loadable module with its own copy of the framework,
+# exporting only its two entry points, in the component bundle layout
+#   <build>/Components/Morlin Multi.component/Contents/{Info.plist, MacOS/Morlin Multi,
+#   Resources/Morlin Multi data/}
+# Target: MorlinMultiComponent; its folder is MORLIN_MULTI_BUNDLE_DIR.
+
+set(BUNDLE_EXECUTABLE "Morlin Multi")
+set(BUNDLE_VERSION_TEXT "2.32")
+# The component version of "2.32": 2 << 16 | 3 << 8 | 2.
+set(BUNDLE_VERSION 131842)
+set(MORLIN_MULTI_BUNDLE_DIR "${CMAKE_BINARY_DIR}/Components/${BUNDLE_EXECUTABLE}.component")
+set(_contents "${MORLIN_MULTI_BUNDLE_DIR}/Contents")
+
+# Every area is linked whole; the module's own source only gives the target a file.
+set(_module_source "${CMAKE_BINARY_DIR}/generated/MorlinMultiComponent.cpp")
+file(WRITE "${_module_source}.in" "// The plug-in's code comes from the framework areas linked whole.\n")
+configure_file("${_module_source}.in" "${_module_source}" COPYONLY)
+vantry_add_module(MorlinMultiComponent "${_module_source}")
+target_link_options(MorlinMultiComponent PRIVATE "-Wl,--version-script=${PROJECT_SOURCE_DIR}/Bundle/exports.map")
+set_target_properties(MorlinMultiComponent PROPERTIES
+  PREFIX "" SUFFIX "" OUTPUT_NAME "${BUNDLE_EXECUTABLE}"
+  LIBRARY_OUTPUT_DIRECTORY "${_contents}/MacOS"
+  LINK_DEPENDS "${PROJECT_SOURCE_DIR}/Bundle/exports.map")
+configure_file("${PROJECT_SOURCE_DIR}/Bundle/Info.plist.in" "${_contents}/Info.plist" @ONLY)
+add_custom_command(TARGET MorlinMultiComponent POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E rm -rf "${_contents}/Resources/${BUNDLE_EXECUTABLE} data"
+  COMMAND ${CMAKE_COMMAND} -E copy_directory "${PROJECT_SOURCE_DIR}/Bundle/Resources" "${_contents}/Resources"
+  COMMAND ${CMAKE_COMMAND} -E rm -f "${_contents}/Resources/${BUNDLE_EXECUTABLE} data/Model/.gitkeep"
+    "${_contents}/Resources/${BUNDLE_EXECUTABLE} data/Skins/.gitkeep"
+    "${_contents}/Resources/${BUNDLE_EXECUTABLE} data/Presets/.gitkeep"
+  VERBATIM)
