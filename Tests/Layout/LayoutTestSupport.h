@@ -80,12 +80,16 @@ public:
     void Arrange(const C2DDoublePoint& origin, const C2DPoint& position) override
     {
         ++arranges;
+        lastOrigin = origin;
+        lastPosition = position;
         CGroupLayoutCell::Arrange(origin, position);
     }
     void SetEffectiveSpacing(double spacing) { m_EffectiveSpacing = spacing; }
     double GetEffectiveSpacing() const { return m_EffectiveSpacing; }
 
     int arranges = 0;
+    C2DDoublePoint lastOrigin;
+    C2DPoint lastPosition;
 };
 
 } // namespace LayoutTest

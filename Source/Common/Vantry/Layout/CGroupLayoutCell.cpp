@@ -64,6 +64,17 @@ int CrossPosition(const CLayoutOptions& options, bool vertical)
     return vertical ? options.GetHPosition() : options.GetVPosition();
 }
 
+// How far a child reaches across a line: its fixed cross position plus the margin after it
+// when set, else the margins given for an unpositioned child.
+Int64 CrossExtent(const CLayoutOptions& options, const Core::C2DSize& size, bool vertical, Int64 crossMargin,
+    Int64 unpositionedMargins)
+{
+    const Int64 cross = Cross(size, vertical);
+    if (IsCrossPositionSet(options, vertical))
+        return cross + CrossPosition(options, vertical) + crossMargin;
+    return cross + unpositionedMargins;
+}
+
 // The next gap of a run of fractional gaps, with the fraction carried to the next one.
 int NextGap(double spacing, double& carry)
 {
@@ -269,12 +280,8 @@ void CGroupLayoutCell::ComputeStackMinSize(bool measure)
             return;
         const Core::C2DSize size = GetChildLayoutSize(element, measure);
         const CLayoutOptions& options = element.options;
-        width = std::max(width,
-            options.IsHPositionSet() ? Int64(options.GetHPosition()) + size.GetWidth() + m_HMargin
-                                     : Int64(size.GetWidth()) + 2 * Int64(m_HMargin));
-        height = std::max(height,
-            options.IsVPositionSet() ? Int64(options.GetVPosition()) + size.GetHeight() + m_VMargin
-                                     : Int64(size.GetHeight()) + 2 * Int64(m_VMargin));
+        width = std::max(width, CrossExtent(options, size, true, m_HMargin, 2 * Int64(m_HMargin)));
+        height = std::max(height, CrossExtent(options, size, false, m_VMargin, 2 * Int64(m_VMargin)));
     });
     m_ContentSize = Core::C2DSize(SaturateToInt(width), SaturateToInt(height));
 }
@@ -296,10 +303,7 @@ void CGroupLayoutCell::ComputeLineMinSize(bool measure, bool vertical)
         const Int64 start = IsMainPositionSet(options, vertical) ? MainPosition(options, vertical) : end;
         gap = NextGap(m_EffectiveSpacing, carry);
         end = start + Main(size, vertical) + gap;
-        const Int64 term = IsCrossPositionSet(options, vertical)
-            ? Int64(Cross(size, vertical)) + CrossPosition(options, vertical) + crossMargin
-            : Int64(Cross(size, vertical)) + 2 * crossMargin;
-        cross = std::max(cross, term);
+        cross = std::max(cross, CrossExtent(options, size, vertical, crossMargin, 2 * crossMargin));
         ++count;
     });
     if (count > 0)
@@ -352,10 +356,7 @@ void CGroupLayoutCell::ComputeReflowMinSize(bool measure, bool vertical)
         }
         gap = NextGap(m_EffectiveSpacing, carry);
         lineMain = end + gap;
-        const Int64 term = IsCrossPositionSet(options, vertical)
-            ? Int64(Cross(size, vertical)) + CrossPosition(options, vertical) + crossMargin
-            : Int64(Cross(size, vertical));
-        lineCross = std::max(lineCross, term);
+        lineCross = std::max(lineCross, CrossExtent(options, size, vertical, crossMargin, 0));
         ++inLine;
     });
     if (inLine > 0)
