@@ -154,6 +154,22 @@ TEST(TableLayoutTest, NegativeAndNonFiniteFlexIsRefused)
     EXPECT_EQ(pTable->GetRowHeights(), (std::vector<int>{10, 10}));
 }
 
+TEST(TableLayoutTest, HugeValuesSaturate)
+{
+    const int big = std::numeric_limits<int>::max();
+    auto pTable = std::make_unique<CTableLayoutCell>(100, 100, big, -big, big, big);
+    pTable->SetFitSize(true, false);
+    pTable->AddRow(Row(-1.0, big, 1e300));
+    pTable->AddCell(MakeLeaf(big, big).release(), Options(1e30f, 1e30f, 1e30f), 1);
+    pTable->AddCell(MakeLeaf(big, big).release(), Options(1.0f), 1);
+    pTable->AddRow(Row(1e300, -1, 1.0));
+    CGroupLayoutCell* pScaled = AddLeaf(*pTable, 10, 10, Options(2.0f));
+    pScaled->SetScaling(1e300);
+    pTable->EnableLayout(true, true);
+    EXPECT_EQ(pTable->GetContentSize().GetWidth(), big);
+    EXPECT_EQ(pTable->GetSize().GetHeight(), 100);
+}
+
 TEST(TableLayoutTest, RowsAndInsertionPoints)
 {
     auto pTable = std::make_unique<CTableLayoutCell>(0, 0, 0, 0, 0, 0);
