@@ -13,6 +13,7 @@
 #include "Vantry/GUI/ILightWidget.h"
 #include "Vantry/GUI/IWidget.h"
 #include "Vantry/GUI/IWindow.h"
+#include "Vantry/Graphics/C2DGraphics.h"
 
 namespace GUIFakes {
 
@@ -168,6 +169,12 @@ public:
 
     IWidget* GetHostWidget() override { return hostWidget; }
     Core::C2DPoint GetAbsolutePosition() const override { return absolutePosition; }
+    ILightWidget* GetParent() const override { return nullptr; }
+    Graphics::I2DGraphics& GetGraphics() override { return m_Graphics; }
+    const Graphics::I2DGraphics& GetGraphics() const override { return m_Graphics; }
+
+private:
+    Graphics::C2DEmptyGraphics m_Graphics;
 };
 
 class CFakeWindow : public TFakeObject<IWindow>
