@@ -95,6 +95,21 @@ INSTANTIATE_TEST_SUITE_P(
                       FallbackCase{{4, 2}, {kFourSamples, kTwoSamples, kNoMultisampling}, true},
                       FallbackCase{{4, 2, 0}, {kFourSamples, kTwoSamples, kNoMultisampling}, false}));
 
+TEST_F(OpenGLWidgetTest, TheViewIsOfARunTimeSubclassOfTheOpenGLView)
+{
+    ASSERT_TRUE(Create());
+    Class cls = object_getClass(View());
+    const std::string name = class_getName(cls);
+    EXPECT_EQ(name.rfind("COpenGLWidgetBase_", 0), 0u) << name;
+    EXPECT_EQ(name.substr(name.size() - 13), "_NSOpenGLView") << name;
+    EXPECT_EQ(class_getSuperclass(cls), reinterpret_cast<Class>(ClassObject("NSOpenGLView")));
+    void* member = nullptr;
+    object_getInstanceVariable(View(), "m_COpenGLWidgetBaseMember", &member);
+    EXPECT_EQ(member, static_cast<COpenGLWidgetBase*>(&widget));
+    widget.Close();
+    EXPECT_FALSE(widget.IsCreated());
+}
+
 TEST_F(OpenGLWidgetTest, TheStringsAreMesasOnceTheViewExists)
 {
     EXPECT_STREQ(widget.GetVendor(), "");

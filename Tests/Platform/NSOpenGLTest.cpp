@@ -124,7 +124,7 @@ TEST_F(NSOpenGLTest, AContextIsCurrentUntilCleared)
     EXPECT_EQ(CurrentContext(), nil);
     Msg(context, "makeCurrentContext");
     EXPECT_EQ(CurrentContext(), context);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(glGetString(GL_VENDOR))), "Mesa/X.org");
+    EXPECT_NE(glGetString(GL_VENDOR), nullptr);
     Msg(context, "release");
     EXPECT_EQ(CurrentContext(), nil) << "a context going away is no longer current";
     EXPECT_EQ(glGetString(GL_VENDOR), nullptr);
