@@ -151,6 +151,7 @@ TEST_F(OpenGLWidgetTest, ReshapeReachesTheWidgetAfterTheViewsOwn)
     widget.SetSize(C2DSize(90, 70));
     EXPECT_EQ(NSOpenGLViewTestReshapeCount(), own + 1);
     EXPECT_EQ(widget.reshapes, reshapes + 1);
+    EXPECT_EQ(widget.viewReshapesSeen, own + 1) << "the view's own reshape runs first";
 }
 
 TEST_F(OpenGLWidgetTest, WithoutAContextReshapeStopsAtTheView)

@@ -16,11 +16,13 @@ class CTriangleWidget : public Vantry::GUI::COpenGLWidgetBase
 public:
     int reshapes = 0;
     int draws = 0;
-    unsigned long flushesBeforeDraw = 0; // the flush count when the last draw began
+    unsigned long flushesBeforeDraw = 0;  // the flush count when the last draw began
+    unsigned long viewReshapesSeen = 0;   // the runs of the view's own "reshape" by the last reshape
 
     void OnReshape() override
     {
         ++reshapes;
+        viewReshapesSeen = NSOpenGLViewTestReshapeCount();
         using Vantry::GUI::ObjCSend;
         id window = ObjCSend<id>(GetNativeHandle(), sel_registerName("window"));
         const double scale = window ? ObjCSend<double>(window, sel_registerName("backingScaleFactor")) : 1;
