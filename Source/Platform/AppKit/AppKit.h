@@ -9,6 +9,8 @@
 #include <AppKit/NSFont.h>
 #include <AppKit/NSGraphicsContext.h>
 #include <AppKit/NSMenu.h>
+#include <AppKit/NSOpenGL.h>
+#include <AppKit/NSOpenGLView.h>
 #include <AppKit/NSPasteboard.h>
 #include <AppKit/NSPopUpButton.h>
 #include <AppKit/NSResponder.h>

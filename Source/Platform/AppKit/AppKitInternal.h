@@ -170,11 +170,25 @@ void DrawViewTree(id contentView, CGContextRef context, id graphicsContext, cons
 CGRect VisibleRectInWindow(id view);
 // The view's window, or nil.
 id WindowOfView(id view);
+// From the view's coordinates to its window's.
+CGAffineTransform ViewToWindowTransform(id view);
+
+// OpenGL views, for the view tree: after a frame change, and just before "drawRect:".
+void OpenGLViewFrameChanged(id view);
+void OpenGLViewWillDraw(id view);
+// The view's size in pixels at its window's backing scale (the screen's without a window).
+void OpenGLViewPixelSize(id view, int& width, int& height, double& scale);
 
 // Windows, for the views.
 void WindowViewsNeedDisplay(id window);
 void WindowViewLeft(id window, id view);
 void WindowDisplayIfNeeded(id window);
+// Paints a picture (pixels at the picture's scale, rows from the top) into the window's
+// backing store with its top-left corner at the point (window points), clipped to the
+// rectangles (window points). Nothing while the window has no backing store: its first
+// display draws everything.
+void WindowPaintPicture(id window, cairo_surface_t* picture, double pictureScale, CGPoint topLeft,
+                        const std::vector<CGRect>& clip);
 // Whether the window is alive (not yet deallocated); the key window or nil.
 bool WindowIsAlive(id window);
 id KeyWindow();

@@ -292,6 +292,7 @@ void SetFrame(id self, SEL cmd, CGRect frame)
     s.frame = frame;
     MarkFrameAreaDirty(self);
     PostFrameChanged(self);
+    OpenGLViewFrameChanged(self);
 }
 
 void SetFrameOrigin(id self, SEL cmd, CGPoint origin)
@@ -669,6 +670,7 @@ void DrawView(id view, const CGAffineTransform& toSuperBase, const CGRect& clip,
     CGContextClipToRects(context, rects.data(), rects.size());
     SetGraphicsContextFlipped(graphicsContext, flipped);
     s.beingDrawn = &rects;
+    OpenGLViewWillDraw(view);
     Send(view, Sels().drawRect, box);
     s.beingDrawn = nullptr;
     CGContextRestoreGState(context);
@@ -736,6 +738,11 @@ id WindowOfView(id view)
     return S(view).window;
 }
 
+CGAffineTransform ViewToWindowTransform(id view)
+{
+    return ToBase(view);
+}
+
 void SetViewTreeWindow(id view, id window)
 {
     std::vector<id> tree;
@@ -767,6 +774,7 @@ void SetContentViewFrame(id view, CGRect frame)
     s.frame = frame;
     MarkDirty(view, Bounds(view));
     PostFrameChanged(view);
+    OpenGLViewFrameChanged(view);
 }
 
 CGRect VisibleRectInWindow(id view)

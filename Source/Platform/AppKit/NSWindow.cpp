@@ -903,6 +903,28 @@ void WindowDisplayIfNeeded(id window)
     DisplayIfNeeded(window, Sel("displayIfNeeded"));
 }
 
+void WindowPaintPicture(id window, cairo_surface_t* picture, double pictureScale, CGPoint topLeft,
+                        const std::vector<CGRect>& clip)
+{
+    WindowState& s = W(window);
+    if (!s.backing || !picture || pictureScale <= 0)
+        return;
+    // Window points run up from the bottom, memory rows down from the top.
+    const double height = ContentSize(window).height;
+    cairo_t* cr = cairo_create(s.backing);
+    cairo_scale(cr, s.scale, s.scale);
+    for (const CGRect& r : clip)
+        if (!CGRectIsNull(r) && !CGRectIsEmpty(r))
+            cairo_rectangle(cr, r.origin.x, height - CGRectGetMaxY(r), r.size.width, r.size.height);
+    cairo_clip(cr);
+    cairo_translate(cr, topLeft.x, height - topLeft.y);
+    cairo_scale(cr, 1 / pictureScale, 1 / pictureScale);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+}
+
 bool WindowIsAlive(id window)
 {
     Windows& windows = All();
