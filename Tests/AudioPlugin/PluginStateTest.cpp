@@ -128,15 +128,8 @@ public:
 
 TestSupport::STestFilterShape FullShape()
 {
-    TestSupport::STestFilterShape shape;
-    shape.params = 2;
-    shape.strings = 1;
-    shape.curves = 1;
-    shape.surfaces = 1;
-    shape.customProperties = 1;
-    shape.outputParams = 1;
-    shape.internalState = true;
-    return shape;
+    return {.params = 2, .strings = 1, .curves = 1, .surfaces = 1, .customProperties = 1, .outputParams = 1,
+        .internalState = true};
 }
 
 // An instance of the full shape with a serialisable editor object, connected.

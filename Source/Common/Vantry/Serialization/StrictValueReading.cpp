@@ -59,6 +59,19 @@ bool ParseWhole(const char* pText, int32_t& value)
     return true;
 }
 
+// A value stored as text must be a number whole; other values are read as they are typed.
+template <class T>
+bool ReadStrict(IReadDataStream& stream, const char* name, T& value, bool (IReadDataStream::*typedRead)(const char*, T&))
+{
+    std::unique_ptr<char[]> text;
+    const int read = ReadText(stream, name, text);
+    if (read == 0)
+        return false;
+    if (read < 0)
+        return (stream.*typedRead)(name, value);
+    return ParseWhole(text.get(), value);
+}
+
 } // namespace
 
 EStoredEntry ProbeStoredEntry(IReadDataStream& stream, const char* name)
@@ -82,24 +95,12 @@ EStoredEntry ProbeStoredEntry(IReadDataStream& stream, const char* name)
 
 bool ReadStrictInt32(IReadDataStream& stream, const char* name, int32_t& value)
 {
-    std::unique_ptr<char[]> text;
-    const int read = ReadText(stream, name, text);
-    if (read == 0)
-        return false;
-    if (read < 0)
-        return stream.ReadInt32(name, value);
-    return ParseWhole(text.get(), value);
+    return ReadStrict(stream, name, value, &IReadDataStream::ReadInt32);
 }
 
 bool ReadStrictFloat64(IReadDataStream& stream, const char* name, double& value)
 {
-    std::unique_ptr<char[]> text;
-    const int read = ReadText(stream, name, text);
-    if (read == 0)
-        return false;
-    if (read < 0)
-        return stream.ReadFloat64(name, value);
-    return ParseWhole(text.get(), value);
+    return ReadStrict(stream, name, value, &IReadDataStream::ReadFloat64);
 }
 
 bool ReadStrictBool(IReadDataStream& stream, const char* name, bool& value)

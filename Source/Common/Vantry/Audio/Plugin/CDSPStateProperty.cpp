@@ -19,27 +19,6 @@ bool IsId(const char* pInterfaceId, const char* pId)
     return pInterfaceId != nullptr && std::strcmp(pInterfaceId, pId) == 0;
 }
 
-// Takes the lock, when there is one, for the scope.
-class CLockScope
-{
-public:
-    explicit CLockScope(Core::ILock* pLock) : m_pLock(pLock)
-    {
-        if (m_pLock != nullptr)
-            m_pLock->Lock();
-    }
-    ~CLockScope()
-    {
-        if (m_pLock != nullptr)
-            m_pLock->Unlock();
-    }
-    CLockScope(const CLockScope&) = delete;
-    CLockScope& operator=(const CLockScope&) = delete;
-
-private:
-    Core::ILock* m_pLock;
-};
-
 } // namespace
 
 CDSPStatePropertyValue::CDSPStatePropertyValue() = default;
@@ -112,7 +91,7 @@ bool CDSPStatePropertyValue::DeSerialize(Serialization::IReadDataStream& stream)
 CDSPStateProperty::CDSPStateProperty(DSP::IFilter* pDSP, Core::ILock* pLock) : m_pDSP(pDSP), m_pStateLock(pLock)
 {
     const CDSPStatePropertyValue initial;
-    CLockScope scope(m_pStateLock);
+    Core::CAutoLock scope(m_pStateLock);
     CDSPStatePropertyBase::StoreValue(initial);
     // The value-set event, as the capture object's SetValue fires it.
     dynamic_cast<Core::CEventProvider&>(GetValueSetEvent()).Notify();
@@ -122,7 +101,7 @@ CDSPStateProperty::~CDSPStateProperty() = default;
 
 const DataModel::Objects::IDynamicPropertyValue& CDSPStateProperty::GetCurrentValue() const
 {
-    CLockScope scope(m_pStateLock);
+    Core::CAutoLock scope(m_pStateLock);
     const DataModel::Objects::IDynamicPropertyValue& stored = GetValueHolder().GetValue();
     Serialization::ISerializable* pState = m_pDSP != nullptr ? m_pDSP->GetInternalState() : nullptr;
     if (pState != nullptr)
@@ -138,7 +117,7 @@ const DataModel::Objects::IDynamicPropertyValue& CDSPStateProperty::GetCurrentVa
 void CDSPStateProperty::StoreValue(const DataModel::Objects::IDynamicPropertyValue& value)
 {
     {
-        CLockScope scope(m_pStateLock);
+        Core::CAutoLock scope(m_pStateLock);
         Serialization::ISerializable* pState = m_pDSP != nullptr ? m_pDSP->GetInternalState() : nullptr;
         if (pState != nullptr)
         {

@@ -12,57 +12,28 @@ CInputParamsSerializer::CInputParamsSerializer(IPluginParams& params, EStateRead
 
 bool CInputParamsSerializer::Serialize(Serialization::IWriteDataStream& stream) const
 {
-    const int count = m_Params.GetCount();
-    if (count < 1)
-        return true;
-    bool result = stream.WriteInt32("count", count);
-    for (int i = 0; i < count; ++i)
-    {
-        const auto& param = m_Params.GetAt(i);
-        const Core::CCharString name = Serialization::MakeContainerItemName("p", i);
-        if (!DataModel::SerializeModelObjectMetaData(stream, name.GetString(), &param.GetInfo(),
-                &DataModel::CDataModelPersistencyPolicy::GetInstance()))
-            continue;
-        result = stream.WriteFloat64(name.GetString(), param.GetValue()) && result;
-    }
-    return result;
+    return WriteEntries(stream, m_Params.GetCount(), "p", [this](int i) -> auto& { return m_Params.GetAt(i).GetInfo(); },
+        [&](const char* pName, int i) { return stream.WriteFloat64(pName, m_Params.GetAt(i).GetValue()); });
 }
 
 bool CInputParamsSerializer::DeSerialize(Serialization::IReadDataStream& stream)
 {
-    int32_t count = 0;
     if (m_Mode == EStateReadMode::eCheck)
-    {
-        if (Serialization::ProbeStoredEntry(stream, "count") != Serialization::EStoredEntry::eAbsent &&
-            !Serialization::ReadStrictInt32(stream, "count", count))
-            return false;
-        for (int i = 0; i < m_Params.GetCount(); ++i)
-        {
-            const Core::CCharString name = Serialization::MakeContainerItemName("p", i);
-            if (Serialization::ProbeStoredEntry(stream, name.GetString()) == Serialization::EStoredEntry::eAbsent)
-                continue;
+        return CheckEntries(stream, m_Params.GetCount(), "p", [&](const char* pName, int, Serialization::EStoredEntry) {
             double value = 0.0;
-            if (!Serialization::ReadStrictFloat64(stream, name.GetString(), value) || !std::isfinite(value))
-                return false;
-        }
-        return true;
-    }
-    const bool counted = stream.ReadInt32("count", count);
-    for (int i = 0; i < m_Params.GetCount(); ++i)
-    {
-        auto& param = m_Params.GetAt(i);
-        const Core::CCharString name = Serialization::MakeContainerItemName("p", i);
-        if (!DataModel::DeSerializeModelObjectMetaData(stream, name.GetString(), &param.GetInfo(),
-                &DataModel::CDataModelPersistencyPolicy::GetInstance()))
-            continue;
-        double value = 0.0;
-        const DataModel::Objects::IConstParamInfo& info = param.GetInfo();
-        if (stream.ReadFloat64(name.GetString(), value) && std::isfinite(value))
-            param.SetValue(std::clamp(value, std::min(info.GetMin(), info.GetMax()), std::max(info.GetMin(), info.GetMax())));
-        else if (!stream.IsIncremental())
-            param.SetValue(info.GetDefault());
-    }
-    return counted || stream.IsIncremental();
+            return Serialization::ReadStrictFloat64(stream, pName, value) && std::isfinite(value);
+        });
+    return ReadEntries(stream, m_Params.GetCount(), "p", [this](int i) -> auto& { return m_Params.GetAt(i).GetInfo(); },
+        [&](const char* pName, int i) {
+            auto& param = m_Params.GetAt(i);
+            const DataModel::Objects::IConstParamInfo& info = param.GetInfo();
+            double value = 0.0;
+            if (stream.ReadFloat64(pName, value) && std::isfinite(value))
+                param.SetValue(std::clamp(value, std::min(info.GetMin(), info.GetMax()),
+                    std::max(info.GetMin(), info.GetMax())));
+            else if (!stream.IsIncremental())
+                param.SetValue(info.GetDefault());
+        });
 }
 
 } // namespace Vantry::Audio::Plugin

@@ -28,8 +28,64 @@ enum class EStateReadMode
     eCheck,
 };
 
-// The input params of the adapter: "count", then "p<i>" with the current plain value. A read
-// value is limited to the param's range before it is set.
+// The form of every input collection: "count", then one entry per object named by the prefix
+// and the index, each behind the meta-data rule of the persistency policy.
+
+// Writes nothing for no entries; write(name, index) writes one entry.
+template <class FInfo, class FWrite>
+bool WriteEntries(Serialization::IWriteDataStream& stream, int count, const char* pPrefix, FInfo infoOf, FWrite write)
+{
+    if (count < 1)
+        return true;
+    bool result = stream.WriteInt32("count", count);
+    for (int i = 0; i < count; ++i)
+    {
+        const Core::CCharString name = Serialization::MakeContainerItemName(pPrefix, i);
+        if (DataModel::SerializeModelObjectMetaData(stream, name.GetString(), &infoOf(i),
+                &DataModel::CDataModelPersistencyPolicy::GetInstance()))
+            result = write(name.GetString(), i) && result;
+    }
+    return result;
+}
+
+// read(name, index) reads one entry; the stored count is not used. True when "count" was
+// present, else the stream's incremental flag.
+template <class FInfo, class FRead>
+bool ReadEntries(Serialization::IReadDataStream& stream, int count, const char* pPrefix, FInfo infoOf, FRead read)
+{
+    int32_t stored = 0;
+    const bool counted = stream.ReadInt32("count", stored);
+    for (int i = 0; i < count; ++i)
+    {
+        const Core::CCharString name = Serialization::MakeContainerItemName(pPrefix, i);
+        if (DataModel::DeSerializeModelObjectMetaData(stream, name.GetString(), &infoOf(i),
+                &DataModel::CDataModelPersistencyPolicy::GetInstance()))
+            read(name.GetString(), i);
+    }
+    return counted || stream.IsIncremental();
+}
+
+// Changes nothing: false when "count" is present and no integer or when check(name, index,
+// entry) refuses a present entry.
+template <class FCheck>
+bool CheckEntries(Serialization::IReadDataStream& stream, int count, const char* pPrefix, FCheck check)
+{
+    int32_t stored = 0;
+    if (Serialization::ProbeStoredEntry(stream, "count") != Serialization::EStoredEntry::eAbsent &&
+        !Serialization::ReadStrictInt32(stream, "count", stored))
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        const Core::CCharString name = Serialization::MakeContainerItemName(pPrefix, i);
+        const Serialization::EStoredEntry entry = Serialization::ProbeStoredEntry(stream, name.GetString());
+        if (entry != Serialization::EStoredEntry::eAbsent && !check(name.GetString(), i, entry))
+            return false;
+    }
+    return true;
+}
+
+// The input params of the adapter ("p"): the current plain values. A read value is limited
+// to the param's range before it is set.
 class CInputParamsSerializer : public virtual Serialization::ISerializable
 {
 public:
@@ -42,7 +98,7 @@ private:
     EStateReadMode m_Mode;
 };
 
-// The input strings: "count", then "s<i>" with the current text.
+// The input strings ("s"): the current texts.
 template <class TFactories>
 class CInputStringsSerializer : public virtual Serialization::ISerialize
 {
@@ -50,19 +106,12 @@ public:
     explicit CInputStringsSerializer(TFactories& factories) : m_Factories(factories) {}
     bool Serialize(Serialization::IWriteDataStream& stream) const override
     {
-        const int count = m_Factories.GetCount();
-        bool result = stream.WriteInt32("count", count);
-        for (int i = 0; i < count; ++i)
-        {
-            auto& factory = m_Factories.GetFactory(i);
-            const Core::CCharString name = Serialization::MakeContainerItemName("s", i);
-            if (!DataModel::SerializeModelObjectMetaData(stream, name.GetString(), &factory.GetInfo(),
-                    &DataModel::CDataModelPersistencyPolicy::GetInstance()))
-                continue;
-            const std::unique_ptr<const char[]> text(factory.GetValue());
-            result = stream.WriteString(name.GetString(), text.get() != nullptr ? text.get() : "") && result;
-        }
-        return result;
+        return WriteEntries(stream, m_Factories.GetCount(), "s",
+            [this](int i) -> auto& { return m_Factories.GetFactory(i).GetInfo(); },
+            [&](const char* pName, int i) {
+                const std::unique_ptr<const char[]> text(m_Factories.GetFactory(i).GetValue());
+                return stream.WriteString(pName, text.get() != nullptr ? text.get() : "");
+            });
     }
 
 private:
@@ -79,40 +128,25 @@ public:
     }
     bool DeSerialize(Serialization::IReadDataStream& stream) override
     {
-        int32_t count = 0;
         if (m_Mode == EStateReadMode::eCheck)
-        {
-            if (Serialization::ProbeStoredEntry(stream, "count") != Serialization::EStoredEntry::eAbsent &&
-                !Serialization::ReadStrictInt32(stream, "count", count))
-                return false;
-            for (int i = 0; i < m_Factories.GetCount(); ++i)
-            {
-                if (Serialization::ProbeStoredEntry(stream, Serialization::MakeContainerItemName("s", i).GetString()) ==
-                    Serialization::EStoredEntry::eObject)
-                    return false;
-            }
-            return true;
-        }
-        const bool counted = stream.ReadInt32("count", count);
-        for (int i = 0; i < m_Factories.GetCount(); ++i)
-        {
-            auto& factory = m_Factories.GetFactory(i);
-            const Core::CCharString name = Serialization::MakeContainerItemName("s", i);
-            if (!DataModel::DeSerializeModelObjectMetaData(stream, name.GetString(), &factory.GetInfo(),
-                    &DataModel::CDataModelPersistencyPolicy::GetInstance()))
-                continue;
-            char* pText = nullptr;
-            if (stream.ReadString(name.GetString(), pText))
-            {
-                const std::unique_ptr<char[]> text(pText);
-                factory.SetValue(text.get());
-            }
-            else if (!stream.IsIncremental())
-            {
-                factory.SetValue(factory.GetInfo().GetDefaultText());
-            }
-        }
-        return counted || stream.IsIncremental();
+            return CheckEntries(stream, m_Factories.GetCount(), "s", [](const char*, int, Serialization::EStoredEntry entry) {
+                return entry == Serialization::EStoredEntry::eValue;
+            });
+        return ReadEntries(stream, m_Factories.GetCount(), "s",
+            [this](int i) -> auto& { return m_Factories.GetFactory(i).GetInfo(); },
+            [&](const char* pName, int i) {
+                auto& factory = m_Factories.GetFactory(i);
+                char* pText = nullptr;
+                if (stream.ReadString(pName, pText))
+                {
+                    const std::unique_ptr<char[]> text(pText);
+                    factory.SetValue(text.get());
+                }
+                else if (!stream.IsIncremental())
+                {
+                    factory.SetValue(factory.GetInfo().GetDefaultText());
+                }
+            });
     }
 
 private:
@@ -120,8 +154,8 @@ private:
     EStateReadMode m_Mode;
 };
 
-// The input curves, surfaces or custom properties: "count", then "obj<i>" with the current
-// value in the polymorphic form.
+// The input curves, surfaces or custom properties ("obj"): the current values in the
+// polymorphic form.
 template <class TFactories>
 class TInputObjectsSerializer : public virtual Serialization::ISerialize
 {
@@ -129,22 +163,14 @@ public:
     explicit TInputObjectsSerializer(TFactories& factories) : m_Factories(factories) {}
     bool Serialize(Serialization::IWriteDataStream& stream) const override
     {
-        const int count = m_Factories.GetCount();
-        if (count < 1)
-            return true;
-        bool result = stream.WriteInt32("count", count);
-        for (int i = 0; i < count; ++i)
-        {
-            auto& factory = m_Factories.GetFactory(i);
-            const Core::CCharString name = Serialization::MakeContainerItemName("obj", i);
-            if (!DataModel::SerializeModelObjectMetaData(stream, name.GetString(), &factory.GetInfo(),
-                    &DataModel::CDataModelPersistencyPolicy::GetInstance()))
-                continue;
-            const auto& value = factory.GetValue();
-            const std::unique_ptr<const std::remove_cvref_t<decltype(value)>> copy(&value);
-            result = stream.WriteObject(name.GetString(), Serialization::CTypeSerializer(copy.get())) && result;
-        }
-        return result;
+        return WriteEntries(stream, m_Factories.GetCount(), "obj",
+            [this](int i) -> auto& { return m_Factories.GetFactory(i).GetInfo(); },
+            [&](const char* pName, int i) {
+                // The factory hands out a copy for the write.
+                const auto& value = m_Factories.GetFactory(i).GetValue();
+                const std::unique_ptr<const std::remove_cvref_t<decltype(value)>> copy(&value);
+                return stream.WriteObject(pName, Serialization::CTypeSerializer(copy.get()));
+            });
     }
 
 private:
@@ -161,7 +187,7 @@ public:
     using Callback =
         std::conditional_t<kIsProperty, DataModel::Objects::ICustomPropertyInit, Core::TIArgCommand<Object*>>;
 
-    // The callback (custom properties only, not owned) runs on every value the read creates.
+    // The callback (not owned) runs on every value the read creates.
     TInputObjectsDeSerializer(TFactories& factories, Callback* pPostCreate = nullptr,
         EStateReadMode mode = EStateReadMode::eApply)
         : m_Factories(factories), m_pPostCreate(pPostCreate), m_Mode(mode)
@@ -170,48 +196,26 @@ public:
 
     bool DeSerialize(Serialization::IReadDataStream& stream) override
     {
-        int32_t count = 0;
         if (m_Mode == EStateReadMode::eCheck)
-        {
-            if (Serialization::ProbeStoredEntry(stream, "count") != Serialization::EStoredEntry::eAbsent &&
-                !Serialization::ReadStrictInt32(stream, "count", count))
-                return false;
-            for (int i = 0; i < m_Factories.GetCount(); ++i)
-            {
-                if (!ReadOne(stream, i))
-                    return false;
-            }
-            return true;
-        }
-        const bool counted = stream.ReadInt32("count", count);
-        for (int i = 0; i < m_Factories.GetCount(); ++i)
-        {
-            const Core::CCharString name = Serialization::MakeContainerItemName("obj", i);
-            if (DataModel::DeSerializeModelObjectMetaData(stream, name.GetString(), &m_Factories.GetFactory(i).GetInfo(),
-                    &DataModel::CDataModelPersistencyPolicy::GetInstance()))
-                ReadOne(stream, i);
-        }
-        return counted || stream.IsIncremental();
+            return CheckEntries(stream, m_Factories.GetCount(), "obj",
+                [&](const char* pName, int i, Serialization::EStoredEntry entry) {
+                    // A class that no factory makes is no fault of the document.
+                    return entry == Serialization::EStoredEntry::eObject &&
+                        (HasUnknownType(stream, pName) || ReadOne(stream, pName, i));
+                });
+        return ReadEntries(stream, m_Factories.GetCount(), "obj",
+            [this](int i) -> auto& { return m_Factories.GetFactory(i).GetInfo(); },
+            [&](const char* pName, int i) { ReadOne(stream, pName, i); });
     }
 
 private:
-    // Apply: reads entry i into the factory. Check: false when a present entry does not read.
-    bool ReadOne(Serialization::IReadDataStream& stream, int index)
+    // Apply: reads the entry into the factory. Check: only whether it reads.
+    bool ReadOne(Serialization::IReadDataStream& stream, const char* pName, int index)
     {
         Factory& factory = m_Factories.GetFactory(index);
-        const Core::CCharString name = Serialization::MakeContainerItemName("obj", index);
         const bool check = m_Mode == EStateReadMode::eCheck;
-        if (check)
-        {
-            const Serialization::EStoredEntry entry = Serialization::ProbeStoredEntry(stream, name.GetString());
-            if (entry == Serialization::EStoredEntry::eAbsent)
-                return true;
-            if (entry == Serialization::EStoredEntry::eValue || HasUnknownType(stream, name.GetString()))
-                return entry == Serialization::EStoredEntry::eObject;
-        }
-
         Serialization::CTypeDeSerializerTester tester;
-        stream.ReadObject(name.GetString(), tester);
+        stream.ReadObject(pName, tester);
         std::unique_ptr<Object> pStart;
         if (tester.CarriesChangesOnly() || DataModel::IsReferenceObject(&factory.GetInfo()))
             pStart.reset(&const_cast<Object&>(static_cast<const Object&>(factory.GetValue())));
@@ -223,31 +227,22 @@ private:
         }
         Object* pRead = pStart.get();
         Serialization::TRuntimeDeSerializer<Object> reader(&pRead, pCallback);
-        const bool read = stream.ReadObject(name.GetString(), reader);
+        const bool read = stream.ReadObject(pName, reader);
         std::unique_ptr<Object> pCreated(pRead != pStart.get() ? pRead : nullptr);
         if (check)
             return read;
         if (read && pRead != nullptr)
-        {
-            if (pCreated)
-                factory.AdoptValue(pCreated.release());
-            else
-                factory.AdoptValue(pStart.release());
-        }
+            factory.AdoptValue(pCreated ? pCreated.release() : pStart.release());
         else if (!read && !stream.IsIncremental())
         {
             Object* pDefault = Factory::Kind::Default(factory.GetInfo()).Clone();
-            if constexpr (kIsProperty)
-            {
-                if (pCallback != nullptr)
-                    pCallback->Execute(pDefault);
-            }
+            if (pCallback != nullptr)
+                pCallback->Execute(pDefault);
             factory.AdoptValue(pDefault);
         }
         return read;
     }
 
-    // A stored class that no factory makes: not a fault of the document.
     static bool HasUnknownType(Serialization::IReadDataStream& stream, const char* pName)
     {
         class CTypeProbe : public virtual Serialization::IDeSerialize
