@@ -1,3 +1,4 @@
+#include "HostConnectionsTestSupport.h"
 #include "Support/ModelMetadataTestSupport.h"
 
 #include "Vantry/AppEngine/CSkinModel.h"
@@ -18,67 +19,14 @@ namespace HostConnectionsTest {
 
 using namespace Vantry::Audio::Plugin;
 
-// A value that answers the host connection ids it is given and records what reaches it.
+// A value that answers the host connection ids, or none of them.
 class CTarget : public virtual Vantry::Runtime::IDynamicObject,
-                public virtual ISampleRate,
-                public virtual IAudioInit,
-                public virtual IPreferencesConnect
+                public HostConnectionsTestSupport::CHostConnectionsRecorder
 {
 public:
     explicit CTarget(bool answers) : m_bAnswers(answers) {}
-
-    void* QueryInterface(const char* pId) override
-    {
-        ++queries;
-        if (!m_bAnswers)
-            return nullptr;
-        if (std::strcmp(pId, kMetadataConnectId) == 0)
-            return static_cast<IMetadataConnect*>(&m_Metadata);
-        if (std::strcmp(pId, kPreferencesConnectId) == 0)
-            return static_cast<IPreferencesConnect*>(this);
-        if (std::strcmp(pId, kSampleRateId) == 0)
-            return static_cast<ISampleRate*>(this);
-        if (std::strcmp(pId, kAudioInitId) == 0)
-            return static_cast<IAudioInit*>(this);
-        return nullptr;
-    }
+    void* QueryInterface(const char* pId) override { return m_bAnswers ? QueryHostConnection(pId) : nullptr; }
     const void* QueryConstInterface(const char*) const override { return nullptr; }
-
-    void SetSampleRate(double value) override
-    {
-        rate = value;
-        ++rateSets;
-    }
-    double GetSampleRate() const override { return rate; }
-    void SetAudioInit(const SAudioInitRecord& value) override
-    {
-        record = value;
-        ++inits;
-    }
-    void Connect(const Vantry::Runtime::INamedObjectsFactory* pObjects) override
-    {
-        ++connects;
-        if (onConnect)
-            onConnect(*pObjects);
-    }
-    void Disconnect() override {}
-
-    struct SMetadata : IMetadataConnect
-    {
-        void Connect(const Vantry::Runtime::INamedObjectsFactory* pFactory) override { pMetadata = pFactory; }
-        void Disconnect() override { pMetadata = nullptr; }
-        const Vantry::Runtime::INamedObjectsFactory* pMetadata = nullptr;
-    };
-
-    int queries = 0;
-    double rate = 0.0;
-    int rateSets = 0;
-    int inits = 0;
-    int connects = 0;
-    SAudioInitRecord record;
-    std::function<void(const Vantry::Runtime::INamedObjectsFactory&)> onConnect;
-
-    SMetadata m_Metadata;
 
 private:
     bool m_bAnswers;
@@ -92,7 +40,7 @@ TEST(HostConnections, TargetWithoutConnectionsIsLeftAlone)
     Vantry::DataModel::CObjectInfo info("gain");
     ExposeHostObjects(target, &info, &factory, &record);
     EXPECT_EQ(0, target.rateSets + target.inits + target.connects);
-    EXPECT_EQ(nullptr, target.m_Metadata.pMetadata);
+    EXPECT_EQ(nullptr, target.metadata.pMetadata);
 }
 
 TEST(HostConnections, EachGivenPartReachesItsConnection)
@@ -127,7 +75,7 @@ TEST(HostConnections, EachGivenPartReachesItsConnection)
         EXPECT_EQ(c.rateSets, target.rateSets) << c.pName;
         EXPECT_EQ(c.inits, target.inits) << c.pName;
         EXPECT_EQ(c.connects, target.connects) << c.pName;
-        EXPECT_EQ(c.withInfo, target.m_Metadata.pMetadata != nullptr) << c.pName;
+        EXPECT_EQ(c.withInfo, target.metadata.pMetadata != nullptr) << c.pName;
         if (c.inits > 0)
         {
             EXPECT_EQ(48000.0, target.record.sampleRate) << c.pName;

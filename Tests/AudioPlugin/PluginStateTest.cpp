@@ -1,5 +1,6 @@
 #include "PluginInternalsTestSupport.h"
 
+#include "HostConnectionsTestSupport.h"
 #include "MIDIEventTestSupport.h"
 #include "Support/CommandTestSupport.h"
 #include "Vantry/Audio/MIDI/CMIDIEvent.h"
@@ -34,10 +35,7 @@ using Vantry::Serialization::IWriteDataStream;
 
 // A custom property value with one number that takes the sample rate, the audio set-up and
 // the host objects it is offered.
-class CTestValue : public virtual IDynamicPropertyValue,
-                   public virtual ISampleRate,
-                   public virtual IAudioInit,
-                   public virtual IPreferencesConnect
+class CTestValue : public virtual IDynamicPropertyValue, public HostConnectionsTestSupport::CHostConnectionsRecorder
 {
 public:
     static constexpr const char* kClassId = "{6B1C9E52-7A0D-4F3B-9E21-3C5A7D8E9F10}";
@@ -45,18 +43,10 @@ public:
     CTestValue() = default;
     explicit CTestValue(int value) : level(value) {}
 
-    void* QueryInterface(const char* pId) override
-    {
-        if (std::strcmp(pId, kSampleRateId) == 0)
-            return static_cast<ISampleRate*>(this);
-        if (std::strcmp(pId, kAudioInitId) == 0)
-            return static_cast<IAudioInit*>(this);
-        if (std::strcmp(pId, kPreferencesConnectId) == 0)
-            return static_cast<IPreferencesConnect*>(this);
-        return nullptr;
-    }
+    void* QueryInterface(const char* pId) override { return QueryHostConnection(pId); }
     const void* QueryConstInterface(const char*) const override { return nullptr; }
     IDynamicPropertyValue* Clone() const override { return new CTestValue(*this); }
+    // The audio set-up received counts as part of the value.
     bool Equals(const IDynamicPropertyValue& other) const override
     {
         const auto* pOther = dynamic_cast<const CTestValue*>(&other);
@@ -69,31 +59,7 @@ public:
         return stream.ReadInt32("level", level) || stream.IsIncremental();
     }
 
-    void SetSampleRate(double value) override
-    {
-        rate = value;
-        ++rateSets;
-    }
-    double GetSampleRate() const override { return rate; }
-    void SetAudioInit(const SAudioInitRecord& value) override
-    {
-        record = value;
-        ++inits;
-    }
-    void Connect(const Vantry::Runtime::INamedObjectsFactory* pObjects) override
-    {
-        preferences = pObjects;
-        ++connects;
-    }
-    void Disconnect() override { preferences = nullptr; }
-
     int level = 0;
-    double rate = 0.0;
-    int rateSets = 0;
-    int inits = 0;
-    int connects = 0;
-    SAudioInitRecord record;
-    const Vantry::Runtime::INamedObjectsFactory* preferences = nullptr;
 
 private:
     CTestValue(const CTestValue&) = default;
