@@ -46,7 +46,7 @@ public:
         if (onConnect)
             onConnect(*pObjects);
     }
-    void Disconnect() override {}
+    void Disconnect() override { ++disconnects; }
 
     struct SMetadata : IMetadataConnect
     {
@@ -59,6 +59,7 @@ public:
     int rateSets = 0;
     int inits = 0;
     int connects = 0;
+    int disconnects = 0;
     SAudioInitRecord record;
     std::function<void(const Vantry::Runtime::INamedObjectsFactory&)> onConnect;
     SMetadata metadata;

@@ -616,6 +616,11 @@ TEST(PluginStateTest, InitializeHandsTheAudioSetupToCustomProperties)
     EXPECT_EQ(2, pValue->record.connectedInputsCount);
     EXPECT_EQ(2, pValue->record.connectedOutputsCount);
     internals.GetInputCustomProperties().GetFactory(0).GetValueChangedEvent().RemoveAllListeners(&changed);
+
+    // Disconnecting lets the value drop its host objects.
+    EXPECT_EQ(0, pValue->disconnects);
+    internals.Disconnect();
+    EXPECT_EQ(1, pValue->disconnects);
 }
 
 TEST(PluginStateTest, EditorForwardsToTheGUIObject)

@@ -1,5 +1,6 @@
 #include "Vantry/Serialization/StrictValueReading.h"
 
+#include "Vantry/Serialization/CXmlBaseDataObject.h"
 #include "Vantry/Serialization/IDeSerialize.h"
 #include "Vantry/Serialization/IReadDataStream.h"
 
@@ -8,6 +9,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+
+#include <tinyxml2.h>
 
 namespace Vantry::Serialization {
 
@@ -19,6 +22,13 @@ class CPresenceProbe : public virtual IDeSerialize
 public:
     bool DeSerialize(IReadDataStream& /*stream*/) override { return true; }
 };
+
+// The XML data object view whose values are attributes, or null for another stream.
+CXmlBaseDataObject* AttributesView(IReadDataStream& stream)
+{
+    auto* pXml = dynamic_cast<CXmlBaseDataObject*>(&stream);
+    return pXml != nullptr && pXml->GetMode() == eXmlLayoutAttributes ? pXml : nullptr;
+}
 
 // The stored text of the value: 1 read, 0 absent, -1 not stored as text.
 int ReadText(IReadDataStream& stream, const char* name, std::unique_ptr<char[]>& text)
@@ -63,6 +73,12 @@ bool ParseWhole(const char* pText, int32_t& value)
 template <class T>
 bool ReadStrict(IReadDataStream& stream, const char* name, T& value, bool (IReadDataStream::*typedRead)(const char*, T&))
 {
+    if (CXmlBaseDataObject* pXml = AttributesView(stream))
+    {
+        const tinyxml2::XMLElement* pElement = pXml->GetElement();
+        const char* pText = pElement != nullptr && name != nullptr ? pElement->Attribute(name) : nullptr;
+        return pText != nullptr && ParseWhole(pText, value);
+    }
     std::unique_ptr<char[]> text;
     const int read = ReadText(stream, name, text);
     if (read == 0)
@@ -76,6 +92,16 @@ bool ReadStrict(IReadDataStream& stream, const char* name, T& value, bool (IRead
 
 EStoredEntry ProbeStoredEntry(IReadDataStream& stream, const char* name)
 {
+    // An XML element holding its values as attributes answers without reading.
+    if (CXmlBaseDataObject* pXml = AttributesView(stream))
+    {
+        const tinyxml2::XMLElement* pElement = pXml->GetElement();
+        if (pElement == nullptr || name == nullptr)
+            return EStoredEntry::eAbsent;
+        if (pElement->Attribute(name) != nullptr)
+            return EStoredEntry::eValue;
+        return pXml->Exists(name) ? EStoredEntry::eObject : EStoredEntry::eAbsent;
+    }
     CPresenceProbe probe;
     if (stream.ReadObject(name, probe))
         return EStoredEntry::eObject;

@@ -883,6 +883,31 @@ void CAudioPluginInternalsBase::InstallCustomPropertyInits()
     }
 }
 
+void CAudioPluginInternalsBase::ReleaseHostObjects()
+{
+    for (int i = 0; i < m_InputCustomProperties.GetCount(); ++i)
+    {
+        using CFactory = CInputCustomPropertyFactories::Factory;
+        const CFactory::Item* pItem = m_InputCustomProperties.GetFactory(i).GetCurrentItem();
+        if (pItem == nullptr)
+            continue;
+        auto& value = const_cast<DataModel::Objects::IDynamicPropertyValue&>(*CFactory::ItemKind::AddressOf(pItem));
+        if (auto* pObjects = static_cast<IPreferencesConnect*>(value.QueryInterface(kPreferencesConnectId)))
+            pObjects->Disconnect();
+        if (auto* pMetadata = static_cast<IMetadataConnect*>(value.QueryInterface(kMetadataConnectId)))
+            pMetadata->Disconnect();
+    }
+    if (m_pDSP == nullptr)
+        return;
+    const auto& outputs = m_pDSP->GetOutputCustomPropertyValues();
+    for (int i = 0; i < outputs.GetCount(); ++i)
+    {
+        auto& value = const_cast<DataModel::Objects::IDynamicPropertyValue&>(outputs.GetAt(i));
+        if (auto* pObjects = static_cast<IPreferencesConnect*>(value.QueryInterface(kPreferencesConnectId)))
+            pObjects->Disconnect();
+    }
+}
+
 void CAudioPluginInternalsBase::HandAudioSetupToCustomProperties()
 {
     Core::CAutoLock lock(m_ParameterLock);
@@ -993,6 +1018,8 @@ void CAudioPluginInternalsBase::Disconnect()
 
     SubscribeInputChanged(false);
     m_pInputChangedCommand = nullptr;
+
+    ReleaseHostObjects();
 
     m_pOutputsUpdatedCommand = nullptr;
     if (m_pGUI != nullptr)

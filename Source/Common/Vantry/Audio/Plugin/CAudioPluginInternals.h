@@ -258,6 +258,8 @@ private:
     // Gives the custom-property values their host objects and, from Initialize, the audio set-up.
     void InstallCustomPropertyInits();
     void HandAudioSetupToCustomProperties();
+    // Lets every custom property value drop the host objects it was given.
+    void ReleaseHostObjects();
 
     // Timer commands and listeners.
     void OnGarbageTimer();
