@@ -1464,8 +1464,8 @@ void CAudioPluginInternalsBase::UpdateOutputsWhenDue()
     clock.Reset();
     CollectAndApply();
     ComputeOutputValues();
-    if (m_pOutputsUpdatedCommand != nullptr)
-        m_pOutputsUpdatedCommand->Execute();
+    if (Core::ICommand* pOutputsUpdated = m_pOutputsUpdatedCommand.load(std::memory_order_acquire))
+        pOutputsUpdated->Execute();
     m_bHandOverPending = !HandOverOutputs(false);
     if (m_bHandOverPending)
         m_bHandOverPending = !HandOverOutputs(false);

@@ -353,7 +353,8 @@ private:
     System::CLockableBool m_ProcessingLock{true};
     TCommandPtr<CAudioPluginInternalsBase> m_pOutputPump = nullptr;
     int32_t m_IdleTickCount = 0;
-    Core::ICommand* m_pOutputsUpdatedCommand = nullptr;
+    // Set at Connect while the pump may already tick.
+    std::atomic<Core::ICommand*> m_pOutputsUpdatedCommand{nullptr};
     bool m_bDisconnected = false;
     std::atomic<bool> m_bReadingState{false};
     CAudioCustomPropInitFactory m_CustomPropInitFactory{*this};
