@@ -194,12 +194,16 @@ TEST(AudioPluginInternalsTest, ConnectionsRecordEntries)
     EXPECT_FALSE(dynamic_cast<CDoubleValue*>(record.GetSampleRate())->IsSet());
     EXPECT_NE(nullptr, record.GetMaxBlockSize());
     EXPECT_EQ(internals.GetOptions().guiOption5, record.GetOptions().guiOption5);
-    // 27, 32-34: no presets manager, no idle command without a GUI-thread option, no
-    // custom-property factories yet.
+    // 27, 32-34: no presets manager, no idle command without a GUI-thread option, the
+    // custom-property init factory, and no custom-property factory without an internal state.
     EXPECT_EQ(nullptr, record.GetPresetsManager());
     EXPECT_EQ(nullptr, record.GetGUIIdleCommand());
-    EXPECT_EQ(nullptr, record.GetCustomPropInitFactory());
+    EXPECT_EQ(&internals.GetCustomPropInitFactory(), record.GetCustomPropInitFactory());
     EXPECT_EQ(nullptr, record.GetCustomPropertyFactory());
+    SInstance stateful({.internalState = true});
+    stateful.Connect();
+    EXPECT_EQ(static_cast<ICustomPropertyFactory*>(stateful.pInternals.get()),
+        stateful.pInternals->GetConnections().GetCustomPropertyFactory());
     // The model and the GUI object hold copies of the record.
     EXPECT_EQ(record.GetMIDIController(), internals.GetPluginModel().GetConnections().GetMIDIController());
     ASSERT_NE(nullptr, instance.pGUI);

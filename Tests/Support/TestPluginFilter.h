@@ -15,7 +15,9 @@
 #include "Vantry/Math/CConstantBinaryFunction.h"
 #include "Vantry/Math/CConstantFunction.h"
 #include "Vantry/DataModel/Objects/CEmptyDynamicPropertyValue.h"
+#include "Vantry/Serialization/IReadDataStream.h"
 #include "Vantry/Serialization/ISerializable.h"
+#include "Vantry/Serialization/IWriteDataStream.h"
 
 #include <atomic>
 #include <string>
@@ -194,14 +196,25 @@ public:
     Vantry::Audio::DSP::COutputDataSync& GetOwnClock() { return m_Clock; }
     Vantry::Audio::DSP::CFilterProductInfo& GetOwnProductInfo() { return m_ProductInfo; }
     Vantry::Audio::DSP::CProcessInfo& GetOwnProcessInfo() { return m_ProcessInfo; }
+    double& StateGain() { return m_InternalState.gain; }
+    int GetStateReads() const { return m_InternalState.reads; }
 
 private:
-    // Writes nothing and reads nothing.
+    // One value, "gain"; counts its reads.
     class CInternalState : public virtual Vantry::Serialization::ISerializable
     {
     public:
-        bool Serialize(Vantry::Serialization::IWriteDataStream&) const override { return true; }
-        bool DeSerialize(Vantry::Serialization::IReadDataStream&) override { return true; }
+        bool Serialize(Vantry::Serialization::IWriteDataStream& stream) const override
+        {
+            return stream.WriteFloat64("gain", gain);
+        }
+        bool DeSerialize(Vantry::Serialization::IReadDataStream& stream) override
+        {
+            ++reads;
+            return stream.ReadFloat64("gain", gain) || stream.IsIncremental();
+        }
+        double gain = 0.0;
+        int reads = 0;
     };
 
     class CTextValues : public virtual Vantry::Containers::IConstValueVector<const char*>

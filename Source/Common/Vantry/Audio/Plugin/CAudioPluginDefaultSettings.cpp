@@ -4,6 +4,7 @@
 #include "Vantry/DataModel/Objects/IParamPositionMapper.h"
 #include "Vantry/Serialization/ContainerStoredForm.h"
 #include "Vantry/Serialization/CXmlDataObject.h"
+#include "Vantry/Serialization/StrictValueReading.h"
 #include "Vantry/Serialization/TVectorSerializer.h"
 #include "Vantry/System/FileSystemUtilities.h"
 #include "Vantry/System/PathUtilities.h"
@@ -90,35 +91,14 @@ private:
     CMIDICCSettings& m_Settings;
 };
 
-// Text streams read any text as a number; a value stored as text must be a number whole.
-template <class T>
-bool ReadStrictNumber(Serialization::IReadDataStream& stream, const char* name, T& value)
+bool ReadStrictNumber(Serialization::IReadDataStream& stream, const char* name, double& value)
 {
-    char* pText = nullptr;
-    if (!stream.ReadString(name, pText))
-    {
-        if constexpr (std::is_same_v<T, double>)
-            return stream.ReadFloat64(name, value);
-        else
-            return stream.ReadInt32(name, value);
-    }
-    const std::unique_ptr<char[]> text(pText);
-    if (!text || !*text.get())
-        return false;
-    char* pEnd = nullptr;
-    errno = 0;
-    if constexpr (std::is_same_v<T, double>)
-    {
-        value = std::strtod(text.get(), &pEnd);
-    }
-    else
-    {
-        const long number = std::strtol(text.get(), &pEnd, 10);
-        if (number < std::numeric_limits<T>::min() || number > std::numeric_limits<T>::max())
-            return false;
-        value = static_cast<T>(number);
-    }
-    return errno == 0 && pEnd && *pEnd == '\0';
+    return Serialization::ReadStrictFloat64(stream, name, value);
+}
+
+bool ReadStrictNumber(Serialization::IReadDataStream& stream, const char* name, int32_t& value)
+{
+    return Serialization::ReadStrictInt32(stream, name, value);
 }
 
 } // namespace

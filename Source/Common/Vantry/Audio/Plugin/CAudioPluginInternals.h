@@ -6,6 +6,7 @@
 #include "Vantry/Audio/DSP/CParamsValues.h"
 #include "Vantry/Audio/DSP/FilterProperties.h"
 #include "Vantry/Audio/DSP/ProductInfo.h"
+#include "Vantry/Audio/Plugin/CAudioPluginCustomPropertyInit.h"
 #include "Vantry/Audio/Plugin/CAudioPluginModel.h"
 #include "Vantry/Audio/Plugin/CAudioPluginSetup.h"
 #include "Vantry/Audio/Plugin/CGUIConnections.h"
@@ -29,6 +30,7 @@
 #include "Vantry/System/CLockableBool.h"
 #include "Vantry/System/CMTEventProvider.h"
 #include "Vantry/System/CMessageLoop.h"
+#include "Vantry/System/RootPaths.h"
 
 #include <atomic>
 #include <cstdint>
@@ -46,7 +48,9 @@ using CProcessingSetup = DSP::ProcessingSetup;
 // plug-in model, the MIDI controller, the undo history, the thread-safe factories through
 // which other threads see the DSP's inputs and outputs, the preset banks and the instance
 // loop. A format adapter builds it, connects it once, drives it and destroys it.
-class CAudioPluginInternalsBase : public virtual Serialization::ISerializable
+class CAudioPluginInternalsBase : public virtual Serialization::ISerializable,
+                                  public virtual ICustomPropertyFactory,
+                                  public virtual ICustomPropertyHost
 {
 public:
     using IStaticSettings = Plugin::IStaticSettings;
@@ -85,12 +89,33 @@ public:
     CAudioPluginInternalsBase(const CAudioPluginInternalsBase&) = delete;
     CAudioPluginInternalsBase& operator=(const CAudioPluginInternalsBase&) = delete;
 
-    // Writes nothing until the state document exists.
+    // Writes the state document ("Preset", version 4); the keys depend on the stream's
+    // "ApplicativeContext". True when every write succeeded.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     // Disconnects, then deletes the GUI object, the DSP object and the product info copy.
     ~CAudioPluginInternalsBase() override;
-    // Reads nothing until the state document exists.
+    // A new DSP state property over the DSP and the DSP lock; the caller owns it.
+    DataModel::Objects::ICaptureCustomProperty* CreateCustomProperty() override;
+    // Reads the state document; what cannot be read falls back to the defaults (complete
+    // stream) or stays (incremental stream). Always true: the undo history restores through it.
     bool DeSerialize(Serialization::IReadDataStream& stream) override;
+
+    // The state for the host and for preset files: nothing written, and true, when the options
+    // do not save the state.
+    bool WriteState(Serialization::IWriteDataStream& stream) const;
+    // A state from outside: an XML document must have the root "Preset", and a complete
+    // document is checked whole before anything is applied. False, nothing changed, when a
+    // present entry has the wrong type, a param value is not a finite number or a stored
+    // object does not read.
+    bool ReadState(Serialization::IReadDataStream& stream);
+    // Every input param ("Bypass" included), string, curve, surface and custom property
+    // back to its default.
+    void ResetToDefaults();
+
+    AppEngine::ISkinModel* GetHostObjectsModel() override;
+    SAudioInitRecord GetAudioInitRecord() const override;
+    CAudioCustomPropInitFactory& GetCustomPropInitFactory() { return m_CustomPropInitFactory; }
+    bool IsReadingState() const { return m_bReadingState; }
 
     // Once, after construction, on the constructing thread: fills the connections record,
     // connects the plug-in model and the GUI object, and keeps the two commands (either may be
@@ -219,6 +244,22 @@ private:
     void CollectGarbage(bool customProperties);
     void RunProgramChange();
     void RescanUserPresets();
+    // The factory and user presets folders, in root order.
+    System::CRootPathList PresetRoots() const;
+    // The state reader's parts.
+    bool CheckState(Serialization::IReadDataStream& stream);
+    void ReadPresetNameAndPath(Serialization::IReadDataStream& stream);
+    void ReadMIDISettings(Serialization::IReadDataStream& stream, bool inputs);
+    void ReadInputObjects(Serialization::IReadDataStream& stream, int version);
+    void ResetInputObjects();
+    void SetCaptureOfInputs(bool begin);
+    // The current preset's index from its path; fires the preset-changed event.
+    void SettleCurrentPresetIndex();
+    // Gives the custom-property values their host objects and, from Initialize, the audio set-up.
+    void InstallCustomPropertyInits();
+    void HandAudioSetupToCustomProperties();
+    // Lets every custom property value drop the host objects it was given.
+    void ReleaseHostObjects();
 
     // Timer commands and listeners.
     void OnGarbageTimer();
@@ -312,10 +353,11 @@ private:
     System::CLockableBool m_ProcessingLock{true};
     TCommandPtr<CAudioPluginInternalsBase> m_pOutputPump = nullptr;
     int32_t m_IdleTickCount = 0;
-    // Set by Connect while the instance loop already runs.
+    // Set at Connect while the pump may already tick.
     std::atomic<Core::ICommand*> m_pOutputsUpdatedCommand{nullptr};
     bool m_bDisconnected = false;
-    bool m_bReadingState = false;
+    std::atomic<bool> m_bReadingState{false};
+    CAudioCustomPropInitFactory m_CustomPropInitFactory{*this};
     // Set by initialisation, read by the output pump.
     std::atomic<bool> m_bInitialised{false};
 };
