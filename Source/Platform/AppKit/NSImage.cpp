@@ -146,7 +146,13 @@ void DrawAtPoint(id self, SEL, CGPoint point, CGRect from, NSUInteger operation,
     cairo_clip(cr);
     cairo_set_source_surface(cr, rep->pixels, -source.origin.x * scale,
                              -(rep->size.height - CGRectGetMaxY(source)) * scale);
-    cairo_set_operator(cr, operation == 1 ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+    if (operation == 1)
+    {
+        // A copy replaces what was there with the image at the fraction's strength.
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
     cairo_paint_with_alpha(cr, std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0));
     cairo_restore(cr);
 }
