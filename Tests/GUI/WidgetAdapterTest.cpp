@@ -245,3 +245,36 @@ TEST_F(WidgetAdapterTest, AWidgetWithoutViewHasNoChildren)
         EXPECT_TRUE(iterator->IsEnd());
     }
 }
+
+TEST_F(WidgetAdapterTest, ClosingAnAdapterLetsItsViewGo)
+{
+    std::vector<std::string> log;
+    probe.log = &log;
+    // Held by the test and by its superview, then by its superview alone.
+    for (bool held : {true, false})
+    {
+        SCOPED_TRACE(held);
+        log.clear();
+        id view = NewForeign(CGRectMake(0, 0, 40, 30), probe);
+        Msg(content, "addSubview:", view);
+        if (!held)
+            Msg(view, "release");
+        auto* pAdapter = dynamic_cast<CWidgetAdapter*>(GetWidgetForView(static_cast<NSView*>(view)));
+        ASSERT_NE(pAdapter, nullptr);
+        {
+            CCounter closed(pAdapter->GetCloseEvent());
+            pAdapter->Close();
+            EXPECT_EQ(closed.Count(), 1);
+        }
+        EXPECT_EQ(pAdapter->GetNativeHandle(), nullptr);
+        EXPECT_EQ(Private::FindWidgetAdapter(static_cast<NSView*>(view)), nullptr);
+        if (held)
+        {
+            EXPECT_EQ(object_getClass(view), ForeignClass());
+            EXPECT_EQ(Msg<id>(view, "superview"), nil);
+            Msg(view, "release");
+        }
+        EXPECT_NE(std::find(log.begin(), log.end(), "foreign dealloc"), log.end());
+        delete pAdapter;
+    }
+}

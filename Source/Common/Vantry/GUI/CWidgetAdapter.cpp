@@ -168,6 +168,23 @@ void CWidgetAdapter::Detach()
     m_View = nullptr;
 }
 
+void CWidgetAdapter::Close()
+{
+    NSView* view = m_View;
+    if (!view)
+        return;
+    // Kept alive through the removal, whose deallocation would delete this adapter.
+    ObjCSend(view, Private::Sel("retain"));
+    const Class own = m_Superclass;
+    CWidgetBase::Close();
+    if (own)
+        SetRuntimeClass(view, own);
+    if (CWidgetAdapterRegistry* pRegistry = CWidgetAdapterRegistry::Get())
+        pRegistry->Erase(view, this);
+    Private::CAutoreleasePoolGuard pool;
+    ObjCSend(view, Private::Sel("release"));
+}
+
 void CWidgetAdapter::OnDealloc(INativeEvent& event)
 {
     NSView* view = m_View;

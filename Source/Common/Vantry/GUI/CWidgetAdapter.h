@@ -22,6 +22,9 @@ public:
     // Gives a view still held its own class back first.
     ~CWidgetAdapter() override;
 
+    // Removes the view from its superview and lets it go with its own class (the view may be
+    // deallocated meanwhile); the adapter stays alive without a view, as after Detach.
+    void Close() override;
     void ReservedOperationB() override {}
     void SetDrawMode(int) override {}
     // The view's "dealloc": the view gets its own class back and the adapter deletes itself.
