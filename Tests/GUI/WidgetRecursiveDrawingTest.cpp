@@ -255,30 +255,42 @@ TEST_F(WidgetRecursiveDrawingTest, WithoutCoreGraphicsContextForeignViewsDrawNot
 
 TEST_F(WidgetRecursiveDrawingTest, ATreeDrawnIntoAViewSurfaceIsPlacedAndClipped)
 {
-    id offscreen = Msg<id>(Msg<id>(ClassObject("NSView"), "alloc"), "initWithFrame:", CGRectMake(0, 0, 100, 60));
+    // At the window's backing scale: the foreign view's bitmap too. The tree lies in the window
+    // under the viewer, which covers it.
+    for (int scale : {1, 2})
     {
-        CScene scene;
-        ASSERT_TRUE(scene.Build(offscreen));
-        CViewerDrawer viewerDrawer(scene.root);
-        CTestWidget viewer;
-        viewer.pGraphics = &viewerDrawer;
-        viewer.SetSize(C2DSize(200, 100));
-        ASSERT_TRUE(viewer.CreateNativeNSView(static_cast<NSView*>(content)));
-        Msg(window, "display");
-        auto* surface = NSWindowTestCopyContent(static_cast<NSWindow*>(window));
-        ASSERT_NE(surface, nullptr);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        const auto stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
-        EXPECT_EQ(PixelOf(data, stride, 10, 10), kWhite);
-        EXPECT_EQ(PixelOf(data, stride, 25, 25), kGrey);
-        EXPECT_EQ(PixelOf(data, stride, 35, 35), kRed);
-        EXPECT_EQ(PixelOf(data, stride, 70, 45), kGreen);
-        EXPECT_EQ(PixelOf(data, stride, 65, 55), kBlack) << "upright";
-        EXPECT_EQ(PixelOf(data, stride, 85, 35), kWhite) << "the yellow subview lies outside the clip";
-        EXPECT_EQ(PixelOf(data, stride, 65, 65), kWhite) << "below the clip";
-        cairo_surface_destroy(surface);
-        EXPECT_TRUE(PictureCompare::MatchesReference(static_cast<NSWindow*>(window), "GUI", "recursive-drawing-view"));
-        viewer.Close();
+        SCOPED_TRACE(scale);
+        ASSERT_TRUE(NSScreenTestSetScreen(1920, 1080, scale));
+        id shown = AppKitTest::NewWindow(CGRectMake(0, 0, 200, 100));
+        Msg(shown, "orderFront:", nil);
+        id shownContent = Msg<id>(shown, "contentView");
+        {
+            CScene scene;
+            ASSERT_TRUE(scene.Build(shownContent));
+            CViewerDrawer viewerDrawer(scene.root);
+            CTestWidget viewer;
+            viewer.pGraphics = &viewerDrawer;
+            viewer.SetSize(C2DSize(200, 100));
+            ASSERT_TRUE(viewer.CreateNativeNSView(static_cast<NSView*>(shownContent)));
+            Msg(shown, "display");
+            auto* surface = NSWindowTestCopyContent(static_cast<NSWindow*>(shown));
+            ASSERT_NE(surface, nullptr);
+            const unsigned char* data = cairo_image_surface_get_data(surface);
+            const auto stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
+            auto at = [&](int x, int y) { return PixelOf(data, stride, x * scale, y * scale); };
+            EXPECT_EQ(at(10, 10), kWhite);
+            EXPECT_EQ(at(25, 25), kGrey);
+            EXPECT_EQ(at(35, 35), kRed);
+            EXPECT_EQ(at(70, 45), kGreen);
+            EXPECT_EQ(at(65, 55), kBlack) << "upright";
+            EXPECT_EQ(at(85, 35), kWhite) << "the yellow subview lies outside the clip";
+            EXPECT_EQ(at(65, 65), kWhite) << "below the clip";
+            cairo_surface_destroy(surface);
+            EXPECT_TRUE(PictureCompare::MatchesReference(static_cast<NSWindow*>(shown), "GUI",
+                                                         scale == 1 ? "recursive-drawing-view"
+                                                                    : "recursive-drawing-view-scale-2"));
+            viewer.Close();
+        }
+        Msg(shown, "close");
     }
-    Msg(offscreen, "release");
 }
