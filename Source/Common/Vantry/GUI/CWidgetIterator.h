@@ -5,9 +5,9 @@
 
 namespace Vantry::GUI {
 
-// Walks the framework widgets among a native widget's subviews, front to back order of the
-// subview list; with foreign views included, each foreign subview is adopted and answered
-// as its adapter. The subviews are read again on every step.
+// Walks the framework widgets among a native widget's subviews, in the order of the subview
+// list; with foreign views included, each foreign subview is adopted and answered as its
+// adapter. The subviews are read again on every step.
 class CWidgetIterator : public virtual Containers::I2WaysIterator<IWidget>
 {
 public:
