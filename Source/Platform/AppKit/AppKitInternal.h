@@ -241,6 +241,11 @@ bool PointInView(id view, CGPoint point);
 // Where a mouse event happened, in the view's coordinates.
 CGPoint EventLocationInView(id view, id event);
 
+// Bitmap image representations: a new one (retained) of the size in points at the scale (1 or
+// 2), transparent; its pixels (an ARGB32 image surface) and scale, or null when it is none.
+id NewBitmapImageRep(CGSize size, int scale);
+cairo_surface_t* BitmapImageRepPixels(id rep, int* scale);
+
 // Graphics contexts.
 id NewGraphicsContext(CGContextRef port, bool flipped);
 void SetGraphicsContextFlipped(id context, bool flipped);

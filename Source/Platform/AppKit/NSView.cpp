@@ -4,6 +4,7 @@
 #include <AppKit/AppKitTestHooks.h>
 
 #include "AppKit/AppKitInternal.h"
+#include "CoreGraphics/CGWindowContext.h"
 
 #include <algorithm>
 #include <atomic>
@@ -575,6 +576,9 @@ BOOL PerformKeyEquivalent(id self, SEL sel, id event)
     return NO;
 }
 
+id BitmapImageRepForCaching(id self, SEL, CGRect rect);
+void CacheDisplayInRect(id self, SEL cmd, CGRect rect, id rep);
+
 void RegisterViewClasses()
 {
     objc_getClass("NSObject"); // the built-in classes first
@@ -637,6 +641,10 @@ void RegisterViewClasses()
     AddMethod(cls, "viewDidHide", Nothing, "v@:");
     AddMethod(cls, "viewDidUnhide", Nothing, "v@:");
     AddMethod(cls, "performKeyEquivalent:", PerformKeyEquivalent, "c@:@");
+    AddMethod(cls, "bitmapImageRepForCachingDisplayInRect:", BitmapImageRepForCaching,
+              "@@:{CGRect={CGPoint=dd}{CGSize=dd}}");
+    AddMethod(cls, "cacheDisplayInRect:toBitmapImageRep:", CacheDisplayInRect,
+              "v@:{CGRect={CGPoint=dd}{CGSize=dd}}@");
     RegisterViewTrackingMethods(cls);
 }
 
@@ -682,6 +690,47 @@ void DrawView(id view, const CGAffineTransform& toSuperBase, const CGRect& clip,
     for (id sub : subviews)
         Release(sub);
     Release(view);
+}
+
+// ---- Caching the display ---------------------------------------------------------------------
+
+id BitmapImageRepForCaching(id self, SEL, CGRect rect)
+{
+    id window = WindowOfView(self);
+    const int scale = window && Send<double>(window, Sel("backingScaleFactor")) == 2 ? 2 : 1;
+    return objc_autorelease(NewBitmapImageRep(CGRectStandardize(rect).size, scale));
+}
+
+// Draws the view and its subviews, as the display cycle would, into the representation: the
+// rectangle (the view's coordinates) fills it, upright.
+void CacheDisplayInRect(id self, SEL cmd, CGRect rect, id rep)
+{
+    CheckMainThread(self, cmd);
+    int scale = 1;
+    cairo_surface_t* pixels = BitmapImageRepPixels(rep, &scale);
+    rect = CGRectStandardize(rect);
+    if (!pixels || CGRectIsEmpty(rect))
+        return;
+    CGContextRef context = CGWindowContextCreate(pixels, scale);
+    if (!context)
+        return;
+    id graphicsContext = NewGraphicsContext(context, false);
+    id previous = CurrentGraphicsContext();
+    RetainObject(previous);
+    SetCurrentGraphicsContext(graphicsContext);
+    // From the view's coordinates to the bitmap's (y up from its bottom edge).
+    const CGAffineTransform toBase =
+        IsFlipped(self) ? CGAffineTransformMake(1, 0, 0, -1, -rect.origin.x, rect.origin.y + rect.size.height)
+                        : CGAffineTransformMakeTranslation(-rect.origin.x, -rect.origin.y);
+    const CGRect all = CGRectMake(0, 0, rect.size.width, rect.size.height);
+    const std::vector<CGRect> dirty(1, all);
+    DrawView(self, CGAffineTransformConcat(CGAffineTransformInvert(ToSuper(self)), toBase), all, context,
+             graphicsContext, dirty);
+    SetCurrentGraphicsContext(previous);
+    ReleaseObject(previous);
+    ReleaseObject(graphicsContext);
+    CGContextFlush(context);
+    CGContextRelease(context);
 }
 
 void TakeDirty(id view, const CGAffineTransform& toSuperBase, const CGRect& clip, std::vector<CGRect>& out)

@@ -14,6 +14,9 @@
 //                          -isOpaque (NO) -canBecomeKeyView (NO) -visibleRect
 //                          -setWantsLayer: -wantsLayer -layer (nil) -setDrawsAsynchronously:
 //                          -setAlphaValue: -alphaValue (1; kept, not applied to drawing)
+//                          -bitmapImageRepForCachingDisplayInRect: (NSImage.h)
+//                          -cacheDisplayInRect:toBitmapImageRep: (the view and its shown
+//                          subviews drawn as the display cycle would, whatever their window)
 //                          sent to the view: "viewDidMoveToWindow", "viewDidHide",
 //                          "viewDidUnhide", "dealloc"
 //

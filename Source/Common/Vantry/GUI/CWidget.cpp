@@ -3,6 +3,8 @@
 #include "Vantry/GUI/ApplicationActivation.h"
 #include "Vantry/GUI/CCursor.h"
 #include "Vantry/GUI/COSXGUIEvents.h"
+#include "Vantry/GUI/CWidgetAdapter.h"
+#include "Vantry/GUI/CWidgetIterator.h"
 #include "Vantry/GUI/CocoaUtilities.h"
 #include "Vantry/GUI/Conversions.h"
 #include "Vantry/GUI/GUIServices.h"
@@ -249,7 +251,7 @@ void CWidgetRoot::ApplyToNativeHandle(INativeHandleHandler* pHandler, void* pVal
 
 // CWidgetBase
 
-CWidgetBase::CWidgetBase() : m_RedrawCommand(this, &CWidgetBase::DisplayIfNeeded)
+CWidgetBase::CWidgetBase() : m_RedrawCommand(this, &CWidgetBase::DisplayIfNeeded), m_RecursiveDrawer(this)
 {
     EnsureApplicationCanShowWindows();
     if (Class tracker = GetTrackerClass())
@@ -339,12 +341,12 @@ void CWidgetBase::DisplayIfNeeded()
 IWidget* CWidgetBase::GetHostWidget()
 {
     NSView* parent = GetNativeParentView(m_View);
-    return parent ? WidgetFromNativeView(parent) : nullptr;
+    return GetWidgetForView(parent);
 }
 
-CWidgetIterator* CWidgetBase::CreateChildIterator(bool)
+CWidgetIterator* CWidgetBase::CreateChildIterator(bool includeForeignViews)
 {
-    return nullptr;
+    return new CWidgetIterator(this, includeForeignViews);
 }
 
 bool CWidgetBase::CanBecomeKeyView() const
@@ -361,7 +363,7 @@ bool CWidgetBase::SetImmediateRedraw(bool immediate)
 
 Graphics::I2DDrawer* CWidgetBase::GetRecursiveDrawer()
 {
-    return nullptr;
+    return &m_RecursiveDrawer;
 }
 
 void CWidgetBase::Close()

@@ -15,6 +15,7 @@
 #include "Vantry/GUI/COSXNativeEvents.h"
 #include "Vantry/GUI/COSXThreadInvoker.h"
 #include "Vantry/GUI/COSXTimerProvider.h"
+#include "Vantry/GUI/CWidgetRecursiveDrawer.h"
 #include "Vantry/GUI/ICursor.h"
 #include "Vantry/GUI/ILightWidget.h"
 #include "Vantry/GUI/IWidget.h"
@@ -255,6 +256,7 @@ protected:
     bool m_bImmediateRedraw = false;
     Core::TCommand<CWidgetBase> m_RedrawCommand;
     NSWindow* m_LastWindow = nullptr;
+    CWidgetRecursiveDrawer m_RecursiveDrawer;
 };
 
 class CWidget : public CWidgetBase, public virtual ICreatableWidget

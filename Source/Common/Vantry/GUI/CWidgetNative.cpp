@@ -7,6 +7,7 @@
 
 #include "Vantry/Core/CCharString.h"
 #include "Vantry/GUI/COSXGUIEvents.h"
+#include "Vantry/GUI/CWidgetAdapter.h"
 #include "Vantry/GUI/CocoaUtilities.h"
 #include "Vantry/GUI/Conversions.h"
 #include "Vantry/GUI/GUIServices.h"
@@ -277,7 +278,9 @@ Class CWidgetBase::GetTrackerClass()
 
 CWidgetBase* CWidgetBase::WidgetFromNativeView(NSView* view)
 {
-    return dynamic_cast<CWidgetBase*>(GetWidgetOfView(view));
+    if (CWidgetBase* pWidget = dynamic_cast<CWidgetBase*>(GetWidgetOfView(view)))
+        return pWidget;
+    return FindWidgetAdapter(view);
 }
 
 Class CWidgetBase::GetNativeClass(Class superclass, const char* baseName)
