@@ -123,10 +123,7 @@ void CImageGraphics::SetAlphaImage(const ISharedBitmap& image, const ISharedBitm
 
 void CImageGraphics::SetDrawMode(int mode)
 {
-    if (mode == m_DrawMode)
-        return;
-    m_DrawMode = mode;
-    RaiseRedraw();
+    SetAndRedraw(m_DrawMode, mode);
 }
 
 Core::C2DSize CImageGraphics::GetImageSize() const
