@@ -290,6 +290,20 @@ TEST_F(GaugeTest, FillRoundsHalfUp)
     EXPECT_EQ(Drawn(), "LLU");
 }
 
+TEST_F(GaugeTest, ValuesAndMarginsFarOutsideTheirRanges)
+{
+    Build(true, 100, 20, 10, 10, false, 1e30f);
+    EXPECT_EQ(Drawn(), Runs({{'L', 90}, {'U', 10}}));
+    m_Drawer.SetValue(-1e30f);
+    EXPECT_EQ(Drawn(), Runs({{'L', 10}, {'.', 80}, {'U', 10}}));
+    m_Drawer.SetMarginBefore(INT_MAX);
+    m_Drawer.SetMarginAfter(INT_MIN);
+    m_Drawer.SetValue(0.5f);
+    EXPECT_EQ(Drawn(), std::string(100, 'L'));
+    m_Drawer.GetValueRectangle();
+    Hit();
+}
+
 TEST_F(GaugeTest, ChangesRaiseOneRedraw)
 {
     Build(true, 100, 20, 0, 0, false, 0.5f);

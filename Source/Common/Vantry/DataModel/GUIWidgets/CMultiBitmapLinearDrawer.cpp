@@ -10,8 +10,10 @@ namespace Vantry::DataModel::GUIWidgets {
 
 namespace {
 
-// Caps from skins are kept within a range whose sums with any size stay inside int.
+// Caps from skins, and fills of values far outside [0, 1], are kept within ranges whose sums
+// with a size stay inside int.
 constexpr int kMaxMargin = 1 << 24;
+constexpr int kMaxFill = 1 << 28;
 
 int ClampMargin(int margin)
 {
@@ -32,7 +34,7 @@ int CMultiBitmapLinearDrawer::GetLength() const
 int CMultiBitmapLinearDrawer::GetFill() const
 {
     const float product = static_cast<float>(GetLength()) * m_Value;
-    return Graphics::SaturateToInt(std::trunc(static_cast<double>(product) + 0.5));
+    return std::clamp(Graphics::SaturateToInt(std::trunc(static_cast<double>(product) + 0.5)), -kMaxFill, kMaxFill);
 }
 
 std::array<CMultiBitmapLinearDrawer::SPiece, 4> CMultiBitmapLinearDrawer::GetPieces() const
