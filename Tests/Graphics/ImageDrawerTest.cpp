@@ -221,9 +221,10 @@ protected:
         std::string text;
         const int length = m_bHorizontal ? size.GetWidth() : size.GetHeight();
         for (int i = 0; i < length; ++i)
-            text += m_Drawer.HitTest(m_bHorizontal ? C2DPoint(i, size.GetHeight() - 1) : C2DPoint(size.GetWidth() - 1, i))
-                        ? 'L'
-                        : 'U';
+        {
+            const C2DPoint point = m_bHorizontal ? C2DPoint(i, size.GetHeight() - 1) : C2DPoint(size.GetWidth() - 1, i);
+            text += m_Drawer.HitTest(point) ? 'L' : 'U';
+        }
         return text;
     }
 

@@ -26,7 +26,8 @@ using GraphicsPtr = std::unique_ptr<Graphics::I2DGraphics>;
 namespace {
 
 // A 32-bit opaque picture whose pixels the function gives as 0xRRGGBB.
-std::unique_ptr<Graphics::CDIBBitmap> NewPicture(int width, int height, const std::function<std::uint32_t(int, int)>& colour)
+std::unique_ptr<Graphics::CDIBBitmap> NewPicture(int width, int height,
+                                                 const std::function<std::uint32_t(int, int)>& colour)
 {
     auto pBitmap = std::make_unique<Graphics::CDIBBitmap>(C2DSize(width, height), 32);
     auto* pBytes = static_cast<unsigned char*>(pBitmap->GetPixels());
