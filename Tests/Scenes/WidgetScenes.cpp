@@ -1,9 +1,10 @@
 // Scenes of native widgets: a widget whose graphics are a colour fill and a line of text.
 
+#include "SceneWidget.h"
+
 #include "Support/AppKitTestSupport.h"
 #include "Support/SnapshotScenes.h"
 #include "Vantry/Core/CEventProvider.h"
-#include "Vantry/GUI/CWidget.h"
 #include "Vantry/Graphics/C2DGraphics.h"
 #include "Vantry/Graphics/CFont.h"
 #include "Vantry/Graphics/CFontDescription.h"
@@ -61,38 +62,14 @@ private:
     Graphics::CTextDrawer m_TextDrawer;
 };
 
-// Lets its graphics (and their font) go with the view, so that the font library can be reset
-// once the scene's window is closed.
-class CSceneWidget : public GUI::CWidget
-{
-public:
-    CSceneWidget() : m_pGraphics(std::make_unique<CColorAndText>()) { m_pGraphics->SetSize(Core::C2DSize(96, 32)); }
-    bool CreateNativeView(GUI::IWidget* pParent) override { return CreateInParentWidget(pParent); }
-    Graphics::I2DGraphics* GetGraphics() const override { return m_pGraphics.get(); }
-    void OnNativeClose(GUI::INativeEvent& event) override
-    {
-        CWidget::OnNativeClose(event);
-        m_pGraphics.reset();
-    }
-
-private:
-    std::unique_ptr<CColorAndText> m_pGraphics;
-};
-
-// The widgets live as long as the process: the windows may outlive a test's scope.
-CSceneWidget* KeptWidget()
-{
-    static std::vector<std::unique_ptr<CSceneWidget>>* kept = new std::vector<std::unique_ptr<CSceneWidget>>;
-    kept->push_back(std::make_unique<CSceneWidget>());
-    return kept->back().get();
-}
-
 NSWindow* ColorAndText(const SnapshotScenes::Options& options)
 {
     const double width = options.width > 0 ? options.width : 112;
     const double height = options.height > 0 ? options.height : 48;
     id window = AppKitTest::NewWindow(CGRectMake(0, 0, width, height), NSWindowStyleMaskBorderless);
-    CSceneWidget* pWidget = KeptWidget();
+    auto pGraphics = std::make_unique<CColorAndText>();
+    pGraphics->SetSize(Core::C2DSize(96, 32));
+    SnapshotScenes::CGraphicsWidget* pWidget = SnapshotScenes::KeptWidget(std::move(pGraphics));
     pWidget->SetPosition(Core::C2DPoint(8, 8));
     pWidget->SetSize(Core::C2DSize(96, 32));
     if (!pWidget->CreateNativeNSView(static_cast<NSView*>(AppKitTest::Msg<id>(window, "contentView"))))

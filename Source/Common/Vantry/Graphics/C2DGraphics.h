@@ -25,6 +25,15 @@ public:
 protected:
     // Raises the redraw event with the whole rectangle.
     void RaiseRedraw();
+    // Stores a different value and raises the redraw event; an equal one changes nothing.
+    template <class T>
+    void SetAndRedraw(T& member, const T& value)
+    {
+        if (member == value)
+            return;
+        member = value;
+        RaiseRedraw();
+    }
 
 private:
     Core::C2DSize m_Size;
