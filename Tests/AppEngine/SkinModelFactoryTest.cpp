@@ -12,16 +12,10 @@
 #include "Vantry/AppEngine/IAppScriptEngine.h"
 #include "Vantry/AppEngine/ICustomAction.h"
 #include "Vantry/AppEngine/ICustomActionFactory.h"
-#include "Vantry/AppEngine/TActionWrapper.h"
 #include "Vantry/Containers/CNamedAttributes.h"
-#include "Vantry/Core/CEventProvider.h"
-#include "Vantry/Core/IRefreshTime.h"
-#include "Vantry/CoreUtilities/CEventProviderMux.h"
 #include "Vantry/CoreUtilities/CMemMessageLog.h"
 #include "Vantry/DataModel/Objects/CCaptureParam.h"
 #include "Vantry/DataModel/Objects/CCaptureString.h"
-#include "Vantry/DataModel/TICaptureObjectTimerProxy.h"
-#include "Vantry/DataModel/TICaptureObjectWrapper.h"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +39,8 @@ using Vantry::AppEngine::IConstAppObjectsDictionary;
 using Vantry::AppEngine::ICustomAction;
 using Vantry::AppEngine::ICustomActionFactory;
 using Vantry::AppEngine::ICustomAppModel;
-using Vantry::AppEngine::TActionWrapper;
 using Vantry::Containers::CNamedAttributes;
 using Vantry::Containers::IConstNamedAttributes;
-using Vantry::Core::ICapture;
 using Vantry::Core::IMessageLog;
 using Vantry::CoreUtilities::CMemMessageLog;
 using Vantry::DataModel::Objects::CCaptureParam;
@@ -81,46 +73,6 @@ int CountOf(const Texts& texts, const std::string& text)
 }
 
 using TestSupport::Attributes;
-
-// A param that is also a timer proxy: records its refresh period and whether it publishes.
-class CTimedParam : public CCaptureParam,
-                    public virtual Vantry::DataModel::TICaptureObjectTimerProxy<IConstCaptureParam, ICaptureParam>,
-                    public virtual Vantry::DataModel::TICaptureObjectWrapper<double, Vantry::DataModel::Objects::IConstParamInfo>
-{
-public:
-    void Update() override {}
-    void EnableUpdate(bool enable) override { publishing = enable; }
-    void SetRefreshTime(int periodMs) override { period = periodMs; }
-    int GetRefreshTime() const override { return period; }
-    void Disconnect() override {}
-
-    int period = 50;
-    bool publishing = false;
-};
-
-// A counted user capture, as a skin UI offers it.
-class CCountedCapture : public ICapture
-{
-public:
-    Vantry::Core::IEventProvider& GetBeginCaptureEvent() const override { return m_Begin; }
-    Vantry::Core::IEventProvider& GetEndCaptureEvent() const override { return m_End; }
-    bool IsCapturing() const override { return m_nCount > 0; }
-    void BeginCapture() override
-    {
-        if (m_nCount++ == 0)
-            m_Begin.Notify();
-    }
-    void EndCapture() override
-    {
-        if (m_nCount > 0 && --m_nCount == 0)
-            m_End.Notify();
-    }
-
-private:
-    mutable Vantry::Core::CEventProvider m_Begin;
-    mutable Vantry::Core::CEventProvider m_End;
-    int m_nCount = 0;
-};
 
 // Asks the model for every id of its "needs" list when linked.
 class CAskingAction : public ICustomAction

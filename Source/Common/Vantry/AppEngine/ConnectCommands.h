@@ -179,7 +179,8 @@ public:
         if (!pEndpoint)
             return false;
         Target* pTarget = this->m_pTarget;
-        (pTarget->*this->m_Operation)(*pEndpoint);
+        const Operation operation = this->m_Operation;
+        (pTarget->*operation)(*pEndpoint);
         if (auto* pDisconnect = dynamic_cast<Core::IDisconnect*>(pTarget))
             this->ArmGuard([pDisconnect] { pDisconnect->Disconnect(); });
         return true;
@@ -207,7 +208,9 @@ public:
         Endpoint* pEndpoint = this->template Find<Endpoint>();
         if (!pEndpoint)
             return false;
-        (this->m_pTarget->*this->m_Operation)(m_bHasName ? m_Name.GetString() : this->GetId(), *pEndpoint);
+        Target* pTarget = this->m_pTarget;
+        const Operation operation = this->m_Operation;
+        (pTarget->*operation)(m_bHasName ? m_Name.GetString() : this->GetId(), *pEndpoint);
         return true;
     }
 
