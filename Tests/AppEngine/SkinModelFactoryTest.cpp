@@ -14,6 +14,7 @@
 #include "Vantry/AppEngine/ICustomActionFactory.h"
 #include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/CoreUtilities/CMemMessageLog.h"
+#include "Vantry/DataModel/Objects/CAction.h"
 #include "Vantry/DataModel/Objects/CCaptureParam.h"
 #include "Vantry/DataModel/Objects/CCaptureString.h"
 
@@ -564,4 +565,34 @@ TEST_F(SkinModelFactory, TheOpenCollectionEndsDeleteAnItemFactoryWhenNoneIsOpen)
     CSkinModelFactory factory(&log, &parser, &model, nullptr);
     EXPECT_TRUE(factory.OnCollectionEnd(nullptr));
     EXPECT_TRUE(factory.OnForEachEnd(nullptr));
+}
+
+TEST_F(SkinModelFactory, TheEnabledReaderSetsTheStateAndPublishesItOnlyWhenReferenced)
+{
+    CSkinModelFactory factory(&log, &parser, &model, nullptr);
+    Vantry::DataModel::Objects::CAction first;
+    Vantry::DataModel::Objects::CAction second;
+    EXPECT_TRUE(factory.ReadEnabledAttribute(first, Attributes({{"id", "a"}, {"enabled", "0"}}), nullptr));
+    EXPECT_FALSE(first.IsEnabled());
+    EXPECT_EQ(model.GetObjects().FindObject("a.enabled"), nullptr);
+    model.GetReferencedIds().AddId("b.enabled");
+    EXPECT_TRUE(factory.ReadEnabledAttribute(
+        second, Attributes({{"id", "b"}, {"enabled", "no"}, {"enabled.name", "On"}}), nullptr));
+    EXPECT_TRUE(second.IsEnabled());
+    auto* pEnabled = QueryInterfaceAs<ICaptureParam>(model.GetObjects().FindObject("b.enabled"));
+    ASSERT_NE(pEnabled, nullptr);
+    EXPECT_STREQ(pEnabled->GetInfo().GetName(), "On");
+    EXPECT_EQ(pEnabled->GetInfo().GetDefault(), 1.0);
+    pEnabled->SetValue(0.0);
+    EXPECT_FALSE(second.IsEnabled());
+    model.Clear();
+}
+
+TEST_F(SkinModelFactory, AConnectionWithoutItsFirstEndIsReported)
+{
+    EXPECT_TRUE(PreParse("<MODEL><PARAM_CONNECTION id2=\"b\"/><CURVE_LINK to=\"t\"/></MODEL>"));
+    EXPECT_EQ(Messages(log, IMessageLog::kError),
+              (Texts{"PARAM_CONNECTION: invalid connection, missing id1 attribute.",
+                     "CURVE_LINK: invalid link, missing from attribute."}));
+    EXPECT_FALSE(Referenced("b"));
 }

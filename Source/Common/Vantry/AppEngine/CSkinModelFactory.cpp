@@ -176,10 +176,10 @@ void CSkinModelFactory::SetEndHandler(const char* pName, EndMember member)
 
 void CSkinModelFactory::RegisterElementHandlers()
 {
-    // The element families add their start handlers here, in the table's order.
+    // The element families add their start handlers here, in the table's order (ACTION's,
+    // OnActionStart, with the script actions).
     SetStartHandler(kModelElement, &CSkinModelFactory::OnModelStart);
     SetEndHandler(kModelElement, &CSkinModelFactory::OnModelEnd);
-    SetStartHandler("ACTION", &CSkinModelFactory::OnActionStart);
 }
 
 void CSkinModelFactory::ExportDefinesToParser()
