@@ -78,7 +78,8 @@ public:
             m_pSource->GetValueChangedEvent().RemoveAllListeners(&m_Listener);
         m_pSource = nullptr;
     }
-    void SetSource(IConstCaptureParam* pSource)
+    // Takes a const source, as the links do.
+    void SetSource(const IConstCaptureParam* pSource)
     {
         if (m_pSource)
             m_pSource->GetValueChangedEvent().RemoveAllListeners(&m_Listener);
@@ -88,12 +89,12 @@ public:
             m_pSource->GetValueChangedEvent().AddListener(&m_Listener);
     }
 
-    std::vector<IConstCaptureParam*> sources;
+    std::vector<const IConstCaptureParam*> sources;
     int changes = 0;
 
 private:
     TestSupport::CFunctionCommand m_Listener{[this] { ++changes; }};
-    IConstCaptureParam* m_pSource = nullptr;
+    const IConstCaptureParam* m_pSource = nullptr;
 };
 
 // Connected by reference, as an animator or a history is; disconnecting lets go.
@@ -274,13 +275,13 @@ TEST_F(ModelFactoryConnect, TheLookupNamesTheMissingIdOrTheKindItWanted)
 TEST_F(ModelFactoryConnect, AWrongTypeFailsTheCommandWithoutCallingAndARegistryWithoutLogStaysSilent)
 {
     ASSERT_TRUE(model.AddString("text", new CCaptureString("t"), nullptr, 1));
-    TConnectCommand<CFollower, IConstCaptureParam> command(&model.GetObjects(), &follower, &CFollower::SetSource,
+    TConnectCommand<CFollower, const IConstCaptureParam> command(&model.GetObjects(), &follower, &CFollower::SetSource,
                                                            "text");
     EXPECT_FALSE(command.Execute());
     EXPECT_TRUE(follower.sources.empty());
     EXPECT_EQ(Errors(modelLog), Texts{"text: Unknown read only parameter identifier (wrong object type)."});
     model.GetObjects().SetMessageLog(nullptr);
-    TConnectCommand<CFollower, IConstCaptureParam> missing(&model.GetObjects(), &follower, &CFollower::SetSource,
+    TConnectCommand<CFollower, const IConstCaptureParam> missing(&model.GetObjects(), &follower, &CFollower::SetSource,
                                                            nullptr);
     EXPECT_FALSE(missing.Execute());
     EXPECT_EQ(Errors(modelLog).size(), 1U);

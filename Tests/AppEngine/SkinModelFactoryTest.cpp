@@ -416,7 +416,8 @@ TEST_F(SkinModelFactory, ARegisteredFactoryHidesABuiltInOneAndTheTablesKeepTheir
     bool secondDeleted = false;
     CAskingFactory registered("registered.");
     EXPECT_TRUE(factory.AddCustomActionFactory("Kind", new CAskingFactory("builtin.", &builtInDeleted), true));
-    EXPECT_TRUE(factory.RegisterCustomActionFactory("Kind", &registered, false));
+    ICustomAppModel& appModel = factory;
+    EXPECT_TRUE(appModel.RegisterCustomActionFactory("Kind", &registered, false));
     EXPECT_FALSE(factory.RegisterCustomActionFactory("Kind", new CAskingFactory("", &secondDeleted), true));
     EXPECT_TRUE(secondDeleted);
     EXPECT_FALSE(factory.RegisterCustomActionFactory("", new CAskingFactory(), true));

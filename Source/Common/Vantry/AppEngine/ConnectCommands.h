@@ -48,13 +48,14 @@ VANTRY_ENDPOINT_KIND(Core::IEventProvider, "event");
 // Logs an error of the lookup into the registry's log, if it has one.
 void LogLookupError(const IAppObjectsDictionary& registry, const char* pId, const char* pKind);
 
-// The object registered under the id as the endpoint interface, or null. With report, a
-// missing object ("<id>: Unknown identifier (object does not exist).") or one without the
-// interface ("<id>: Unknown <kind> identifier (wrong object type).") is logged as an error
-// into the registry's log; a registry without a log stays silent.
+// The object registered under the id as the endpoint interface (which may be const), or
+// null. With report, a missing object ("<id>: Unknown identifier (object does not exist).")
+// or one without the interface ("<id>: Unknown <kind> identifier (wrong object type).") is
+// logged as an error into the registry's log; a registry without a log stays silent.
 template <class I>
 I* FindTypedObject(IAppObjectsDictionary& registry, const char* pId, bool report)
 {
+    using Interface = std::remove_const_t<I>;
     Runtime::IDynamicObject* pObject = registry.Find(pId);
     if (!pObject)
     {
@@ -62,9 +63,9 @@ I* FindTypedObject(IAppObjectsDictionary& registry, const char* pId, bool report
             LogLookupError(registry, pId, nullptr);
         return nullptr;
     }
-    I* pInterface = Runtime::QueryInterfaceAs<I>(pObject);
+    Interface* pInterface = Runtime::QueryInterfaceAs<Interface>(pObject);
     if (!pInterface && report)
-        LogLookupError(registry, pId, TEndpointKind<I>::kWord);
+        LogLookupError(registry, pId, TEndpointKind<Interface>::kWord);
     return pInterface;
 }
 
