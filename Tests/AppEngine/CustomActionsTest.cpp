@@ -1,6 +1,8 @@
 #include "Support/CommandTestSupport.h"
 #include "Support/TimerTestSupport.h"
 
+#include "AttributesTestSupport.h"
+
 #include "Vantry/AppEngine/AttributeReaders.h"
 #include "Vantry/AppEngine/CCustomActionConnect.h"
 #include "Vantry/AppEngine/CCustomActionWrapper.h"
@@ -214,13 +216,7 @@ int ObjectCount(CSkinModel& model)
     return count;
 }
 
-CNamedAttributes Attributes(std::initializer_list<std::pair<const char*, const char*>> values)
-{
-    CNamedAttributes attributes;
-    for (const auto& [pName, pValue] : values)
-        attributes.SetValue(pName, pValue);
-    return attributes;
-}
+using TestSupport::Attributes;
 
 class CustomActions : public ::testing::Test
 {
@@ -399,18 +395,21 @@ TEST_F(CustomActions, EnabledAndDescriptionAttributesAreReadIntoTheModelAction)
     EXPECT_EQ(actions.runs, 1);
 }
 
-TEST_F(CustomActions, ATakenIdStillSucceedsAndTheModelDestroysTheRefusedAction)
+TEST_F(CustomActions, ATakenIdStillSucceedsAndTheRefusedActionIsDestroyedNeverLinked)
 {
     modelFactory.model.GetReferencedIds().AddId("open");
     ASSERT_TRUE(CreateCustomActionByType(entry, Attributes({{"id", "open"}})));
     EXPECT_TRUE(CreateCustomActionByType(entry, Attributes({{"id", "open"}})));
     EXPECT_EQ(ObjectCount(modelFactory.model), 1);
     EXPECT_EQ(modelFactory.modelLog.GetCountOfType(IMessageLog::kError), 1);
+    EXPECT_EQ(modelFactory.links.size(), 1U);
     EXPECT_TRUE(modelFactory.Link());
-    EXPECT_EQ(actions.links, 2);
+    EXPECT_EQ(actions.links, 1);
     EXPECT_EQ(actions.destroyed, 0);
     modelFactory.model.Clear();
     EXPECT_EQ(actions.destroyed, 2);
+    // Every action that was linked was unlinked before it went.
+    EXPECT_EQ(actions.unlinks, actions.links);
 }
 
 TEST_F(CustomActions, AfterTheModelDisconnectsAnEnabledActionStillRunsItsUnlinkedAction)

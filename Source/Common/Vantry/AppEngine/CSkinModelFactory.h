@@ -1,61 +1,236 @@
 #pragma once
 
+#include "Vantry/AppEngine/ConnectCommands.h"
+#include "Vantry/AppEngine/CSkinModelExposure.h"
 #include "Vantry/AppEngine/CustomActionFactoryEntry.h"
 #include "Vantry/AppEngine/ICustomActionHost.h"
+#include "Vantry/AppEngine/ICustomAppModel.h"
+#include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/Core/CCharString.h"
+#include "Vantry/Core/ICommand.h"
 #include "Vantry/CoreUtilities/CCharStringEquals.h"
 #include "Vantry/CoreUtilities/CCharStringHash.h"
 
+#include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <vector>
+
+namespace Vantry::Core {
+class ICapture;
+}
 
 namespace Vantry::AppEngine {
 
+class CForEachSkinCollection;
+class CModelState;
+class CSkinCollection;
+class CSkinCollectionBase;
+class CSkinParser;
+class IAppScriptEngine;
 class ICustomActionFactory;
+class ISkinCollectionItemFactory;
 
 // The model element factory: turns the MODEL elements of an ORBIX document into model
-// objects of a skin model. Declared here: its custom action factory tables, the ACTION
-// element handlers of both passes and what custom actions use of it.
-class CSkinModelFactory : public virtual ICustomActionHost
+// objects of a skin model. A document is read twice: the pre-parse pass notes the ids the
+// document names in the referenced-id set, the build pass makes the named objects and queues
+// the connections by id, which the build steps run once the whole document is read. Runs on
+// the thread that reads the document; takes no lock.
+class CSkinModelFactory : public virtual ICustomAppModel, public virtual ICustomActionHost
 {
 public:
+    // The log, parser and models are not owned; the target model, when given, receives the
+    // own model's objects at the end of a build and provides the registry and id sets.
+    CSkinModelFactory(Core::IMessageLog* pLog, CSkinParser* pParser, ISkinModel* pModel, ISkinModel* pTargetModel);
+    ~CSkinModelFactory() override;
+
+    CSkinModelFactory(const CSkinModelFactory&) = delete;
+    CSkinModelFactory& operator=(const CSkinModelFactory&) = delete;
+
     // Both give the factory the message log, then enter it under the name in the table of
     // factories registered from outside, respectively the built-in table. A null or empty
     // name, or one the table holds, is refused (false): the existing entry stays and the
     // offered factory is destroyed when owned.
-    bool RegisterCustomActionFactory(const char* pName, ICustomActionFactory* pFactory, bool owned);
+    bool RegisterCustomActionFactory(const char* pName, ICustomActionFactory* pFactory, bool owned) override;
     bool AddCustomActionFactory(const char* pName, ICustomActionFactory* pFactory, bool owned);
     // Removes the name from the outside table, destroying the factory when owned; false for a
     // null name or one that table lacks. The built-in table is not touched.
     bool UnregisterCustomActionFactory(const char* pName);
+    void SetDefine(const char* pName, const char* pValue) override;
+    // Forwarded to the target model, else the own model.
+    IAppScriptEngineFactory* SetScriptEngineFactory(IAppScriptEngineFactory* pFactory) override;
+
+    void SetTargetModel(ISkinModel* pTargetModel);
+    // The skin's user capture (not owned) behind "gui.BeginCapture", "gui.EndCapture" and
+    // "gui.capturing"; null for none.
+    void SetSkinUI(Core::ICapture* pSkinUI);
+    // Set for the duration of a build pass; applied to the own model at the end of a full build.
+    void SetModelState(CModelState* pState) { m_pModelState = pState; }
+    IAppScriptEngine* GetScriptEngine();
+    IAppScriptEngine* GetScriptEngineIfMade() const;
+
+    void RegisterElementHandlers();
+    void RegisterPreParseHandlers();
+    void ExportDefinesToParser();
+    // The pre-parse pass of a model description file; its result becomes the pre-parsed flag.
+    bool PreParseModel(const char* pPath);
+    // Loads a model description file: the pre-parse first unless done or not asked for (then
+    // every id counts as referenced), then the build pass, which builds at the end of MODEL.
+    bool ParseModel(const char* pPath, bool preParseFirst);
+    // Start of the root element: disables the model, applies the root's refresh periods,
+    // names the model and makes the referenced built-in objects. Always true.
+    bool CreateBuiltInObjects(const Containers::IConstNamedAttributes& attributes, bool templateBuild);
+    // The build steps; false when one failed (the later steps still run).
+    bool BuildModel();
+    // Empties the per-build state; defines, factory tables, target model and skin UI stay.
+    void Clean();
+    // End of a collection element of the UI builder: the open collection takes the item
+    // factory; without one the factory is deleted. True.
+    bool OnCollectionEnd(ISkinCollectionItemFactory* pItemFactory);
+    bool OnForEachEnd(ISkinCollectionItemFactory* pItemFactory);
+    void AddPersistentId(const char* pId);
+    // Notes the attribute's text, when present, in the referenced-id set.
+    void NoteReferencedIdAttribute(const Containers::IConstNamedAttributes& attributes, const char* pName);
+
+    // "from" and "to" (respectively "id1" and "id2") into the texts; false, with the error
+    // logged, when one of them is missing or empty.
+    bool ReadLinkEnds(const Containers::IConstNamedAttributes& attributes, Core::CCharString& from,
+                      Core::CCharString& to);
+    bool ReadConnectionEnds(const Containers::IConstNamedAttributes& attributes, Core::CCharString& id1,
+                            Core::CCharString& id2);
+    // Adds every id of a ';' list to the set, the referenced-id set when none is given.
+    void AddIdList(const char* pList, ISkinModelExposure* pSet = nullptr);
+
+    // Queue a connection by id on the link commands; the connection is undone when the
+    // registry later removes the id.
+    template <class Target, class Endpoint>
+    void AddConnectCommand(Target* pTarget, void (Target::*operation)(Endpoint*), const char* pId)
+    {
+        auto* pCommand = new TConnectCommand<Target, Endpoint>(&GetObjects(), pTarget, operation, pId);
+        pCommand->SetGuardOwner(m_pModel);
+        AddLinkCommand(pCommand);
+    }
+    template <class Target, class Endpoint>
+    void AddConnectByRefCommand(Target* pTarget, void (Target::*operation)(Endpoint&), const char* pId)
+    {
+        auto* pCommand = new TConnectByRefCommand<Target, Endpoint>(&GetObjects(), pTarget, operation, pId);
+        pCommand->SetGuardOwner(m_pModel);
+        AddLinkCommand(pCommand);
+    }
+
+    // Queues owned commands: run before the collections are pre-compiled, respectively as the
+    // collection counts are set up, respectively after the link commands.
+    void AddPreLinkCommand(Core::TIReturnCommand<bool>* pCommand);
+    void AddCollectionCountSetup(Core::ICommand* pCommand);
+    void AddPostBuildCommand(Core::TIReturnCommand<bool>* pCommand);
+    // A collection made in this build (not owned), pre-compiled in the build steps.
+    void AddCollection(CSkinCollectionBase* pCollection);
 
     Core::IMessageLog* GetMessageLog() const override;
     ISkinModel& GetSkinModel() override;
     IAppObjectsDictionary& GetObjects() override;
     ISkinModelExposure& GetReferencedIds() override;
+    ISkinModelExposure& GetScriptExposedIds();
     void AddLinkCommand(Core::TIReturnCommand<bool>* pCommand) override;
     bool ReadEnabledAttribute(Core::IEnable& object, const Containers::IConstNamedAttributes& attributes,
                               const char* pPrefix) override;
     bool ReadObjectInfoAttributes(DataModel::IObjectInfo& info, const Containers::IConstNamedAttributes& attributes,
                                   const char* pPrefix) override;
 
+    bool IsPreParsed() const { return m_bPreParsed; }
+    bool IsTemplateBuild() const { return m_bTemplateBuild; }
+    const Containers::CNamedAttributes& GetDefines() const { return m_Defines; }
+
 private:
     using CustomActionFactories =
         std::unordered_map<Core::CCharString, std::unique_ptr<CustomActionFactoryEntry>, CoreUtilities::CCharStringHash,
                            CoreUtilities::CCharStringEquals>;
+    using StartMember = bool (CSkinModelFactory::*)(const Containers::IConstNamedAttributes&);
+    using EndMember = bool (CSkinModelFactory::*)();
 
-    // ACTION in the pre-parse pass: "Script" is a script action; another type is looked up in
-    // the outside table, then the built-in one, and pre-parsed by its entry (unknown: the error
-    // type + ": unkown action type", false); an id marked "persistent" or "exposed" is entered
-    // in the referenced-id set.
-    bool OnActionPreParse(const Containers::IConstNamedAttributes& attributes);
-    // ACTION in the build pass: the same lookup, then the entry builds the action; a non-empty
-    // id takes the persistence and exposure attributes.
+    void TakeTargetSets();
+    void ImportParserDefines();
+    bool InsertFactory(CustomActionFactories& table, const char* pName, ICustomActionFactory* pFactory, bool owned);
+    CustomActionFactoryEntry* FindFactory(const char* pType);
+    void SetStartHandler(const char* pName, StartMember member);
+    void SetEndHandler(const char* pName, EndMember member);
+    void LogMessage(int type, const char* pText) const;
+    // Runs the commands in order joining their results, then deletes them.
+    static bool RunCommands(std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>>& commands);
+    ISkinModel& GetBuildModel() { return m_pTargetModel ? *m_pTargetModel : *m_pModel; }
+    void RecordCollection(const Containers::IConstNamedAttributes& attributes);
+    bool ReplayCollection(bool forEach);
+    // Hands the item factory to the open collection, which is forgotten; deletes it when none
+    // is open.
+    template <class C>
+    static bool AttachToOpen(C*& pOpen, ISkinCollectionItemFactory* pItemFactory);
+
+    // Build pass.
+    bool OnModelStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnModelEnd();
     bool OnActionStart(const Containers::IConstNamedAttributes& attributes);
 
-    // Keyed by type name.
+    // Pre-parse pass.
+    bool OnModelPreParse(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseLink(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseMultiLink(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseConnection(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseStoredValue(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseFunctionInvokeAction(const Containers::IConstNamedAttributes& attributes);
+    bool OnActionPreParse(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseActionTrigger(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseIdLists(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseParamSource(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseCurveValueParam(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseCurveSource(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseSurfaceValueParam(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseFormulaParam(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseFormulaCurve(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseFormulaSurface(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseCollectionStart(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseCollectionEnd();
+    bool PreParseForEachStart(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseForEachEnd();
+    bool PreParseGroup(const Containers::IConstNamedAttributes& attributes);
+    bool NoteRequiredIds(const Containers::IConstNamedAttributes& attributes);
+    // Notes the id when "persistent" or "exposed" is true.
+    void MarkId(const Containers::IConstNamedAttributes& attributes);
+    bool NoteConstantFormulaIds(const char* pFormula, const char* pName);
+    bool NoteFunctionFormulaIds(const char* pFormula, const char* pName);
+    bool NoteBinaryFunctionFormulaIds(const char* pFormula, const char* pName);
+    using FormulaNoter = bool (CSkinModelFactory::*)(const char*, const char*);
+    // A formula element of a non-empty id: its parameters noted by the noter; then MarkId.
+    bool PreParseFormula(const Containers::IConstNamedAttributes& attributes, FormulaNoter note);
+    template <class F>
+    bool NoteFormulaIds(F* pFunction, const char* pName);
+
+    // Declaration order follows the factory's data model.
+    CModelState* m_pModelState = nullptr;
+    std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>> m_PreLinkCommands;
+    std::vector<CSkinCollectionBase*> m_Collections;
+    std::vector<std::unique_ptr<Core::ICommand>> m_CollectionCountSetups;
+    std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>> m_LinkCommands;
+    std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>> m_PostBuildCommands;
+    CSkinModelExposure m_PersistentIds;
+    Core::IMessageLog* m_pLog;
+    CSkinParser* m_pParser;
+    ISkinModel* m_pModel;
+    ISkinModel* m_pTargetModel;
+    IAppObjectsDictionary* m_pObjects = nullptr;
+    ISkinModelExposure* m_pReferencedIds = nullptr;
+    ISkinModelExposure* m_pScriptExposedIds = nullptr;
+    bool m_bPreParsed = false;
+    CForEachSkinCollection* m_pOpenForEach = nullptr;
+    CSkinCollection* m_pOpenCollection = nullptr;
+    Containers::CNamedAttributes m_Defines;
+    std::map<std::string, int> m_ScriptSourceCounter;
     CustomActionFactories m_RegisteredFactories;
     CustomActionFactories m_BuiltInFactories;
+    Core::ICapture* m_pSkinUI = nullptr;
+    bool m_bTemplateBuild = false;
+    // The attributes of the collection element being recorded in the pre-parse.
+    std::unique_ptr<Containers::CNamedAttributes> m_pRecordedAttributes;
 };
 
 } // namespace Vantry::AppEngine

@@ -105,6 +105,8 @@ public:
     bool SetElementEndHandler(const char* tag, IEndCommand* pCommand);
     // Sets a variable; variables are cleared at the end of every parse.
     void SetDefine(const char* name, const char* value);
+    // The defines set so far, by name.
+    const Containers::CNamedAttributes& GetDefines() const { return m_variables; }
     void SetRootPath(const char* path);
     const char* GetRootPath() const { return m_rootPath.GetString(); }
     // The number of elements REPEAT and template instances may replay in one parse; once it is

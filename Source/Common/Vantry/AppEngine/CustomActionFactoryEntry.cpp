@@ -70,10 +70,12 @@ bool CreateCustomActionByType(CustomActionFactoryEntry& entry, const Containers:
     ISkinModelExposure& referenced = modelFactory.GetReferencedIds();
     if (!referenced.Contains(pId))
         return true;
-    modelFactory.AddLinkCommand(new CCustomActionConnect(&modelFactory, pAction));
     modelFactory.ReadEnabledAttribute(*pWrapper, attributes, nullptr);
     modelFactory.ReadObjectInfoAttributes(pWrapper->GetDescription(), attributes, nullptr);
-    modelFactory.GetSkinModel().AddDisconnectableAction(pId, pWrapper.release(), &referenced, 1);
+    // A refused action (a taken id) is never linked: the model keeps it only to destroy it and
+    // would not unlink it first.
+    if (modelFactory.GetSkinModel().AddDisconnectableAction(pId, pWrapper.release(), &referenced, 1))
+        modelFactory.AddLinkCommand(new CCustomActionConnect(&modelFactory, pAction));
     return true;
 }
 

@@ -1,0 +1,526 @@
+#include "Vantry/AppEngine/CSkinModelFactory.h"
+
+#include "Vantry/AppEngine/AttributeReaders.h"
+#include "Vantry/AppEngine/CAppObjectsDictionary.h"
+#include "Vantry/AppEngine/CForEachSkinCollection.h"
+#include "Vantry/AppEngine/CSkinCollection.h"
+#include "Vantry/AppEngine/CSkinParser.h"
+#include "Vantry/AppEngine/IAppScriptEngine.h"
+#include "Vantry/AppEngine/ICustomActionFactory.h"
+#include "Vantry/AppEngine/ISkinCollectionItemFactory.h"
+#include "Vantry/Containers/IConstNamedAttributes.h"
+#include "Vantry/Core/IMessageLog.h"
+#include "Vantry/Core/TArgReturnCommand.h"
+#include "Vantry/Core/TReturnCommand.h"
+
+#include <cfloat>
+#include <cstdio>
+#include <utility>
+
+namespace Vantry::AppEngine {
+
+using Containers::IConstNamedAttributes;
+
+namespace {
+
+// The build pass's start handlers, in the order they are registered.
+constexpr const char* kModelElement = "MODEL";
+
+// The registry's (id, object) pairs, in registry order.
+template <class F>
+void ForEachObject(const IAppObjectsDictionary& registry, F f)
+{
+    std::unique_ptr<Containers::IConstValueIterator<const char*>> names(registry.CreateNameIterator());
+    std::unique_ptr<Containers::IIterator<Runtime::IDynamicObject>> objects(registry.CreateIterator());
+    if (!names || !objects)
+        return;
+    names->Begin();
+    objects->Begin();
+    for (; !names->IsEnd() && !objects->IsEnd(); names->Next(), objects->Next())
+        f(names->GetValue(), objects->GetValue());
+}
+
+} // namespace
+
+CSkinModelFactory::CSkinModelFactory(Core::IMessageLog* pLog, CSkinParser* pParser, ISkinModel* pModel,
+                                     ISkinModel* pTargetModel)
+    : m_pLog(pLog), m_pParser(pParser), m_pModel(pModel), m_pTargetModel(pTargetModel)
+{
+    TakeTargetSets();
+    // The process-wide script engine factory is given to a model built without a target once
+    // the script engine offers one.
+    ImportParserDefines();
+    char text[400];
+    std::snprintf(text, sizeof text, "%f", DBL_MAX);
+    SetDefine("_PARAM_MAX_", text);
+    std::snprintf(text, sizeof text, "%llu", 1ULL << 53);
+    SetDefine("_PARAM_MAX_INT_", text);
+    RegisterElementHandlers();
+}
+
+CSkinModelFactory::~CSkinModelFactory()
+{
+    Clean();
+    m_RegisteredFactories.clear();
+    m_BuiltInFactories.clear();
+}
+
+void CSkinModelFactory::TakeTargetSets()
+{
+    ISkinModel& model = GetBuildModel();
+    m_pObjects = &model.GetObjects();
+    m_pReferencedIds = &model.GetReferencedIds();
+    m_pScriptExposedIds = &model.GetScriptExposedIds();
+}
+
+void CSkinModelFactory::ImportParserDefines()
+{
+    if (!m_pParser)
+        return;
+    m_Defines.CopyFrom(m_pParser->GetDefines());
+}
+
+void CSkinModelFactory::LogMessage(int type, const char* pText) const
+{
+    if (m_pLog)
+        m_pLog->Log(type, pText, 0);
+}
+
+bool CSkinModelFactory::InsertFactory(CustomActionFactories& table, const char* pName, ICustomActionFactory* pFactory,
+                                      bool owned)
+{
+    if (pFactory)
+        pFactory->SetMessageLog(m_pLog);
+    auto pEntry = std::make_unique<CustomActionFactoryEntry>();
+    InitCustomActionFactoryEntry(*pEntry, this, pName, pFactory, owned);
+    if (!pName || !*pName || table.find(pEntry->name) != table.end())
+        return false;
+    Core::CCharString name(pName);
+    table.emplace(std::move(name), std::move(pEntry));
+    return true;
+}
+
+bool CSkinModelFactory::RegisterCustomActionFactory(const char* pName, ICustomActionFactory* pFactory, bool owned)
+{
+    return InsertFactory(m_RegisteredFactories, pName, pFactory, owned);
+}
+
+bool CSkinModelFactory::AddCustomActionFactory(const char* pName, ICustomActionFactory* pFactory, bool owned)
+{
+    return InsertFactory(m_BuiltInFactories, pName, pFactory, owned);
+}
+
+bool CSkinModelFactory::UnregisterCustomActionFactory(const char* pName)
+{
+    if (!pName)
+        return false;
+    return m_RegisteredFactories.erase(Core::CCharString(pName)) != 0;
+}
+
+CustomActionFactoryEntry* CSkinModelFactory::FindFactory(const char* pType)
+{
+    if (!pType)
+        return nullptr;
+    const Core::CCharString type(pType);
+    if (auto found = m_RegisteredFactories.find(type); found != m_RegisteredFactories.end())
+        return found->second.get();
+    if (auto found = m_BuiltInFactories.find(type); found != m_BuiltInFactories.end())
+        return found->second.get();
+    return nullptr;
+}
+
+void CSkinModelFactory::SetDefine(const char* pName, const char* pValue)
+{
+    if (pName && *pName)
+        m_Defines.SetValue(pName, pValue ? pValue : "");
+}
+
+IAppScriptEngineFactory* CSkinModelFactory::SetScriptEngineFactory(IAppScriptEngineFactory* pFactory)
+{
+    return GetBuildModel().SetScriptEngineFactory(pFactory);
+}
+
+void CSkinModelFactory::SetTargetModel(ISkinModel* pTargetModel)
+{
+    m_pTargetModel = pTargetModel;
+    TakeTargetSets();
+}
+
+void CSkinModelFactory::SetSkinUI(Core::ICapture* pSkinUI)
+{
+    m_pSkinUI = pSkinUI;
+}
+
+IAppScriptEngine* CSkinModelFactory::GetScriptEngine()
+{
+    return GetBuildModel().GetScriptEngine();
+}
+
+IAppScriptEngine* CSkinModelFactory::GetScriptEngineIfMade() const
+{
+    return (m_pTargetModel ? m_pTargetModel : m_pModel)->GetScriptEngineIfMade();
+}
+
+void CSkinModelFactory::SetStartHandler(const char* pName, StartMember member)
+{
+    if (m_pParser)
+        m_pParser->SetElementStartHandler(
+            pName, new Core::TArgReturnCommand<CSkinModelFactory, bool, const IConstNamedAttributes&>(this, member));
+}
+
+void CSkinModelFactory::SetEndHandler(const char* pName, EndMember member)
+{
+    if (m_pParser)
+        m_pParser->SetElementEndHandler(pName, new Core::TReturnCommand<CSkinModelFactory, bool>(this, member));
+}
+
+void CSkinModelFactory::RegisterElementHandlers()
+{
+    // The element families add their start handlers here, in the table's order (ACTION's,
+    // OnActionStart, with the script actions).
+    SetStartHandler(kModelElement, &CSkinModelFactory::OnModelStart);
+    SetEndHandler(kModelElement, &CSkinModelFactory::OnModelEnd);
+}
+
+void CSkinModelFactory::ExportDefinesToParser()
+{
+    if (!m_pParser)
+        return;
+    std::unique_ptr<Containers::IConstValueIterator<const char*>> names(m_Defines.CreateNamesIterator());
+    if (!names)
+        return;
+    for (names->Begin(); !names->IsEnd(); names->Next())
+        m_pParser->SetDefine(names->GetValue(), m_Defines.GetValue(names->GetValue()));
+}
+
+bool CSkinModelFactory::PreParseModel(const char* pPath)
+{
+    if (!m_pParser)
+        return false;
+    m_pParser->Reset();
+    m_pParser->SetRootElementName(kModelElement);
+    LogMessage(Core::IMessageLog::kInfo, "Pre-Parsing the model...");
+    RegisterPreParseHandlers();
+    ExportDefinesToParser();
+    m_bPreParsed = m_pParser->ParseFile(pPath);
+    return m_bPreParsed;
+}
+
+bool CSkinModelFactory::ParseModel(const char* pPath, bool preParseFirst)
+{
+    if (!m_pParser)
+        return false;
+    if (!m_bPreParsed && preParseFirst)
+    {
+        if (!PreParseModel(pPath))
+        {
+            LogMessage(Core::IMessageLog::kError, "Fatal error: model parsing failed");
+            return false;
+        }
+    }
+    else
+    {
+        m_pReferencedIds->AddId("*");
+    }
+    LogMessage(Core::IMessageLog::kInfo, "Parsing the model...");
+    m_pParser->Reset();
+    m_pParser->SetRootElementName(kModelElement);
+    RegisterElementHandlers();
+    ExportDefinesToParser();
+    if (!m_pParser->ParseFile(pPath))
+    {
+        LogMessage(Core::IMessageLog::kError, "Fatal error: model parsing failed");
+        return false;
+    }
+    return true;
+}
+
+bool CSkinModelFactory::OnModelStart(const IConstNamedAttributes& attributes)
+{
+    return CreateBuiltInObjects(attributes, false);
+}
+
+bool CSkinModelFactory::OnModelEnd()
+{
+    return BuildModel();
+}
+
+bool CSkinModelFactory::RunCommands(std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>>& commands)
+{
+    bool result = true;
+    // Taken out first: a command may queue another, which then waits for the next build.
+    std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>> running;
+    running.swap(commands);
+    for (auto& pCommand : running)
+        result = pCommand->Execute() && result;
+    return result;
+}
+
+bool CSkinModelFactory::BuildModel()
+{
+    bool result = true;
+    ISkinModel& model = GetBuildModel();
+    if (m_pTargetModel)
+    {
+        IAppObjectsDictionary& target = m_pTargetModel->GetObjects();
+        ForEachObject(m_pModel->GetObjects(), [&](const char* pId, Runtime::IDynamicObject* pObject) {
+            result = target.Add(pId, pObject, false) && result;
+        });
+    }
+
+    LogMessage(Core::IMessageLog::kInfo, "Pre-Linking objects (managing dynamic collections)...");
+    result = RunCommands(m_PreLinkCommands) && result;
+
+    if (!m_pTargetModel || m_bTemplateBuild)
+    {
+        LogMessage(Core::IMessageLog::kInfo, "Pre-Compiling Collections...");
+        for (CSkinCollectionBase* pCollection : m_Collections)
+            result = pCollection->PreCompile() && result;
+        IAppScriptEngine* pEngine = model.GetScriptEngineIfMade();
+        if (pEngine && !m_pTargetModel)
+        {
+            LogMessage(Core::IMessageLog::kInfo, "Pre-Compiling Script Model...");
+            CAppObjectsDictionary declared;
+            ForEachObject(model.GetObjects(), [&](const char* pId, Runtime::IDynamicObject* pObject) {
+                if (m_pScriptExposedIds->Contains(pId))
+                    declared.Add(pId, pObject, false);
+            });
+            ForEachObject(model.GetScriptExposedObjects(), [&](const char* pId, Runtime::IDynamicObject* pObject) {
+                declared.Add(pId, pObject, false);
+            });
+            result = pEngine->DeclareObjects(declared, m_pLog) && result;
+        }
+        if (!m_bTemplateBuild)
+        {
+            for (CSkinCollectionBase* pCollection : m_Collections)
+                pCollection->DisconnectPrototypeItem();
+            for (CSkinCollectionBase* pCollection : m_Collections)
+                pCollection->RemovePrototypeItem();
+        }
+        m_Collections.clear();
+    }
+
+    if (!m_bTemplateBuild)
+    {
+        LogMessage(Core::IMessageLog::kInfo, "Storing objects information...");
+        ForEachObject(m_pModel->GetObjects(), [&](const char* pId, Runtime::IDynamicObject* pObject) {
+            if (m_PersistentIds.Contains(pId))
+                model.AddPersistentObject(pId, pObject, true);
+            if (m_pScriptExposedIds->Contains(pId))
+                model.AddScriptExposedObject(pId, pObject);
+        });
+        if (IAppScriptEngine* pEngine = model.GetScriptEngineIfMade())
+        {
+            if (!m_pTargetModel)
+            {
+                LogMessage(Core::IMessageLog::kInfo, "Building Script Model...");
+                result = pEngine->ExposeObjects(model.GetScriptExposedObjects(), m_pLog) && result;
+            }
+            LogMessage(Core::IMessageLog::kInfo, "Compiling Scripts...");
+            result = pEngine->Build(m_pLog) && result;
+        }
+    }
+
+    LogMessage(Core::IMessageLog::kInfo, "Setting up collections count...");
+    std::vector<std::unique_ptr<Core::ICommand>> countSetups;
+    countSetups.swap(m_CollectionCountSetups);
+    if (result && !m_bTemplateBuild)
+        for (auto& pSetup : countSetups)
+            pSetup->Execute();
+    countSetups.clear();
+
+    LogMessage(Core::IMessageLog::kInfo, "Linking objects...");
+    result = RunCommands(m_LinkCommands) && result;
+    LogMessage(Core::IMessageLog::kInfo, "Executing Post Build Commands");
+    result = RunCommands(m_PostBuildCommands) && result;
+    LogMessage(Core::IMessageLog::kInfo, "Cleaning...");
+    Clean();
+
+    if (!m_bTemplateBuild)
+    {
+        if (m_pModelState)
+            m_pModel->LoadState(*m_pModelState);
+        m_pModel->SetEnabled(true);
+    }
+    return result;
+}
+
+void CSkinModelFactory::Clean()
+{
+    m_PersistentIds.Clear();
+    m_bPreParsed = false;
+    m_ScriptSourceCounter.clear();
+    m_PreLinkCommands.clear();
+    m_CollectionCountSetups.clear();
+    m_LinkCommands.clear();
+}
+
+template <class C>
+bool CSkinModelFactory::AttachToOpen(C*& pOpen, ISkinCollectionItemFactory* pItemFactory)
+{
+    C* pCollection = std::exchange(pOpen, nullptr);
+    if (!pCollection)
+    {
+        delete pItemFactory;
+        return true;
+    }
+    pCollection->AttachItemFactory(pItemFactory);
+    return true;
+}
+
+bool CSkinModelFactory::OnCollectionEnd(ISkinCollectionItemFactory* pItemFactory)
+{
+    return AttachToOpen(m_pOpenCollection, pItemFactory);
+}
+
+bool CSkinModelFactory::OnForEachEnd(ISkinCollectionItemFactory* pItemFactory)
+{
+    return AttachToOpen(m_pOpenForEach, pItemFactory);
+}
+
+void CSkinModelFactory::AddPersistentId(const char* pId)
+{
+    m_PersistentIds.AddId(pId);
+}
+
+void CSkinModelFactory::NoteReferencedIdAttribute(const IConstNamedAttributes& attributes, const char* pName)
+{
+    if (const char* pValue = attributes.GetValue(pName))
+        m_pReferencedIds->AddId(pValue);
+}
+
+namespace {
+
+// Both texts into the caller's; the error names the first missing one.
+bool ReadEnds(const IConstNamedAttributes& attributes, const char* pFirst, const char* pSecond, const char* pWhat,
+              Core::CCharString& first, Core::CCharString& second, const char* pElement, Core::IMessageLog* pLog)
+{
+    first = attributes.GetValue(pFirst);
+    second = attributes.GetValue(pSecond);
+    if (!first.IsEmpty() && !second.IsEmpty())
+        return true;
+    if (pLog)
+    {
+        Core::CCharString text(pElement ? pElement : "");
+        text.Append(pWhat);
+        text.Append(!second.IsEmpty() ? pFirst : pSecond);
+        text.Append(" attribute.");
+        pLog->Log(Core::IMessageLog::kError, text.GetString(), 0);
+    }
+    return false;
+}
+
+} // namespace
+
+bool CSkinModelFactory::ReadLinkEnds(const IConstNamedAttributes& attributes, Core::CCharString& from,
+                                     Core::CCharString& to)
+{
+    return ReadEnds(attributes, "from", "to", ": invalid link, missing ", from, to,
+                    m_pParser ? m_pParser->GetCurrentElementName() : nullptr, m_pLog);
+}
+
+bool CSkinModelFactory::ReadConnectionEnds(const IConstNamedAttributes& attributes, Core::CCharString& id1,
+                                           Core::CCharString& id2)
+{
+    return ReadEnds(attributes, "id1", "id2", ": invalid connection, missing ", id1, id2,
+                    m_pParser ? m_pParser->GetCurrentElementName() : nullptr, m_pLog);
+}
+
+void CSkinModelFactory::AddIdList(const char* pList, ISkinModelExposure* pSet)
+{
+    if (!pList)
+        return;
+    ISkinModelExposure& set = pSet ? *pSet : *m_pReferencedIds;
+    std::string piece;
+    for (const char* p = pList;; ++p)
+    {
+        if (*p == ';' || *p == '\0')
+        {
+            if (!piece.empty())
+                set.AddId(piece.c_str());
+            piece.clear();
+            if (*p == '\0')
+                break;
+        }
+        else
+        {
+            piece += *p;
+        }
+    }
+}
+
+void CSkinModelFactory::AddPreLinkCommand(Core::TIReturnCommand<bool>* pCommand)
+{
+    m_PreLinkCommands.emplace_back(pCommand);
+}
+
+void CSkinModelFactory::AddCollectionCountSetup(Core::ICommand* pCommand)
+{
+    m_CollectionCountSetups.emplace_back(pCommand);
+}
+
+void CSkinModelFactory::AddPostBuildCommand(Core::TIReturnCommand<bool>* pCommand)
+{
+    m_PostBuildCommands.emplace_back(pCommand);
+}
+
+void CSkinModelFactory::AddCollection(CSkinCollectionBase* pCollection)
+{
+    if (pCollection)
+        m_Collections.push_back(pCollection);
+}
+
+Core::IMessageLog* CSkinModelFactory::GetMessageLog() const
+{
+    return m_pLog;
+}
+
+ISkinModel& CSkinModelFactory::GetSkinModel()
+{
+    return *m_pModel;
+}
+
+IAppObjectsDictionary& CSkinModelFactory::GetObjects()
+{
+    return *m_pObjects;
+}
+
+ISkinModelExposure& CSkinModelFactory::GetReferencedIds()
+{
+    return *m_pReferencedIds;
+}
+
+ISkinModelExposure& CSkinModelFactory::GetScriptExposedIds()
+{
+    return *m_pScriptExposedIds;
+}
+
+void CSkinModelFactory::AddLinkCommand(Core::TIReturnCommand<bool>* pCommand)
+{
+    m_LinkCommands.emplace_back(pCommand);
+}
+
+bool CSkinModelFactory::OnActionStart(const IConstNamedAttributes& attributes)
+{
+    CustomActionFactoryEntry* pEntry = FindFactory(attributes.GetValue("type"));
+    if (!pEntry)
+    {
+        Core::CCharString text(attributes.GetValue("type"));
+        text.Append(": unkown action type");
+        LogMessage(Core::IMessageLog::kError, text.GetString());
+        return false;
+    }
+    if (!CreateCustomActionByType(*pEntry, attributes))
+        return false;
+    const char* pId = attributes.GetValue("id");
+    if (pId && *pId)
+    {
+        if (IsAttributeTrue(attributes, "persistent"))
+            m_PersistentIds.AddId(pId);
+        if (IsAttributeTrue(attributes, "exposed"))
+            m_pScriptExposedIds->AddId(pId);
+    }
+    return true;
+}
+
+} // namespace Vantry::AppEngine
