@@ -269,6 +269,7 @@ void Dealloc(id self, SEL sel)
         view->state = nullptr;
     }
     TrackingAreasForgetView(self);
+    DraggingForgetView(self);
     SendSuper(self, &NSView_class, sel);
 }
 
@@ -637,6 +638,7 @@ void RegisterViewClasses()
     AddMethod(cls, "viewDidUnhide", Nothing, "v@:");
     AddMethod(cls, "performKeyEquivalent:", PerformKeyEquivalent, "c@:@");
     RegisterViewTrackingMethods(cls);
+    RegisterViewDraggingMethods(cls);
 }
 
 [[maybe_unused]] const bool s_registered = (RegisterViewClasses(), true);

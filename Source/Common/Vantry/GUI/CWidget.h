@@ -15,6 +15,7 @@
 #include "Vantry/GUI/COSXNativeEvents.h"
 #include "Vantry/GUI/COSXThreadInvoker.h"
 #include "Vantry/GUI/COSXTimerProvider.h"
+#include "Vantry/GUI/CWidgetDragDrop.h"
 #include "Vantry/GUI/ICursor.h"
 #include "Vantry/GUI/ILightWidget.h"
 #include "Vantry/GUI/IWidget.h"
@@ -231,6 +232,7 @@ public:
     static CWidgetBase* WidgetFromNativeView(NSView* view);
     // The tracker's run-time class, made on first use.
     static Class GetTrackerClass();
+    CWidgetDragDrop& GetDragDrop() { return m_DragDrop; }
 
 protected:
     friend struct CNativeViewMethods;
@@ -255,6 +257,7 @@ protected:
     bool m_bImmediateRedraw = false;
     Core::TCommand<CWidgetBase> m_RedrawCommand;
     NSWindow* m_LastWindow = nullptr;
+    CWidgetDragDrop m_DragDrop;
 };
 
 class CWidget : public CWidgetBase, public virtual ICreatableWidget
