@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OperationCase{"NoReceiverCanLoad", 7, {{7, false}}, {}, 0},
                       OperationCase{"NoReceivers", 7, {}, {}, 0},
                       OperationCase{"ReceiverOutsideAllowed", 2, {{1, true}}, {}, 0}),
-    [](const ::testing::TestParamInfo<OperationCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OperationCase>& param) { return std::string(param.param.name); });
 
 TEST(DragDropTargetTest, LeavingClearsTheOperationAndTheActiveFlagWithTheirEvents)
 {
