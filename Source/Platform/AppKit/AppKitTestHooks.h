@@ -176,7 +176,7 @@ bool NSDraggingTestBeginForeign(NSPasteboard* pasteboard, NSDragOperation mask);
 // hears of the move, then the destination under the point is entered (the previous one
 // exited first) or updated. Answers the destination's operation (none without one).
 NSDragOperation NSDraggingTestMoveTo(NSWindow* window, CGPoint location, NSEventModifierFlags modifiers);
-// Drops there: a destination whose operation the mask allows is asked to prepare, then to
+// Drops there: a destination that answered an operation is asked to prepare, then to
 // perform; otherwise it is exited. The session ends with the operation performed (or none),
 // which is answered.
 NSDragOperation NSDraggingTestDrop(void);

@@ -513,7 +513,7 @@ extern "C" NSDragOperation NSDraggingTestDrop(void)
     SessionState& state = Session(session);
     NSDragOperation performed = NSDragOperationNone;
     id destination = state.destination;
-    if (destination && (state.answer & state.mask) != 0)
+    if (destination && state.answer != NSDragOperationNone)
     {
         Send(destination, Sel("retain"));
         const SEL prepare = Sel("prepareForDragOperation:");
