@@ -278,6 +278,19 @@ TEST_F(WidgetDragDropTest, RemovingATargetLeavesTheOtherTargetsTypesRegistered)
     rightTarget.reset();
 }
 
+TEST_F(WidgetDragDropTest, TargetsAddedBeforeTheViewIsMadeAreRegisteredWithIt)
+{
+    CTestWidget widget;
+    CDragDropTargetBase target;
+    CTestReceiver receiver({"com.example.early"});
+    target.AddDataReceiver(&receiver, 1);
+    ASSERT_TRUE(widget.AddDropTarget(&target));
+    widget.SetSize(C2DSize(10, 10));
+    ASSERT_TRUE(widget.CreateNativeNSView(static_cast<NSView*>(content)));
+    EXPECT_EQ(RegisteredTypes(widget.GetNativeHandle()), std::vector<std::string>{"com.example.early"});
+    widget.RemoveDropTarget(&target);
+}
+
 TEST_F(WidgetDragDropTest, TheNewestTargetOfAWidgetTakesTheDrag)
 {
     CLoggingTarget newer("newer", &log);
