@@ -210,6 +210,13 @@ void FeedTrackingAreas(id window, CGPoint location, bool dragging);
 // Drops the view's tracking areas (the view is going).
 void TrackingAreasForgetView(id view);
 void RegisterViewTrackingMethods(Class view);
+// Dragging: the views' registered types and drag sessions; the view is going.
+void RegisterViewDraggingMethods(Class view);
+void DraggingForgetView(id view);
+// Replaces the pasteboard's content with the types of the pasteboard items (retained), their
+// data to be asked of each item's provider on its first read; the providers of the items
+// written before are told the pasteboard is done with them.
+void PasteboardWriteItems(id pasteboard, const std::vector<id>& items);
 
 // Presents a modal thing through the scripted responder and records it: the next entry of
 // its kind answers (through answerOf), cancels (defaultAnswer) or runs its action inside a

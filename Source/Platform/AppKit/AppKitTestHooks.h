@@ -162,3 +162,30 @@ size_t AppKitTestScriptPending(void);
 std::vector<AppKitModalRecord> AppKitTestModalRecords(void);
 // Empties the script and the records.
 void AppKitTestResetModal(void);
+
+#include <AppKit/NSDragging.h>
+#include <CoreGraphics/CGImage.h>
+
+extern "C" {
+// The drag session: one at a time, started by a view or from outside the process.
+bool NSDraggingTestSessionRunning(void);
+// A drag from another application over the pasteboard, allowing the mask; false while one runs.
+bool NSDraggingTestBeginForeign(NSPasteboard* pasteboard, NSDragOperation mask);
+// Moves the running drag to the point of the window (base coordinates) with the modifiers held
+// (Option narrows the source's mask to Copy, Control to Link, Command to Generic): the source
+// hears of the move, then the destination under the point is entered (the previous one
+// exited first) or updated. Answers the destination's operation (none without one).
+NSDragOperation NSDraggingTestMoveTo(NSWindow* window, CGPoint location, NSEventModifierFlags modifiers);
+// Drops there: a destination that answered an operation is asked to prepare, then to
+// perform; otherwise it is exited. The session ends with the operation performed (or none),
+// which is answered.
+NSDragOperation NSDraggingTestDrop(void);
+// Ends the running drag outside any application: exited, ended with none.
+void NSDraggingTestEndOutside(void);
+// The dragging items of the running session, else of the last one ended: count, frame and
+// contents (not retained).
+size_t NSDraggingTestItemCount(void);
+bool NSDraggingTestItemFrame(size_t index, CGRect* frame, CGImageRef* contents);
+// Ends any running drag outside and forgets the last session.
+void NSDraggingTestReset(void);
+}

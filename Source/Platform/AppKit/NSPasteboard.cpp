@@ -3,7 +3,7 @@
 #include <AppKit/AppKitTestHooks.h>
 #include <AppKit/NSPasteboard.h>
 
-#include "CoreFoundation/CFInternal.h"
+#include "AppKit/AppKitInternal.h"
 
 #include <atomic>
 #include <map>
@@ -19,6 +19,8 @@ struct PasteboardEntry
 {
     CFStringRef type;
     CFDataRef data; // NULL until set
+    id item = nullptr; // the pasteboard item whose provider supplies the data; not retained
+    bool asked = false; // the provider was asked
 };
 
 struct PasteboardState
@@ -28,6 +30,7 @@ struct PasteboardState
     std::vector<PasteboardEntry> entries;
     NSInteger changeCount = 0;
     id owner = nullptr; // not retained
+    std::vector<id> items; // retained, the pasteboard items written
 };
 
 struct PasteboardObject
@@ -39,6 +42,24 @@ struct PasteboardObject
 } // namespace
 
 OBJC_BUILTIN_CLASS(NSPasteboard, "NSPasteboard", NSObject, NSObject, sizeof(PasteboardObject), 0);
+
+namespace {
+
+struct PasteboardItemState
+{
+    id provider = nullptr; // retained
+    std::vector<CFStringRef> types; // retained
+};
+
+struct PasteboardItemObject
+{
+    Class isa;
+    PasteboardItemState* state;
+};
+
+} // namespace
+
+OBJC_BUILTIN_CLASS(NSPasteboardItem, "NSPasteboardItem", NSObject, NSObject, sizeof(PasteboardItemObject), 0);
 
 namespace {
 
@@ -74,6 +95,27 @@ void DropEntries(std::vector<PasteboardEntry>& entries)
             CFRelease(entry.data);
     }
     entries.clear();
+}
+
+// The items written, taken out of the state (still retained).
+std::vector<id> TakeItems(PasteboardState& state)
+{
+    std::vector<id> items;
+    items.swap(state.items);
+    return items;
+}
+
+// Tells each item's provider that the pasteboard is done with it, then releases the items.
+void FinishItems(id pasteboard, const std::vector<id>& items)
+{
+    const SEL finished = Sel("pasteboardFinishedWithDataProvider:");
+    for (id item : items)
+    {
+        id provider = reinterpret_cast<PasteboardItemObject*>(item)->state->provider;
+        if (provider && class_respondsToSelector(object_getClass(provider), finished))
+            Send(provider, finished, pasteboard);
+        Send(item, Sel("release"));
+    }
 }
 
 id NewPasteboard(const std::string& name)
@@ -162,11 +204,18 @@ void AddTypes(std::vector<PasteboardEntry>& entries, id types)
 NSInteger DeclareTypes(id self, SEL, id types, id owner)
 {
     PasteboardState& state = State(self);
-    std::lock_guard<std::mutex> guard(state.lock);
-    DropEntries(state.entries);
-    AddTypes(state.entries, types);
-    state.owner = owner;
-    return ++state.changeCount;
+    std::vector<id> items;
+    NSInteger count = 0;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        DropEntries(state.entries);
+        items = TakeItems(state);
+        AddTypes(state.entries, types);
+        state.owner = owner;
+        count = ++state.changeCount;
+    }
+    FinishItems(self, items);
+    return count;
 }
 
 NSInteger AddTypesMethod(id self, SEL, id types, id)
@@ -193,17 +242,41 @@ BOOL SetData(id self, SEL, id data, id type)
     return YES;
 }
 
+// The data stored under the type (retained), or NULL; the item whose provider is still to be
+// asked for it (retained) in *ask.
+CFDataRef StoredData(PasteboardState& state, id type, id* ask)
+{
+    std::lock_guard<std::mutex> guard(state.lock);
+    size_t index = 0;
+    if (!Listed(state.entries, type, &index))
+        return nullptr;
+    PasteboardEntry& entry = state.entries[index];
+    if (entry.data)
+        return static_cast<CFDataRef>(CFRetain(entry.data));
+    if (ask && entry.item && !entry.asked)
+    {
+        entry.asked = true;
+        *ask = Send<id>(entry.item, Sel("retain"));
+    }
+    return nullptr;
+}
+
 id DataForType(id self, SEL, id type)
 {
     if (!IsString(type))
         return nullptr;
     PasteboardState& state = State(self);
-    CFDataRef data = nullptr;
+    id item = nullptr;
+    CFDataRef data = StoredData(state, type, &item);
+    if (item)
     {
-        std::lock_guard<std::mutex> guard(state.lock);
-        size_t index = 0;
-        if (Listed(state.entries, type, &index) && state.entries[index].data)
-            data = static_cast<CFDataRef>(CFRetain(state.entries[index].data));
+        // Asked once per type, outside the lock: the provider writes to this pasteboard.
+        id provider = reinterpret_cast<PasteboardItemObject*>(item)->state->provider;
+        const SEL provide = Sel("pasteboard:item:provideDataForType:");
+        if (provider && class_respondsToSelector(object_getClass(provider), provide))
+            Send(provider, provide, self, item, type);
+        Send(item, Sel("release"));
+        data = StoredData(state, type, nullptr);
     }
     return data ? objc_autorelease(AsId(data)) : nullptr;
 }
@@ -239,10 +312,80 @@ void Dealloc(id self, SEL sel)
     if (object->state)
     {
         DropEntries(object->state->entries);
+        FinishItems(self, TakeItems(*object->state));
         delete object->state;
         object->state = nullptr;
     }
     SendSuper(self, &NSPasteboard_class, sel);
+}
+
+// ---- Pasteboard items ------------------------------------------------------------------------
+
+PasteboardItemState& ItemState(id self)
+{
+    auto* object = reinterpret_cast<PasteboardItemObject*>(self);
+    if (!object->state)
+        object->state = new PasteboardItemState;
+    return *object->state;
+}
+
+void ReleaseItemTypes(PasteboardItemState& state)
+{
+    for (CFStringRef type : state.types)
+        CFRelease(type);
+    state.types.clear();
+}
+
+id ItemInit(id self, SEL)
+{
+    ItemState(self);
+    return self;
+}
+
+BOOL ItemSetDataProvider(id self, SEL, id provider, id types)
+{
+    if (!provider || !types || CFGetTypeID(types) != CFArrayGetTypeID())
+        return NO;
+    PasteboardItemState& state = ItemState(self);
+    Send(provider, Sel("retain"));
+    if (state.provider)
+        Send(state.provider, Sel("release"));
+    state.provider = provider;
+    CFArrayRef array = reinterpret_cast<CFArrayRef>(types);
+    for (CFIndex i = 0, n = CFArrayGetCount(array); i < n; ++i)
+    {
+        const void* type = CFArrayGetValueAtIndex(array, i);
+        if (!IsString(type))
+            continue;
+        bool listed = false;
+        for (CFStringRef existing : state.types)
+            listed = listed || CFEqual(existing, type);
+        if (!listed)
+            state.types.push_back(CFStringCreateCopy(nullptr, static_cast<CFStringRef>(type)));
+    }
+    return YES;
+}
+
+id ItemTypes(id self, SEL)
+{
+    PasteboardItemState& state = ItemState(self);
+    CFArrayRef array = CFArrayCreate(nullptr, reinterpret_cast<const void**>(state.types.data()),
+                                     static_cast<CFIndex>(state.types.size()), &kCFTypeArrayCallBacks);
+    return array ? objc_autorelease(AsId(array)) : nullptr;
+}
+
+void ItemDealloc(id self, SEL sel)
+{
+    auto* object = reinterpret_cast<PasteboardItemObject*>(self);
+    if (PasteboardItemState* state = object->state)
+    {
+        ReleaseItemTypes(*state);
+        if (state->provider)
+            Send(state->provider, Sel("release"));
+        delete state;
+        object->state = nullptr;
+    }
+    SendSuper(self, &NSPasteboardItem_class, sel);
 }
 
 void RegisterPasteboardClass()
@@ -261,6 +404,12 @@ void RegisterPasteboardClass()
     AddMethod(&NSPasteboard_meta, "generalPasteboard", GeneralPasteboard, "@@:");
     AddMethod(&NSPasteboard_meta, "pasteboardWithName:", PasteboardWithName, "@@:@");
     AddMethod(&NSPasteboard_meta, "pasteboardWithUniqueName", PasteboardWithUniqueName, "@@:");
+    Class item = &NSPasteboardItem_class;
+    _objc_registerBuiltinClass(item);
+    AddMethod(item, "init", ItemInit, "@@:");
+    AddMethod(item, "setDataProvider:forTypes:", ItemSetDataProvider, "c@:@@");
+    AddMethod(item, "types", ItemTypes, "@@:");
+    AddMethod(item, "dealloc", ItemDealloc, "v@:");
 }
 
 [[maybe_unused]] const bool s_registered = (RegisterPasteboardClass(), true);
@@ -269,21 +418,60 @@ void RegisterPasteboardClass()
 
 } // namespace PlatformImpl
 
+namespace PlatformImpl {
+
+void PasteboardWriteItems(id pasteboard, const std::vector<id>& items)
+{
+    PasteboardState& state = State(pasteboard);
+    std::vector<id> finished;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        DropEntries(state.entries);
+        finished = TakeItems(state);
+        for (id item : items)
+        {
+            if (!IsKindOf(item, &NSPasteboardItem_class))
+                continue;
+            state.items.push_back(Send<id>(item, Sel("retain")));
+            for (CFStringRef type : ItemState(item).types)
+            {
+                if (Listed(state.entries, type, nullptr))
+                    continue;
+                state.entries.push_back({CFStringCreateCopy(nullptr, type), nullptr, item, false});
+            }
+        }
+        state.owner = nullptr;
+        ++state.changeCount;
+    }
+    FinishItems(pasteboard, finished);
+}
+
+} // namespace PlatformImpl
+
 using namespace PlatformImpl;
+
+APPKIT_STRING_CONSTANT(s_dragName, "Apple CFPasteboard drag");
+NSString* const NSDragPboard = reinterpret_cast<NSString*>(&s_dragName.object);
 
 NSString* const NSGeneralPboard = reinterpret_cast<NSString*>(&s_generalName.object);
 
 extern "C" void NSPasteboardTestResetAll(void)
 {
-    Registry& registry = GetRegistry();
-    std::lock_guard<std::mutex> guard(registry.lock);
-    for (auto& named : registry.named)
+    std::vector<std::pair<id, std::vector<id>>> finished;
     {
-        PasteboardState& state = State(named.second);
-        std::lock_guard<std::mutex> stateGuard(state.lock);
-        DropEntries(state.entries);
-        state.owner = nullptr;
+        Registry& registry = GetRegistry();
+        std::lock_guard<std::mutex> guard(registry.lock);
+        for (auto& named : registry.named)
+        {
+            PasteboardState& state = State(named.second);
+            std::lock_guard<std::mutex> stateGuard(state.lock);
+            DropEntries(state.entries);
+            finished.emplace_back(named.second, TakeItems(state));
+            state.owner = nullptr;
+        }
     }
+    for (const auto& [pasteboard, items] : finished)
+        FinishItems(pasteboard, items);
 }
 
 extern "C" NSInteger NSPasteboardTestPutForeign(NSPasteboard* pasteboard, const char* type, const void* bytes,
@@ -298,13 +486,16 @@ extern "C" NSInteger NSPasteboardTestPutForeign(NSPasteboard* pasteboard, const 
     CFDataRef data = CFDataCreate(nullptr, static_cast<const UInt8*>(bytes), static_cast<CFIndex>(length));
     PasteboardState& state = State(self);
     NSInteger count = 0;
+    std::vector<id> items;
     {
         std::lock_guard<std::mutex> guard(state.lock);
         DropEntries(state.entries);
+        items = TakeItems(state);
         state.entries.push_back({typeString, data});
         state.owner = nullptr;
         count = ++state.changeCount;
     }
+    FinishItems(self, items);
     return count;
 }
 

@@ -270,6 +270,7 @@ void Dealloc(id self, SEL sel)
         view->state = nullptr;
     }
     TrackingAreasForgetView(self);
+    DraggingForgetView(self);
     SendSuper(self, &NSView_class, sel);
 }
 
@@ -646,6 +647,7 @@ void RegisterViewClasses()
     AddMethod(cls, "cacheDisplayInRect:toBitmapImageRep:", CacheDisplayInRect,
               "v@:{CGRect={CGPoint=dd}{CGSize=dd}}@");
     RegisterViewTrackingMethods(cls);
+    RegisterViewDraggingMethods(cls);
 }
 
 [[maybe_unused]] const bool s_registered = (RegisterViewClasses(), true);

@@ -289,25 +289,24 @@ void CWidgetBase::SetOpacity(float opacity)
     CWidgetRoot::SetOpacity(clamped);
 }
 
-// The drag-and-drop part comes with the drag-and-drop support; until then nothing is kept.
-bool CWidgetBase::AddDragSource(IDragDropSource*)
+bool CWidgetBase::AddDragSource(IDragDropSource* pSource)
 {
-    return false;
+    return m_DragDrop.AddDragSource(pSource);
 }
 
-bool CWidgetBase::RemoveDragSource(IDragDropSource*)
+bool CWidgetBase::RemoveDragSource(IDragDropSource* pSource)
 {
-    return false;
+    return m_DragDrop.RemoveDragSource(pSource);
 }
 
-bool CWidgetBase::AddDropTarget(IDragDropTarget*)
+bool CWidgetBase::AddDropTarget(IDragDropTarget* pTarget)
 {
-    return false;
+    return m_DragDrop.AddDropTarget(pTarget);
 }
 
-bool CWidgetBase::RemoveDropTarget(IDragDropTarget*)
+bool CWidgetBase::RemoveDropTarget(IDragDropTarget* pTarget)
 {
-    return false;
+    return m_DragDrop.RemoveDropTarget(pTarget);
 }
 
 void CWidgetBase::Invalidate(const Core::C2DRectangle& rectangle)
@@ -407,6 +406,17 @@ void CWidgetBase::OnNativeClose(INativeEvent&)
 
 void CWidgetBase::HandleNativeEvent(INativeEvent& event)
 {
+    auto* pNSEvent = dynamic_cast<COSXNativeNSEvent*>(&event);
+    NSEvent* nsEvent = event.GetNSEvent();
+    if (pNSEvent && nsEvent && ObjCSend<NSUInteger>(nsEvent, Sel("type")) == NSEventTypeLeftMouseDragged)
+    {
+        const COSXMouseEvent drag(*pNSEvent, true, false, false);
+        if (m_DragDrop.StartDrag(drag))
+        {
+            OnDragStarted();
+            return;
+        }
+    }
     DefaultProc(event);
 }
 

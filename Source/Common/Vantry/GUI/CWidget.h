@@ -15,6 +15,7 @@
 #include "Vantry/GUI/COSXNativeEvents.h"
 #include "Vantry/GUI/COSXThreadInvoker.h"
 #include "Vantry/GUI/COSXTimerProvider.h"
+#include "Vantry/GUI/CWidgetDragDrop.h"
 #include "Vantry/GUI/CWidgetRecursiveDrawer.h"
 #include "Vantry/GUI/ICursor.h"
 #include "Vantry/GUI/ILightWidget.h"
@@ -232,6 +233,7 @@ public:
     static CWidgetBase* WidgetFromNativeView(NSView* view);
     // The tracker's run-time class, made on first use.
     static Class GetTrackerClass();
+    CWidgetDragDrop& GetDragDrop() { return m_DragDrop; }
 
 protected:
     friend struct CNativeViewMethods;
@@ -257,6 +259,7 @@ protected:
     Core::TCommand<CWidgetBase> m_RedrawCommand;
     NSWindow* m_LastWindow = nullptr;
     CWidgetRecursiveDrawer m_RecursiveDrawer;
+    CWidgetDragDrop m_DragDrop;
 };
 
 class CWidget : public CWidgetBase, public virtual ICreatableWidget

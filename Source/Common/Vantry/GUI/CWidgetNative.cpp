@@ -208,10 +208,25 @@ struct CNativeViewMethods
         return !pWidget || pWidget->m_bShouldNotMoveWhileResize ? YES : NO;
     }
 
-    // The drag-and-drop part is not there yet: the answers of a view without a widget.
-    static NSUInteger DraggingUpdate(id, SEL, id) { return 0; }
-    static void DraggingExited(id, SEL, id) {}
-    static BOOL DragOperation(id, SEL, id) { return NO; }
+    // The dragging-destination messages go to the drag-and-drop part; a view without a
+    // widget answers 0 or NO.
+    template <typename R, R (CWidgetDragDrop::*Handler)(NSView*, Class, SEL, id)>
+    static R Dragging(id self, SEL cmd, id info)
+    {
+        CWidgetBase* pWidget = Widget(self);
+        if (!pWidget)
+            return R();
+        ObjCSend(self, Sel("retain"));
+        R answer = (pWidget->m_DragDrop.*Handler)(static_cast<NSView*>(self), pWidget->m_Superclass, cmd, info);
+        ObjCSend(self, Sel("release"));
+        return answer;
+    }
+
+    static void DraggingExited(id self, SEL cmd, id info)
+    {
+        if (CWidgetBase* pWidget = Widget(self))
+            pWidget->m_DragDrop.DraggingExited(static_cast<NSView*>(self), pWidget->m_Superclass, cmd, info);
+    }
 
     static CWidget* DrawingWidget(id self)
     {
@@ -328,11 +343,14 @@ Class CWidgetBase::MakeNativeClass(Class superclass, const char* className)
     AddMethodVoid(cls, Sel("viewDidMoveToWindow"), M::MovedToWindow);
     AddMethodVoidChar(cls, Sel("qlaExtSetShouldNotMoveWhileResize:"), M::SetShouldNotMove);
     AddMethodBool(cls, Sel("qlaExtShouldNotMoveWhileResize"), M::ShouldNotMove);
-    AddMethodUIntegerObject(cls, Sel("draggingEntered:"), M::DraggingUpdate);
-    AddMethodUIntegerObject(cls, Sel("draggingUpdated:"), M::DraggingUpdate);
+    AddMethodUIntegerObject(cls, Sel("draggingEntered:"),
+                            M::Dragging<NSDragOperation, &CWidgetDragDrop::DraggingEntered>);
+    AddMethodUIntegerObject(cls, Sel("draggingUpdated:"),
+                            M::Dragging<NSDragOperation, &CWidgetDragDrop::DraggingUpdated>);
     AddMethodVoidObject(cls, Sel("draggingExited:"), M::DraggingExited);
-    AddMethodBoolObject(cls, Sel("prepareForDragOperation:"), M::DragOperation);
-    AddMethodBoolObject(cls, Sel("performDragOperation:"), M::DragOperation);
+    AddMethodBoolObject(cls, Sel("prepareForDragOperation:"),
+                        M::Dragging<BOOL, &CWidgetDragDrop::PrepareForDragOperation>);
+    AddMethodBoolObject(cls, Sel("performDragOperation:"), M::Dragging<BOOL, &CWidgetDragDrop::PerformDragOperation>);
     return cls;
 }
 
@@ -363,6 +381,7 @@ void CWidgetBase::AttachObservers()
                                                              bounds, kTrackingOptions, m_Tracker, nil);
     ObjCSend<void, id>(m_View, Sel("addTrackingArea:"), m_TrackingArea);
     m_bObserversAttached = true;
+    m_DragDrop.SetView(m_View);
 }
 
 void CWidgetBase::DetachObservers()
@@ -372,6 +391,7 @@ void CWidgetBase::DetachObservers()
         ObjCSend<void, id, id, id>(DefaultCenter(), Sel("removeObserver:name:object:"), m_View,
                                    reinterpret_cast<id>(NSViewFrameDidChangeNotification), m_View);
         ObjCSend<void, id>(m_View, Sel("removeTrackingArea:"), m_TrackingArea);
+        m_DragDrop.SetView(nullptr);
     }
     ObjCSend(m_TrackingArea, Sel("release"));
     m_TrackingArea = nil;
@@ -493,6 +513,12 @@ void CWidgetBase::DispatchNativeEvent(INativeEvent& event)
     NSEvent* nsEvent = event.GetNSEvent();
     if (!nsEvent)
         return;
+    const NSUInteger type = EventType(nsEvent);
+    auto* pNSEvent = dynamic_cast<COSXNativeNSEvent*>(&event);
+    if (type == NSEventTypeLeftMouseUp)
+        m_DragDrop.ForgetPress();
+    else if (type == NSEventTypeLeftMouseDown && pNSEvent)
+        m_DragDrop.OnPress(COSXMouseEvent(*pNSEvent, true, false, false));
     NSView* view = m_View;
     HandleNativeEvent(event);
     if (WidgetFromNativeView(view))
@@ -662,8 +688,8 @@ void CWidget::HandleNativeEvent(INativeEvent& event)
     {
         const COSXMouseEvent drag = mouse();
         GetMouseTarget()->OnMouseMove(drag);
-        if (alive())
-            GetMouseTarget()->OnMouseDrag(drag);
+        if (alive() && !GetMouseTarget()->OnMouseDrag(drag) && alive() && m_DragDrop.StartDrag(drag))
+            OnDragStarted();
         return;
     }
     case NSEventTypeKeyDown:
