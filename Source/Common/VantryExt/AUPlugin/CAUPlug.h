@@ -112,6 +112,8 @@ public:
     }
     int GetInputStreamsCount() const { return m_InputStreams.GetCount(); }
     int GetOutputStreamsCount() const { return m_OutputStreams.GetCount(); }
+    const Vantry::Audio::DSP::CAudioStream& GetInputStream(int index) const { return m_InputStreams[index]; }
+    const Vantry::Audio::DSP::CAudioStream& GetOutputStream(int index) const { return m_OutputStreams[index]; }
     int32_t GetLatencySamples() const { return m_Latency.load(std::memory_order_relaxed); }
     int32_t GetTailSamples() const { return m_Tail.load(std::memory_order_relaxed); }
 
