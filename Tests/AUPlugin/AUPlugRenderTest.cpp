@@ -14,7 +14,9 @@
 #include <AudioUnit/MusicDevice.h>
 #include <CoreMIDI/MIDIServices.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace AUPluginTest;
@@ -387,20 +389,8 @@ TEST_F(AUPlugRenderTest, OutputCurvesReadAtTheHostsPoints)
 
 namespace {
 
-CFPropertyListRef SaveClassInfo(AudioUnit unit)
-{
-    CFPropertyListRef state = nullptr;
-    UInt32 size = sizeof(state);
-    EXPECT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, &size),
-        noErr);
-    return state;
-}
-
-OSStatus RestoreClassInfo(AudioUnit unit, CFPropertyListRef state)
-{
-    return AudioUnitSetProperty(
-        unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, sizeof(state));
-}
+using AUTest::RestoreClassInfo;
+using AUTest::SaveClassInfo;
 
 // A copy of the saved state with the plug-in part replaced (null: removed).
 CFMutableDictionaryRef WithPluginState(CFPropertyListRef saved, CFTypeRef value)
@@ -530,4 +520,59 @@ TEST_F(AUPlugRenderTest, FactoryPresetArraysStayValid)
     EXPECT_EQ(AudioUnitSetProperty(Unit(), kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &beyond,
                   sizeof(beyond)),
         kAudioUnitErr_InvalidProperty);
+}
+
+TEST_F(AUPlugRenderTest, DueOutputsReachTheOutputParameters)
+{
+    Open(2, 1);
+    float input = 0.5f;
+    Prepare(false, &input);
+    Product().pLastFilter->GetOutputValues().SetAt(0, 0.75);
+    AUTest::CBuffers out(2, kFrames, false);
+    // The output clock runs at 50 Hz: due after 960 frames.
+    for (int block = 0; block < 20; ++block)
+        ASSERT_EQ(Render(block * kFrames, out), noErr);
+    Float32 value = 0.0f;
+    ASSERT_EQ(AudioUnitGetParameter(Unit(), 3, kAudioUnitScope_Global, 0, &value), noErr);
+    EXPECT_FLOAT_EQ(value, 0.75f);
+}
+
+namespace {
+
+OSStatus FirstCallback(void*, const AudioTimeStamp*, UInt32, const MIDIPacketList*)
+{
+    return noErr;
+}
+
+OSStatus SecondCallback(void*, const AudioTimeStamp*, UInt32, const MIDIPacketList*)
+{
+    return noErr;
+}
+
+} // namespace
+
+// Mend: the render reads the callback and its user data as one pair while the host replaces it.
+TEST_F(AUPlugRenderTest, TheMIDIOutputCallbackIsReadAsOnePair)
+{
+    Open();
+    int first = 0;
+    int second = 0;
+    const AUMIDIOutputCallbackStruct pairs[2] = {{&FirstCallback, &first}, {&SecondCallback, &second}};
+    std::atomic<bool> done{false};
+    std::thread host([&] {
+        for (int i = 0; i < 20000; ++i)
+            AudioUnitSetProperty(Unit(), kAudioUnitProperty_MIDIOutputCallback, kAudioUnitScope_Global, 0,
+                &pairs[i % 2], sizeof(AUMIDIOutputCallbackStruct));
+        done = true;
+    });
+    int torn = 0;
+    while (!done)
+    {
+        const AUMIDIOutputCallbackStruct read = Object().GetMIDIOutputCallback();
+        if (read.midiOutputCallback != nullptr &&
+            (read.midiOutputCallback == &FirstCallback) != (read.userData == &first))
+            ++torn;
+    }
+    host.join();
+    EXPECT_EQ(torn, 0);
 }
