@@ -9,7 +9,7 @@ target_compile_definitions(${TEST_TARGET} PRIVATE
 # The end-to-end tests run the tool on the product's plug-in bundle; they are built only
 # when the bundle's target exists (its module lies in
 # Components/Morlin Multi.component/Contents/MacOS/).
-set(HOST_PLUGIN_TARGET MorlinMulti)
+set(HOST_PLUGIN_TARGET MorlinMultiComponent)
 if(TARGET ${HOST_PLUGIN_TARGET})
   add_dependencies(${TEST_TARGET} ${HOST_PLUGIN_TARGET})
   target_compile_definitions(${TEST_TARGET} PRIVATE

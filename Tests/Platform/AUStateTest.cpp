@@ -14,16 +14,12 @@ namespace {
 
 CFPropertyListRef Save(AudioUnit unit)
 {
-    CFPropertyListRef state = nullptr;
-    UInt32 size = sizeof(state);
-    EXPECT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, &size),
-              noErr);
-    return state;
+    return SaveClassInfo(unit);
 }
 
 OSStatus Restore(AudioUnit unit, CFPropertyListRef state)
 {
-    return AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, sizeof(state));
+    return RestoreClassInfo(unit, state);
 }
 
 AudioUnitParameterValue Parameter(AudioUnit unit, AudioUnitParameterID id)

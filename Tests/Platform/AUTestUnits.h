@@ -3,6 +3,8 @@
 // Small audio units for the kit's tests: a gain effect with two parameters, a two-bus unit
 // and a MIDI effect, registered once as components of this process.
 
+#include <gtest/gtest.h>
+
 #include <AudioToolbox/AudioToolbox.h>
 #include <AudioUnit/AUMIDIEffectBase.h>
 #include <AudioUnit/AUPlugInDispatch.h>
@@ -255,6 +257,21 @@ inline OSStatus FillInput(void* refCon, AudioUnitRenderActionFlags*, const Audio
             data[i] = value;
     }
     return noErr;
+}
+
+// The ClassInfo state of an instance (the caller releases it).
+inline CFPropertyListRef SaveClassInfo(AudioUnit unit)
+{
+    CFPropertyListRef state = nullptr;
+    UInt32 size = sizeof(state);
+    EXPECT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, &size),
+              noErr);
+    return state;
+}
+
+inline OSStatus RestoreClassInfo(AudioUnit unit, CFPropertyListRef state)
+{
+    return AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, sizeof(state));
 }
 
 inline OSStatus SetFormat(AudioUnit unit, AudioUnitScope scope, const AudioStreamBasicDescription& format)

@@ -194,6 +194,7 @@ public:
     ParamInfos& GetOwnInputParams() { return GetInputParams(); }
     Vantry::Math::CConstantFunction& GetOutputCurve(int index) { return m_OutputCurves.GetVector()[index]; }
     Vantry::Audio::DSP::COutputDataSync& GetOwnClock() { return m_Clock; }
+    using CBaseCoreDSPFilter::SetLatencySamples;
     Vantry::Audio::DSP::CFilterProductInfo& GetOwnProductInfo() { return m_ProductInfo; }
     Vantry::Audio::DSP::CProcessInfo& GetOwnProcessInfo() { return m_ProcessInfo; }
     double& StateGain() { return m_InternalState.gain; }

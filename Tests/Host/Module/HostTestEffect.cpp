@@ -6,7 +6,7 @@
 // whose value is x. "Fail Render" makes the render fail. Buses report the one layout tag 0
 // to hosts whose executable name begins with "live" or "Live".
 
-#include "Source/Platform/Tools/auhost/OutputCurveProperty.h"
+#include "Source/Common/VantryExt/AUPlugin/AUOutputCurveProperty.h"
 
 #include <AudioUnit/AUMIDIEffectBase.h>
 #include <AudioUnit/AUPlugInDispatch.h>

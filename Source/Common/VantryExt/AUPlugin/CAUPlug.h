@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace VantryExt::AUPlugin {
 
@@ -56,6 +57,32 @@ public:
 
     // The kit maps no controller to parameters itself.
     OSStatus HandleControlChange(UInt8, UInt8, UInt8, UInt32) override { return noErr; }
+    OSStatus HandleMidiEvent(UInt8 status, UInt8 channel, UInt8 data1, UInt8 data2, UInt32 startFrame) override;
+
+    OSStatus RenderBus(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, UInt32 bus,
+        UInt32 frames) override;
+    OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+        UInt32& dataSize, Boolean& writable) override;
+    OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* data) override;
+    OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const void* data,
+        UInt32 dataSize) override;
+    OSStatus SaveState(CFPropertyListRef* state) override;
+    OSStatus RestoreState(CFPropertyListRef state) override;
+    OSStatus GetPresets(CFArrayRef* presets) const override;
+    OSStatus NewFactoryPresetSet(const AUPreset& preset) override;
+    Float64 GetLatency() override;
+    Float64 GetTailTime() override;
+    bool SupportsTail() override { return true; }
+
+    // One block of the internals and the DSP over the streams the render set up.
+    virtual void ProcessBlock(UInt32 frames);
+    // One MIDI message from the host, for the next block and the internals' MIDI reception.
+    virtual OSStatus OnMIDIEvent(UInt8 status, UInt8 channel, UInt8 data1, UInt8 data2, UInt32 startFrame);
+    // Sets the output params from the DSP's outputs (as automation where enabled) and, when
+    // sending, their controller messages to the host's MIDI output.
+    void UpdateOutputs(bool sendMIDI);
+    // The host's MIDI output callback pair as last set, read consistently without waiting.
+    AUMIDIOutputCallbackStruct GetMIDIOutputCallback() const;
 
     // The text of a parameter's value (the normalised value given, else the current one);
     // null for an unknown ID or a param without value-to-text. The caller releases it.
@@ -85,10 +112,27 @@ public:
     }
     int GetInputStreamsCount() const { return m_InputStreams.GetCount(); }
     int GetOutputStreamsCount() const { return m_OutputStreams.GetCount(); }
+    const Vantry::Audio::DSP::CAudioStream& GetInputStream(int index) const { return m_InputStreams[index]; }
+    const Vantry::Audio::DSP::CAudioStream& GetOutputStream(int index) const { return m_OutputStreams[index]; }
     int32_t GetLatencySamples() const { return m_Latency.load(std::memory_order_relaxed); }
     int32_t GetTailSamples() const { return m_Tail.load(std::memory_order_relaxed); }
 
 private:
+    void SetMIDIOutputCallback(const AUMIDIOutputCallbackStruct& callback);
+    // Points every stream at the host's buffers (or the silent sample and the sink) and runs
+    // the block.
+    void RenderBlock(const AudioTimeStamp& timeStamp, UInt32 bus, UInt32 frames);
+    // Assigns the streams from first on to the channels of the buffer list, at most limit;
+    // answers how many were assigned.
+    int AssignStreams(Vantry::Core::Array<Vantry::Audio::DSP::CAudioStream>& streams, int first, int limit,
+        const AudioBufferList& list, UInt32 frames, bool input, bool silent);
+    void AssignSilent(Vantry::Audio::DSP::CAudioStream& stream, UInt32 frames, bool input);
+    // Zeroes the requested bus where the DSP does not feed it.
+    OSStatus TidyBus(AudioUnitRenderActionFlags& flags, UInt32 bus, UInt32 frames);
+    OSStatus GetOutputCurve(AudioUnitElement element, void* data);
+    // Builds the factory preset entries once.
+    void BuildFactoryPresets();
+
     // The parameter adapter of an ID (inputs, then outputs); null for other IDs.
     CAUParamAdapter* FindAdapter(AudioUnitParameterID id) const;
     void SetupBuses();
@@ -109,7 +153,12 @@ private:
     Vantry::Core::TDynamicVector<double> m_InitialValues;
     Vantry::Core::Array<Vantry::Audio::DSP::CAudioStream> m_InputStreams;
     Vantry::Core::Array<Vantry::Audio::DSP::CAudioStream> m_OutputStreams;
-    AUMIDIOutputCallbackStruct m_MIDIOutputCallback{nullptr, nullptr};
+    // The host's MIDI output callback pair: written by the host's thread between two steps of
+    // the sequence counter (odd while writing), read by the render without a lock.
+    std::atomic<AUMIDIOutputCallback> m_MIDIOutputProc{nullptr};
+    std::atomic<void*> m_MIDIOutputUserData{nullptr};
+    std::atomic<uint32_t> m_MIDIOutputSequence{0};
+    std::mutex m_MIDIOutputWriter;
     AudioTimeStamp m_RenderTimeStamp{};
     Vantry::Core::TDynamicVector<Vantry::Audio::MIDI::CMIDIEvent, Vantry::Core::CStepGrowthStrategy,
         Vantry::Core::TEqualOperatorCopier>

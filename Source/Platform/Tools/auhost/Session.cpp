@@ -1,6 +1,6 @@
 #include "Session.h"
 
-#include "OutputCurveProperty.h"
+#include "VantryExt/AUPlugin/AUOutputCurveProperty.h"
 
 #include <CoreFoundation/CoreFoundation.h>
 

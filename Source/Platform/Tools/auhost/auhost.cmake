@@ -4,3 +4,5 @@ if(NOT TARGET PkgConfig::SNDFILE)
   pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 endif()
 target_link_libraries(${TOOL_TARGET} PRIVATE VantryPlatform PkgConfig::SNDFILE)
+# The plug-in's private property layouts are plain C headers the tool shares with it.
+target_include_directories(${TOOL_TARGET} PRIVATE ${PROJECT_SOURCE_DIR}/Source/Common)

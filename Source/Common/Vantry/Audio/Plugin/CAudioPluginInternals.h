@@ -190,6 +190,9 @@ public:
         return m_OutputParamInfos;
     }
     DSP::IFilter* GetDSP() const { return m_pDSP; }
+    IPluginGUI* GetGUI() const { return m_pGUI; }
+    // The format adapter processes each block through it, under the processing lock.
+    DSP::CFilterBypassManager& GetBypassManager() { return m_BypassManager; }
     CAudioPluginModel& GetPluginModel() { return m_PluginModel; }
     CMIDIController& GetMIDIController() { return m_MIDIController; }
     CPluginMIDIControl& GetMIDIControl() { return m_MIDIControl; }
