@@ -170,4 +170,29 @@ TEST(CocoaViewFactory, NoViewWithoutAGUIObjectOrForABadHandle)
         EXPECT_EQ(factory.ViewFor(handle), nil);
 }
 
+TEST(CocoaViewFactory, InstancesNameTheSameClassInTheCocoaUIProperty)
+{
+    CTestHooks hooks;
+    AUTest::CUnit first(PlugComponent());
+    AUTest::CUnit second(PlugComponent());
+    ASSERT_EQ(first.status, noErr);
+    ASSERT_EQ(second.status, noErr);
+    UInt32 size = 0;
+    Boolean writable = true;
+    ASSERT_EQ(AudioUnitGetPropertyInfo(first, kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &size, &writable),
+        noErr);
+    EXPECT_EQ(size, 16u);
+    EXPECT_FALSE(writable);
+    for (AudioUnit unit : {first.unit, second.unit})
+    {
+        AudioUnitCocoaViewInfo info{};
+        size = sizeof(info);
+        ASSERT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &info, &size),
+            noErr);
+        EXPECT_EQ(Text(info.mCocoaAUViewClass[0]), FactoryName());
+        CFRelease(info.mCocoaAUViewBundleLocation);
+        CFRelease(info.mCocoaAUViewClass[0]);
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "Vantry/Audio/Plugin/IPresetsManager.h"
 #include "VantryExt/AUPlugin/AUPluginTestHooks.h"
 #include "VantryExt/AUPlugin/AUProductHooks.h"
+#include "VantryExt/AUPlugin/CocoaViewFactory.h"
 
 #include <mach-o/dyld.h>
 
@@ -325,6 +326,27 @@ void CAUPlug::SetBypassEffect(bool bypass)
 {
     AUEffectBase::SetBypassEffect(bypass);
     m_InputParams.GetAt(0).SetValue(bypass ? 1.0 : 0.0);
+}
+
+// Properties answered by the plug-in itself, in the global scope.
+
+OSStatus CAUPlug::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+    UInt32& dataSize, Boolean& writable)
+{
+    if (scope == kAudioUnitScope_Global && id == kAudioUnitProperty_CocoaUI)
+    {
+        dataSize = sizeof(AudioUnitCocoaViewInfo);
+        writable = false;
+        return noErr;
+    }
+    return AUMIDIEffectBase::GetPropertyInfo(id, scope, element, dataSize, writable);
+}
+
+OSStatus CAUPlug::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* data)
+{
+    if (scope == kAudioUnitScope_Global && id == kAudioUnitProperty_CocoaUI)
+        return GetCocoaUIProperty(data);
+    return AUMIDIEffectBase::GetProperty(id, scope, element, data);
 }
 
 // Buses, channel configurations and initialisation.

@@ -53,6 +53,10 @@ public:
         const AudioStreamBasicDescription& previous, const AudioStreamBasicDescription& format) override;
     AUElement* CreateElement(AudioUnitScope scope, AudioUnitElement element) override;
     void SetBypassEffect(bool bypass) override;
+    OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+        UInt32& dataSize, Boolean& writable) override;
+    OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+        void* data) override;
 
     // The kit maps no controller to parameters itself.
     OSStatus HandleControlChange(UInt8, UInt8, UInt8, UInt32) override { return noErr; }
