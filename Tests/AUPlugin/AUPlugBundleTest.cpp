@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <objc/runtime.h>
 
 #include <filesystem>
 #include <fstream>
@@ -118,4 +119,27 @@ TEST(AUPlugBundleTest, InstancesOfTheBundleInitialiseAt48kHz)
         b.GetInternals().GetConnections().pPackageInfo->GetName());
     for (AudioUnit unit : {first.unit, second.unit})
         EXPECT_EQ(AudioUnitUninitialize(unit), noErr);
+}
+
+TEST(AUPlugBundleTest, TheCocoaUIIsAClassOfTheBundle)
+{
+    AudioComponent component = BundleComponent();
+    ASSERT_NE(component, nullptr);
+    AUTest::CUnit unit(component);
+    ASSERT_EQ(unit.status, noErr);
+    AudioUnitCocoaViewInfo info{};
+    UInt32 size = sizeof(info);
+    ASSERT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &info, &size), noErr);
+    CFStringRef path = CFURLCopyFileSystemPath(info.mCocoaAUViewBundleLocation, kCFURLPOSIXPathStyle);
+    CFStringRef url = CFURLGetString(info.mCocoaAUViewBundleLocation);
+    char text[1024] = {};
+    ASSERT_TRUE(CFStringGetCString(path, text, sizeof(text), kCFStringEncodingUTF8));
+    EXPECT_TRUE(std::filesystem::equivalent(text, kBundle)) << text;
+    ASSERT_TRUE(CFStringGetCString(url, text, sizeof(text), kCFStringEncodingUTF8));
+    EXPECT_NE(std::string(text).back(), '/') << text;
+    ASSERT_TRUE(CFStringGetCString(info.mCocoaAUViewClass[0], text, sizeof(text), kCFStringEncodingUTF8));
+    EXPECT_NE(objc_getClass(text), nullptr) << text;
+    CFRelease(path);
+    CFRelease(info.mCocoaAUViewBundleLocation);
+    CFRelease(info.mCocoaAUViewClass[0]);
 }

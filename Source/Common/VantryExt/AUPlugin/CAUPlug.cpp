@@ -12,6 +12,7 @@
 #include "VantryExt/AUPlugin/AUProductHooks.h"
 #include "VantryExt/AUPlugin/CAUMIDITarget.h"
 #include "VantryExt/AUPlugin/CAUTransportInfo.h"
+#include "VantryExt/AUPlugin/CocoaViewFactory.h"
 
 #include <tinyxml2.h>
 
@@ -38,7 +39,6 @@ namespace {
 
 constexpr int kMIDIInputCapacity = 2048;
 constexpr float kSilenceThreshold = 1e-10f;
-constexpr AudioUnitPropertyID kPropertyGUIObject = 64000;
 constexpr AudioUnitPropertyID kPropertyAnnounced = 1000;
 constexpr Float64 kUnknownTailSeconds = 86401.0;
 const char* const kPluginStateKey = "QLA_PluginState";
@@ -978,7 +978,7 @@ OSStatus CAUPlug::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, 
         switch (id)
         {
         case kAudioUnitProperty_MIDIOutputCallbackInfo:
-        case kPropertyGUIObject:
+        case kGUIObjectProperty:
             dataSize = sizeof(void*);
             writable = false;
             return noErr;
@@ -988,6 +988,10 @@ OSStatus CAUPlug::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, 
             return noErr;
         case kPropertyAnnounced:
             dataSize = 4;
+            writable = false;
+            return noErr;
+        case kAudioUnitProperty_CocoaUI:
+            dataSize = sizeof(AudioUnitCocoaViewInfo);
             writable = false;
             return noErr;
         case kAudioUnitProperty_ParameterStringFromValue:
@@ -1042,6 +1046,8 @@ OSStatus CAUPlug::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
         const UInt32 parameters = static_cast<UInt32>(m_InputParams.GetCount() + m_OutputParams.GetCount());
         switch (id)
         {
+        case kAudioUnitProperty_CocoaUI:
+            return GetCocoaUIProperty(data);
         case kAudioUnitProperty_ParameterStringFromValue:
         {
             auto& request = *static_cast<AudioUnitParameterStringFromValue*>(data);
@@ -1068,7 +1074,7 @@ OSStatus CAUPlug::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
             *static_cast<CFArrayRef*>(data) = names;
             return noErr;
         }
-        case kPropertyGUIObject:
+        case kGUIObjectProperty:
             *static_cast<void**>(data) = m_Internals.GetGUI();
             return noErr;
         case kAudioUnitProperty_OutputCurve:
@@ -1118,7 +1124,7 @@ OSStatus CAUPlug::SaveState(CFPropertyListRef* state)
     OSStatus failure = noErr;
     try
     {
-        if (!m_Internals.Serialize(document))
+        if (!m_Internals.WriteState(document))
             failure = kAudioUnitErr_InvalidPropertyValue;
         else if (!document.SaveToString(pText) || pText == nullptr)
             failure = kAudioUnitErr_InvalidPropertyValue;
@@ -1179,7 +1185,7 @@ OSStatus CAUPlug::RestoreState(CFPropertyListRef state)
             CFRelease(previous);
         return status;
     }
-    const bool read = m_Internals.DeSerialize(*pDocument);
+    const bool read = m_Internals.ReadState(*pDocument);
     if (!read)
         AUMIDIEffectBase::RestoreState(previous);
     CFRelease(previous);

@@ -1,0 +1,198 @@
+// The editor's view factory class: made once per module under the module's name, with the
+// host's protocol and the methods a host calls.
+
+#include <gtest/gtest.h>
+
+#include "AUPlugin/AUPluginTestSupport.h"
+
+#include "Vantry/GUI/ObjCMessage.h"
+#include "Vantry/GUI/RuntimeClasses.h"
+#include "VantryExt/AUPlugin/CocoaViewFactory.h"
+
+#include <CoreGraphics/CGGeometry.h>
+#include <dlfcn.h>
+#include <objc/runtime.h>
+
+#include <memory>
+#include <string>
+
+using namespace AUPluginTest;
+using Vantry::GUI::ObjCSend;
+using Vantry::GUI::ObjCSendClass;
+using VantryExt::AUPlugin::RegisterCocoaViewFactoryClass;
+
+namespace {
+
+const char* const kViewTypes = "@@:^{ComponentInstanceRecord=[1q]}{CGSize=dd}";
+
+std::string FactoryName()
+{
+    const std::unique_ptr<char[]> pName(RegisterCocoaViewFactoryClass());
+    return pName.get();
+}
+
+Class FactoryClass()
+{
+    return objc_getClass(FactoryName().c_str());
+}
+
+// A new instance of the factory, released by the holder.
+struct CFactory
+{
+    CFactory()
+        : object(ObjCSend<id>(ObjCSendClass<id>(FactoryClass(), sel_registerName("alloc")), sel_registerName("init")))
+    {
+    }
+    ~CFactory() { ObjCSend(object, sel_registerName("release")); }
+    CFactory(const CFactory&) = delete;
+    CFactory& operator=(const CFactory&) = delete;
+
+    id ViewFor(AudioUnit unit) const
+    {
+        return ObjCSend<id>(object, sel_registerName("uiViewForAudioUnit:withSize:"), unit, CGSize{400.0, 300.0});
+    }
+
+    id object;
+};
+
+std::string Text(CFStringRef text)
+{
+    char buffer[256] = {};
+    return text && CFStringGetCString(text, buffer, sizeof(buffer), kCFStringEncodingUTF8) ? buffer : "";
+}
+
+TEST(CocoaViewFactory, TheClassIsMadeOnceUnderTheModuleName)
+{
+    const std::string name = FactoryName();
+    const std::unique_ptr<char[]> pSuffix(Vantry::GUI::MakeModuleClassName(""));
+    EXPECT_EQ(name, std::string("VantryAUCocoaViewFactory") + pSuffix.get());
+    Class cls = objc_getClass(name.c_str());
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(FactoryName(), name);
+    EXPECT_EQ(FactoryClass(), cls);
+    EXPECT_EQ(class_getSuperclass(cls), objc_getClass("NSObject"));
+    EXPECT_EQ(class_getInstanceSize(cls), class_getInstanceSize(objc_getClass("NSObject")));
+    Protocol* protocol = objc_getProtocol("AUCocoaUIBase");
+    ASSERT_NE(protocol, nullptr);
+    EXPECT_TRUE(class_conformsToProtocol(cls, protocol));
+}
+
+TEST(CocoaViewFactory, MethodsAndProtocolCarryTheirTypeEncodings)
+{
+    Class cls = FactoryClass();
+    const struct
+    {
+        const char* selector;
+        const char* types;
+    } methods[] = {{"interfaceVersion", "i@:"}, {"uiViewForAudioUnit:withSize:", kViewTypes}, {"description", "@@:"}};
+    for (const auto& method : methods)
+    {
+        Method m = class_getInstanceMethod(cls, sel_registerName(method.selector));
+        ASSERT_NE(m, nullptr) << method.selector;
+        EXPECT_STREQ(method_getTypeEncoding(m), method.types) << method.selector;
+    }
+    Protocol* protocol = objc_getProtocol("AUCocoaUIBase");
+    const struct
+    {
+        const char* selector;
+        const char* types;
+    } required[] = {{"interfaceVersion", "I@:"}, {"uiViewForAudioUnit:withSize:", kViewTypes}};
+    for (const auto& method : required)
+    {
+        const objc_method_description description =
+            protocol_getMethodDescription(protocol, sel_registerName(method.selector), YES, YES);
+        EXPECT_EQ(description.name, sel_registerName(method.selector));
+        EXPECT_STREQ(description.types, method.types) << method.selector;
+    }
+}
+
+TEST(CocoaViewFactory, DescriptionIsEditorAndInterfaceVersionIsZero)
+{
+    CFactory factory;
+    ASSERT_NE(factory.object, nullptr);
+    EXPECT_EQ(Text(ObjCSend<CFStringRef>(factory.object, sel_registerName("description"))), "Editor");
+    EXPECT_EQ(ObjCSend<int>(factory.object, sel_registerName("interfaceVersion")), 0);
+}
+
+TEST(CocoaViewFactory, ModulesShareTheProtocolAndMakeTheirOwnClasses)
+{
+    const std::string own = FactoryName();
+    Protocol* protocol = objc_getProtocol("AUCocoaUIBase");
+    ASSERT_NE(protocol, nullptr);
+    std::string names[2];
+    const char* const paths[2] = {VANTRY_TEST_MODULE_A, VANTRY_TEST_MODULE_B};
+    for (int m = 0; m < 2; ++m)
+    {
+        // Plug-in modules stay loaded, as in a host.
+        void* handle = dlopen(paths[m], RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        auto className = reinterpret_cast<const char* (*)()>(dlsym(handle, "VantryModuleViewFactoryClassName"));
+        ASSERT_NE(className, nullptr);
+        names[m] = className();
+        EXPECT_EQ(names[m], className());
+        EXPECT_EQ(names[m].rfind("VantryAUCocoaViewFactory_0x", 0), 0u) << names[m];
+        Class cls = objc_getClass(names[m].c_str());
+        ASSERT_NE(cls, nullptr) << names[m];
+        EXPECT_TRUE(class_conformsToProtocol(cls, protocol)) << names[m];
+    }
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_NE(names[0], own);
+    EXPECT_NE(names[1], own);
+    EXPECT_EQ(objc_getProtocol("AUCocoaUIBase"), protocol);
+}
+
+TEST(CocoaViewFactory, ViewInfoNamesTheBundleOfTheClass)
+{
+    AudioUnitCocoaViewInfo info{};
+    ASSERT_TRUE(VantryExt::AUPlugin::GetCocoaViewInfo(info));
+    ASSERT_NE(info.mCocoaAUViewBundleLocation, nullptr);
+    EXPECT_EQ(Text(info.mCocoaAUViewClass[0]), FactoryName());
+    id bundle = ObjCSendClass<id>(objc_getClass("NSBundle"), sel_registerName("bundleForClass:"), FactoryClass());
+    const std::string bundlePath = Text(ObjCSend<CFStringRef>(bundle, sel_registerName("bundlePath")));
+    CFStringRef path = CFURLCopyFileSystemPath(info.mCocoaAUViewBundleLocation, kCFURLPOSIXPathStyle);
+    EXPECT_EQ(Text(path), bundlePath);
+    EXPECT_FALSE(bundlePath.empty());
+    CFRelease(path);
+    CFRelease(info.mCocoaAUViewBundleLocation);
+    CFRelease(info.mCocoaAUViewClass[0]);
+}
+
+TEST(CocoaViewFactory, NoViewWithoutAGUIObjectOrForABadHandle)
+{
+    CTestHooks hooks;
+    AUTest::CUnit unit(PlugComponent());
+    ASSERT_EQ(unit.status, noErr);
+    AudioUnit disposed = nullptr;
+    ASSERT_EQ(AudioComponentInstanceNew(PlugComponent(), &disposed), noErr);
+    ASSERT_EQ(AudioComponentInstanceDispose(disposed), noErr);
+    CFactory factory;
+    for (AudioUnit handle : {unit.unit, disposed, static_cast<AudioUnit>(nullptr)})
+        EXPECT_EQ(factory.ViewFor(handle), nil);
+}
+
+TEST(CocoaViewFactory, InstancesNameTheSameClassInTheCocoaUIProperty)
+{
+    CTestHooks hooks;
+    AUTest::CUnit first(PlugComponent());
+    AUTest::CUnit second(PlugComponent());
+    ASSERT_EQ(first.status, noErr);
+    ASSERT_EQ(second.status, noErr);
+    UInt32 size = 0;
+    Boolean writable = true;
+    ASSERT_EQ(AudioUnitGetPropertyInfo(first, kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &size, &writable),
+        noErr);
+    EXPECT_EQ(size, 16u);
+    EXPECT_FALSE(writable);
+    for (AudioUnit unit : {first.unit, second.unit})
+    {
+        AudioUnitCocoaViewInfo info{};
+        size = sizeof(info);
+        ASSERT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &info, &size),
+            noErr);
+        EXPECT_EQ(Text(info.mCocoaAUViewClass[0]), FactoryName());
+        CFRelease(info.mCocoaAUViewBundleLocation);
+        CFRelease(info.mCocoaAUViewClass[0]);
+    }
+}
+
+} // namespace
