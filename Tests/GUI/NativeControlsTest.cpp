@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Support/EventTestSupport.h"
+#include "Support/SceneChecks.h"
 #include "Vantry/Core/INotify.h"
 #include "Vantry/GUI/Widgets/CButton.h"
 #include "Vantry/GUI/Widgets/CCheckBoxBase.h"
@@ -327,4 +328,21 @@ TEST_F(NativeControlsTest, AButtonDestroyedBeforeItsManagerLeavesIt)
     manager.SetDefaultButton(&staying);
     EXPECT_EQ(manager.GetDefaultButton(), &staying);
     manager.RemoveAllButtons();
+}
+
+TEST(NativeControlsSceneTest, TheSettingsPanelShowsItsControlsWithOKAsDefault)
+{
+    const int seen = SceneChecks::CheckScenes("controls-", [](const SnapshotScenes::Scene&, NSWindow* window) {
+        id host = Msg<id>(Msg<id>(Msg<id>(window, "contentView"), "subviews"), "objectAtIndex:", NSUInteger{0});
+        EXPECT_EQ(Msg<NSUInteger>(Msg<id>(host, "subviews"), "count"), 4u);
+        id defaultCell = Msg<id>(window, "defaultButtonCell");
+        ASSERT_NE(defaultCell, nil);
+        EXPECT_STREQ(Msg<const char*>(Msg<id>(defaultCell, "title"), "UTF8String"), "OK");
+        cairo_surface_t* picture = NSWindowTestCopyContent(window);
+        EXPECT_NE(picture, nullptr);
+        if (picture)
+            cairo_surface_destroy(picture);
+    });
+    EXPECT_EQ(seen, 1);
+    NSScreenTestResetScreen();
 }
