@@ -8,6 +8,7 @@
 
 #include "Vantry/DataModel/Objects/CAction.h"
 #include "Vantry/GUI/CMenuBase.h"
+#include "Vantry/GUI/DisplayText.h"
 
 using namespace Vantry::GUI;
 using namespace WidgetTest;
@@ -210,4 +211,36 @@ TEST_F(MenuTest, RemovingAllItemsEmptiesTheMenuAndItsSubMenus)
     EXPECT_EQ(sub.GetItemCount(), 0);
     EXPECT_STREQ(CPopupMenu().GetTitle(), "");
     EXPECT_STREQ(CMenu(nullptr).GetTitle(), "");
+}
+
+TEST(DisplayTextTest, InvalidBytesStandForOneReplacementEach)
+{
+    struct Case
+    {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {nullptr, ""},
+        {"", ""},
+        {"plain", "plain"},
+        {"caf\xC3\xA9 \xF0\x9F\x8E\xB9", "caf\xC3\xA9 \xF0\x9F\x8E\xB9"},
+        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"\xC3", "\xEF\xBF\xBD"},                            // cut short at the end
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},            // overlong
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // surrogate
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // above U+10FFFF
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Vantry::GUI::Private::SubstituteInvalidUTF8(c.text), c.shown) << (c.text ? c.text : "(null)");
+}
+
+TEST_F(MenuTest, ItemTextsFromOutsideAreShownWithSubstitution)
+{
+    CMenu menu("bad \xFF title");
+    EXPECT_STREQ(menu.GetTitle(), "bad \xEF\xBF\xBD title");
+    menu.AddTextItem("x\xC3", nullptr);
+    menu.AddTextItem(nullptr, nullptr);
+    EXPECT_STREQ(Msg<const char*>(Msg<id>(Item(menu, 0), "title"), "UTF8String"), "x\xEF\xBF\xBD");
+    EXPECT_STREQ(Msg<const char*>(Msg<id>(Item(menu, 1), "title"), "UTF8String"), "");
 }

@@ -1,6 +1,7 @@
 #include "Vantry/GUI/CMenuBase.h"
 
 #include "Vantry/GUI/CocoaUtilities.h"
+#include "Vantry/GUI/DisplayText.h"
 #include "Vantry/GUI/Conversions.h"
 #include "Vantry/GUI/GUIServices.h"
 #include "Vantry/GUI/ObjCMessage.h"
@@ -63,7 +64,7 @@ CMenuBase::CMenuBase(const char* title)
     m_Menu = static_cast<NSMenu*>(ObjCSend<id>(menu, Sel("init")));
     ObjCSend<void, BOOL>(m_Menu, Sel("setAutoenablesItems:"), NO);
     SetMenuOfItemTarget(m_ItemTarget, m_Menu);
-    NSString* text = NSStringFromUTF8(title);
+    NSString* text = NSStringForDisplay(title);
     ObjCSend<void, id>(m_Menu, Sel("setTitle:"), reinterpret_cast<id>(text));
     ObjCSend(text, Sel("release"));
 }
@@ -87,7 +88,7 @@ const char* CMenuBase::GetTitle() const
 
 id CMenuBase::AppendNativeItem(const char* title, const char* keyEquivalent, bool withAction)
 {
-    NSString* text = NSStringFromUTF8(title);
+    NSString* text = NSStringForDisplay(title);
     NSString* key = NSStringFromUTF8(keyEquivalent);
     id item = ObjCSend<id, id, SEL, id>(m_Menu, Sel("addItemWithTitle:action:keyEquivalent:"), reinterpret_cast<id>(text),
                                         withAction ? Sel("menuItemSelected:") : nullptr, reinterpret_cast<id>(key));

@@ -1,6 +1,7 @@
 #include "Vantry/GUI/Widgets/CDropDownListWidgetBase.h"
 
 #include "Vantry/GUI/CocoaUtilities.h"
+#include "Vantry/GUI/DisplayText.h"
 #include "Vantry/GUI/ObjCMessage.h"
 #include "Vantry/GUI/Widgets/NativeControl.h"
 
@@ -39,7 +40,7 @@ int CDropDownListWidgetBase::AddItem(const char* text)
     if (menu)
     {
         CAutoreleasePoolGuard pool;
-        NSString* title = NSStringFromUTF8(text);
+        NSString* title = NSStringForDisplay(text);
         NSString* key = NSStringFromUTF8("");
         id item = ObjCSendClass<id>(reinterpret_cast<Class>(objc_getClass("NSMenuItem")), ControlSelector("alloc"));
         item = ObjCSend<id, id, SEL, id>(item, ControlSelector("initWithTitle:action:keyEquivalent:"),

@@ -1,6 +1,7 @@
 #include "Vantry/GUI/Widgets/CTabWidget.h"
 
 #include "Vantry/GUI/CocoaUtilities.h"
+#include "Vantry/GUI/DisplayText.h"
 #include "Vantry/GUI/ObjCMessage.h"
 #include "Vantry/GUI/RuntimeClasses.h"
 #include "Vantry/GUI/Widgets/NativeControl.h"
@@ -79,7 +80,7 @@ void CTabWidget::AddTab(IWidget* pChild, const char* label)
     CAutoreleasePoolGuard pool;
     id item = ObjCSendClass<id>(reinterpret_cast<Class>(objc_getClass("NSTabViewItem")), ControlSelector("alloc"));
     item = ObjCSend<id, id>(item, ControlSelector("initWithIdentifier:"), nil);
-    NSString* text = NSStringFromUTF8(label);
+    NSString* text = NSStringForDisplay(label);
     ObjCSend<void, id>(item, ControlSelector("setLabel:"), reinterpret_cast<id>(text));
     ObjCSend(text, ControlSelector("release"));
     if (!pChild->GetNativeHandle())

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Vantry/GUI/CocoaUtilities.h"
+#include "Vantry/GUI/DisplayText.h"
 #include "Vantry/GUI/ObjCMessage.h"
 #include "Vantry/GUI/RuntimeClasses.h"
 #include "Vantry/Graphics/Fonts.h"
@@ -30,7 +31,7 @@ void SetControlTitle(id object, const char* text)
 {
     if (!object)
         return;
-    NSString* title = NSStringFromUTF8(text);
+    NSString* title = NSStringForDisplay(text);
     ObjCSend<void, id>(object, ControlSelector("setTitle:"), reinterpret_cast<id>(title));
     ObjCSend(title, ControlSelector("release"));
 }
