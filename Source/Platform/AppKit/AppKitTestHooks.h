@@ -98,6 +98,13 @@ const char* NSCursorTestCurrentName(void);
 void NSCursorTestReset(void);
 }
 
+#include <AppKit/NSButton.h>
+
+extern "C" {
+// The button type last set on the button's cell (0 for none).
+NSUInteger NSButtonTestButtonType(NSButton* button);
+}
+
 #include <AppKit/NSAlert.h>
 
 #include <functional>

@@ -245,3 +245,9 @@ void RegisterButtonClasses()
 } // namespace
 
 } // namespace PlatformImpl
+
+extern "C" NSUInteger NSButtonTestButtonType(NSButton* button)
+{
+    id cell = button ? PlatformImpl::CellOfControl(reinterpret_cast<id>(button)) : nil;
+    return cell ? PlatformImpl::CellOf(cell).buttonType : 0;
+}
