@@ -226,6 +226,7 @@ TEST_F(PluginPresetsTest, LoadPresetAtWrapsAround)
     EXPECT_EQ("Two", Name(Internals()));
     EXPECT_EQ(1, Internals().GetCurrentPresetIndex());
     EXPECT_EQ(2, Internals().GetCurrentPresetBank());
+    EXPECT_EQ(2, Internals().GetMIDIControl().GetBank());
     Internals().SelectNextPreset();
     EXPECT_EQ("One", Name(Internals()));
     EXPECT_EQ(0, Internals().GetCurrentPresetIndex());

@@ -1223,6 +1223,7 @@ void CAudioPluginInternalsBase::SetCurrentPresetIndex(int index)
                 ++m_CurrentPresetBank;
             }
         }
+        m_MIDIControl.SetBank(m_CurrentPresetBank);
     }
     m_PresetChangedEvent.Notify();
 }
