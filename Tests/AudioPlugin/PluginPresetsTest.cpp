@@ -295,6 +295,5 @@ TEST_F(PluginPresetsTest, ResetAtInitialisationReturnsToTheInitialState)
     setup.maxBlockSize = 64;
     setup.applyDefaults = true;
     Internals().Initialize(setup, 48000.0);
-    Internals().ReleaseBlock();
     EXPECT_EQ(9, Internals().GetProgramChangeChannel().GetValue());
 }
