@@ -129,6 +129,14 @@ TEST(PluginPresetsScan, MissingFolderGivesAnEmptyBank)
     EXPECT_TRUE(starts.empty());
 }
 
+TEST_F(PluginPresetsTest, ALinkLoopEndsTheScan)
+{
+    AddPreset("A/One.preset");
+    fs::create_directory_symlink(user, user / "A" / "Loop");
+    Internals().UpdateUserPresets();
+    EXPECT_EQ(1, Internals().GetUserPresets().GetCount());
+}
+
 TEST_F(PluginPresetsTest, LoadPresetFileMakesItCurrent)
 {
     AddPreset("A/One.preset");
