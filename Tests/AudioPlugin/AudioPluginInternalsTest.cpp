@@ -194,9 +194,9 @@ TEST(AudioPluginInternalsTest, ConnectionsRecordEntries)
     EXPECT_FALSE(dynamic_cast<CDoubleValue*>(record.GetSampleRate())->IsSet());
     EXPECT_NE(nullptr, record.GetMaxBlockSize());
     EXPECT_EQ(internals.GetOptions().guiOption5, record.GetOptions().guiOption5);
-    // 27, 32-34: no presets manager, no idle command without a GUI-thread option, the
+    // 27, 32-34: the presets manager, no idle command without a GUI-thread option, the
     // custom-property init factory, and no custom-property factory without an internal state.
-    EXPECT_EQ(nullptr, record.GetPresetsManager());
+    EXPECT_EQ(static_cast<IPresetsManager*>(&internals), record.GetPresetsManager());
     EXPECT_EQ(nullptr, record.GetGUIIdleCommand());
     EXPECT_EQ(&internals.GetCustomPropInitFactory(), record.GetCustomPropInitFactory());
     EXPECT_EQ(nullptr, record.GetCustomPropertyFactory());
@@ -338,15 +338,14 @@ TEST(AudioPluginInternalsTest, ProgramLoadSelectsThePresetOfTheBank)
         int program;
         const char* expected;
     };
-    // Factory F0..F2 (0-2), user bank 1: U0, U1 (3-4), user bank 2: U2 (5).
+    // Factory F0..F2 (0-2); the user banks come from the (empty) user presets folder.
     for (const SCase& c : {SCase{0, 0, "/p/F0.preset@0"}, SCase{0, 2, "/p/F2.preset@2"}, SCase{0, 3, nullptr},
-             SCase{1, 1, "/p/U1.preset@4"}, SCase{1, 2, nullptr}, SCase{2, 0, "/p/U2.preset@5"},
-             SCase{3, 0, nullptr}, SCase{-1, 0, nullptr}, SCase{0, -1, nullptr}})
+             SCase{1, 0, nullptr}, SCase{-1, 0, nullptr}, SCase{0, -1, nullptr}})
     {
         SCOPED_TRACE(std::to_string(c.bank) + "/" + std::to_string(c.program));
         SInstance instance;
         CRecordingLoader loader;
-        instance.pInternals->FillPresets(loader, 3, {2, 1});
+        instance.pInternals->FillPresets(loader, 3);
         instance.pInternals->LoadProgram(c.bank, c.program);
         if (c.expected == nullptr)
             EXPECT_TRUE(loader.loads.empty());

@@ -45,6 +45,7 @@ class CTestInternals : public CAudioPluginInternalsBase
 {
 public:
     using CAudioPluginInternalsBase::CAudioPluginInternalsBase;
+    using CAudioPluginInternalsBase::GetUserBankCount;
 
     // count factory presets "F<i>", then one user bank per entry of userBanks.
     void FillPresets(IPresetFileLoader& loader, int factoryCount, const std::vector<int>& userBanks = {})

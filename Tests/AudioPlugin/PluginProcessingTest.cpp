@@ -45,7 +45,6 @@ TEST(PluginProcessing, InitialiseHandsEveryInputToTheDSPAndPublishesTheCounts)
     s.Connect();
     s.inputs.GetVector()[1].SetValue(42.0);
     CProcessingSetup setup = HostSetup(-5);
-    setup.applyDefaults = true;
     s.pInternals->Initialize(setup, 44100.0);
 
     CAudioPluginInternalsBase& internals = *s.pInternals;

@@ -6,22 +6,27 @@
 #include "Vantry/Audio/Plugin/CDSPStateProperty.h"
 #include "Vantry/Audio/Plugin/PluginStateSerializers.h"
 #include "Vantry/Audio/Plugin/IPluginGUI.h"
+#include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/Core/CAutoLock.h"
 #include "Vantry/DataModel/CDataModelPersistencyPolicy.h"
 #include "Vantry/Serialization/ApplicativeContext.h"
 #include "Vantry/Serialization/CEmptyDataObject.h"
 #include "Vantry/Serialization/CXmlBaseDataObject.h"
+#include "Vantry/Serialization/CXmlDataObject.h"
 #include "Vantry/Serialization/ContainerStoredForm.h"
 #include "Vantry/Serialization/StrictValueReading.h"
 #include "Vantry/System/FileSystemUtilities.h"
 #include "Vantry/System/RootPaths.h"
+#include "Vantry/System/CSortedDirectoryWalker.h"
 #include "Vantry/System/CThread.h"
 #include "Vantry/System/PathUtilities.h"
 
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <optional>
 #include <utility>
 
@@ -168,6 +173,49 @@ int BusCount(const Containers::IConstVector<DSP::IBusInfo>& buses, int channels)
 
 constexpr int32_t kStateVersion = 4;
 constexpr const char* kStateRoot = "Preset";
+constexpr const char* kPresetExtension = ".preset";
+constexpr const char* kDefaultPresetName = "Default";
+constexpr std::uintmax_t kMaxPresetFileSize = 64u * 1024u * 1024u;
+
+// A new copy the caller frees with delete[].
+char* CopyText(const char* pText)
+{
+    const size_t length = std::strlen(pText);
+    char* pCopy = new char[length + 1];
+    std::memcpy(pCopy, pText, length + 1);
+    return pCopy;
+}
+
+bool SameFolders(const Containers::IFolder<int>& a, const Containers::IFolder<int>& b)
+{
+    if (std::strcmp(a.GetName(), b.GetName()) != 0 || a.GetItems().GetCount() != b.GetItems().GetCount() ||
+        a.GetSubFolders().GetCount() != b.GetSubFolders().GetCount())
+        return false;
+    for (int i = 0; i < a.GetItems().GetCount(); ++i)
+    {
+        if (a.GetItems().GetAt(i) != b.GetItems().GetAt(i))
+            return false;
+    }
+    for (int i = 0; i < a.GetSubFolders().GetCount(); ++i)
+    {
+        if (!SameFolders(a.GetSubFolders().GetAt(i), b.GetSubFolders().GetAt(i)))
+            return false;
+    }
+    return true;
+}
+
+template <class CList>
+bool SamePaths(const CList& a, const CList& b)
+{
+    if (a.GetCount() != b.GetCount())
+        return false;
+    for (int i = 0; i < a.GetCount(); ++i)
+    {
+        if (std::strcmp(a.GetVector()[i].GetPath(), b.GetVector()[i].GetPath()) != 0)
+            return false;
+    }
+    return true;
+}
 constexpr const char* kSettingPrefix = "setting";
 
 bool IsContext(const Containers::IConstNamedAttributes* pContext, const char* pName)
@@ -175,6 +223,25 @@ bool IsContext(const Containers::IConstNamedAttributes* pContext, const char* pN
     const char* pValue = Serialization::GetApplicativeContext(pContext);
     return pValue != nullptr && std::strcmp(pValue, pName) == 0;
 }
+
+// A preset file's document, root "Preset" in mode 0, read or written under the context name
+// ("Preset" when null).
+class CPresetDocument
+{
+public:
+    explicit CPresetDocument(const char* pContextName) : m_Document(kStateRoot, 0)
+    {
+        m_Context.SetValue(Serialization::kApplicativeContextKey,
+            pContextName != nullptr ? pContextName : Serialization::kApplicativeContextPreset);
+        m_Document.SetContext(&m_Context);
+    }
+    Serialization::CXmlDataObject& Get() { return m_Document; }
+    bool IsInit() const { return IsContext(&m_Context, Serialization::kApplicativeContextInit); }
+
+private:
+    Containers::CNamedAttributes m_Context;
+    Serialization::CXmlDataObject m_Document;
+};
 
 int32_t RoundCount(double value)
 {
@@ -387,7 +454,9 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const CAudioPluginSetup& se
     SetOutputRefreshRate(defaults.GetOutputRefreshRate());
 
     // 21-23: the preset banks.
+    ScanFactoryPresets();
     DecideDefaultPresetMode();
+    UpdateUserPresets();
 
     // 24: the DSP lock guards a DSP with an internal state.
     m_bUseDSPLock = m_pDSP != nullptr && m_pDSP->GetInternalState() != nullptr;
@@ -741,26 +810,9 @@ void CAudioPluginInternalsBase::ReadPresetNameAndPath(Serialization::IReadDataSt
         m_CurrentPresetPath = path.GetString();
     }
     if (pathChanged)
-        SettleCurrentPresetIndex();
+        UpdateCurrentPresetIndex();
     else if (nameChanged)
         m_PresetChangedEvent.Notify();
-}
-
-void CAudioPluginInternalsBase::SettleCurrentPresetIndex()
-{
-    {
-        Core::CAutoLock lock(m_PresetLock);
-        m_CurrentPresetIndex = -1;
-        const int factoryCount = m_FactoryPresets.GetCount();
-        for (int i = 0; i < factoryCount + m_UserPresets.GetCount() && m_CurrentPresetIndex < 0; ++i)
-        {
-            const CXMLPresetFile& preset =
-                i < factoryCount ? m_FactoryPresets.GetVector()[i] : m_UserPresets.GetVector()[i - factoryCount];
-            if (std::strcmp(preset.GetPath(), m_CurrentPresetPath.GetString()) == 0)
-                m_CurrentPresetIndex = i;
-        }
-    }
-    m_PresetChangedEvent.Notify();
 }
 
 void CAudioPluginInternalsBase::ReadMIDISettings(Serialization::IReadDataStream& stream, bool inputs)
@@ -974,7 +1026,7 @@ void CAudioPluginInternalsBase::Connect(IPluginParams* pInputParams, IPluginPara
     record.pOutputCCFollowsGlobal = &m_OutputCCFollowsGlobal;
     record.pProgramChangeChannel = &m_ProgramChangeChannel;
     // The presets manager comes with the preset banks.
-    record.pPresetsManager = nullptr;
+    record.pPresetsManager = this;
     record.pFilePaths = &m_StaticSettings.GetFilePaths();
     record.pSampleRate = &m_SampleRate;
     record.pMaxBlockSize = &m_MaxBlockSize;
@@ -1041,6 +1093,13 @@ void CAudioPluginInternalsBase::Disconnect()
         m_InputCustomProperties.GetFactory(i).UnpinReleaseThread();
     CollectGarbage(true);
 
+    {
+        // The user banks that scans replaced go; the current one stays for the internals' life.
+        Core::CAutoLock lock(m_PresetLock);
+        if (!m_UserBanks.empty())
+            m_UserBanks.erase(m_UserBanks.begin(), m_UserBanks.end() - 1);
+    }
+
     m_bDisconnected = true;
 }
 
@@ -1084,11 +1143,6 @@ void CAudioPluginInternalsBase::RunProgramChange()
         LoadProgram(bank, program);
 }
 
-void CAudioPluginInternalsBase::RescanUserPresets()
-{
-    // The user bank is scanned with the preset banks; until then it stays empty.
-}
-
 void CAudioPluginInternalsBase::LoadProgram(int bank, int program)
 {
     if (bank < 0 || program < 0)
@@ -1102,14 +1156,14 @@ void CAudioPluginInternalsBase::LoadProgram(int bank, int program)
             limit = m_FactoryPresets.GetCount();
         else
         {
-            RescanUserPresets();
-            const int factoryCount = m_FactoryPresets.GetCount();
-            const int banks = static_cast<int>(m_UserBankStarts.size());
+            UpdateUserPresets();
+            const SUserBank& user = CurrentUserBank();
+            const int banks = static_cast<int>(user.starts.size());
             if (banks >= bank)
             {
-                first = m_UserBankStarts[static_cast<size_t>(bank - 1)];
-                limit = bank < banks ? m_UserBankStarts[static_cast<size_t>(bank)]
-                                     : factoryCount + m_UserPresets.GetCount();
+                first = user.starts[static_cast<size_t>(bank - 1)];
+                limit = bank < banks ? user.starts[static_cast<size_t>(bank)]
+                                     : m_FactoryPresets.GetCount() + user.list.GetCount();
             }
         }
         // A program beyond the bank selects nothing; the sum cannot overflow a bank start.
@@ -1122,13 +1176,322 @@ void CAudioPluginInternalsBase::LoadProgram(int bank, int program)
 
 bool CAudioPluginInternalsBase::LoadPresetAt(int index)
 {
-    Core::CAutoLock lock(m_PresetLock);
-    const int factoryCount = m_FactoryPresets.GetCount();
-    if (index >= 0 && index < factoryCount)
-        return m_FactoryPresets.GetAt(index).Apply();
-    if (index >= factoryCount && index - factoryCount < m_UserPresets.GetCount())
-        return m_UserPresets.GetAt(index - factoryCount).Apply();
+    {
+        Core::CAutoLock lock(m_PresetLock);
+        SUserBank& user = CurrentUserBank();
+        const int factoryCount = m_FactoryPresets.GetCount();
+        const int total = factoryCount + user.list.GetCount();
+        if (index >= total)
+            index = 0;
+        else if (index < 0)
+            index = total > 0 ? total - 1 : 0;
+        if (index < factoryCount)
+            return m_FactoryPresets.GetAt(index).Apply();
+        if (index < total)
+            return user.list.GetAt(index - factoryCount).Apply();
+    }
+    SetCurrentPresetIndex(index);
     return false;
+}
+
+void CAudioPluginInternalsBase::SetCurrentPresetIndex(int index)
+{
+    {
+        Core::CAutoLock lock(m_PresetLock);
+        const SUserBank& user = CurrentUserBank();
+        const int factoryCount = m_FactoryPresets.GetCount();
+        m_CurrentPresetIndex = index;
+        m_CurrentPresetBank = 0;
+        if (index < 0)
+        {
+            if (!m_CurrentPresetPath.IsEmpty())
+            {
+                CXMLPresetFile named;
+                named.SetPath(-1, m_CurrentPresetPath.GetString());
+                m_CurrentPresetName = named.GetName();
+            }
+        }
+        else if (index < factoryCount)
+            m_CurrentPresetName = m_FactoryPresets.GetVector()[index].GetName();
+        else if (index - factoryCount < user.list.GetCount())
+        {
+            m_CurrentPresetName = user.list.GetVector()[index - factoryCount].GetName();
+            for (int start : user.starts)
+            {
+                if (start > index)
+                    break;
+                ++m_CurrentPresetBank;
+            }
+        }
+        m_MIDIControl.SetBank(m_CurrentPresetBank);
+    }
+    m_PresetChangedEvent.Notify();
+}
+
+void CAudioPluginInternalsBase::UpdateCurrentPresetIndex()
+{
+    int index = -1;
+    {
+        Core::CAutoLock lock(m_PresetLock);
+        if (!m_CurrentPresetPath.IsEmpty())
+        {
+            Core::CCharString relative(m_CurrentPresetPath.GetString());
+            const int root = System::FindContainingRootPath(PresetRoots(), relative);
+            if (root == 0 || root == 1)
+            {
+                const CPresetList& list = root == 0 ? m_FactoryPresets : CurrentUserBank().list;
+                const int base = root == 0 ? 0 : m_FactoryPresets.GetCount();
+                for (int i = 0; i < list.GetCount() && index < 0; ++i)
+                {
+                    if (std::strcmp(list.GetVector()[i].GetPath(), m_CurrentPresetPath.GetString()) == 0)
+                        index = base + i;
+                }
+            }
+        }
+        SetCurrentPresetIndex(index);
+    }
+}
+
+int CAudioPluginInternalsBase::GetCurrentPresetBank() const
+{
+    Core::CAutoLock lock(const_cast<System::CCriticalSection&>(m_PresetLock));
+    return m_CurrentPresetBank;
+}
+
+int CAudioPluginInternalsBase::ScanPresetFolder(const char* pFolderPath, CPresetFolder& folder, CPresetList& list,
+    IPresetFileLoader* pLoader, int indexBase, std::vector<int>* pBankStarts)
+{
+    std::vector<std::string> subFolders;
+    std::vector<std::string> files;
+    System::CSortedDirectoryWalker walker(pFolderPath, System::CSortedDirectoryWalker::kSortByStem);
+    for (walker.Begin(); !walker.IsEnd(); walker.Next())
+    {
+        const char* pName = walker.GetValue();
+        if (walker.IsFolder())
+        {
+            if (std::strcmp(pName, ".") != 0 && std::strcmp(pName, "..") != 0)
+                subFolders.emplace_back(pName);
+            continue;
+        }
+        const char* pDot = std::strrchr(pName, '.');
+        if (pDot != nullptr && std::strcmp(pDot, kPresetExtension) == 0)
+            files.emplace_back(pName);
+    }
+    walker.Close();
+
+    int count = 0;
+    folder.GetSubFolderVector().SetSize(static_cast<int>(subFolders.size()), true);
+    for (size_t i = 0; i < subFolders.size(); ++i)
+    {
+        CPresetFolder& child = folder.GetSubFolderVector()[static_cast<int>(i)];
+        child.SetName(subFolders[i].c_str());
+        Core::CCharString path(pFolderPath);
+        System::AppendPathComponent(path, subFolders[i].c_str());
+        const int found = ScanPresetFolder(path.GetString(), child, list, pLoader, indexBase, nullptr);
+        if (pBankStarts != nullptr)
+            pBankStarts->push_back(indexBase + count);
+        count += found;
+    }
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        if (pBankStarts != nullptr && i == 0)
+            pBankStarts->push_back(indexBase + count);
+        Core::CCharString path(pFolderPath);
+        System::AppendPathComponent(path, files[i].c_str());
+        const int position = list.GetCount();
+        list.GetVector().SetSize(position + 1, false);
+        CXMLPresetFile& preset = list.GetVector()[position];
+        preset.SetInternals(pLoader);
+        preset.SetPath(indexBase + position, path.GetString());
+        auto& items = folder.GetItemVector();
+        items.SetSize(items.GetCount() + 1, false);
+        items[items.GetCount() - 1] = position;
+        ++count;
+    }
+    return count;
+}
+
+void CAudioPluginInternalsBase::ScanFactoryPresets()
+{
+    ScanPresetFolder(m_StaticSettings.GetFilePaths().GetFactoryPresetsPath(), m_FactoryPresetsFolder,
+        m_FactoryPresets, this, 0, nullptr);
+}
+
+int CAudioPluginInternalsBase::FactoryDefaultPosition() const
+{
+    for (int i = m_FactoryPresets.GetCount() - 1; i >= 0; --i)
+    {
+        if (std::strcmp(m_FactoryPresets.GetVector()[i].GetName(), kDefaultPresetName) == 0)
+            return i;
+    }
+    return -1;
+}
+
+Containers::IVector<IPreset>& CAudioPluginInternalsBase::GetUserPresets()
+{
+    return CurrentUserBank().list;
+}
+
+const Containers::IFolder<int>& CAudioPluginInternalsBase::GetUserPresetsFolder() const
+{
+    return CurrentUserBank().folder;
+}
+
+int CAudioPluginInternalsBase::GetUserBankCount() const
+{
+    Core::CAutoLock lock(const_cast<System::CCriticalSection&>(m_PresetLock));
+    return static_cast<int>(m_UserBanks.size());
+}
+
+void CAudioPluginInternalsBase::UpdateUserPresets()
+{
+    // The new bank is built aside; holders of the current one keep it.
+    auto pBank = std::make_unique<SUserBank>();
+    ScanPresetFolder(m_StaticSettings.GetFilePaths().GetUserPresetsPath(), pBank->folder, pBank->list, this,
+        m_FactoryPresets.GetCount(), &pBank->starts);
+    for (int i = 0; i < pBank->folder.GetItems().GetCount() && pBank->defaultPosition < 0; ++i)
+    {
+        const int position = pBank->folder.GetItems().GetAt(i);
+        if (std::strcmp(pBank->list.GetVector()[position].GetName(), kDefaultPresetName) == 0)
+            pBank->defaultPosition = position;
+    }
+    {
+        Core::CAutoLock lock(m_PresetLock);
+        SUserBank* pCurrent = m_pUserBank.load(std::memory_order_relaxed);
+        if (pCurrent == nullptr || pCurrent->starts != pBank->starts || !SamePaths(pCurrent->list, pBank->list) ||
+            !SameFolders(pCurrent->folder, pBank->folder))
+        {
+            m_UserBanks.push_back(std::move(pBank));
+            pCurrent = m_UserBanks.back().get();
+            m_pUserBank.store(pCurrent, std::memory_order_release);
+        }
+        if (pCurrent->defaultPosition >= 0)
+            m_pDefaultPreset = &pCurrent->list.GetVector()[pCurrent->defaultPosition];
+        else
+        {
+            const int position = FactoryDefaultPosition();
+            m_pDefaultPreset = position >= 0 ? &m_FactoryPresets.GetVector()[position] : nullptr;
+        }
+        UpdateCurrentPresetIndex();
+    }
+}
+
+char* CAudioPluginInternalsBase::GetCurrentPresetName() const
+{
+    Core::CAutoLock lock(const_cast<System::CCriticalSection&>(m_PresetLock));
+    return CopyText(m_CurrentPresetName.GetString());
+}
+
+char* CAudioPluginInternalsBase::GetCurrentPresetFilePath() const
+{
+    Core::CAutoLock lock(const_cast<System::CCriticalSection&>(m_PresetLock));
+    return CopyText(m_CurrentPresetPath.GetString());
+}
+
+int CAudioPluginInternalsBase::GetCurrentPresetIndex() const
+{
+    Core::CAutoLock lock(const_cast<System::CCriticalSection&>(m_PresetLock));
+    return m_CurrentPresetIndex;
+}
+
+void CAudioPluginInternalsBase::SelectPreviousPreset()
+{
+    LoadPresetAt(GetCurrentPresetIndex() - 1);
+}
+
+void CAudioPluginInternalsBase::SelectNextPreset()
+{
+    LoadPresetAt(GetCurrentPresetIndex() + 1);
+}
+
+void CAudioPluginInternalsBase::SetCurrentPresetFilePath(const char* pPath)
+{
+    Core::CAutoLock lock(m_PresetLock);
+    m_CurrentPresetPath = pPath != nullptr ? pPath : "";
+    UpdateCurrentPresetIndex();
+}
+
+bool CAudioPluginInternalsBase::LoadPresetFile(const char* pPath, const char* pContextName)
+{
+    return LoadPresetFile(pPath, pContextName, -1);
+}
+
+bool CAudioPluginInternalsBase::LoadPresetFile(const char* pPath, const char* pContextName, int index)
+{
+    if (pPath == nullptr)
+        return false;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(pPath, error);
+    if (error || size > kMaxPresetFileSize)
+        return false;
+    CPresetDocument document(pContextName);
+    if (!document.Get().LoadFile(pPath))
+        return false;
+
+    // The path becomes current only once the reader has taken the document.
+    if (!ReadState(document.Get()))
+        return false;
+    Core::CAutoLock lock(m_PresetLock);
+    // An "Init" read leaves the current preset alone.
+    if (!document.IsInit())
+    {
+        m_CurrentPresetPath = pPath;
+        if (index == -1)
+            UpdateCurrentPresetIndex();
+        else
+            SetCurrentPresetIndex(index);
+    }
+    m_PresetChangedEvent.Notify();
+    return true;
+}
+
+bool CAudioPluginInternalsBase::SavePresetFile(const char* pPath, const char* pContextName)
+{
+    if (pPath == nullptr)
+        return false;
+    CPresetDocument document(pContextName);
+    const bool saved = WriteState(document.Get()) && document.Get().SaveFile(pPath);
+    {
+        Core::CAutoLock lock(m_PresetLock);
+        if (saved)
+        {
+            CXMLPresetFile named;
+            named.SetPath(-1, pPath);
+            m_CurrentPresetName = named.GetName();
+            m_CurrentPresetPath = pPath;
+        }
+        UpdateUserPresets();
+    }
+    m_PresetChangedEvent.Notify();
+    return saved;
+}
+
+Core::CCharString CAudioPluginInternalsBase::DefaultPresetPath() const
+{
+    Core::CCharString path(m_StaticSettings.GetFilePaths().GetUserPresetsPath());
+    System::AppendPathComponent(path, "Default.preset");
+    return path;
+}
+
+bool CAudioPluginInternalsBase::SaveDefaultPreset()
+{
+    return SavePresetFile(DefaultPresetPath().GetString(), Serialization::kApplicativeContextInit);
+}
+
+bool CAudioPluginInternalsBase::DeleteDefaultPreset()
+{
+    std::error_code error;
+    std::filesystem::remove(DefaultPresetPath().GetString(), error);
+    UpdateUserPresets();
+    return !error;
+}
+
+bool CAudioPluginInternalsBase::LoadDefaultPreset()
+{
+    Core::CAutoLock lock(m_PresetLock);
+    if (m_pDefaultPreset == nullptr || !m_pDefaultPreset->Load(Serialization::kApplicativeContextInit))
+        ResetToDefaults();
+    return true;
 }
 
 void CAudioPluginInternalsBase::OnGarbageTimer()
@@ -1365,7 +1728,8 @@ void CAudioPluginInternalsBase::Initialize(const CProcessingSetup& setup, double
         m_Variations.Setup(*m_pDSP, setup.variationsCount);
     m_OutputClock.SetSampleRate(sampleRate);
 
-    // A reset to the initial state comes with the presets; nothing to return to before them.
+    if (setup.applyDefaults)
+        LoadDefaultPreset();
 
     if (m_pDSP != nullptr)
     {

@@ -13,6 +13,8 @@
 #include "Vantry/Audio/Plugin/CMIDIController.h"
 #include "Vantry/Audio/Plugin/CPluginMIDIControl.h"
 #include "Vantry/Audio/Plugin/CXMLPresetFile.h"
+#include "Vantry/Audio/Plugin/IPresetFileLoader.h"
+#include "Vantry/Audio/Plugin/IPresetsManager.h"
 #include "Vantry/Audio/Plugin/TAudioPluginConfig.h"
 #include "Vantry/Containers/Folder.h"
 #include "Vantry/Containers/IVector.h"
@@ -34,6 +36,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Vantry::Audio::Plugin {
@@ -49,6 +52,8 @@ using CProcessingSetup = DSP::ProcessingSetup;
 // which other threads see the DSP's inputs and outputs, the preset banks and the instance
 // loop. A format adapter builds it, connects it once, drives it and destroys it.
 class CAudioPluginInternalsBase : public virtual Serialization::ISerializable,
+                                  public virtual IPresetsManager,
+                                  public virtual IPresetFileLoader,
                                   public virtual ICustomPropertyFactory,
                                   public virtual ICustomPropertyHost
 {
@@ -177,8 +182,46 @@ public:
     // Loads the preset that a program change selects (bank 0 the factory presets, bank n the
     // n-th user bank); nothing for a negative bank or program or an index beyond the bank.
     void LoadProgram(int bank, int program);
-    // Applies the factory or user preset at the global index; false when there is none.
+    // Applies the factory or user preset at the global index, wrapped into the banks; with no
+    // preset there only selects the index. The load's result, false when nothing was loaded.
     bool LoadPresetAt(int index);
+    // Selects the global index: name and bank number follow it; fires the preset-changed event.
+    void SetCurrentPresetIndex(int index);
+    // Selects the index of the preset whose file is the current path (-1 when none).
+    void UpdateCurrentPresetIndex();
+    int GetCurrentPresetBank() const;
+
+    // The presets manager.
+    Containers::IVector<IPreset>& GetFactoryPresets() override { return m_FactoryPresets; }
+    const Containers::IFolder<int>& GetFactoryPresetsFolder() const override { return m_FactoryPresetsFolder; }
+    // The user bank of the last scan that changed it; banks it replaced stay valid until
+    // Disconnect.
+    Containers::IVector<IPreset>& GetUserPresets() override;
+    const Containers::IFolder<int>& GetUserPresetsFolder() const override;
+    void UpdateUserPresets() override;
+    char* GetCurrentPresetName() const override;
+    char* GetCurrentPresetFilePath() const override;
+    int GetCurrentPresetIndex() const override;
+    void SelectPreviousPreset() override;
+    void SelectNextPreset() override;
+    Core::IEventProvider& GetPresetChangedEvent() override { return m_PresetChangedEvent; }
+    void SetCurrentPresetFilePath(const char* pPath) override;
+    // The current name and path become the file's only once it is written.
+    bool SavePresetFile(const char* pPath, const char* pContextName) override;
+    bool LoadPresetFile(const char* pPath, const char* pContextName) override;
+    bool SaveDefaultPreset() override;
+    bool LoadDefaultPreset() override;
+    bool DeleteDefaultPreset() override;
+    // False, nothing changed, when the file is missing, unreadable, above 64 MB, not XML or
+    // refused by the state reader.
+    bool LoadPresetFile(const char* pPath, const char* pContextName, int index) override;
+
+    // Adds the presets under the folder (sub-folders first, depth first, then the folder's own
+    // ".preset" files, in stem order) to the list and the folder node; bank starts, when given,
+    // get the first index of each top-level sub-folder and of the folder's own files. The
+    // number of presets found.
+    static int ScanPresetFolder(const char* pFolderPath, CPresetFolder& folder, CPresetList& list,
+        IPresetFileLoader* pLoader, int indexBase, std::vector<int>* pBankStarts);
 
     const CGUIConnections& GetConnections() const { return m_Connections; }
     const Containers::IConstVector<DataModel::Objects::IConstParamInfo>& GetInputParamInfos() const
@@ -221,8 +264,10 @@ public:
 
 protected:
     CPresetList& GetFactoryPresetList() { return m_FactoryPresets; }
-    CPresetList& GetUserPresetList() { return m_UserPresets; }
-    std::vector<int>& GetUserBankStarts() { return m_UserBankStarts; }
+    CPresetList& GetUserPresetList() { return CurrentUserBank().list; }
+    std::vector<int>& GetUserBankStarts() { return CurrentUserBank().starts; }
+    // Every user bank built so far, the current one included.
+    int GetUserBankCount() const;
 
 private:
     template <class C>
@@ -246,7 +291,20 @@ private:
     // One garbage collection over the input factories; custom properties only when asked.
     void CollectGarbage(bool customProperties);
     void RunProgramChange();
-    void RescanUserPresets();
+    // One scan of the user presets folder.
+    struct SUserBank
+    {
+        CPresetList list;
+        CPresetFolder folder{"User Presets"};
+        std::vector<int> starts;
+        // Position of the default preset in the list, -1 when none.
+        int defaultPosition = -1;
+    };
+    SUserBank& CurrentUserBank() const { return *m_pUserBank.load(std::memory_order_acquire); }
+    void ScanFactoryPresets();
+    // The user's default preset file.
+    Core::CCharString DefaultPresetPath() const;
+    int FactoryDefaultPosition() const;
     // The factory and user presets folders, in root order.
     System::CRootPathList PresetRoots() const;
     // The state reader's parts.
@@ -256,8 +314,6 @@ private:
     void ReadInputObjects(Serialization::IReadDataStream& stream, int version);
     void ResetInputObjects();
     void SetCaptureOfInputs(bool begin);
-    // The current preset's index from its path; fires the preset-changed event.
-    void SettleCurrentPresetIndex();
     // Gives the custom-property values their host objects and, from Initialize, the audio set-up.
     void InstallCustomPropertyInits();
     void HandAudioSetupToCustomProperties();
@@ -340,10 +396,11 @@ private:
     DSP::COutputDataSync m_OutputClock;
     CPresetList m_FactoryPresets;
     CPresetFolder m_FactoryPresetsFolder{"Factory Presets"};
-    CPresetList m_UserPresets;
-    CPresetFolder m_UserPresetsFolder{"User Presets"};
-    std::vector<int> m_UserBankStarts;
-    IPreset* m_pInitialStateLoader = nullptr;
+    // Every user bank built, kept until Disconnect; the current one is the last.
+    std::vector<std::unique_ptr<SUserBank>> m_UserBanks;
+    std::atomic<SUserBank*> m_pUserBank{nullptr};
+    int m_CurrentPresetBank = 0;
+    IPreset* m_pDefaultPreset = nullptr;
     bool m_bFullCollectionDone = false;
     CAudioPluginOptions m_Options;
     System::CMessageLoop m_InstanceLoop;

@@ -57,6 +57,8 @@ public:
     void ResetLastSentValues();
 
     int GetBank() const { return m_nBank.load(std::memory_order_relaxed); }
+    // The bank of the selected preset: a program change without a bank select uses it.
+    void SetBank(int bank) { m_nBank.store(bank, std::memory_order_relaxed); }
     int GetProgram() const { return m_nProgram.load(std::memory_order_relaxed); }
     bool IsProgramPending() const { return m_ProgramPending.load() != 0; }
 

@@ -1,0 +1,85 @@
+#include "Vantry/Audio/Plugin/CAudioPluginInternals.h"
+#include "Vantry/System/CSortedDirectoryWalker.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using Vantry::Audio::Plugin::CAudioPluginInternalsBase;
+
+namespace {
+
+// 1,000 presets in 50 sub-folders, made once per process.
+const fs::path& PresetTree()
+{
+    static const fs::path root = [] {
+        const fs::path path = fs::temp_directory_path() / ("preset-scan-bench-" + std::to_string(::getpid()));
+        fs::remove_all(path);
+        for (int folder = 0; folder < 50; ++folder)
+        {
+            const fs::path sub = path / ("Folder " + std::to_string(folder));
+            fs::create_directories(sub);
+            for (int i = 0; i < 20; ++i)
+                std::ofstream(sub / ("Preset " + std::to_string(i) + ".preset")) << "<Preset/>";
+        }
+        return path;
+    }();
+    return root;
+}
+
+struct SCleanup
+{
+    ~SCleanup()
+    {
+        std::error_code error;
+        fs::remove_all(PresetTree(), error);
+    }
+} g_Cleanup;
+
+// The sorted walk of the same tree, sub-folders included, as the scan's floor.
+int Walk(const std::string& path)
+{
+    int count = 0;
+    Vantry::System::CSortedDirectoryWalker walker(path.c_str(), Vantry::System::CSortedDirectoryWalker::kSortByStem);
+    for (walker.Begin(); !walker.IsEnd(); walker.Next())
+    {
+        const std::string name = walker.GetValue();
+        if (walker.IsFolder())
+        {
+            if (name != "." && name != "..")
+                count += Walk(path + "/" + name);
+        }
+        else
+            ++count;
+    }
+    return count;
+}
+
+void BM_BareSortedWalk(benchmark::State& state)
+{
+    const std::string root = PresetTree().string();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Walk(root));
+}
+BENCHMARK(BM_BareSortedWalk)->Unit(benchmark::kMillisecond);
+
+void BM_ScanUserPresets(benchmark::State& state)
+{
+    const std::string root = PresetTree().string();
+    for (auto _ : state)
+    {
+        CAudioPluginInternalsBase::CPresetList list;
+        CAudioPluginInternalsBase::CPresetFolder folder("User Presets");
+        std::vector<int> starts;
+        benchmark::DoNotOptimize(
+            CAudioPluginInternalsBase::ScanPresetFolder(root.c_str(), folder, list, nullptr, 0, &starts));
+    }
+}
+BENCHMARK(BM_ScanUserPresets)->Unit(benchmark::kMillisecond);
+
+} // namespace
