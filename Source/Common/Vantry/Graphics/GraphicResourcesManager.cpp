@@ -54,6 +54,17 @@ ISharedBitmap* WrapInProxy(ISharedBitmap* pBitmap)
     return pBitmap ? new CSharedBitmapProxy(pBitmap) : nullptr;
 }
 
+// A drawable over the bitmap reference; null without one.
+I2DGraphics* NewResourceGraphics(IGraphicResourcesManager& manager, ISharedBitmap* pBitmap,
+                                 CSharedResourceGraphics::EKind kind, const char* pName, const char* pMaskName,
+                                 double resourceScale, double pixelScale, bool hasTransparency)
+{
+    if (!pBitmap)
+        return nullptr;
+    return new CSharedResourceGraphics(manager, pBitmap, kind, pName, pMaskName, resourceScale, pixelScale,
+                                       hasTransparency);
+}
+
 } // namespace
 
 std::size_t hash_value(const SResourceKey& key)
@@ -158,21 +169,15 @@ ISharedBitmap* CGraphicResourcesManagerBase::GetMaskedImage(const char* pName, c
 I2DGraphics* CGraphicResourcesManagerBase::CreateGrayBitmapGraphics(const char* pName, double resourceScale,
                                                                     double pixelScale)
 {
-    ISharedBitmap* pBitmap = GetGrayBitmap(pName, resourceScale * pixelScale);
-    if (!pBitmap)
-        return nullptr;
-    return new CSharedResourceGraphics(*this, pBitmap, CSharedResourceGraphics::kGrayBitmap, pName, "", resourceScale,
-                                       pixelScale, false);
+    return NewResourceGraphics(*this, GetGrayBitmap(pName, resourceScale * pixelScale),
+                               CSharedResourceGraphics::kGrayBitmap, pName, "", resourceScale, pixelScale, false);
 }
 
 I2DGraphics* CGraphicResourcesManagerBase::CreateAlphaMaskGraphics(const char* pName, double resourceScale,
                                                                    double pixelScale)
 {
-    ISharedBitmap* pBitmap = GetAlphaMask(pName, resourceScale * pixelScale);
-    if (!pBitmap)
-        return nullptr;
-    return new CSharedResourceGraphics(*this, pBitmap, CSharedResourceGraphics::kAlphaMask, pName, "", resourceScale,
-                                       pixelScale, false);
+    return NewResourceGraphics(*this, GetAlphaMask(pName, resourceScale * pixelScale),
+                               CSharedResourceGraphics::kAlphaMask, pName, "", resourceScale, pixelScale, false);
 }
 
 I2DGraphics* CGraphicResourcesManagerBase::CreateImageGraphics(const char* pName, double resourceScale,
@@ -186,10 +191,8 @@ I2DGraphics* CGraphicResourcesManagerBase::CreateMaskedImageGraphics(const char*
 {
     bool hasTransparency = false;
     ISharedBitmap* pBitmap = GetMaskedImage(pName, pMaskName, &hasTransparency, resourceScale * pixelScale);
-    if (!pBitmap)
-        return nullptr;
-    return new CSharedResourceGraphics(*this, pBitmap, CSharedResourceGraphics::kImage, pName,
-                                       pMaskName ? pMaskName : "", resourceScale, pixelScale, hasTransparency);
+    return NewResourceGraphics(*this, pBitmap, CSharedResourceGraphics::kImage, pName, pMaskName ? pMaskName : "",
+                               resourceScale, pixelScale, hasTransparency);
 }
 
 void CGraphicResourcesManagerBase::EvictUnused()
