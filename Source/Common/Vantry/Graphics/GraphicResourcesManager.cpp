@@ -1,5 +1,6 @@
 #include "Vantry/Graphics/GraphicResourcesManager.h"
 
+#include "Vantry/Core/CAutoLock.h"
 #include "Vantry/Graphics/BitmapOperations.h"
 #include "Vantry/Graphics/CImageCatalog.h"
 #include "Vantry/Graphics/DrawOperations.h"
@@ -30,19 +31,6 @@ ISharedBitmap* NewReference(ISharedBitmap* pBitmap)
 {
     return pBitmap ? pBitmap->CreateSharedCopy() : nullptr;
 }
-
-// Holds a manager's lock for a scope.
-class CHold
-{
-public:
-    explicit CHold(Core::ILock& lock) : m_Lock(lock) { m_Lock.Lock(); }
-    ~CHold() { m_Lock.Unlock(); }
-    CHold(const CHold&) = delete;
-    CHold& operator=(const CHold&) = delete;
-
-private:
-    Core::ILock& m_Lock;
-};
 
 bool IsEmpty(const char* pText)
 {
@@ -90,7 +78,7 @@ CGraphicResourcesManagerBase::~CGraphicResourcesManagerBase()
 
 ISharedBitmap* CGraphicResourcesManagerBase::GetBitmap(const SResourceKey& key, const char* pName, bool alphaMask)
 {
-    CHold hold(m_Lock);
+    Core::CAutoLock hold(m_Lock);
     if (auto found = m_Bitmaps.find(key); found != m_Bitmaps.end())
         return NewReference(found->second);
     // The loaders call back into this manager: no iterator is held across them.
@@ -122,7 +110,7 @@ ISharedBitmap* CGraphicResourcesManagerBase::GetAlphaMask(const char* pName, dou
 ISharedBitmap* CGraphicResourcesManagerBase::GetCachedImage(const SResourceKey& key, const char* pName,
                                                             const char* pMaskName, bool* pHasTransparency)
 {
-    CHold hold(m_Lock);
+    Core::CAutoLock hold(m_Lock);
     if (auto found = m_Images.find(key); found != m_Images.end())
     {
         if (found->second.pBitmap && pHasTransparency)
@@ -223,7 +211,7 @@ void CGraphicResourcesManagerBase::EvictUnused()
 
 void CGraphicResourcesManagerBase::Purge(bool all)
 {
-    CHold hold(m_Lock);
+    Core::CAutoLock hold(m_Lock);
     if (!all)
     {
         EvictUnused();
@@ -241,14 +229,14 @@ void CGraphicResourcesManagerBase::Purge(bool all)
 
 void CGraphicResourcesManagerBase::Trim()
 {
-    CHold hold(m_Lock);
+    Core::CAutoLock hold(m_Lock);
     if (m_ImageBytes + m_BitmapBytes > m_Budget)
         EvictUnused();
 }
 
 void CGraphicResourcesManagerBase::SetMemoryBudget(std::int64_t bytes)
 {
-    CHold hold(m_Lock);
+    Core::CAutoLock hold(m_Lock);
     m_Budget = bytes;
 }
 
@@ -317,14 +305,14 @@ CGraphicResourcesManagerProxy::~CGraphicResourcesManagerProxy()
 
 void CGraphicResourcesManagerProxy::Purge(bool all)
 {
-    CHold hold(*m_pTarget);
+    Core::CAutoLock hold(*m_pTarget);
     CGraphicResourcesManagerBase::Purge(all);
     m_pTarget->Purge(false);
 }
 
 void CGraphicResourcesManagerProxy::Trim()
 {
-    CHold hold(*m_pTarget);
+    Core::CAutoLock hold(*m_pTarget);
     CGraphicResourcesManagerBase::Trim();
     m_pTarget->Purge(false);
 }
