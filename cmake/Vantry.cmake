@@ -214,6 +214,7 @@ function(vantry_add_tests)
     target_link_libraries(${t} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR}/Tests)
     target_compile_definitions(${t} PRIVATE VANTRY_TESTS_DIR="${PROJECT_SOURCE_DIR}/Tests")
+    target_sources(${t} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support/PrivateTestHome.cpp)
     # Tests/<Area>/<Area>.cmake adds what one test program alone needs (libraries it checks
     # results with); it sees the target as TEST_TARGET.
     if(EXISTS ${d}/${area}.cmake)
@@ -221,7 +222,7 @@ function(vantry_add_tests)
       include(${d}/${area}.cmake)
     endif()
     gtest_discover_tests(${t} DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "VANTRY_HOME=${CMAKE_BINARY_DIR}/test-home")
+      PROPERTIES ENVIRONMENT "VANTRY_HOME=${CMAKE_BINARY_DIR}/test-home;VANTRY_TEST_PRIVATE_HOME=1")
   endforeach()
 endfunction()
 
