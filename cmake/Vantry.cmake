@@ -222,7 +222,8 @@ function(vantry_add_tests)
       include(${d}/${area}.cmake)
     endif()
     gtest_discover_tests(${t} DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "VANTRY_HOME=${CMAKE_BINARY_DIR}/test-home;VANTRY_TEST_PRIVATE_HOME=1")
+      PROPERTIES ENVIRONMENT "VANTRY_HOME=${CMAKE_BINARY_DIR}/test-home"
+        ENVIRONMENT_MODIFICATION "VANTRY_TEST_PRIVATE_HOME=set:1")
   endforeach()
 endfunction()
 
