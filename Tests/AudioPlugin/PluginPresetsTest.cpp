@@ -1,5 +1,6 @@
 // The preset banks, the current preset, preset files and program changes over real folders.
 
+#include "MIDIEventTestSupport.h"
 #include "PluginInternalsTestSupport.h"
 
 #include "Vantry/Serialization/CXmlDataObject.h"
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 using namespace PluginInternalsTest;
+using MIDIEventTest::Event;
 namespace fs = std::filesystem;
 
 namespace {
@@ -73,6 +75,23 @@ protected:
     std::unique_ptr<SInstance> pInstance;
     fs::path user;
     std::string preset;
+};
+
+// The same over the driven clock, for program changes received as MIDI.
+class PluginProgramChangeTest : public PluginPresetsTest
+{
+protected:
+    // Bank select (MSB, LSB) and program on channel 1, then the program-change timer's tick.
+    void ReceiveProgram(int msb, int lsb, int program)
+    {
+        SMIDICCMessage out;
+        Internals().ReceiveMIDIEvent(Event(0xB0, 0, msb), out);
+        Internals().ReceiveMIDIEvent(Event(0xB0, 32, lsb), out);
+        Internals().ReceiveMIDIEvent(Event(0xC0, program), out);
+        AdvanceLoop(Internals(), 50);
+    }
+
+    DarwinDrivenClockScope clock;
 };
 
 } // namespace
@@ -304,4 +323,28 @@ TEST_F(PluginPresetsTest, ResetAtInitialisationReturnsToTheInitialState)
     setup.applyDefaults = true;
     Internals().Initialize(setup, 48000.0);
     EXPECT_EQ(9, Internals().GetProgramChangeChannel().GetValue());
+}
+
+TEST_F(PluginProgramChangeTest, BankSelectAndProgramLoadFromTheUserBanks)
+{
+    AddPreset("A/a1.preset");
+    AddPreset("A/a2.preset");
+    AddPreset("B/b1.preset");
+    AddPreset("B/b2.preset");
+    Internals().UpdateUserPresets();
+    pInstance->Connect();
+    Internals().GetProgramChangeChannel().SetValue(0);
+
+    ReceiveProgram(0, 2, 0);
+    EXPECT_EQ("b1", Name(Internals()));
+    EXPECT_EQ((user / "B/b1.preset").string(), Path(Internals()));
+    EXPECT_EQ(2, Internals().GetCurrentPresetBank());
+
+    ReceiveProgram(0, 1, 1);
+    EXPECT_EQ("a2", Name(Internals()));
+
+    // A bank beyond the starts loads nothing.
+    ReceiveProgram(0, 3, 0);
+    EXPECT_EQ("a2", Name(Internals()));
+    EXPECT_EQ((user / "A/a2.preset").string(), Path(Internals()));
 }
