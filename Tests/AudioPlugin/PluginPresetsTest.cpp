@@ -94,6 +94,23 @@ protected:
     DarwinDrivenClockScope clock;
 };
 
+// The module's paths with the factory presets in the folder the test names.
+class CTestFactoryPaths : public CAudioPluginDllFilePaths
+{
+public:
+    explicit CTestFactoryPaths(const Vantry::Audio::DSP::IPackageInfo* pPackage) : CAudioPluginDllFilePaths(pPackage)
+    {
+        m_Paths[eFactoryPresets] = Folder().c_str();
+    }
+    static fs::path& Folder()
+    {
+        static fs::path s_Folder;
+        return s_Folder;
+    }
+};
+
+using CFactoryInstance = TInstance<TAudioPluginConfig<CTestFactoryPaths>>;
+
 } // namespace
 
 TEST(PluginPresetsScan, OrderAndBankStarts)
@@ -347,4 +364,61 @@ TEST_F(PluginProgramChangeTest, BankSelectAndProgramLoadFromTheUserBanks)
     ReceiveProgram(0, 3, 0);
     EXPECT_EQ("a2", Name(Internals()));
     EXPECT_EQ((user / "A/a2.preset").string(), Path(Internals()));
+}
+
+TEST(PluginPresetsDefault, FactoryAndUserDefaults)
+{
+    // Each preset file sets the program-change channel to its number in the case's files.
+    struct SCase
+    {
+        const char* name;
+        std::vector<std::string> factory;
+        std::vector<std::string> user;
+        int channel; // of the default preset loaded
+        int mode;    // defaultPresetMode 2 resolved
+    };
+    const SCase cases[] = {
+        {"a factory Default under Factory...", {"Factory Presets/Default.preset"}, {}, 1, 1},
+        {"a factory Default elsewhere", {"Other/Default.preset"}, {}, 1, 0},
+        {"a top-level factory Default", {"Default.preset"}, {}, 1, 0},
+        {"the later factory Default in bank order", {"B/Default.preset", "A/Default.preset"}, {}, 1, 0},
+        {"the later one decides the mode", {"Factory Presets/Default.preset", "Zed/Default.preset"}, {}, 2, 0},
+        {"a user sub-folder Default is not the default", {"Factory Presets/Default.preset"}, {"Sub/Default.preset"},
+            1, 1},
+        {"a user top-level Default wins", {"Factory Presets/Default.preset"}, {"Default.preset"}, 2, 1},
+        {"no Default", {"Factory Presets/Other.preset"}, {}, -1, 0},
+    };
+    const fs::path factory = fs::temp_directory_path() / ("factory-" + std::to_string(::getpid()));
+    CTestFactoryPaths::Folder() = factory;
+    const fs::path user = CAudioPluginDllFilePaths(nullptr).GetUserPresetsPath();
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(factory);
+        fs::remove_all(user);
+        fs::create_directories(user);
+        {
+            SInstance writer;
+            int channel = 0;
+            for (const std::string& file : c.factory)
+            {
+                writer.pInternals->GetProgramChangeChannel().SetValue(++channel);
+                WriteText(factory / file, StateText(*writer.pInternals));
+            }
+            for (const std::string& file : c.user)
+            {
+                writer.pInternals->GetProgramChangeChannel().SetValue(++channel);
+                WriteText(user / file, StateText(*writer.pInternals));
+            }
+        }
+        CFactoryInstance instance;
+        CTestInternals& internals = *instance.pInternals;
+        EXPECT_EQ(c.mode, internals.GetDefaultPresetMode());
+        internals.GetProgramChangeChannel().SetValue(-1);
+        EXPECT_TRUE(internals.LoadDefaultPreset());
+        EXPECT_EQ(c.channel, internals.GetProgramChangeChannel().GetValue());
+    }
+    fs::remove_all(factory);
+    fs::remove_all(user);
+    CTestFactoryPaths::Folder().clear();
 }
