@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace AUPluginTest;
 
 namespace {
@@ -142,4 +144,65 @@ TEST(AUPlugBundleTest, TheCocoaUIIsAClassOfTheBundle)
     CFRelease(path);
     CFRelease(info.mCocoaAUViewBundleLocation);
     CFRelease(info.mCocoaAUViewClass[0]);
+}
+
+TEST(AUPlugBundleTest, TheReportedDefaultFollowsTheFactoryDefaultPreset)
+{
+    // A copy of the bundle, loaded apart, whose factory presets the test writes.
+    namespace fs = std::filesystem;
+    const fs::path copy = fs::temp_directory_path() / ("bundle-" + std::to_string(::getpid())) / "Morlin Multi.component";
+    fs::remove_all(copy.parent_path());
+    struct SRemove
+    {
+        fs::path path;
+        ~SRemove()
+        {
+            std::error_code error;
+            fs::remove_all(path, error);
+        }
+    } remove{copy.parent_path()};
+    fs::create_directories(copy / "Contents/MacOS");
+    fs::copy(kBundle + "/Contents/Resources", copy / "Contents/Resources", fs::copy_options::recursive);
+    fs::copy_file(kExecutable, copy / "Contents/MacOS/Morlin Multi");
+    void* pModule = dlopen((copy / "Contents/MacOS/Morlin Multi").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(pModule, nullptr) << dlerror();
+    auto factory = reinterpret_cast<AudioComponentFactoryFunction>(dlsym(pModule, "AudioUnitPlugFactoryEntry"));
+    ASSERT_NE(factory, nullptr);
+    const AudioComponentDescription desc{kAudioUnitType_MusicEffect, AUTest::Code("MrMD"), AUTest::Code("Qlla"), 0, 0};
+    AudioComponent component = AudioComponentRegister(&desc, CFSTR("Quillon Audio: Morlin Multi copy"), 0x20302, factory);
+    ASSERT_NE(component, nullptr);
+
+    // "Speed" runs from 0 to 200 with the default 100.
+    auto speedInfo = [](AudioUnit unit, AudioUnitParameterID& param) {
+        for (param = 0;; ++param)
+        {
+            AudioUnitParameterInfo info{};
+            UInt32 size = sizeof(info);
+            if (AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, param, &info, &size)
+                != noErr)
+                return AudioUnitParameterInfo{};
+            CFRelease(info.cfNameString);
+            if (std::string(info.name) == "Speed")
+                return info;
+        }
+    };
+    const fs::path presets = copy / "Contents/Resources/Morlin Multi data/Presets";
+    {
+        AUTest::CUnit unit(component);
+        ASSERT_EQ(unit.status, noErr);
+        AudioUnitParameterID speed = 0;
+        EXPECT_FLOAT_EQ(speedInfo(unit.unit, speed).defaultValue, 0.5f);
+        ASSERT_EQ(AudioUnitSetParameter(unit.unit, speed, kAudioUnitScope_Global, 0, 0.75f, 0), noErr);
+        ASSERT_TRUE(Plug(unit.unit)->GetInternals().SavePresetFile((copy.parent_path() / "Saved.preset").c_str(), nullptr));
+    }
+    fs::rename(copy.parent_path() / "Saved.preset", presets / "Default.preset");
+    {
+        AUTest::CUnit unit(component);
+        ASSERT_EQ(unit.status, noErr);
+        AudioUnitParameterID speed = 0;
+        EXPECT_FLOAT_EQ(speedInfo(unit.unit, speed).defaultValue, 0.75f);
+        AudioUnitParameterValue value = 0;
+        EXPECT_EQ(AudioUnitGetParameter(unit.unit, speed, kAudioUnitScope_Global, 0, &value), noErr);
+        EXPECT_FLOAT_EQ(value, 0.75f);
+    }
 }

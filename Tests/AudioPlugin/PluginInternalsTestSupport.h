@@ -82,10 +82,11 @@ inline void AdvanceLoop(CAudioPluginInternalsBase& internals, int ms)
     TestSupport::RunProbeTwice(internals.GetInstanceLoop());
 }
 
-// One instance: setup, static settings, the internals and the adapter's params.
-struct SInstance
+// One instance: setup, static settings (of the given type), the internals and the adapter's params.
+template <class TSettings = CStaticSettings>
+struct TInstance
 {
-    explicit SInstance(const TestSupport::STestFilterShape& shape = {}, const CAudioPluginOptions& options = {},
+    explicit TInstance(const TestSupport::STestFilterShape& shape = {}, const CAudioPluginOptions& options = {},
         const char* pFormat = "AU", bool withGUI = true,
         const std::function<void(CAudioPluginSetup&)>& edit = {})
     {
@@ -114,11 +115,13 @@ struct SInstance
     // Owned by the internals, which delete it at Disconnect.
     TestSupport::CTestPluginFilter* pFilter = nullptr;
     TestSupport::CTestPluginGUI* pGUI = nullptr;
-    CStaticSettings settings{nullptr};
+    TSettings settings{nullptr};
     CAudioPluginSetup setup;
     CParams inputs;
     CParams outputs;
     std::unique_ptr<CTestInternals> pInternals;
 };
+
+using SInstance = TInstance<>;
 
 } // namespace PluginInternalsTest

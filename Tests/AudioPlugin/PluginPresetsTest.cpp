@@ -1,5 +1,6 @@
 // The preset banks, the current preset, preset files and program changes over real folders.
 
+#include "MIDIEventTestSupport.h"
 #include "PluginInternalsTestSupport.h"
 
 #include "Vantry/Serialization/CXmlDataObject.h"
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 using namespace PluginInternalsTest;
+using MIDIEventTest::Event;
 namespace fs = std::filesystem;
 
 namespace {
@@ -74,6 +76,40 @@ protected:
     fs::path user;
     std::string preset;
 };
+
+// The same over the driven clock, for program changes received as MIDI.
+class PluginProgramChangeTest : public PluginPresetsTest
+{
+protected:
+    // Bank select (MSB, LSB) and program on channel 1, then the program-change timer's tick.
+    void ReceiveProgram(int msb, int lsb, int program)
+    {
+        SMIDICCMessage out;
+        Internals().ReceiveMIDIEvent(Event(0xB0, 0, msb), out);
+        Internals().ReceiveMIDIEvent(Event(0xB0, 32, lsb), out);
+        Internals().ReceiveMIDIEvent(Event(0xC0, program), out);
+        AdvanceLoop(Internals(), 50);
+    }
+
+    DarwinDrivenClockScope clock;
+};
+
+// The module's paths with the factory presets in the folder the test names.
+class CTestFactoryPaths : public CAudioPluginDllFilePaths
+{
+public:
+    explicit CTestFactoryPaths(const Vantry::Audio::DSP::IPackageInfo* pPackage) : CAudioPluginDllFilePaths(pPackage)
+    {
+        m_Paths[eFactoryPresets] = Folder().c_str();
+    }
+    static fs::path& Folder()
+    {
+        static fs::path s_Folder;
+        return s_Folder;
+    }
+};
+
+using CFactoryInstance = TInstance<TAudioPluginConfig<CTestFactoryPaths>>;
 
 } // namespace
 
@@ -304,4 +340,85 @@ TEST_F(PluginPresetsTest, ResetAtInitialisationReturnsToTheInitialState)
     setup.applyDefaults = true;
     Internals().Initialize(setup, 48000.0);
     EXPECT_EQ(9, Internals().GetProgramChangeChannel().GetValue());
+}
+
+TEST_F(PluginProgramChangeTest, BankSelectAndProgramLoadFromTheUserBanks)
+{
+    AddPreset("A/a1.preset");
+    AddPreset("A/a2.preset");
+    AddPreset("B/b1.preset");
+    AddPreset("B/b2.preset");
+    Internals().UpdateUserPresets();
+    pInstance->Connect();
+    Internals().GetProgramChangeChannel().SetValue(0);
+
+    ReceiveProgram(0, 2, 0);
+    EXPECT_EQ("b1", Name(Internals()));
+    EXPECT_EQ((user / "B/b1.preset").string(), Path(Internals()));
+    EXPECT_EQ(2, Internals().GetCurrentPresetBank());
+
+    ReceiveProgram(0, 1, 1);
+    EXPECT_EQ("a2", Name(Internals()));
+
+    // A bank beyond the starts loads nothing.
+    ReceiveProgram(0, 3, 0);
+    EXPECT_EQ("a2", Name(Internals()));
+    EXPECT_EQ((user / "A/a2.preset").string(), Path(Internals()));
+}
+
+TEST(PluginPresetsDefault, FactoryAndUserDefaults)
+{
+    // Each preset file sets the program-change channel to its number in the case's files.
+    struct SCase
+    {
+        const char* name;
+        std::vector<std::string> factory;
+        std::vector<std::string> user;
+        int channel; // of the default preset loaded
+        int mode;    // defaultPresetMode 2 resolved
+    };
+    const SCase cases[] = {
+        {"a factory Default under Factory...", {"Factory Presets/Default.preset"}, {}, 1, 1},
+        {"a factory Default elsewhere", {"Other/Default.preset"}, {}, 1, 0},
+        {"a top-level factory Default", {"Default.preset"}, {}, 1, 0},
+        {"the later factory Default in bank order", {"B/Default.preset", "A/Default.preset"}, {}, 1, 0},
+        {"the later one decides the mode", {"Factory Presets/Default.preset", "Zed/Default.preset"}, {}, 2, 0},
+        {"a user sub-folder Default is not the default", {"Factory Presets/Default.preset"}, {"Sub/Default.preset"},
+            1, 1},
+        {"a user top-level Default wins", {"Factory Presets/Default.preset"}, {"Default.preset"}, 2, 1},
+        {"no Default", {"Factory Presets/Other.preset"}, {}, -1, 0},
+    };
+    const fs::path factory = fs::temp_directory_path() / ("factory-" + std::to_string(::getpid()));
+    CTestFactoryPaths::Folder() = factory;
+    const fs::path user = CAudioPluginDllFilePaths(nullptr).GetUserPresetsPath();
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(factory);
+        fs::remove_all(user);
+        fs::create_directories(user);
+        {
+            SInstance writer;
+            int channel = 0;
+            for (const std::string& file : c.factory)
+            {
+                writer.pInternals->GetProgramChangeChannel().SetValue(++channel);
+                WriteText(factory / file, StateText(*writer.pInternals));
+            }
+            for (const std::string& file : c.user)
+            {
+                writer.pInternals->GetProgramChangeChannel().SetValue(++channel);
+                WriteText(user / file, StateText(*writer.pInternals));
+            }
+        }
+        CFactoryInstance instance;
+        CTestInternals& internals = *instance.pInternals;
+        EXPECT_EQ(c.mode, internals.GetDefaultPresetMode());
+        internals.GetProgramChangeChannel().SetValue(-1);
+        EXPECT_TRUE(internals.LoadDefaultPreset());
+        EXPECT_EQ(c.channel, internals.GetProgramChangeChannel().GetValue());
+    }
+    fs::remove_all(factory);
+    fs::remove_all(user);
+    CTestFactoryPaths::Folder().clear();
 }
