@@ -6,6 +6,7 @@
 
 #include "AUPlugin/AUPluginTestSupport.h"
 
+#include "Vantry/Audio/DSP/CIOConfiguration.h"
 #include "Vantry/Audio/MIDI/CMIDIEvent.h"
 #include "VantryExt/AUPlugin/AUOutputCurveProperty.h"
 #include "VantryExt/AUPlugin/CAUMIDITarget.h"
@@ -20,6 +21,7 @@
 #include <vector>
 
 using namespace AUPluginTest;
+using Vantry::Audio::DSP::CIOConfiguration;
 
 namespace {
 
@@ -576,3 +578,133 @@ TEST_F(AUPlugRenderTest, TheMIDIOutputCallbackIsReadAsOnePair)
     host.join();
     EXPECT_EQ(torn, 0);
 }
+
+// Output bus 1 exists for the host only.
+TEST_F(AUPlugRenderTest, AnUnfedBusComesBackZeroedWithTheSilenceFlag)
+{
+    struct SCase
+    {
+        UInt32 bus;
+        bool silenceFlag;
+    };
+    Product().edit = [](TestSupport::CTestPluginFilter& filter) {
+        auto& alternatives = filter.GetOwnProcessInfo().GetConfigurations().GetVector();
+        alternatives.SetSize(2, true);
+        alternatives[0] = CIOConfiguration(2, 2);
+        alternatives[1] = CIOConfiguration(2, 3);
+        auto& buses = alternatives[1].GetOutputBusList().GetVector();
+        buses.SetSize(2, true);
+        buses[0].SetChannelsCount(1);
+        buses[1].SetChannelsCount(2);
+    };
+    Open();
+    ASSERT_EQ(Object().Outputs().GetNumberOfElements(), 2u);
+    const AudioStreamBasicDescription stereo = AUTest::FloatFormat(2, false);
+    ASSERT_EQ(AUTest::SetFormat(Unit(), kAudioUnitScope_Input, stereo), noErr);
+    ASSERT_EQ(AUTest::SetFormat(Unit(), kAudioUnitScope_Output, stereo), noErr);
+    float input = 0.5f;
+    ASSERT_EQ(AUTest::SetInputCallback(Unit(), AUTest::FillInput, &input), noErr);
+    ASSERT_EQ(Object().FindBestIOConfiguration(), 0);
+    ASSERT_EQ(AudioUnitInitialize(Unit()), noErr);
+    for (const SCase& c : {SCase{0, false}, SCase{1, true}})
+    {
+        SCOPED_TRACE(c.bus);
+        AUTest::CBuffers out(2, kFrames, false);
+        out.Fill(1.0f);
+        AudioUnitRenderActionFlags flags = c.silenceFlag ? 0 : kAudioUnitRenderAction_OutputIsSilence;
+        ASSERT_EQ(Render(c.bus * kFrames, out, c.bus, kFrames, &flags), noErr);
+        EXPECT_EQ((flags & kAudioUnitRenderAction_OutputIsSilence) != 0, c.silenceFlag);
+        if (c.silenceFlag)
+        {
+            for (UInt32 s = 0; s < 2 * kFrames; ++s)
+                ASSERT_EQ(out.samples()[s], 0.0f) << s;
+        }
+    }
+}
+
+TEST_F(AUPlugRenderTest, InputWithinTheThresholdTakesTheSilentPath)
+{
+    struct SCase
+    {
+        float input;
+        int inputs;
+        bool silent;
+    };
+    for (const SCase& c : {SCase{0.0f, 2, true}, SCase{1e-10f, 2, true}, SCase{-1e-10f, 2, true},
+             SCase{2e-10f, 2, false}, SCase{-2e-10f, 2, false}, SCase{0.0f, 0, false}})
+    {
+        SCOPED_TRACE(std::to_string(c.input) + " " + std::to_string(c.inputs));
+        Product().shape.inputs = c.inputs;
+        Open();
+        float input = c.input;
+        if (c.inputs > 0)
+            Prepare(false, &input);
+        else
+        {
+            ASSERT_EQ(AUTest::SetFormat(Unit(), kAudioUnitScope_Output, AUTest::FloatFormat(2, false)), noErr);
+            ASSERT_EQ(AudioUnitInitialize(Unit()), noErr);
+        }
+        AUTest::CBuffers out(2, kFrames, false);
+        // Before any input the filter skips silent blocks, so Process shows the path taken.
+        const int before = Product().log.processes;
+        ASSERT_EQ(Render(0, out), noErr);
+        EXPECT_EQ(Product().log.processes - before, c.silent ? 0 : 1);
+        m_pUnit.reset();
+    }
+}
+
+TEST_F(AUPlugRenderTest, DueOutputsAreAutomatedAndSentAsControllers)
+{
+    Open(2, 1);
+    float input = 0.5f;
+    Prepare(false, &input);
+    auto& setting = Object().GetInternals().GetMIDIController().GetOutputCCSettings().GetAt(0);
+    setting.SetAutomationEnabled(true);
+    setting.SetMIDIEnabled(true);
+    setting.SetNumber(7);
+    setting.SetMin(0.0);
+    setting.SetMax(1.0);
+    CParameterEvents events(Unit(), 3);
+    SSentMIDI sent;
+    AUTest::CBuffers out(2, kFrames, false);
+    Float64 sampleTime = 0;
+    // Renders until the 50 Hz output clock is due once (960 frames); the time of that block.
+    auto renderUntilDue = [&] {
+        const std::size_t seen = events.events.size();
+        for (int block = 0; block < 32 && events.events.size() == seen; ++block)
+        {
+            EXPECT_EQ(Render(sampleTime, out), noErr);
+            sampleTime += kFrames;
+            m_Loop.Run();
+        }
+        return sampleTime - kFrames;
+    };
+    const std::vector<AudioUnitEventType> gesture{kAudioUnitEvent_BeginParameterChangeGesture,
+        kAudioUnitEvent_ParameterValueChange, kAudioUnitEvent_EndParameterChangeGesture};
+
+    // No callback: automated, nothing sent.
+    Product().pLastFilter->GetOutputValues().SetAt(0, 0.25);
+    renderUntilDue();
+    EXPECT_EQ(events.Types(), gesture);
+    EXPECT_FLOAT_EQ(events.events[1].value, 0.25f);
+    EXPECT_TRUE(sent.times.empty());
+
+    AUMIDIOutputCallbackStruct callback{&SSentMIDI::Receive, &sent};
+    ASSERT_EQ(AudioUnitSetProperty(Unit(), kAudioUnitProperty_MIDIOutputCallback, kAudioUnitScope_Global, 0,
+                  &callback, sizeof(callback)),
+        noErr);
+    Product().pLastFilter->GetOutputValues().SetAt(0, 0.75);
+    events.events.clear();
+    const Float64 dueTime = renderUntilDue();
+    EXPECT_EQ(events.Types(), gesture);
+    ASSERT_EQ(sent.messages.size(), 1u);
+    EXPECT_EQ(sent.messages[0], (std::vector<Byte>{0xB0, 7, 95}));
+    EXPECT_EQ(sent.times[0], dueTime);
+    EXPECT_EQ(sent.flags[0], static_cast<UInt32>(kAudioTimeStampSampleTimeValid));
+
+    // An unchanged message is not sent again.
+    for (int block = 0; block < 20; ++block, sampleTime += kFrames)
+        ASSERT_EQ(Render(sampleTime, out), noErr);
+    EXPECT_EQ(sent.messages.size(), 1u);
+}
+
