@@ -2,6 +2,8 @@
 
 #include "Bench/BenchSupport.h"
 
+#include "PluginsFilters/CMorlinMulti.h"
+
 #include "VantryExt/AUPlugin/AUPlugEntry.h"
 
 #include <AudioUnit/AudioUnit.h>
@@ -17,13 +19,16 @@
 
 // Rendering the analyser through the kit at 48 kHz: stereo noise in blocks of 512 and 64
 // frames, for 1 and 16 instances, each fed its own input and paced at no more than 8x real
-// time so that the analyser's workers keep up. Counters: render-thread time per block and
+// time so that the analyser's workers keep up; beside it the two bare analysers of each
+// instance fed the same samples on one thread (the analysis that cannot be avoided). Counters: render-thread time per block and
 // instance (median and 99th percentile, µs) and whole-process CPU time per second of audio as
 // a multiple of real time. Then saving and loading the analyser's state through the host
 // calls. Targets: render under 20 µs per 512-frame block (p99 under 100 µs), 16 instances
 // at least 30x real time; state under 2 ms each way.
 
 namespace {
+
+using PluginsFilters::CMorlinMulti;
 
 constexpr double kRate = 48000.0;
 
@@ -173,6 +178,45 @@ BENCHMARK(BM_Render)
     ->ArgNames({"frames", "instances"})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// The analysis work alone: two analysers per instance at the analyser's defaults (2,048
+// points, one frame, 300 ms release), every sample added and the spectra updated per block.
+void BM_BareAnalysers(benchmark::State& state)
+{
+    const auto frames = static_cast<int>(state.range(0));
+    const int count = static_cast<int>(state.range(1));
+    std::vector<std::unique_ptr<CMorlinMulti::Analyzer>> analyzers;
+    for (int i = 0; i < 2 * count; ++i)
+    {
+        analyzers.push_back(std::make_unique<CMorlinMulti::Analyzer>());
+        analyzers.back()->SetFloor(CMorlinMulti::kFloor);
+        analyzers.back()->Configure(2048, 1, kRate, 0.0, kRate * 0.3, 22000.0);
+    }
+    std::minstd_rand random(1000u);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    std::vector<float> samples(static_cast<size_t>(frames));
+    for (float& sample : samples)
+        sample = noise(random);
+    int64_t blocks = 0;
+    const double cpuStart = BenchSupport::ThreadCpuSeconds();
+    for (auto _ : state)
+    {
+        for (auto& pAnalyzer : analyzers)
+        {
+            for (const float sample : samples)
+                pAnalyzer->AddSample(sample);
+            benchmark::DoNotOptimize(pAnalyzer->UpdateSpectra());
+        }
+        ++blocks;
+    }
+    const double cpu = BenchSupport::ThreadCpuSeconds() - cpuStart;
+    const double audioSeconds = static_cast<double>(blocks) * frames / kRate * count;
+    state.counters["cpu_x_realtime"] = cpu > 0.0 ? audioSeconds / cpu : 0.0;
+}
+BENCHMARK(BM_BareAnalysers)
+    ->ArgsProduct({{512, 64}, {1, 16}})
+    ->ArgNames({"frames", "instances"})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_SaveState(benchmark::State& state)
 {
