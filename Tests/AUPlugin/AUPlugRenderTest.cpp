@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "AUPlugin/AUPluginTestSupport.h"
+#include "Support/AllocationCounterState.h"
 
 #include "Vantry/Audio/DSP/CIOConfiguration.h"
 #include "Vantry/Audio/MIDI/CMIDIEvent.h"
@@ -708,3 +709,94 @@ TEST_F(AUPlugRenderTest, DueOutputsAreAutomatedAndSentAsControllers)
     EXPECT_EQ(sent.messages.size(), 1u);
 }
 
+
+// Eight analysers (the product's own hooks) and eight test filters rendered on a thread of
+// their own, with MIDI in and out, automated output params and params set from another
+// thread: once warmed up, the render thread allocates nothing.
+TEST(AUPlugRealTimeTest, SixteenInstancesRenderWithoutAllocating)
+{
+    constexpr UInt32 kBlock = 512;
+    AUTest::CDrivenMainLoop loop;
+    std::vector<std::unique_ptr<AUTest::CUnit>> units;
+    for (int i = 0; i < 8; ++i)
+    {
+        units.push_back(std::make_unique<AUTest::CUnit>(PlugComponent()));
+        ASSERT_EQ(Plug(*units.back())->GetInternals().GetDSP()->GetOutputCurveValues().GetCount(), 12);
+    }
+    CTestHooks hooks;
+    Product().shape.params = 2;
+    Product().shape.outputParams = 2;
+    std::vector<TestSupport::CTestPluginFilter*> filters;
+    for (int i = 0; i < 8; ++i)
+    {
+        units.push_back(std::make_unique<AUTest::CUnit>(PlugComponent()));
+        filters.push_back(Product().pLastFilter);
+    }
+    float input = 0.25f;
+    std::atomic<int> sent{0};
+    const auto countSent = [](void* pData, const AudioTimeStamp*, UInt32, const MIDIPacketList*) -> OSStatus
+    {
+        ++*static_cast<std::atomic<int>*>(pData);
+        return noErr;
+    };
+    const AudioStreamBasicDescription format = AUTest::FloatFormat(2, false);
+    for (auto& pUnit : units)
+    {
+        ASSERT_EQ(pUnit->status, noErr);
+        ASSERT_EQ(AUTest::SetFormat(*pUnit, kAudioUnitScope_Input, format), noErr);
+        ASSERT_EQ(AUTest::SetFormat(*pUnit, kAudioUnitScope_Output, format), noErr);
+        ASSERT_EQ(AUTest::SetInputCallback(*pUnit, AUTest::FillInput, &input), noErr);
+        ASSERT_EQ(AudioUnitInitialize(*pUnit), noErr);
+        const AUMIDIOutputCallbackStruct callback{countSent, &sent};
+        ASSERT_EQ(AudioUnitSetProperty(*pUnit, kAudioUnitProperty_MIDIOutputCallback, kAudioUnitScope_Global, 0,
+                      &callback, sizeof(callback)),
+            noErr);
+        auto& outputs = Plug(*pUnit)->GetInternals().GetMIDIController().GetOutputCCSettings();
+        for (int k = 0; k < outputs.GetCount(); ++k)
+        {
+            outputs.GetAt(k).SetAutomationEnabled(true);
+            outputs.GetAt(k).SetMIDIEnabled(true);
+        }
+    }
+    std::vector<std::unique_ptr<AUTest::CBuffers>> buffers;
+    for (std::size_t i = 0; i < units.size(); ++i)
+        buffers.push_back(std::make_unique<AUTest::CBuffers>(2, kBlock, false));
+
+    std::atomic<bool> stop{false};
+    std::thread editor([&] {
+        for (int n = 0; !stop; ++n)
+        {
+            for (auto& pUnit : units)
+                AudioUnitSetParameter(*pUnit, 1, kAudioUnitScope_Global, 0, static_cast<Float32>(n % 10) / 10.0f, 0);
+            std::this_thread::yield();
+        }
+    });
+    std::atomic<bool> failed{false};
+    TestSupport::g_nAllocations = 0;
+    std::thread audio([&] {
+        for (int block = 0; block < 400; ++block)
+        {
+            // The first blocks size what the instances keep; counting starts after them.
+            TestSupport::t_bCountingThisThread = block >= 100;
+            for (std::size_t i = 0; i < units.size(); ++i)
+            {
+                MusicDeviceMIDIEvent(*units[i], 0xB0, 1, static_cast<UInt32>(block % 128), 0);
+                if (i >= 8)
+                    filters[i - 8]->GetOutputValues().SetAt(0, (block % 7) / 7.0);
+                AudioUnitRenderActionFlags flags = 0;
+                const AudioTimeStamp stamp = AUTest::TimeStamp(static_cast<Float64>(block) * kBlock);
+                if (AudioUnitRender(*units[i], &flags, &stamp, 0, kBlock, buffers[i]->list()) != noErr)
+                    failed = true;
+            }
+            TestSupport::t_bCountingThisThread = false;
+        }
+    });
+    audio.join();
+    const long allocations = TestSupport::g_nAllocations.load();
+    stop = true;
+    editor.join();
+    loop.Run();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(sent.load(), 0);
+}
