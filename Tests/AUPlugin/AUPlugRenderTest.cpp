@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "AUPlugin/AUPluginTestSupport.h"
+#include "Support/AllocationCounterState.h"
 
+#include "Vantry/Audio/DSP/CIOConfiguration.h"
 #include "Vantry/Audio/MIDI/CMIDIEvent.h"
 #include "VantryExt/AUPlugin/AUOutputCurveProperty.h"
 #include "VantryExt/AUPlugin/CAUMIDITarget.h"
@@ -20,6 +22,7 @@
 #include <vector>
 
 using namespace AUPluginTest;
+using Vantry::Audio::DSP::CIOConfiguration;
 
 namespace {
 
@@ -575,4 +578,225 @@ TEST_F(AUPlugRenderTest, TheMIDIOutputCallbackIsReadAsOnePair)
     }
     host.join();
     EXPECT_EQ(torn, 0);
+}
+
+// Output bus 1 exists for the host only.
+TEST_F(AUPlugRenderTest, AnUnfedBusComesBackZeroedWithTheSilenceFlag)
+{
+    struct SCase
+    {
+        UInt32 bus;
+        bool silenceFlag;
+    };
+    Product().edit = [](TestSupport::CTestPluginFilter& filter) {
+        auto& alternatives = filter.GetOwnProcessInfo().GetConfigurations().GetVector();
+        alternatives.SetSize(2, true);
+        alternatives[0] = CIOConfiguration(2, 2);
+        alternatives[1] = CIOConfiguration(2, 3);
+        auto& buses = alternatives[1].GetOutputBusList().GetVector();
+        buses.SetSize(2, true);
+        buses[0].SetChannelsCount(1);
+        buses[1].SetChannelsCount(2);
+    };
+    Open();
+    ASSERT_EQ(Object().Outputs().GetNumberOfElements(), 2u);
+    const AudioStreamBasicDescription stereo = AUTest::FloatFormat(2, false);
+    ASSERT_EQ(AUTest::SetFormat(Unit(), kAudioUnitScope_Input, stereo), noErr);
+    ASSERT_EQ(AUTest::SetFormat(Unit(), kAudioUnitScope_Output, stereo), noErr);
+    float input = 0.5f;
+    ASSERT_EQ(AUTest::SetInputCallback(Unit(), AUTest::FillInput, &input), noErr);
+    ASSERT_EQ(Object().FindBestIOConfiguration(), 0);
+    ASSERT_EQ(AudioUnitInitialize(Unit()), noErr);
+    for (const SCase& c : {SCase{0, false}, SCase{1, true}})
+    {
+        SCOPED_TRACE(c.bus);
+        AUTest::CBuffers out(2, kFrames, false);
+        out.Fill(1.0f);
+        AudioUnitRenderActionFlags flags = c.silenceFlag ? 0 : kAudioUnitRenderAction_OutputIsSilence;
+        ASSERT_EQ(Render(c.bus * kFrames, out, c.bus, kFrames, &flags), noErr);
+        EXPECT_EQ((flags & kAudioUnitRenderAction_OutputIsSilence) != 0, c.silenceFlag);
+        if (c.silenceFlag)
+        {
+            for (UInt32 s = 0; s < 2 * kFrames; ++s)
+                ASSERT_EQ(out.samples()[s], 0.0f) << s;
+        }
+    }
+}
+
+TEST_F(AUPlugRenderTest, InputWithinTheThresholdTakesTheSilentPath)
+{
+    struct SCase
+    {
+        float input;
+        int inputs;
+        bool silent;
+    };
+    for (const SCase& c : {SCase{0.0f, 2, true}, SCase{1e-10f, 2, true}, SCase{-1e-10f, 2, true},
+             SCase{2e-10f, 2, false}, SCase{-2e-10f, 2, false}, SCase{0.0f, 0, false}})
+    {
+        SCOPED_TRACE(std::to_string(c.input) + " " + std::to_string(c.inputs));
+        Product().shape.inputs = c.inputs;
+        Open();
+        float input = c.input;
+        if (c.inputs > 0)
+            Prepare(false, &input);
+        else
+        {
+            ASSERT_EQ(AUTest::SetFormat(Unit(), kAudioUnitScope_Output, AUTest::FloatFormat(2, false)), noErr);
+            ASSERT_EQ(AudioUnitInitialize(Unit()), noErr);
+        }
+        AUTest::CBuffers out(2, kFrames, false);
+        // Before any input the filter skips silent blocks, so Process shows the path taken.
+        const int before = Product().log.processes;
+        ASSERT_EQ(Render(0, out), noErr);
+        EXPECT_EQ(Product().log.processes - before, c.silent ? 0 : 1);
+        m_pUnit.reset();
+    }
+}
+
+TEST_F(AUPlugRenderTest, DueOutputsAreAutomatedAndSentAsControllers)
+{
+    Open(2, 1);
+    float input = 0.5f;
+    Prepare(false, &input);
+    auto& setting = Object().GetInternals().GetMIDIController().GetOutputCCSettings().GetAt(0);
+    setting.SetAutomationEnabled(true);
+    setting.SetMIDIEnabled(true);
+    setting.SetNumber(7);
+    setting.SetMin(0.0);
+    setting.SetMax(1.0);
+    CParameterEvents events(Unit(), 3);
+    SSentMIDI sent;
+    AUTest::CBuffers out(2, kFrames, false);
+    Float64 sampleTime = 0;
+    // Renders until the 50 Hz output clock is due once (960 frames); the time of that block.
+    auto renderUntilDue = [&] {
+        const std::size_t seen = events.events.size();
+        for (int block = 0; block < 32 && events.events.size() == seen; ++block)
+        {
+            EXPECT_EQ(Render(sampleTime, out), noErr);
+            sampleTime += kFrames;
+            m_Loop.Run();
+        }
+        return sampleTime - kFrames;
+    };
+    const std::vector<AudioUnitEventType> gesture{kAudioUnitEvent_BeginParameterChangeGesture,
+        kAudioUnitEvent_ParameterValueChange, kAudioUnitEvent_EndParameterChangeGesture};
+
+    // No callback: automated, nothing sent.
+    Product().pLastFilter->GetOutputValues().SetAt(0, 0.25);
+    renderUntilDue();
+    EXPECT_EQ(events.Types(), gesture);
+    EXPECT_FLOAT_EQ(events.events[1].value, 0.25f);
+    EXPECT_TRUE(sent.times.empty());
+
+    AUMIDIOutputCallbackStruct callback{&SSentMIDI::Receive, &sent};
+    ASSERT_EQ(AudioUnitSetProperty(Unit(), kAudioUnitProperty_MIDIOutputCallback, kAudioUnitScope_Global, 0,
+                  &callback, sizeof(callback)),
+        noErr);
+    Product().pLastFilter->GetOutputValues().SetAt(0, 0.75);
+    events.events.clear();
+    const Float64 dueTime = renderUntilDue();
+    EXPECT_EQ(events.Types(), gesture);
+    ASSERT_EQ(sent.messages.size(), 1u);
+    EXPECT_EQ(sent.messages[0], (std::vector<Byte>{0xB0, 7, 95}));
+    EXPECT_EQ(sent.times[0], dueTime);
+    EXPECT_EQ(sent.flags[0], static_cast<UInt32>(kAudioTimeStampSampleTimeValid));
+
+    // An unchanged message is not sent again.
+    for (int block = 0; block < 20; ++block, sampleTime += kFrames)
+        ASSERT_EQ(Render(sampleTime, out), noErr);
+    EXPECT_EQ(sent.messages.size(), 1u);
+}
+
+
+// Eight analysers (the product's own hooks) and eight test filters rendered on a thread of
+// their own, with MIDI in and out, automated output params and params set from another
+// thread: once warmed up, the render thread allocates nothing.
+TEST(AUPlugRealTimeTest, SixteenInstancesRenderWithoutAllocating)
+{
+    constexpr UInt32 kBlock = 512;
+    AUTest::CDrivenMainLoop loop;
+    std::vector<std::unique_ptr<AUTest::CUnit>> units;
+    for (int i = 0; i < 8; ++i)
+    {
+        units.push_back(std::make_unique<AUTest::CUnit>(PlugComponent()));
+        ASSERT_EQ(Plug(*units.back())->GetInternals().GetDSP()->GetOutputCurveValues().GetCount(), 12);
+    }
+    CTestHooks hooks;
+    Product().shape.params = 2;
+    Product().shape.outputParams = 2;
+    std::vector<TestSupport::CTestPluginFilter*> filters;
+    for (int i = 0; i < 8; ++i)
+    {
+        units.push_back(std::make_unique<AUTest::CUnit>(PlugComponent()));
+        filters.push_back(Product().pLastFilter);
+    }
+    float input = 0.25f;
+    std::atomic<int> sent{0};
+    const auto countSent = [](void* pData, const AudioTimeStamp*, UInt32, const MIDIPacketList*) -> OSStatus
+    {
+        ++*static_cast<std::atomic<int>*>(pData);
+        return noErr;
+    };
+    const AudioStreamBasicDescription format = AUTest::FloatFormat(2, false);
+    for (auto& pUnit : units)
+    {
+        ASSERT_EQ(pUnit->status, noErr);
+        ASSERT_EQ(AUTest::SetFormat(*pUnit, kAudioUnitScope_Input, format), noErr);
+        ASSERT_EQ(AUTest::SetFormat(*pUnit, kAudioUnitScope_Output, format), noErr);
+        ASSERT_EQ(AUTest::SetInputCallback(*pUnit, AUTest::FillInput, &input), noErr);
+        ASSERT_EQ(AudioUnitInitialize(*pUnit), noErr);
+        const AUMIDIOutputCallbackStruct callback{countSent, &sent};
+        ASSERT_EQ(AudioUnitSetProperty(*pUnit, kAudioUnitProperty_MIDIOutputCallback, kAudioUnitScope_Global, 0,
+                      &callback, sizeof(callback)),
+            noErr);
+        auto& outputs = Plug(*pUnit)->GetInternals().GetMIDIController().GetOutputCCSettings();
+        for (int k = 0; k < outputs.GetCount(); ++k)
+        {
+            outputs.GetAt(k).SetAutomationEnabled(true);
+            outputs.GetAt(k).SetMIDIEnabled(true);
+        }
+    }
+    std::vector<std::unique_ptr<AUTest::CBuffers>> buffers;
+    for (std::size_t i = 0; i < units.size(); ++i)
+        buffers.push_back(std::make_unique<AUTest::CBuffers>(2, kBlock, false));
+
+    std::atomic<bool> stop{false};
+    std::thread editor([&] {
+        for (int n = 0; !stop; ++n)
+        {
+            for (auto& pUnit : units)
+                AudioUnitSetParameter(*pUnit, 1, kAudioUnitScope_Global, 0, static_cast<Float32>(n % 10) / 10.0f, 0);
+            std::this_thread::yield();
+        }
+    });
+    std::atomic<bool> failed{false};
+    TestSupport::g_nAllocations = 0;
+    std::thread audio([&] {
+        for (int block = 0; block < 400; ++block)
+        {
+            // The first blocks size what the instances keep; counting starts after them.
+            TestSupport::t_bCountingThisThread = block >= 100;
+            for (std::size_t i = 0; i < units.size(); ++i)
+            {
+                MusicDeviceMIDIEvent(*units[i], 0xB0, 1, static_cast<UInt32>(block % 128), 0);
+                if (i >= 8)
+                    filters[i - 8]->GetOutputValues().SetAt(0, (block % 7) / 7.0);
+                AudioUnitRenderActionFlags flags = 0;
+                const AudioTimeStamp stamp = AUTest::TimeStamp(static_cast<Float64>(block) * kBlock);
+                if (AudioUnitRender(*units[i], &flags, &stamp, 0, kBlock, buffers[i]->list()) != noErr)
+                    failed = true;
+            }
+            TestSupport::t_bCountingThisThread = false;
+        }
+    });
+    audio.join();
+    const long allocations = TestSupport::g_nAllocations.load();
+    stop = true;
+    editor.join();
+    loop.Run();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(sent.load(), 0);
 }

@@ -34,57 +34,6 @@ struct SCounter
     int count = 0;
 };
 
-struct SEvent
-{
-    AudioUnitEventType type;
-    AudioUnitParameterValue value;
-};
-
-void RecordEvent(void* refCon, void*, const AudioUnitEvent* event, UInt64, AudioUnitParameterValue value)
-{
-    static_cast<std::vector<SEvent>*>(refCon)->push_back({event->mEventType, value});
-}
-
-void CountProperty(void* refCon, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement)
-{
-    ++*static_cast<int*>(refCon);
-}
-
-// The parameter events of one parameter, delivered on the main run loop.
-class CParameterEvents
-{
-public:
-    CParameterEvents(AudioUnit unit, AudioUnitParameterID id)
-    {
-        AUEventListenerCreate(RecordEvent, &events, CFRunLoopGetMain(), kCFRunLoopDefaultMode, 0.01f, 0.0f,
-            &m_Listener);
-        for (AudioUnitEventType type : {kAudioUnitEvent_ParameterValueChange,
-                 kAudioUnitEvent_BeginParameterChangeGesture, kAudioUnitEvent_EndParameterChangeGesture})
-        {
-            AudioUnitEvent event{};
-            event.mEventType = type;
-            event.mArgument.mParameter = {unit, id, kAudioUnitScope_Global, 0};
-            AUEventListenerAddEventType(m_Listener, this, &event);
-        }
-    }
-    ~CParameterEvents() { AUListenerDispose(m_Listener); }
-    CParameterEvents(const CParameterEvents&) = delete;
-    CParameterEvents& operator=(const CParameterEvents&) = delete;
-
-    std::vector<AudioUnitEventType> Types() const
-    {
-        std::vector<AudioUnitEventType> types;
-        for (const SEvent& event : events)
-            types.push_back(event.type);
-        return types;
-    }
-
-    std::vector<SEvent> events;
-
-private:
-    AUEventListenerRef m_Listener = nullptr;
-};
-
 class AUPlugTest : public ::testing::Test
 {
 protected:

@@ -2,7 +2,8 @@
 
 // Instances of the Audio Unit object for its tests: a hook table over the internals' test
 // filter (its shape, a change to it, the mono flag and the GUI object chosen per test),
-// components registered in this process, and the object behind an opened instance.
+// components registered in this process, the object behind an opened instance and the
+// parameter events a host sees.
 
 #include "Platform/AUTestUnits.h"
 #include "Support/TestPluginFilter.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <new>
+#include <vector>
 
 namespace AUPluginTest {
 
@@ -140,5 +142,56 @@ inline int ThreadCount()
     }
     return count;
 }
+
+struct SEvent
+{
+    AudioUnitEventType type;
+    AudioUnitParameterValue value;
+};
+
+inline void RecordEvent(void* refCon, void*, const AudioUnitEvent* event, UInt64, AudioUnitParameterValue value)
+{
+    static_cast<std::vector<SEvent>*>(refCon)->push_back({event->mEventType, value});
+}
+
+inline void CountProperty(void* refCon, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement)
+{
+    ++*static_cast<int*>(refCon);
+}
+
+// The parameter events of one parameter, delivered on the main run loop.
+class CParameterEvents
+{
+public:
+    CParameterEvents(AudioUnit unit, AudioUnitParameterID id)
+    {
+        AUEventListenerCreate(RecordEvent, &events, CFRunLoopGetMain(), kCFRunLoopDefaultMode, 0.01f, 0.0f,
+            &m_Listener);
+        for (AudioUnitEventType type : {kAudioUnitEvent_ParameterValueChange,
+                 kAudioUnitEvent_BeginParameterChangeGesture, kAudioUnitEvent_EndParameterChangeGesture})
+        {
+            AudioUnitEvent event{};
+            event.mEventType = type;
+            event.mArgument.mParameter = {unit, id, kAudioUnitScope_Global, 0};
+            AUEventListenerAddEventType(m_Listener, this, &event);
+        }
+    }
+    ~CParameterEvents() { AUListenerDispose(m_Listener); }
+    CParameterEvents(const CParameterEvents&) = delete;
+    CParameterEvents& operator=(const CParameterEvents&) = delete;
+
+    std::vector<AudioUnitEventType> Types() const
+    {
+        std::vector<AudioUnitEventType> types;
+        for (const SEvent& event : events)
+            types.push_back(event.type);
+        return types;
+    }
+
+    std::vector<SEvent> events;
+
+private:
+    AUEventListenerRef m_Listener = nullptr;
+};
 
 } // namespace AUPluginTest
