@@ -305,6 +305,8 @@ CGraphicResourcesManagerProxy::~CGraphicResourcesManagerProxy()
 
 void CGraphicResourcesManagerProxy::Purge(bool all)
 {
+    // Own lock first, then the target's: the order a load through the proxy takes them.
+    Core::CAutoLock own(*this);
     Core::CAutoLock hold(*m_pTarget);
     CGraphicResourcesManagerBase::Purge(all);
     m_pTarget->Purge(false);
@@ -312,6 +314,7 @@ void CGraphicResourcesManagerProxy::Purge(bool all)
 
 void CGraphicResourcesManagerProxy::Trim()
 {
+    Core::CAutoLock own(*this);
     Core::CAutoLock hold(*m_pTarget);
     CGraphicResourcesManagerBase::Trim();
     m_pTarget->Purge(false);
