@@ -1292,23 +1292,28 @@ int CAudioPluginInternalsBase::ScanPresetFolder(const char* pFolderPath, CPreset
             pBankStarts->push_back(indexBase + count);
         count += found;
     }
-    for (size_t i = 0; i < files.size(); ++i)
+    if (files.empty())
+        return count;
+    if (pBankStarts != nullptr)
+        pBankStarts->push_back(indexBase + count);
+    // The vectors grow by one element at a time: size them once for the folder's files.
+    const int firstPosition = list.GetCount();
+    const int fileCount = static_cast<int>(files.size());
+    list.GetVector().SetSize(firstPosition + fileCount, false);
+    auto& items = folder.GetItemVector();
+    const int firstItem = items.GetCount();
+    items.SetSize(firstItem + fileCount, false);
+    for (int i = 0; i < fileCount; ++i)
     {
-        if (pBankStarts != nullptr && i == 0)
-            pBankStarts->push_back(indexBase + count);
         Core::CCharString path(pFolderPath);
-        System::AppendPathComponent(path, files[i].c_str());
-        const int position = list.GetCount();
-        list.GetVector().SetSize(position + 1, false);
+        System::AppendPathComponent(path, files[static_cast<size_t>(i)].c_str());
+        const int position = firstPosition + i;
         CXMLPresetFile& preset = list.GetVector()[position];
         preset.SetInternals(pLoader);
         preset.SetPath(indexBase + position, path.GetString());
-        auto& items = folder.GetItemVector();
-        items.SetSize(items.GetCount() + 1, false);
-        items[items.GetCount() - 1] = position;
-        ++count;
+        items[firstItem + i] = position;
     }
-    return count;
+    return count + fileCount;
 }
 
 void CAudioPluginInternalsBase::ScanFactoryPresets()
