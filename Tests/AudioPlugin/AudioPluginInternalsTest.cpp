@@ -30,6 +30,26 @@ int CountThreads()
     return count;
 }
 
+// The thread count before a test: a first thread started and joined lets runtimes that add helper
+// threads of their own (a sanitizer's background thread) do so before the count is taken.
+int CountThreadsAtRest()
+{
+    std::thread([] {}).join();
+    return CountThreads();
+}
+
+// A joined thread leaves /proc/self/task a moment after the join returns: wait for the kernel to reap it.
+int CountThreadsAfterJoins(int expected)
+{
+    int count = CountThreads();
+    for (int attempt = 0; attempt < 5000 && count > expected; ++attempt)
+    {
+        std::this_thread::yield();
+        count = CountThreads();
+    }
+    return count;
+}
+
 // The value of a curve factory at 0; the copy the factory hands out is the caller's.
 template <class TFactory>
 double CurveValue(const TFactory& factory)
@@ -274,7 +294,7 @@ TEST(AudioPluginInternalsTest, NoGUIObjectIsTolerated)
 
 TEST(AudioPluginInternalsTest, DisconnectTwiceAndNeverConnected)
 {
-    const int threadsBefore = CountThreads();
+    const int threadsBefore = CountThreadsAtRest();
     {
         SInstance connected;
         connected.Connect();
@@ -288,7 +308,7 @@ TEST(AudioPluginInternalsTest, DisconnectTwiceAndNeverConnected)
         SInstance neverConnected;
         EXPECT_GT(CountThreads(), threadsBefore);
     }
-    EXPECT_EQ(threadsBefore, CountThreads());
+    EXPECT_EQ(threadsBefore, CountThreadsAfterJoins(threadsBefore));
 }
 
 TEST(AudioPluginInternalsTest, StateWithoutDocumentSucceeds)
@@ -481,7 +501,7 @@ TEST(AudioPluginInternalsTest, RefreshRateChangesWhileTheDSPIsDeleted)
 
 TEST(AudioPluginInternalsTest, ModelThreadLivesWhileAnInstanceHoldsIt)
 {
-    const int threadsBefore = CountThreads();
+    const int threadsBefore = CountThreadsAtRest();
     auto first = std::make_unique<SInstance>();
     auto second = std::make_unique<SInstance>();
     first->Connect();
@@ -494,7 +514,7 @@ TEST(AudioPluginInternalsTest, ModelThreadLivesWhileAnInstanceHoldsIt)
     EXPECT_EQ(pThread, CModelThreadHolder::Peek());
     second.reset();
     EXPECT_EQ(nullptr, CModelThreadHolder::Peek());
-    EXPECT_EQ(threadsBefore, CountThreads());
+    EXPECT_EQ(threadsBefore, CountThreadsAfterJoins(threadsBefore));
     SInstance later;
     later.pInternals->GetPluginModel().SetEnabled(true);
     EXPECT_NE(nullptr, CModelThreadHolder::Peek());
