@@ -1,8 +1,7 @@
+#include "AnalyserSineTestSupport.h"
 #include "PluginInternalsTestSupport.h"
-#include "Support/AudioBlockTestSupport.h"
 #include "Support/CommandTestSupport.h"
 
-#include "PluginsFilters/CMorlinMulti.h"
 #include "Vantry/AppEngine/CSkinModel.h"
 #include "Vantry/AppEngine/CSkinModelExposure.h"
 #include "Vantry/Audio/Plugin/IMIDICCSetting.h"
@@ -15,7 +14,6 @@
 #include "Vantry/DataModel/Objects/CParamInfo.h"
 #include "Vantry/Math/CConstantFunction.h"
 #include "Vantry/System/CMessageLoop.h"
-#include "Vantry/System/CWorkerThreadsPool.h"
 
 #include <gtest/gtest.h>
 
@@ -504,26 +502,8 @@ TEST(PluginObjectsExport, ValuePollingPublishesOnlyRealChanges)
 
 TEST(PluginObjectsExport, TheAnalysersSpectrumReachesTheModelAtTheSinesFrequency)
 {
-    DarwinDrivenClockScope clock;
-    constexpr double kRate = 48000.0;
-    constexpr int kBlock = 512;
-    constexpr double kFrequency = 1000.0;
-    Vantry::System::CWorkerThreadsPool pool{0, 0.5f};
-    auto* pAnalyser = new PluginsFilters::CMorlinMulti(&pool);
-    SInstance s({}, {}, "AU", true, [&](CAudioPluginSetup& setup) {
-        delete setup.dsp;
-        setup.dsp = pAnalyser;
-    });
-    s.pFilter = nullptr;
-    for (int i = 0; i < s.inputs.GetCount(); ++i)
-        s.inputs.GetVector()[i].SetValue(s.inputs.GetAt(i).GetInfo().GetDefault());
-    s.Connect();
-    s.pInternals->Initialize(HostSetup(kBlock), kRate);
-    CAudioPluginInternalsBase& internals = *s.pInternals;
-    int index = -1;
-    for (int i = 0; i < internals.GetOutputCurves().GetCount(); ++i)
-        if (std::strcmp(internals.GetOutputCurves().GetAt(i).GetInfo().GetName(), "Average Spectrum(1)") == 0)
-            index = i;
+    SAnalyserSine s;
+    const int index = s.FindOutputCurve("Average Spectrum(1)");
     ASSERT_GE(index, 0);
     const std::string id = "dsp.output_curve" + std::to_string(index);
 
@@ -540,51 +520,30 @@ TEST(PluginObjectsExport, TheAnalysersSpectrumReachesTheModelAtTheSinesFrequency
     onLoop([&] {
         pModel = std::make_unique<CSkinModel>(&loop, &loop, nullptr, nullptr);
         pModel->GetReferencedIds().AddId(id.c_str());
-        ExportPluginObjectsToModel(internals.GetConnections(), *pModel, &pModel->GetReferencedIds(), nullptr, nullptr,
-                                   nullptr, nullptr, false);
+        ExportPluginObjectsToModel(s.Internals().GetConnections(), *pModel, &pModel->GetReferencedIds(), nullptr,
+                                   nullptr, nullptr, nullptr, false);
         pModel->Enable(true);
         pListener = std::make_unique<Vantry::CoreUtilities::CCallbackHelper>(
             SExport::FindConst<Objects::IConstCaptureCurve>(*pModel, id.c_str())->GetValueChangedEvent(),
             &countPublished);
     });
-
-    TestSupport::CTestBlock block(2, kBlock);
-    long long position = 0;
-    for (int b = 0; b < static_cast<int>(2 * kRate) / kBlock; ++b)
-    {
-        block.FillSine(0, kFrequency, kRate, 1.0, position);
-        block.FillSine(1, kFrequency, kRate, 1.0, position);
-        position += kBlock;
-        RunBlock(internals, kBlock, &block.Get());
-        pAnalyser->GetCore().RunIfPending();
-    }
-    RunBlock(internals, kBlock, &block.Get());
+    s.Feed();
     TestSupport::Advance(50);
     TestSupport::RunProbeTwice(loop);
     EXPECT_GE(published.load(), 1);
 
-    constexpr double kBinWidth = kRate / 2048.0;
     double peak = 0.0;
-    double best = -1e300;
+    double best = 0.0;
     onLoop([&] {
-        const Vantry::Math::IFunction& curve =
-            SExport::FindConst<Objects::IConstCaptureCurve>(*pModel, id.c_str())->GetValue();
-        for (double x = kBinWidth; x < 20000.0; x += kBinWidth / 4)
-        {
-            const double level = curve.GetValue(x);
-            if (level > best)
-            {
-                best = level;
-                peak = x;
-            }
-        }
+        SAnalyserSine::FindPeak(SExport::FindConst<Objects::IConstCaptureCurve>(*pModel, id.c_str())->GetValue(), peak,
+                                best);
         pListener.reset();
         pModel.reset();
     });
-    EXPECT_NEAR(kFrequency, peak, kBinWidth);
+    EXPECT_NEAR(SAnalyserSine::kFrequency, peak, SAnalyserSine::kBinWidth);
     EXPECT_GT(best, -10.0);
     loop.Stop();
-    s.pInternals->Disconnect();
+    s.Internals().Disconnect();
 }
 
 } // namespace
