@@ -11,6 +11,7 @@
 #include "Vantry/CoreUtilities/CCallbackHelper.h"
 #include "Vantry/CoreUtilities/CMemMessageLog.h"
 #include "Vantry/DataModel/CMTSharedMetadata.h"
+#include "Vantry/DataModel/Objects/CEmptyDynamicPropertyValue.h"
 #include "Vantry/DataModel/Objects/CParamInfo.h"
 #include "Vantry/Math/CConstantFunction.h"
 #include "Vantry/System/CMessageLoop.h"
@@ -344,13 +345,16 @@ TEST(PluginObjectsExport, InputsAreWritableAndOutputsReadOnly)
         EXPECT_NE(nullptr, SExport::Find<Objects::ICaptureCurve>(model, "dsp.input_curve0"));
         EXPECT_EQ(nullptr, SExport::Find<Objects::ICaptureCustomProperty>(model, "dsp.input_property0"));
         EXPECT_NE(nullptr, SExport::FindConst<Objects::IConstCaptureCustomProperty>(model, "dsp.input_property0"));
-        EXPECT_NE(nullptr, SExport::Find<Objects::ICaptureCustomProperty>(model, "dsp.input_property0.rw"));
+        // The writable twin carries the commands.
+        auto* pTwin = SExport::Find<Objects::ICaptureCustomProperty>(model, "dsp.input_property0.rw");
+        ASSERT_NE(nullptr, pTwin);
+        pTwin->SetValue(Objects::CEmptyDynamicPropertyValue());
         EXPECT_NE(nullptr, SExport::Find<Objects::ICaptureCustomProperty>(model, "dsp.input_property1"));
         EXPECT_NE(nullptr, SExport::Find<Objects::ICaptureCustomProperty>(model, "dsp.state"));
     });
     EXPECT_EQ(42.0, s.inputs.GetAt(3).GetValue());
-    EXPECT_EQ(1, s.state.Take());
-    EXPECT_EQ(1, s.metadata.Take());
+    EXPECT_EQ(2, s.state.Take());
+    EXPECT_EQ(2, s.metadata.Take());
     EXPECT_EQ(s.loopThread, s.state.thread.load());
 }
 

@@ -28,10 +28,8 @@
 #include "Vantry/Runtime/TTypeInfo.h"
 
 #include <climits>
-#include <memory>
 #include <string>
 #include <type_traits>
-#include <vector>
 
 namespace Vantry::Audio::Plugin {
 
