@@ -1,16 +1,13 @@
+#include "AnalyserSineTestSupport.h"
 #include "PluginInternalsTestSupport.h"
 #include "Support/AllocationCounterState.h"
 #include "Support/AudioBlockTestSupport.h"
 #include "Support/LockHolder.h"
 
-#include "PluginsFilters/CMorlinMulti.h"
 #include "Vantry/Core/CAutoLock.h"
 #include "Vantry/Math/CConstantFunction.h"
-#include "Vantry/System/CWorkerThreadsPool.h"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 using namespace PluginInternalsTest;
 using TestSupport::CLockHolder;
@@ -99,61 +96,19 @@ TEST(PluginRealTime, BlocksNeverWaitForTheParameterOrHandOverLock)
 
 TEST(PluginRealTime, ASineThroughTheAnalyserPeaksAtItsBinInTheHandedOverCurve)
 {
-    DarwinDrivenClockScope clock;
-    constexpr double kRate = 48000.0;
-    constexpr int kBlock = 512;
-    constexpr double kFrequency = 1000.0;
-    Vantry::System::CWorkerThreadsPool pool{0, 0.5f};
-    auto* pAnalyser = new PluginsFilters::CMorlinMulti(&pool);
-    SInstance s({}, {}, "AU", true, [&](CAudioPluginSetup& setup) {
-        delete setup.dsp;
-        setup.dsp = pAnalyser;
-    });
-    s.pFilter = nullptr;
-    // The adapter's params start at their defaults.
-    for (int i = 0; i < s.inputs.GetCount(); ++i)
-        s.inputs.GetVector()[i].SetValue(s.inputs.GetAt(i).GetInfo().GetDefault());
-    s.Connect();
-    s.pInternals->Initialize(HostSetup(kBlock), kRate);
-    CAudioPluginInternalsBase& internals = *s.pInternals;
-
-    TestSupport::CTestBlock block(2, kBlock);
-    long long position = 0;
-    for (int b = 0; b < static_cast<int>(2 * kRate) / kBlock; ++b)
-    {
-        block.FillSine(0, kFrequency, kRate, 1.0, position);
-        block.FillSine(1, kFrequency, kRate, 1.0, position);
-        position += kBlock;
-        RunBlock(internals, kBlock, &block.Get());
-        // The analyser's worker, run by hand.
-        pAnalyser->GetCore().RunIfPending();
-    }
-    RunBlock(internals, kBlock, &block.Get());
+    SAnalyserSine s;
+    s.Feed();
+    CAudioPluginInternalsBase& internals = s.Internals();
     EXPECT_FALSE(internals.IsHandOverPending());
-
-    auto& curves = internals.GetOutputCurves();
-    int index = -1;
-    for (int i = 0; i < curves.GetCount(); ++i)
-        if (std::strcmp(curves.GetAt(i).GetInfo().GetName(), "Average Spectrum(1)") == 0)
-            index = i;
+    const int index = s.FindOutputCurve("Average Spectrum(1)");
     ASSERT_GE(index, 0);
-    constexpr double kBinWidth = kRate / 2048.0;
     double peak = 0.0;
-    double best = -1e300;
+    double best = 0.0;
     {
         Vantry::Core::CAutoLock lock(internals.GetHandOverLock());
-        const Vantry::Math::IFunction& curve = *curves.GetFactory(index).GetValueStore().GetHeld();
-        for (double x = kBinWidth; x < 20000.0; x += kBinWidth / 4)
-        {
-            const double level = curve.GetValue(x);
-            if (level > best)
-            {
-                best = level;
-                peak = x;
-            }
-        }
+        SAnalyserSine::FindPeak(*internals.GetOutputCurves().GetFactory(index).GetValueStore().GetHeld(), peak, best);
     }
-    EXPECT_NEAR(kFrequency, peak, kBinWidth);
+    EXPECT_NEAR(SAnalyserSine::kFrequency, peak, SAnalyserSine::kBinWidth);
     EXPECT_GT(best, -10.0);
 }
 

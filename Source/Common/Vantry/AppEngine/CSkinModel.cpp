@@ -3,6 +3,7 @@
 #include "Vantry/AppEngine/CModelState.h"
 #include "Vantry/AppEngine/IAppScriptEngine.h"
 #include "Vantry/AppEngine/SkinModelWrappers.h"
+#include "Vantry/Containers/TakeIteratorTexts.h"
 #include "Vantry/CoreUtilities/CCallbackHelper.h"
 #include "Vantry/CoreUtilities/CEventProviderMux.h"
 #include "Vantry/Serialization/IValueSerializable.h"
@@ -256,15 +257,7 @@ namespace {
 // iteration. None without metadata or iterator.
 std::vector<std::string> MetadataNames(const Runtime::IClonableNamedObjectsFactory* pMetadata)
 {
-    std::vector<std::string> names;
-    if (!pMetadata)
-        return names;
-    const std::unique_ptr<Containers::IConstValueIterator<const char*>> pNames(pMetadata->CreateNamesIterator());
-    if (!pNames)
-        return names;
-    for (pNames->Begin(); !pNames->IsEnd(); pNames->Next())
-        names.emplace_back(pNames->GetValue() ? pNames->GetValue() : "");
-    return names;
+    return pMetadata ? Containers::TakeIteratorTexts(pMetadata->CreateNamesIterator()) : std::vector<std::string>();
 }
 
 // A copy of a param's description named name + suffix.

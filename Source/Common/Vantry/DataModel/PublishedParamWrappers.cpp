@@ -143,21 +143,20 @@ CConstIntValueParamWrapper* CreateAudioSetupParam(
     return pWrapper;
 }
 
+void DescribePausedParam(CParamInfo& info, const char* pPublishedName)
+{
+    Describe(info, pPublishedName, kBooleanOff);
+}
+
 CParamPausedWrapper* CreatePausedParam(Objects::CCaptureParamTimerProxy* pProxy, const char* pPublishedName)
 {
-    auto* pWrapper = new CParamPausedWrapper(pProxy, &Objects::CCaptureParamTimerProxy::IsPaused,
-        &Objects::CCaptureParamTimerProxy::SetPaused);
-    Describe(pWrapper->GetDescription(), pPublishedName, kBooleanOff);
-    return pWrapper;
+    return CreateProxyPausedParam(pProxy, pPublishedName);
 }
 
 CConstParamPausedWrapper* CreatePausedParam(
     Objects::CConstCaptureParamTimerProxy* pProxy, const char* pPublishedName)
 {
-    auto* pWrapper = new CConstParamPausedWrapper(pProxy, &Objects::CConstCaptureParamTimerProxy::IsPaused,
-        &Objects::CConstCaptureParamTimerProxy::SetPaused);
-    Describe(pWrapper->GetDescription(), pPublishedName, kBooleanOff);
-    return pWrapper;
+    return CreateProxyPausedParam(pProxy, pPublishedName);
 }
 
 const char* GetLastMessageParamName(ELastMessageValue which)

@@ -97,6 +97,17 @@ CConstIntValueParamWrapper* CreateAudioSetupParam(
 CParamPausedWrapper* CreatePausedParam(Objects::CCaptureParamTimerProxy* pProxy, const char* pPublishedName);
 CConstParamPausedWrapper* CreatePausedParam(
     Objects::CConstCaptureParamTimerProxy* pProxy, const char* pPublishedName);
+// Describes a pause switch: named with the published name, 0 to 1, default 0, boolean.
+void DescribePausedParam(Objects::CParamInfo& info, const char* pPublishedName);
+// The same switch over any timer proxy with IsPaused and SetPaused (curves, strings,
+// surfaces and custom properties).
+template <class Proxy>
+TParamValueWrapper<Proxy, bool, bool>* CreateProxyPausedParam(Proxy* pProxy, const char* pPublishedName)
+{
+    auto* pWrapper = new TParamValueWrapper<Proxy, bool, bool>(pProxy, &Proxy::IsPaused, &Proxy::SetPaused);
+    DescribePausedParam(pWrapper->GetDescription(), pPublishedName);
+    return pWrapper;
+}
 
 // The last received controller message.
 enum class ELastMessageValue
