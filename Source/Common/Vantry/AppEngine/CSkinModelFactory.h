@@ -10,6 +10,7 @@
 #include "Vantry/Core/ICommand.h"
 #include "Vantry/CoreUtilities/CCharStringEquals.h"
 #include "Vantry/CoreUtilities/CCharStringHash.h"
+#include "Vantry/DataModel/Objects/MuxFunctions.h"
 
 #include <map>
 #include <memory>
@@ -21,6 +22,12 @@ namespace Vantry::Core {
 class ICapture;
 class IRefreshTime;
 } // namespace Vantry::Core
+
+namespace Vantry::Math {
+class IFunction;
+template <class F>
+class TNFunctionsAggregate;
+} // namespace Vantry::Math
 
 namespace Vantry::DataModel {
 class CMTSharedMetadata;
@@ -114,12 +121,13 @@ public:
     // Adds every id of a ';' list to the set, the referenced-id set when none is given.
     void AddIdList(const char* pList, ISkinModelExposure* pSet = nullptr);
 
-    // Queue a connection by id on the link commands; the connection is undone when the
-    // registry later removes the id.
+    // Queue a connection by id on the link commands; the connection is undone (by the undo
+    // operation when one is given) when the registry later removes the id.
     template <class Target, class Endpoint>
-    void AddConnectCommand(Target* pTarget, void (Target::*operation)(Endpoint*), const char* pId)
+    void AddConnectCommand(Target* pTarget, void (Target::*operation)(Endpoint*), const char* pId,
+                           void (Target::*undo)(Endpoint*) = nullptr)
     {
-        auto* pCommand = new TConnectCommand<Target, Endpoint>(&GetObjects(), pTarget, operation, pId);
+        auto* pCommand = new TConnectCommand<Target, Endpoint>(&GetObjects(), pTarget, operation, pId, undo);
         pCommand->SetGuardOwner(m_pModel);
         AddLinkCommand(pCommand);
     }
@@ -230,6 +238,42 @@ private:
     bool OnModelEnd();
     bool OnActionStart(const Containers::IConstNamedAttributes& attributes);
 
+    // Link elements: each makes its link, hands it to the own model (owned, paused while the
+    // model is disabled), reads its settings and queues the connections of its ends.
+    bool OnParamLinkStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnParamToStringLinkStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnParamMultiLinkStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnParamConnectionStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnCurveLinkStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnSurfaceLinkStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnCurveMultiLinkStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnStringLinkStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnStringMultiLinkStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnParamAnimatedLinkStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnPropertyLinkStart(const Containers::IConstNamedAttributes& attributes);
+    // The steps every one-way link shares, up to its own settings; the link comes from make().
+    // False (nothing made, null link) when an end is missing.
+    template <class Link, class Make>
+    bool StartOneWayLink(const Containers::IConstNamedAttributes& attributes, Link*& pLink, Make make);
+    template <class Link>
+    bool StartOneWayLink(const Containers::IConstNamedAttributes& attributes, Link*& pLink)
+    {
+        return StartOneWayLink(attributes, pLink, [] { return new Link; });
+    }
+    // A one-way link without settings of its own.
+    template <class Link>
+    bool OnPlainLinkStart(const Containers::IConstNamedAttributes& attributes);
+    // The set-up the many-to-many links share; the "enabled" result, false without both ends.
+    template <class Link>
+    bool SetUpMultiLink(const Containers::IConstNamedAttributes& attributes, Link& link);
+    // "formula" (with "variable"), else "response_curve", into a param link; false, with the
+    // error logged, for a formula that does not compile.
+    template <class Link>
+    bool ReadLinkMapping(const Containers::IConstNamedAttributes& attributes, Link& link);
+    // "<id>.mode" over the diff mode of a link or connection, when referenced.
+    template <class Link>
+    bool PublishLinkMode(const Containers::IConstNamedAttributes& attributes, Link& link);
+
     // Pre-parse pass.
     bool OnModelPreParse(const Containers::IConstNamedAttributes& attributes);
     bool PreParseLink(const Containers::IConstNamedAttributes& attributes);
@@ -291,5 +335,13 @@ private:
     // The attributes of the collection element being recorded in the pre-parse.
     std::unique_ptr<Containers::CNamedAttributes> m_pRecordedAttributes;
 };
+
+// The combination function of "mux_function" of a param multi link; "mean" for an absent
+// attribute or an unknown name.
+DataModel::Objects::MuxFunction ParseMuxFunctionName(const Containers::IConstNamedAttributes& attributes);
+// The curve operation of "mux_function" of a curve multi link ("+", "-", "/", "*"), a new
+// object the caller deletes; null for an absent attribute or any other text.
+Math::TNFunctionsAggregate<Math::IFunction>* ParseCurveOperationName(
+    const Containers::IConstNamedAttributes& attributes);
 
 } // namespace Vantry::AppEngine
