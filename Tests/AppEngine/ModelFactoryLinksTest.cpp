@@ -11,6 +11,7 @@
 #include "Vantry/DataModel/Objects/CCaptureCurve.h"
 #include "Vantry/DataModel/Objects/CCaptureParam.h"
 #include "Vantry/DataModel/Objects/CCaptureString.h"
+#include "Vantry/DataModel/Objects/CMultipleCaptureStringLink.h"
 #include "Vantry/Math/CConstantFunction.h"
 
 #include <gtest/gtest.h>
@@ -406,4 +407,45 @@ TEST_F(ModelFactoryLinks, RemovedCollectionItemsLeaveEveryKindOfLink)
     model.SetEnabled(true);
     EXPECT_EQ(d.GetValue(), 5.0);
     model.Clear();
+}
+
+TEST_F(ModelFactoryLinks, AMultiLinkPassesAGestureOnToEveryOtherTarget)
+{
+    ASSERT_TRUE(Build("<PARAM_MULTI_LINK from=\"a;b\" to=\"b;c\"/>"));
+    a.BeginCapture();
+    EXPECT_TRUE(b.IsCapturing());
+    EXPECT_TRUE(c.IsCapturing());
+    a.EndCapture();
+    EXPECT_FALSE(b.IsCapturing());
+    EXPECT_FALSE(c.IsCapturing());
+    b.BeginCapture();
+    EXPECT_TRUE(c.IsCapturing());
+    EXPECT_FALSE(a.IsCapturing());
+    b.EndCapture();
+    EXPECT_FALSE(c.IsCapturing());
+}
+
+TEST_F(ModelFactoryLinks, RemovingAMultiLinkMemberTakesOnlyItsFirstEntry)
+{
+    Vantry::DataModel::Objects::CMultipleCaptureStringLink link;
+    link.SetEnabled(true);
+    link.AddSource(&s1);
+    link.AddSource(&s2);
+    link.AddSource(&s1);
+    link.AddTarget(&st);
+    EXPECT_STREQ(st.GetValue(), "abcdab");
+    link.RemoveSource(&s1);
+    link.RemoveSource(nullptr);
+    link.RemoveTarget(&s2);
+    EXPECT_EQ(link.GetSourcesCount(), 2);
+    EXPECT_EQ(link.GetTargetsCount(), 1);
+    s1.SetValue("x");
+    EXPECT_STREQ(st.GetValue(), "cdx");
+    link.RemoveTarget(&st);
+    EXPECT_EQ(link.GetTargetsCount(), 0);
+    link.RemoveSource(&s1);
+    link.RemoveSource(&s2);
+    EXPECT_EQ(link.GetSourcesCount(), 0);
+    s2.SetValue("y");
+    EXPECT_STREQ(st.GetValue(), "cdx");
 }
