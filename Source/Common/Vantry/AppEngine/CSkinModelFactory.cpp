@@ -180,6 +180,17 @@ void CSkinModelFactory::RegisterElementHandlers()
     // OnActionStart, with the script actions).
     SetStartHandler(kModelElement, &CSkinModelFactory::OnModelStart);
     SetEndHandler(kModelElement, &CSkinModelFactory::OnModelEnd);
+    SetStartHandler("PARAM_LINK", &CSkinModelFactory::OnParamLinkStart);
+    SetStartHandler("PARAM_TO_STRING_LINK", &CSkinModelFactory::OnParamToStringLinkStart);
+    SetStartHandler("PARAM_MULTI_LINK", &CSkinModelFactory::OnParamMultiLinkStart);
+    SetStartHandler("PARAM_CONNECTION", &CSkinModelFactory::OnParamConnectionStart);
+    SetStartHandler("CURVE_LINK", &CSkinModelFactory::OnCurveLinkStart);
+    SetStartHandler("SURFACE_LINK", &CSkinModelFactory::OnSurfaceLinkStart);
+    SetStartHandler("CURVE_MULTI_LINK", &CSkinModelFactory::OnCurveMultiLinkStart);
+    SetStartHandler("STRING_LINK", &CSkinModelFactory::OnStringLinkStart);
+    SetStartHandler("STRING_MULTI_LINK", &CSkinModelFactory::OnStringMultiLinkStart);
+    SetStartHandler("PARAM_ANIMATED_LINK", &CSkinModelFactory::OnParamAnimatedLinkStart);
+    SetStartHandler("PROPERTY_LINK", &CSkinModelFactory::OnPropertyLinkStart);
 }
 
 void CSkinModelFactory::ExportDefinesToParser()

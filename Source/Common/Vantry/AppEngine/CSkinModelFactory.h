@@ -10,6 +10,7 @@
 #include "Vantry/Core/ICommand.h"
 #include "Vantry/CoreUtilities/CCharStringEquals.h"
 #include "Vantry/CoreUtilities/CCharStringHash.h"
+#include "Vantry/DataModel/Objects/MuxFunctions.h"
 
 #include <map>
 #include <memory>
@@ -19,7 +20,25 @@
 
 namespace Vantry::Core {
 class ICapture;
-}
+class IRefreshTime;
+} // namespace Vantry::Core
+
+namespace Vantry::Math {
+class IFunction;
+template <class F>
+class TNFunctionsAggregate;
+} // namespace Vantry::Math
+
+namespace Vantry::DataModel {
+class CMTSharedMetadata;
+class IReverse;
+} // namespace Vantry::DataModel
+
+namespace Vantry::DataModel::Objects {
+class CParamInfo;
+class CParamValueToText;
+class IParamInfo;
+} // namespace Vantry::DataModel::Objects
 
 namespace Vantry::AppEngine {
 
@@ -102,12 +121,13 @@ public:
     // Adds every id of a ';' list to the set, the referenced-id set when none is given.
     void AddIdList(const char* pList, ISkinModelExposure* pSet = nullptr);
 
-    // Queue a connection by id on the link commands; the connection is undone when the
-    // registry later removes the id.
+    // Queue a connection by id on the link commands; the connection is undone (by the undo
+    // operation when one is given) when the registry later removes the id.
     template <class Target, class Endpoint>
-    void AddConnectCommand(Target* pTarget, void (Target::*operation)(Endpoint*), const char* pId)
+    void AddConnectCommand(Target* pTarget, void (Target::*operation)(Endpoint*), const char* pId,
+                           void (Target::*undo)(Endpoint*) = nullptr)
     {
-        auto* pCommand = new TConnectCommand<Target, Endpoint>(&GetObjects(), pTarget, operation, pId);
+        auto* pCommand = new TConnectCommand<Target, Endpoint>(&GetObjects(), pTarget, operation, pId, undo);
         pCommand->SetGuardOwner(m_pModel);
         AddLinkCommand(pCommand);
     }
@@ -133,10 +153,52 @@ public:
     ISkinModelExposure& GetReferencedIds() override;
     ISkinModelExposure& GetScriptExposedIds();
     void AddLinkCommand(Core::TIReturnCommand<bool>* pCommand) override;
+
+    // Attribute readers shared by the model elements and the skin UI builder. Attribute names
+    // are the prefix (null: none) followed by a fixed word; the "Prefixed" readers take a name
+    // and read name "." word. A reader applies whatever it could read; the sub-objects it
+    // publishes ("<id>." + attribute name) are made only when the referenced-id set holds
+    // them, registered in the own model, which owns them. Problems go to the factory's log.
+
+    // "value_format" (kept, with a warning, unless empty or beginning with one of
+    // ".#+- 0123456789"), "content", "value_suffix", "drop_trailing_zeros",
+    // "add_space_after_value" and "significant_digits" (-1 when absent). True.
+    bool ReadValueFormat(DataModel::Objects::CParamValueToText& valueToText,
+                         const Containers::IConstNamedAttributes& attributes);
+    // Enabled unless "enabled" is "false" or "0"; publishes "<id>.enabled".
     bool ReadEnabledAttribute(Core::IEnable& object, const Containers::IConstNamedAttributes& attributes,
                               const char* pPrefix) override;
+    // Reversed exactly when "reverse" is "true" or "1"; publishes "<id>.reverse".
+    bool ReadReverseAttribute(DataModel::IReverse& object, const Containers::IConstNamedAttributes& attributes,
+                              const char* pPrefix);
+    // The period from the attribute (default name "refresh_time_ms"), kept when absent;
+    // publishes "<id>." + name, whose default is the period before the attribute.
+    bool ReadRefreshTimeAttribute(Core::IRefreshTime& object, const Containers::IConstNamedAttributes& attributes,
+                                  const char* pName = nullptr);
+    // "name", "comment" and the metadata attributes "locked", "lock_context",
+    // "persistence_context" and "load_file_types" (with their "<type>_file_loader" class
+    // ids); the object gets metadata only when one of them set something. False when a file
+    // type's loader is missing or not registered (the other types are still read).
     bool ReadObjectInfoAttributes(DataModel::IObjectInfo& info, const Containers::IConstNamedAttributes& attributes,
                                   const char* pPrefix) override;
+    bool ReadPrefixedObjectInfo(DataModel::IObjectInfo& info, const Containers::IConstNamedAttributes& attributes,
+                                const char* pName);
+    // Type, range, default, unit, object info, value format and enumeration texts. The
+    // description gets an enumeration builder that the model keeps (and publishes as
+    // "<id>.enum_values"); "<id>.value_format" is published too.
+    bool ReadParamInfoAttributes(DataModel::Objects::IParamInfo& info,
+                                 const Containers::IConstNamedAttributes& attributes, const char* pPrefix);
+    // The object info of the name, then name ".max", ".min" and ".default".
+    bool ReadPrefixedParamInfo(DataModel::Objects::CParamInfo& info,
+                               const Containers::IConstNamedAttributes& attributes, const char* pName);
+    // Chains to the metadata a factory that makes, under the name, an IDynamicPropertyValueLoader
+    // of the class id.
+    static void AddFileLoader(DataModel::CMTSharedMetadata& metadata, const char* pName, const char* pClassId);
+    // Reads a regular file of at most kMaxTextFileSize bytes whole into a new NUL-terminated
+    // buffer that the caller frees with delete[]. An empty file gives true and a null buffer;
+    // on failure the buffer is null and the error is logged (the log may be null).
+    static bool LoadTextFile(const char* pPath, char*& pBuffer, Core::IMessageLog* pLog);
+    static constexpr long long kMaxTextFileSize = 64LL * 1024 * 1024;
 
     bool IsPreParsed() const { return m_bPreParsed; }
     bool IsTemplateBuild() const { return m_bTemplateBuild; }
@@ -156,6 +218,11 @@ private:
     void SetStartHandler(const char* pName, StartMember member);
     void SetEndHandler(const char* pName, EndMember member);
     void LogMessage(int type, const char* pText) const;
+    // The name of the element being parsed; empty without a parser.
+    const char* GetElementName() const;
+    // The element's "id" "." name when the id is non-empty and that name is referenced, else
+    // the empty text.
+    std::string GetPublishedId(const Containers::IConstNamedAttributes& attributes, const std::string& name) const;
     // Runs the commands in order joining their results, then deletes them.
     static bool RunCommands(std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>>& commands);
     ISkinModel& GetBuildModel() { return m_pTargetModel ? *m_pTargetModel : *m_pModel; }
@@ -170,6 +237,42 @@ private:
     bool OnModelStart(const Containers::IConstNamedAttributes& attributes);
     bool OnModelEnd();
     bool OnActionStart(const Containers::IConstNamedAttributes& attributes);
+
+    // Link elements: each makes its link, hands it to the own model (owned, paused while the
+    // model is disabled), reads its settings and queues the connections of its ends.
+    bool OnParamLinkStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnParamToStringLinkStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnParamMultiLinkStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnParamConnectionStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnCurveLinkStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnSurfaceLinkStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnCurveMultiLinkStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnStringLinkStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnStringMultiLinkStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnParamAnimatedLinkStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnPropertyLinkStart(const Containers::IConstNamedAttributes& attributes);
+    // The steps every one-way link shares, up to its own settings; the link comes from make().
+    // False (nothing made, null link) when an end is missing.
+    template <class Link, class Make>
+    bool StartOneWayLink(const Containers::IConstNamedAttributes& attributes, Link*& pLink, Make make);
+    template <class Link>
+    bool StartOneWayLink(const Containers::IConstNamedAttributes& attributes, Link*& pLink)
+    {
+        return StartOneWayLink(attributes, pLink, [] { return new Link; });
+    }
+    // A one-way link without settings of its own.
+    template <class Link>
+    bool OnPlainLinkStart(const Containers::IConstNamedAttributes& attributes);
+    // The set-up the many-to-many links share; the "enabled" result, false without both ends.
+    template <class Link>
+    bool SetUpMultiLink(const Containers::IConstNamedAttributes& attributes, Link& link);
+    // "formula" (with "variable"), else "response_curve", into a param link; false, with the
+    // error logged, for a formula that does not compile.
+    template <class Link>
+    bool ReadLinkMapping(const Containers::IConstNamedAttributes& attributes, Link& link);
+    // "<id>.mode" over the diff mode of a link or connection, when referenced.
+    template <class Link>
+    bool PublishLinkMode(const Containers::IConstNamedAttributes& attributes, Link& link);
 
     // Pre-parse pass.
     bool OnModelPreParse(const Containers::IConstNamedAttributes& attributes);
@@ -232,5 +335,13 @@ private:
     // The attributes of the collection element being recorded in the pre-parse.
     std::unique_ptr<Containers::CNamedAttributes> m_pRecordedAttributes;
 };
+
+// The combination function of "mux_function" of a param multi link; "mean" for an absent
+// attribute or an unknown name.
+DataModel::Objects::MuxFunction ParseMuxFunctionName(const Containers::IConstNamedAttributes& attributes);
+// The curve operation of "mux_function" of a curve multi link ("+", "-", "/", "*"), a new
+// object the caller deletes; null for an absent attribute or any other text.
+Math::TNFunctionsAggregate<Math::IFunction>* ParseCurveOperationName(
+    const Containers::IConstNamedAttributes& attributes);
 
 } // namespace Vantry::AppEngine

@@ -136,15 +136,17 @@ private:
 };
 
 // Connects an endpoint found by id to the target through an operation taking a pointer;
-// when the id is later removed the operation is called again with null.
+// when the id is later removed the undo operation is called with the endpoint, or, without
+// one, the operation again with null.
 template <class Target, class Endpoint>
 class TConnectCommand : public TConnectCommandBase<Target, void (Target::*)(Endpoint*)>
 {
 public:
     using Operation = void (Target::*)(Endpoint*);
 
-    TConnectCommand(IAppObjectsDictionary* pRegistry, Target* pTarget, Operation operation, const char* pId)
-        : TConnectCommandBase<Target, Operation>(pRegistry, pTarget, operation, pId)
+    TConnectCommand(IAppObjectsDictionary* pRegistry, Target* pTarget, Operation operation, const char* pId,
+                    Operation undo = nullptr)
+        : TConnectCommandBase<Target, Operation>(pRegistry, pTarget, operation, pId), m_Undo(undo)
     {
     }
 
@@ -156,9 +158,15 @@ public:
         Target* pTarget = this->m_pTarget;
         Operation operation = this->m_Operation;
         (pTarget->*operation)(pEndpoint);
-        this->ArmGuard([pTarget, operation] { (pTarget->*operation)(nullptr); });
+        if (m_Undo)
+            this->ArmGuard([pTarget, undo = m_Undo, pEndpoint] { (pTarget->*undo)(pEndpoint); });
+        else
+            this->ArmGuard([pTarget, operation] { (pTarget->*operation)(nullptr); });
         return true;
     }
+
+private:
+    Operation m_Undo;
 };
 
 // Connects an endpoint found by id to the target through an operation taking a reference;

@@ -121,16 +121,40 @@ public:
     void ClearSources()
     {
         for (SSource& entry : m_Sources)
-        {
-            Core::ICommand* pBegin = entry.pBegin;
-            Core::ICommand* pEnd = entry.pEnd;
-            Core::ICommand* pValue = entry.pValue;
-            entry.pSource->GetBeginCaptureEvent().RemoveListener(pBegin, true);
-            entry.pSource->GetEndCaptureEvent().RemoveListener(pEnd, true);
-            entry.pSource->GetValueChangedEvent().RemoveListener(pValue, true);
-        }
+            Unsubscribe(entry);
         m_Sources.clear();
         OnSourcesCleared();
+    }
+
+    // Lets go of a source that is about to be destroyed: its first entry leaves the list,
+    // its listeners are unsubscribed and deleted. Nothing is written; null or a source not
+    // in the list changes nothing.
+    void RemoveSource(const S* pSource)
+    {
+        for (auto it = m_Sources.begin(); it != m_Sources.end(); ++it)
+        {
+            if (it->pSource != pSource)
+                continue;
+            Unsubscribe(*it);
+            m_Sources.erase(it);
+            if (m_Sources.empty())
+                OnSourcesCleared();
+            return;
+        }
+    }
+
+    // Lets go of a target that is about to be destroyed: its first entry leaves the list.
+    // Nothing is written.
+    void RemoveTarget(D* pTarget)
+    {
+        for (auto it = m_Targets.begin(); it != m_Targets.end(); ++it)
+        {
+            if (*it == pTarget)
+            {
+                m_Targets.erase(it);
+                return;
+            }
+        }
     }
 
     // Nothing is written on enabling, resuming, re-configuring or a new member.
@@ -199,6 +223,13 @@ private:
     }
 
     bool IsActive() const { return m_bEnabled && !m_bPaused; }
+
+    static void Unsubscribe(SSource& entry)
+    {
+        entry.pSource->GetBeginCaptureEvent().RemoveListener(entry.pBegin, true);
+        entry.pSource->GetEndCaptureEvent().RemoveListener(entry.pEnd, true);
+        entry.pSource->GetValueChangedEvent().RemoveListener(entry.pValue, true);
+    }
 
     bool IsAnySourceCapturing() const
     {
