@@ -380,8 +380,13 @@ ILightWidget* CLightWidgetAdapter::CInputManager::SetFocus(ILightWidget* pWidget
         pPrevious->GetKeyboardTarget().OnFocusOut(placeholder);
     }
     const bool wanted = pWidget != nullptr;
-    if (m_pHost->HasFocus() != wanted)
+    // The native focus change reports back through the keyboard target while it runs.
+    if (!m_bChangingNativeFocus && m_pHost->HasFocus() != wanted)
+    {
+        m_bChangingNativeFocus = true;
         m_pHost->CWidget::SetFocus(wanted);
+        m_bChangingNativeFocus = false;
+    }
     else if (pWidget)
     {
         Private::CDummyEvent placeholder;

@@ -144,6 +144,7 @@ public:
         CLightWidgetAdapterDragSource* m_pDragSource = nullptr;
         CLightWidgetAdapterDropTarget* m_pDropTarget = nullptr;
         bool m_bRefreshPending = true;
+        bool m_bChangingNativeFocus = false;
     };
 
     class CMouseTarget : public IMouseTarget
