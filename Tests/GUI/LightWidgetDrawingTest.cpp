@@ -181,12 +181,7 @@ TEST(LightWidgetSceneTest, TreeScenesMatchTheirReferences)
     const int seen = SceneChecks::CheckScenes("light-widget-", [](const SnapshotScenes::Scene& scene, NSWindow* window) {
         cairo_surface_t* picture = NSWindowTestCopyContent(window);
         ASSERT_NE(picture, nullptr);
-        const auto s = static_cast<int>(scene.scale);
-        auto at = [&](int x, int y) {
-            const unsigned char* data = cairo_image_surface_get_data(picture);
-            const int stride = cairo_image_surface_get_stride(picture);
-            return *reinterpret_cast<const uint32_t*>(data + y * s * stride + x * s * 4) & 0xFFFFFF;
-        };
+        auto at = [&](int x, int y) { return SceneChecks::PointColor(picture, scene.scale, x, y); };
         // The adapter sits at (8, 8).
         EXPECT_EQ(0xDCDCDCu, at(9, 9)) << "the root";
         EXPECT_EQ(0xFF0000u, at(20, 20)) << "a";
