@@ -383,3 +383,19 @@ TEST_F(LightWidgetTest, HitTestStaysInsideTheSize)
         EXPECT_EQ(c.inside, child.HitTest(c.point));
     }
 }
+
+TEST_F(LightWidgetTest, PositionsFarOffScreenStayHarmless)
+{
+    const int far = std::numeric_limits<int>::max() - 5;
+    child.SetPosition(C2DPoint(far, far));
+    EXPECT_TRUE(host.invalidated.size() == 1u) << "only the old area";
+    host.invalidated.clear();
+    child.Move(C2DPoint(100, 100));
+    EXPECT_EQ(C2DPoint(std::numeric_limits<int>::max(), std::numeric_limits<int>::max()), child.GetPosition());
+    child.Invalidate(C2DRectangle(0, 0, 10, 10));
+    EXPECT_TRUE(host.invalidated.empty());
+    EXPECT_EQ(C2DPoint(std::numeric_limits<int>::max(), std::numeric_limits<int>::max()), child.GetAbsolutePosition());
+    child.SetPosition(C2DPoint(-far, -far));
+    parent.graphics.hits = false;
+    EXPECT_TRUE(parent.GetRecursiveGraphics().HitTest(C2DPoint(far, far))) << "asked without overflow";
+}

@@ -1,6 +1,7 @@
 #include "Vantry/GUI/CLightWidget.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "Vantry/Containers/TStd2WaysIterator.h"
@@ -21,6 +22,16 @@ namespace {
 double ClampOpacity(double opacity)
 {
     return std::isnan(opacity) ? 1.0 : std::clamp(opacity, 0.0, 1.0);
+}
+
+int Saturated(long long value)
+{
+    return static_cast<int>(std::clamp(value, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
+}
+
+int SaturatedSum(int a, int b)
+{
+    return Saturated(static_cast<long long>(a) + b);
 }
 
 Core::C2DRectangle ChildRectangle(const ILightWidget& child)
@@ -150,7 +161,8 @@ void CLightWidget::Move(const Core::C2DPoint& offset)
 {
     if (offset == Core::C2DPoint())
         return;
-    SetPosition(Core::C2DPoint(m_Position.GetX() + offset.GetX(), m_Position.GetY() + offset.GetY()));
+    SetPosition(Core::C2DPoint(SaturatedSum(m_Position.GetX(), offset.GetX()),
+                               SaturatedSum(m_Position.GetY(), offset.GetY())));
 }
 
 void CLightWidget::BringToFront()
@@ -282,7 +294,7 @@ Core::C2DPoint CLightWidget::GetAbsolutePosition() const
     if (!m_pParent)
         return m_Position;
     const Core::C2DPoint parent = m_pParent->GetAbsolutePosition();
-    return Core::C2DPoint(parent.GetX() + m_Position.GetX(), parent.GetY() + m_Position.GetY());
+    return Core::C2DPoint(SaturatedSum(parent.GetX(), m_Position.GetX()), SaturatedSum(parent.GetY(), m_Position.GetY()));
 }
 
 IInputManager* CLightWidget::GetInputManager()
@@ -304,7 +316,7 @@ void CLightWidget::SetHost(IWidget* pHost, IInputManager* pManager)
     m_pHostWidget = pHost;
     m_pInputManager = pManager;
     --m_AttachDepth;
-    EndAttach(pBefore);
+    EndAttach(pBefore, false);
 }
 
 Core::C2DPoint CLightWidget::GetScreenPosition() const
@@ -314,7 +326,7 @@ Core::C2DPoint CLightWidget::GetScreenPosition() const
         return Core::C2DPoint();
     const Core::C2DPoint origin = pHost->GetScreenPosition();
     const Core::C2DPoint absolute = GetAbsolutePosition();
-    return Core::C2DPoint(origin.GetX() + absolute.GetX(), origin.GetY() + absolute.GetY());
+    return Core::C2DPoint(SaturatedSum(origin.GetX(), absolute.GetX()), SaturatedSum(origin.GetY(), absolute.GetY()));
 }
 
 void CLightWidget::NotifyShownChanged()
@@ -350,10 +362,10 @@ void CLightWidget::SetParent(ILightWidget* pParent, bool owned, ILightWidget* pA
     m_pHostWidget = nullptr;
     m_pInputManager = nullptr;
     --m_AttachDepth;
-    EndAttach(pBefore);
+    EndAttach(pBefore, true);
 }
 
-void CLightWidget::EndAttach(IInputManager* pBefore)
+void CLightWidget::EndAttach(IInputManager* pBefore, bool refresh)
 {
     // Only the outermost call compares: the nested calls of RemoveChild and AddChild would
     // otherwise register with a manager the widget already had or keep the one it left.
@@ -371,7 +383,7 @@ void CLightWidget::EndAttach(IInputManager* pBefore)
             pLight->Register(pAfter, true);
         }
     });
-    if (pAfter)
+    if (pAfter && refresh)
         pAfter->RequestRefresh();
 }
 
@@ -506,9 +518,19 @@ void CLightWidget::InvalidateArea(const Core::C2DRectangle& rectangle, bool noti
     {
         if (m_pParent)
         {
-            Core::C2DRectangle inParent(rectangle);
-            inParent.Offset(Core::C2DVector(m_Position.GetX(), m_Position.GetY()));
-            m_pParent->Invalidate(inParent.Intersection(Core::C2DRectangle(Core::C2DPoint(), m_pParent->GetSize())));
+            // In 64 bits: positions far off screen must not overflow on the way.
+            const Core::C2DSize parentSize = m_pParent->GetSize();
+            const long long left = std::max(0LL, static_cast<long long>(rectangle.GetX()) + m_Position.GetX());
+            const long long top = std::max(0LL, static_cast<long long>(rectangle.GetY()) + m_Position.GetY());
+            const long long right = std::min(static_cast<long long>(parentSize.GetWidth()),
+                                             static_cast<long long>(rectangle.GetX()) + m_Position.GetX() +
+                                                 rectangle.GetWidth());
+            const long long bottom = std::min(static_cast<long long>(parentSize.GetHeight()),
+                                              static_cast<long long>(rectangle.GetY()) + m_Position.GetY() +
+                                                  rectangle.GetHeight());
+            if (right > left && bottom > top)
+                m_pParent->Invalidate(Core::C2DRectangle(static_cast<int>(left), static_cast<int>(top),
+                                                         static_cast<int>(right - left), static_cast<int>(bottom - top)));
         }
         else if (m_pHostWidget)
             m_pHostWidget->Invalidate(rectangle);
@@ -819,8 +841,8 @@ bool CLightWidget::CRecursiveGraphics::HitTest(const Core::C2DPoint& point) cons
     {
         const ILightWidget* pChild = pHolder->Get();
         const Core::C2DPoint position = pChild->GetPosition();
-        if (pChild->GetRecursiveGraphics().HitTest(
-                Core::C2DPoint(point.GetX() - position.GetX(), point.GetY() - position.GetY())))
+        if (pChild->GetRecursiveGraphics().HitTest(Core::C2DPoint(Saturated(static_cast<long long>(point.GetX()) - position.GetX()),
+                                                                  Saturated(static_cast<long long>(point.GetY()) - position.GetY()))))
             return true;
     }
     return false;

@@ -259,8 +259,8 @@ private:
     Core::C2DRectangle GetOwnArea() const { return Core::C2DRectangle(Core::C2DPoint(), GetSize()); }
     ChildList::iterator FindChild(const ILightWidget* pChild);
     // The outermost SetParent or SetHost moves the registrations of the subtree once, from the
-    // manager it had before to the one it has after.
-    void EndAttach(IInputManager* pBefore);
+    // manager it had before to the one it has after (asking the new one for a refresh).
+    void EndAttach(IInputManager* pBefore, bool refresh);
     // Withdraws from or registers with the manager what this widget holds.
     void Register(IInputManager* pManager, bool add) const;
 

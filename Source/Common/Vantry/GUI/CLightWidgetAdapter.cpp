@@ -1,5 +1,7 @@
 #include "Vantry/GUI/CLightWidgetAdapter.h"
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 
 #include "Vantry/Containers/TStdConstValueIterator.h"
@@ -12,9 +14,14 @@ namespace Vantry::GUI {
 
 namespace {
 
+// a - b, saturated to the int range.
 Core::C2DPoint Minus(const Core::C2DPoint& a, const Core::C2DPoint& b)
 {
-    return Core::C2DPoint(a.GetX() - b.GetX(), a.GetY() - b.GetY());
+    auto difference = [](int x, int y) {
+        return static_cast<int>(std::clamp(static_cast<long long>(x) - y, static_cast<long long>(INT_MIN),
+                                           static_cast<long long>(INT_MAX)));
+    };
+    return Core::C2DPoint(difference(a.GetX(), b.GetX()), difference(a.GetY(), b.GetY()));
 }
 
 // The point lies in the child's rectangle: left <= x < left + width, likewise for y.
@@ -22,8 +29,9 @@ bool IsInsideChild(const ILightWidget& child, const Core::C2DPoint& point)
 {
     const Core::C2DPoint position = child.GetPosition();
     const Core::C2DSize size = child.GetSize();
-    return point.GetX() >= position.GetX() && point.GetX() - position.GetX() < size.GetWidth() &&
-           point.GetY() >= position.GetY() && point.GetY() - position.GetY() < size.GetHeight();
+    const long long dx = static_cast<long long>(point.GetX()) - position.GetX();
+    const long long dy = static_cast<long long>(point.GetY()) - position.GetY();
+    return dx >= 0 && dx < size.GetWidth() && dy >= 0 && dy < size.GetHeight();
 }
 
 // Asks the function for each child from the top-most down until it answers true; walks a light
