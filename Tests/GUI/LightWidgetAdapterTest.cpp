@@ -301,3 +301,19 @@ TEST_F(LightWidgetAdapterTest, SizeAndEnableFollowBothWays)
     Core::ICommand* pCommand = &rootSizes;
     tree.root.GetSizeEvent().RemoveListener(pCommand, false);
 }
+
+TEST_F(LightWidgetAdapterTest, ResetInputEmptiesTheTreeAfterTheFocus)
+{
+    auto* pOwned = new CTestLightWidget(C2DSize(10, 10), &tree.calls, "owned");
+    tree.root.AddChild(pOwned, true, nullptr);
+    pOwned->SetFocus(true);
+    ASSERT_TRUE(Mouse(NSEventTypeMouseMoved, 30));
+    tree.calls.clear();
+    adapter->ResetInput();
+    EXPECT_EQ("owned FocusOut", Take(tree.calls));
+    EXPECT_EQ(nullptr, adapter->GetCursor()) << "no hover";
+    EXPECT_EQ(nullptr, tree.a.GetParent());
+    std::unique_ptr<Containers::I2WaysIterator<ILightWidget>> pChildren(tree.root.GetChildren());
+    pChildren->Begin();
+    EXPECT_TRUE(pChildren->IsEnd());
+}
