@@ -108,7 +108,7 @@ TEST_F(LightWidgetWalkTest, EdgesTransparentPixelsAndDisabledParents)
         bool aEnabled;
         ILightWidget* pExpected;
     } cases[] = {
-        // Mended: the left and top edges of a child belong to it.
+        // The left and top edges of a child belong to it.
         {"a child's left-top corner", C2DPoint(10, 30), true, &tree.a},
         {"one pixel left of it", C2DPoint(9, 30), true, &tree.root},
         {"a child's last column", C2DPoint(49, 30), true, &tree.a},
@@ -225,7 +225,7 @@ TEST_F(LightWidgetAdapterTest, ANonFocusableWidgetHandsTheFocusToTheOneBelow)
 
 TEST_F(LightWidgetAdapterTest, DeletedFocusedAndCapturedWidgetsAreForgotten)
 {
-    // Mended: the next event called into the deleted widget.
+    // The next events must not reach the deleted widgets.
     auto* pBox = new CTestLightWidget(C2DSize(60, 60));
     auto* pInner = new CTestLightWidget(C2DSize(40, 40), &tree.calls, "inner");
     pBox->AddChild(pInner, true, nullptr);
@@ -274,7 +274,7 @@ TEST_F(LightWidgetAdapterTest, DropFormatsAndDragSourcesAreCounted)
 
 TEST_F(LightWidgetAdapterTest, AMoveBetweenParentsKeepsTheCountsExact)
 {
-    // Mended: the move registered the formats again.
+    // A move inside one tree registers nothing again.
     CFormatsTarget text({"text"});
     tree.a.AddDropTarget(&text);
     tree.a.SetParent(&tree.b, false, nullptr);

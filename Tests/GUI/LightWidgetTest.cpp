@@ -225,7 +225,7 @@ TEST_F(LightWidgetTest, CyclesAreRefused)
 
 TEST_F(LightWidgetTest, DeletedSubtreesAreReportedBeforeTheyGo)
 {
-    // Mended: owned children deleted by RemoveAllChildren were never reported.
+    // Owned children deleted by RemoveAllChildren are reported first.
     auto* pBox = new CTestLightWidget(C2DSize(20, 20));
     auto* pInner = new CTestLightWidget(C2DSize(5, 5));
     pBox->AddChild(pInner, true, nullptr);
@@ -244,7 +244,7 @@ TEST_F(LightWidgetTest, DeletedSubtreesAreReportedBeforeTheyGo)
 
 TEST_F(LightWidgetTest, AnUnownedChildOutlivingItsParentIsNotShown)
 {
-    // Mended: the survivor kept a dangling parent that IsShown and GetHostWidget climbed.
+    // The survivor keeps no parent for IsShown and GetHostWidget to climb.
     CTestLightWidget survivor;
     {
         CTestLightWidget box;
@@ -330,7 +330,7 @@ TEST_F(LightWidgetTest, RegistrationsFollowTheManagerExactly)
     EXPECT_EQ((std::map<std::string, int> {{"text", 2}, {"url", 2}}), manager.formats);
     EXPECT_EQ(1, manager.dragSources);
 
-    // Mended: a move between two parents of one tree registered everything again.
+    // A move between two parents of one tree registers nothing again.
     child.SetParent(&root, false, nullptr);
     other.BringToFront();
     EXPECT_EQ((std::map<std::string, int> {{"text", 2}, {"url", 2}}), manager.formats);
