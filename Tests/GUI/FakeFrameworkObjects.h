@@ -9,6 +9,8 @@
 
 #include "Vantry/Core/CEventProvider.h"
 #include "Vantry/Core/TArgEventProvider.h"
+#include "Vantry/Core/TValue.h"
+#include "Vantry/GUI/CInputTargets.h"
 #include "Vantry/GUI/ICursor.h"
 #include "Vantry/GUI/ILightWidget.h"
 #include "Vantry/GUI/IWidget.h"
@@ -160,8 +162,44 @@ class ILightWidgetObject : public virtual ILightWidget, public virtual ISystemOb
 {
 };
 
+// The light-widget operations the fakes do not use: no tree, no manager, no input.
+class CFakeLightWidgetBase : public TFakeWidgetBase<ILightWidgetObject>
+{
+public:
+    IInputManager* GetInputManager() override { return nullptr; }
+    void SetHost(IWidget*, IInputManager*) override {}
+    Core::C2DPoint GetScreenPosition() const override { return Core::C2DPoint(); }
+    Core::IEventProvider& GetShownChangedEvent() const override { return m_Event; }
+    void NotifyShownChanged() override {}
+    void NotifyAbsolutePositionChanged() override {}
+    void SetParent(ILightWidget*, bool, ILightWidget*) override {}
+    void AddChild(ILightWidget*, bool, ILightWidget*) override {}
+    bool RemoveChild(ILightWidget*) override { return false; }
+    void RemoveAllChildren() override {}
+    Containers::I2WaysIterator<ILightWidget>* GetChildren() override { return nullptr; }
+    Graphics::I2DGraphics& GetRecursiveGraphics() override { return GetGraphics(); }
+    const Graphics::I2DGraphics& GetRecursiveGraphics() const override { return GetGraphics(); }
+    IKeyboardTarget& GetKeyboardTarget() override { return m_KeyboardTarget; }
+    IMouseTarget& GetMouseTarget() override { return m_MouseTarget; }
+    IDragDropSource* GetDragSourceAt(const Core::C2DPoint&) override { return nullptr; }
+    IDragDropTarget* GetDropTargetAt(const Core::C2DPoint&) override { return nullptr; }
+    Core::TIValue<EWidgetState>& GetStateValue() override { return m_State; }
+    void SetCaching(bool) override {}
+    bool IsCaching() const override { return false; }
+    void SetBlendMode(int) override {}
+    int GetBlendMode() const override { return 2; }
+    Core::IEventProvider& GetInvalidatedEvent() const override { return m_Event; }
+    Core::TArgEventProvider<const Core::C2DRectangle&>& GetRedrawEvent() const override { return m_RedrawEvent; }
+
+private:
+    CKeyboardTarget m_KeyboardTarget {nullptr};
+    CMouseTarget m_MouseTarget {nullptr};
+    Core::TValue<EWidgetState, Core::CEventProvider> m_State;
+    mutable Core::TArgEventProvider<const Core::C2DRectangle&> m_RedrawEvent;
+};
+
 // A light widget with a host widget and an absolute position set by the test.
-class CFakeLightWidget : public TFakeWidgetBase<ILightWidgetObject>
+class CFakeLightWidget : public CFakeLightWidgetBase
 {
 public:
     IWidget* hostWidget = nullptr;

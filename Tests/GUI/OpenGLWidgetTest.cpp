@@ -199,12 +199,7 @@ TEST_F(OpenGLWidgetTest, TriangleScenesMatchTheirReferences)
     const int seen = SceneChecks::CheckScenes("opengl-", [](const SnapshotScenes::Scene& scene, NSWindow* sceneWindow) {
         cairo_surface_t* picture = NSWindowTestCopyContent(sceneWindow);
         ASSERT_NE(picture, nullptr);
-        const auto s = static_cast<int>(scene.scale);
-        auto at = [&](int x, int y) {
-            const unsigned char* data = cairo_image_surface_get_data(picture);
-            const int stride = cairo_image_surface_get_stride(picture);
-            return *reinterpret_cast<const uint32_t*>(data + y * s * stride + x * s * 4) & 0xFFFFFF;
-        };
+        auto at = [&](int x, int y) { return SceneChecks::PointColor(picture, scene.scale, x, y); };
         // The view spans (16, 8) to (80, 56); the triangle's apex is 12 points below its top.
         EXPECT_EQ(at(17, 9), 0xFF0000u);
         EXPECT_EQ(at(48, 16), 0xFF0000u);

@@ -27,7 +27,7 @@ namespace {
 
 // A light widget whose size is its graphics' size, raising its own size event when the
 // graphics resize, as light widgets do.
-class CTestLightWidget : public GUIFakes::TFakeWidgetBase<GUIFakes::ILightWidgetObject>
+class CTestLightWidget : public GUIFakes::CFakeLightWidgetBase
 {
 public:
     CTestLightWidget() { m_Graphics.GetSizeEvent().AddListener(&m_Resized); }

@@ -10,10 +10,23 @@
 
 #include "Support/SnapshotScenes.h"
 
+#include <cairo.h>
+
+#include <cstdint>
 #include <functional>
 #include <string>
 
 namespace SceneChecks {
+
+// The RGB of the top-left device pixel of the point (x, y) of a window's picture.
+inline uint32_t PointColor(cairo_surface_t* picture, double scale, int x, int y)
+{
+    const auto s = static_cast<int>(scale);
+    cairo_surface_flush(picture);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    return *reinterpret_cast<const uint32_t*>(data + y * s * stride + x * s * 4) & 0xFFFFFF;
+}
 
 // Answers how many scenes were checked.
 inline int CheckScenes(const std::string& prefix,
