@@ -3,7 +3,6 @@
 
 #include "Vantry/GUI/CWindow.h"
 
-#include "Vantry/Core/CCharString.h"
 #include "Vantry/GUI/COSXNativeEvents.h"
 #include "Vantry/GUI/CocoaUtilities.h"
 #include "Vantry/GUI/ObjCMessage.h"
@@ -21,14 +20,6 @@ const char* const kStarterNativeWindowIvarName = "m_NativeWindowMember";
 SEL Sel(const char* name)
 {
     return sel_registerName(name);
-}
-
-void* ReadIvar(id object, const char* name)
-{
-    void* value = nullptr;
-    if (object)
-        object_getInstanceVariable(object, name, &value);
-    return value;
 }
 
 void AddPointerIvar(Class cls, const char* name)
@@ -143,9 +134,12 @@ struct CNativeWindowMethods
 
     static void StartModal(id self, SEL, id)
     {
-        auto* pWindow = static_cast<CWindowBase*>(ReadIvar(self, kStarterWindowIvarName));
+        void* pWindow = nullptr;
+        void* window = nullptr;
+        object_getInstanceVariable(self, kStarterWindowIvarName, &pWindow);
+        object_getInstanceVariable(self, kStarterNativeWindowIvarName, &window);
         if (pWindow)
-            pWindow->StartDeferredModal(static_cast<NSWindow*>(ReadIvar(self, kStarterNativeWindowIvarName)));
+            static_cast<CWindowBase*>(pWindow)->StartDeferredModal(static_cast<NSWindow*>(window));
     }
 };
 
@@ -157,24 +151,8 @@ CWindowBase* CWindowBase::WindowFromNativeWindow(id window)
 Class CWindowBase::GetNativeClass(Class superclass, const char* baseName)
 {
     m_Superclass = superclass;
-    char* moduleName = MakeModuleClassName(baseName);
-    if (!moduleName || !superclass)
-    {
-        delete[] moduleName;
-        return nullptr;
-    }
-    Core::CCharString name(moduleName);
-    delete[] moduleName;
-    name.Append("_");
-    name.Append(GetRuntimeClassName(superclass));
-    Class cls = FindRuntimeClass(name.GetString());
-    if (!cls)
-    {
-        cls = MakeNativeClass(superclass, name.GetString());
-        if (!RegisterRuntimeClass(cls))
-            cls = nullptr;
-    }
-    return cls;
+    return GetModuleSubclass(superclass, baseName,
+                             [this](Class cocoaClass, const char* name) { return MakeNativeClass(cocoaClass, name); });
 }
 
 Class CWindowBase::MakeNativeClass(Class superclass, const char* className)
@@ -209,21 +187,11 @@ Class CWindow::MakeNativeClass(Class superclass, const char* className)
 
 id CWindowBase::NewModalStarter(CWindowBase* pWindow, NSWindow* window)
 {
-    static const Class s_Class = [] {
-        char* name = MakeModuleClassName("CWindowBase_ModalStarter");
-        Class cls = FindRuntimeClass(name);
-        if (!cls)
-        {
-            cls = AllocateRuntimeClass(name, "NSObject");
-            AddPointerIvar(cls, kStarterWindowIvarName);
-            AddPointerIvar(cls, kStarterNativeWindowIvarName);
-            AddMethodVoidObject(cls, Sel("CWindowBase_StartModal:"), CNativeWindowMethods::StartModal);
-            if (!RegisterRuntimeClass(cls))
-                cls = nullptr;
-        }
-        delete[] name;
-        return cls;
-    }();
+    static const Class s_Class = GetModuleClass("CWindowBase_ModalStarter", "NSObject", [](Class cls) {
+        AddPointerIvar(cls, kStarterWindowIvarName);
+        AddPointerIvar(cls, kStarterNativeWindowIvarName);
+        AddMethodVoidObject(cls, Sel("CWindowBase_StartModal:"), CNativeWindowMethods::StartModal);
+    });
     if (!s_Class)
         return nil;
     id starter = ObjCSend<id>(class_createInstance(s_Class, 0), Sel("init"));
