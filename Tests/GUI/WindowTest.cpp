@@ -11,6 +11,8 @@
 #include <string>
 
 #include "FakeFrameworkObjects.h"
+#include "Support/PictureCompare.h"
+#include "Support/SceneChecks.h"
 #include "Vantry/Core/TIArgCommand.h"
 #include "Vantry/GUI/CWindow.h"
 #include "Vantry/GUI/CocoaUtilities.h"
@@ -728,4 +730,17 @@ TEST_F(WindowTest, FocusFollowsTheKeyWindow)
     EXPECT_EQ(Msg<NSInteger>(window.Native(), "level"), 1000);
     window.Close();
     EXPECT_FALSE(window.HasFocus());
+}
+
+TEST(WindowSceneTest, TheWindowScenesShowTheirContentWidgets)
+{
+    const int seen = SceneChecks::CheckScenes("window-", [](const SnapshotScenes::Scene& scene, NSWindow* window) {
+        ASSERT_NE(Private::GetWindowOfNativeWindow(window), nullptr);
+        IWidget* pContent = Private::GetWindowOfNativeWindow(window)->GetContentWidget();
+        ASSERT_NE(pContent, nullptr);
+        EXPECT_EQ(Msg<id>(window, "contentView"), pContent->GetNativeHandle());
+        EXPECT_TRUE(PictureCompare::MatchesReference(window, "GUI", scene.name));
+    });
+    EXPECT_EQ(seen, 2);
+    NSScreenTestResetScreen();
 }
