@@ -5,6 +5,7 @@
 
 #include <CoreFoundation/CFRunLoopTestHooks.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -357,6 +358,36 @@ TEST_F(WindowTest, StyleFlagsChooseTheClassTheMaskAndTheButtons)
         }
         window.Close();
     }
+}
+
+TEST_F(WindowTest, TheRunTimeClassHasItsFourteenMethodsAndItsTwoVariables)
+{
+    CTestWindow window;
+    ASSERT_TRUE(window.Create(static_cast<NSWindow*>(nullptr)));
+    Class cls = object_getClass(window.Native());
+    unsigned count = 0;
+    Method* methods = class_copyMethodList(cls, &count);
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < count; ++i)
+        names.push_back(sel_getName(method_getName(methods[i])));
+    free(methods);
+    std::vector<std::string> expected = {
+        "keyDown:", "keyUp:", "cancelOperation:", "acceptsFirstResponder", "canBecomeKeyWindow", "becomeKeyWindow",
+        "resignKeyWindow", "windowShouldClose:", "CWindowBase_OnWillClose:", "CWindowBase_OnParentWillClose:",
+        "dealloc", "CWindowBase_OnResized:", "CWindowBase_OnMoved:", "CWindowBase_GetOwningWindow"};
+    // The runtime's list keeps no order.
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    for (const char* ivar : {"m_VantryGuiIsNullWindow", "m_GUIWindowBaseMember"})
+    {
+        Ivar variable = class_getInstanceVariable(cls, ivar);
+        ASSERT_NE(variable, nullptr) << ivar;
+        EXPECT_STREQ(ivar_getTypeEncoding(variable), "^v");
+    }
+    EXPECT_FALSE(Private::IsNullWindow(static_cast<NSWindow*>(window.Native())));
+    EXPECT_EQ(Private::GetWindowOfNativeWindow(static_cast<NSWindow*>(window.Native())), &window);
+    window.Close();
 }
 
 TEST_F(WindowTest, TheCloseButtonOfAHideOnCloseWindowHidesItAndEndsTheModalRun)
