@@ -493,50 +493,43 @@ TEST_F(WindowTest, KeysTheWindowWantsGoToItsKeyboardTarget)
     window.Close();
 }
 
-TEST_F(WindowTest, AnUnhandledKeyGoesOnceToTheOwnerAndComesBackToNothing)
+// The owner either sends the key back, which the guard drops, or destroys the window.
+TEST_F(WindowTest, AnUnhandledKeyGoesOnceToTheOwner)
 {
     for (const NSEventType type : {NSEventTypeKeyDown, NSEventTypeKeyUp})
-    {
-        SCOPED_TRACE(type);
-        CRecordingKeyboardTarget ownerKeys;
-        CTestWindow owner;
-        owner.pKeyboardTarget = &ownerKeys;
-        ASSERT_TRUE(owner.Create(static_cast<NSWindow*>(nullptr)));
-        CTestWindow dialog;
-        ASSERT_TRUE(dialog.Create(&owner));
-        EXPECT_EQ(dialog.GetNativeWindow(), owner.Native());
-        // The owner sends the key back to the dialog.
-        ownerKeys.handler = [&](const IKeyEvent& key) {
-            Msg(dialog.Native(), "sendEvent:", key.GetNativeEvent().GetNSEvent());
-        };
-        dialog.BringToFront();
-        EXPECT_TRUE(NSEventTestInjectKey(type, "a", nullptr, kAKeyCode, 0));
-        EXPECT_EQ(ownerKeys.log, type == NSEventTypeKeyDown ? "down;" : "up;");
-        // The guard is clear again: the next key is forwarded too.
-        EXPECT_TRUE(NSEventTestInjectKey(type, "a", nullptr, kAKeyCode, 0));
-        EXPECT_EQ(ownerKeys.log, type == NSEventTypeKeyDown ? "down;down;" : "up;up;");
-        dialog.Close();
-        owner.Close();
-    }
-}
-
-TEST_F(WindowTest, TheOwnerMayDestroyTheWindowWhoseKeyItGets)
-{
-    for (const NSEventType type : {NSEventTypeKeyDown, NSEventTypeKeyUp})
-    {
-        SCOPED_TRACE(type);
-        CRecordingKeyboardTarget ownerKeys;
-        CTestWindow owner;
-        owner.pKeyboardTarget = &ownerKeys;
-        ASSERT_TRUE(owner.Create(static_cast<NSWindow*>(nullptr)));
-        auto dialog = std::make_unique<CTestWindow>();
-        ASSERT_TRUE(dialog->Create(&owner));
-        ownerKeys.handler = [&](const IKeyEvent&) { dialog.reset(); };
-        dialog->BringToFront();
-        EXPECT_TRUE(NSEventTestInjectKey(type, "a", nullptr, kAKeyCode, 0));
-        EXPECT_EQ(dialog, nullptr);
-        owner.Close();
-    }
+        for (const bool destroy : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "type " << type << (destroy ? ", destroyed" : ", sent back"));
+            const std::string once = type == NSEventTypeKeyDown ? "down;" : "up;";
+            CRecordingKeyboardTarget ownerKeys;
+            CTestWindow owner;
+            owner.pKeyboardTarget = &ownerKeys;
+            ASSERT_TRUE(owner.Create(static_cast<NSWindow*>(nullptr)));
+            auto dialog = std::make_unique<CTestWindow>();
+            ASSERT_TRUE(dialog->Create(&owner));
+            EXPECT_EQ(dialog->GetNativeWindow(), owner.Native());
+            ownerKeys.handler = [&](const IKeyEvent& key) {
+                if (destroy)
+                    dialog.reset();
+                else
+                    Msg(dialog->Native(), "sendEvent:", key.GetNativeEvent().GetNSEvent());
+            };
+            dialog->BringToFront();
+            EXPECT_TRUE(NSEventTestInjectKey(type, "a", nullptr, kAKeyCode, 0));
+            EXPECT_EQ(ownerKeys.log, once);
+            if (destroy)
+            {
+                EXPECT_EQ(dialog, nullptr);
+            }
+            else
+            {
+                // The guard is clear again: the next key is forwarded too.
+                EXPECT_TRUE(NSEventTestInjectKey(type, "a", nullptr, kAKeyCode, 0));
+                EXPECT_EQ(ownerKeys.log, once + once);
+                dialog->Close();
+            }
+            owner.Close();
+        }
 }
 
 TEST_F(WindowTest, AnOwnedWindowClosesWithItsOwnerAndTakesItsLevel)
