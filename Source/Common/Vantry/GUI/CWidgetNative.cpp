@@ -271,23 +271,13 @@ struct CNativeViewMethods
 
 Class CWidgetBase::GetTrackerClass()
 {
-    static const Class s_Class = [] {
-        char* name = MakeModuleClassName("CWidgetBase_ObjCAreaTrackerClass");
-        Class cls = FindRuntimeClass(name);
-        if (!cls)
-        {
-            cls = AllocateRuntimeClass(name, "NSObject");
-            class_addIvar(cls, kTrackerIvarName, sizeof(void*), 3, "^v");
-            AddMethodVoidObject(cls, Sel("mouseMoved:"), CNativeViewMethods::Tracking);
-            AddMethodVoidObject(cls, Sel("mouseEntered:"), CNativeViewMethods::Tracking);
-            AddMethodVoidObject(cls, Sel("mouseExited:"), CNativeViewMethods::Tracking);
-            AddMethodVoidObject(cls, Sel("cursorUpdate:"), CNativeViewMethods::Tracking);
-            if (!RegisterRuntimeClass(cls))
-                cls = nullptr;
-        }
-        delete[] name;
-        return cls;
-    }();
+    static const Class s_Class = GetModuleClass("CWidgetBase_ObjCAreaTrackerClass", "NSObject", [](Class cls) {
+        class_addIvar(cls, kTrackerIvarName, sizeof(void*), 3, "^v");
+        AddMethodVoidObject(cls, Sel("mouseMoved:"), CNativeViewMethods::Tracking);
+        AddMethodVoidObject(cls, Sel("mouseEntered:"), CNativeViewMethods::Tracking);
+        AddMethodVoidObject(cls, Sel("mouseExited:"), CNativeViewMethods::Tracking);
+        AddMethodVoidObject(cls, Sel("cursorUpdate:"), CNativeViewMethods::Tracking);
+    });
     return s_Class;
 }
 
@@ -301,24 +291,8 @@ CWidgetBase* CWidgetBase::WidgetFromNativeView(NSView* view)
 Class CWidgetBase::GetNativeClass(Class superclass, const char* baseName)
 {
     m_Superclass = superclass;
-    char* moduleName = MakeModuleClassName(baseName);
-    if (!moduleName || !superclass)
-    {
-        delete[] moduleName;
-        return nullptr;
-    }
-    Core::CCharString name(moduleName);
-    delete[] moduleName;
-    name.Append("_");
-    name.Append(GetRuntimeClassName(superclass));
-    Class cls = FindRuntimeClass(name.GetString());
-    if (!cls)
-    {
-        cls = MakeNativeClass(superclass, name.GetString());
-        if (!RegisterRuntimeClass(cls))
-            cls = nullptr;
-    }
-    return cls;
+    return GetModuleSubclass(superclass, baseName,
+                             [this](Class cocoaClass, const char* name) { return MakeNativeClass(cocoaClass, name); });
 }
 
 Class CWidgetBase::MakeNativeClass(Class superclass, const char* className)

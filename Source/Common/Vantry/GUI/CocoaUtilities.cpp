@@ -60,22 +60,6 @@ BOOL AnswerFlipped(id, SEL)
     return YES;
 }
 
-// The module's class of that name, made by make when it is not there yet.
-template <typename Make>
-Class ModuleClass(const char* baseName, const char* superclassName, Make make)
-{
-    Core::CCharString name;
-    name.Attach(MakeModuleClassName(baseName));
-    if (Class found = FindRuntimeClass(name.GetString()))
-        return found;
-    Class made = AllocateRuntimeClass(name.GetString(), superclassName);
-    if (!made)
-        return nullptr;
-    make(made);
-    RegisterRuntimeClass(made);
-    return FindRuntimeClass(name.GetString());
-}
-
 void AddPointerIvar(Class cls, const char* name, const char* types)
 {
     class_addIvar(cls, name, sizeof(void*), 3, types);
@@ -83,7 +67,7 @@ void AddPointerIvar(Class cls, const char* name, const char* types)
 
 Class ActionTargetClass()
 {
-    static const Class cls = ModuleClass("COSXActionTarget", nullptr, [](Class made) {
+    static const Class cls = GetModuleClass("COSXActionTarget", nullptr, [](Class made) {
         AddMethodVoidObject(made, s_onAction, OnAction);
         AddPointerIvar(made, kCallbackIvarName, "^v");
     });
@@ -92,7 +76,7 @@ Class ActionTargetClass()
 
 Class MenuItemTargetClass()
 {
-    static const Class cls = ModuleClass("CPopupMenu_CMenuItemTarget", nullptr, [](Class made) {
+    static const Class cls = GetModuleClass("CPopupMenu_CMenuItemTarget", nullptr, [](Class made) {
         AddMethodVoidObject(made, s_menuItemSelected, OnMenuItemSelected);
         AddPointerIvar(made, kCallbackIvarName, "^v");
         AddPointerIvar(made, kMenuIvarName, "@");
@@ -220,7 +204,7 @@ Class GetFlippedViewClass(Class viewClass)
         return nullptr;
     Core::CCharString baseName("OSXGUIUtils_Flipped_");
     baseName.Append(class_getName(viewClass));
-    return ModuleClass(baseName.GetString(), class_getName(viewClass),
+    return GetModuleClass(baseName.GetString(), class_getName(viewClass),
                        [](Class made) { AddMethodBool(made, s_isFlipped, AnswerFlipped); });
 }
 

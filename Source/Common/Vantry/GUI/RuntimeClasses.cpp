@@ -50,6 +50,34 @@ char* MakeModuleClassName(const char* name)
     return text.Detach();
 }
 
+Class GetModuleClass(const char* baseName, const char* superclassName, const std::function<void(Class)>& fill)
+{
+    Core::CCharString name;
+    name.Attach(MakeModuleClassName(baseName));
+    if (Class found = FindRuntimeClass(name.GetString()))
+        return found;
+    Class made = AllocateRuntimeClass(name.GetString(), superclassName);
+    if (!made)
+        return nullptr;
+    fill(made);
+    RegisterRuntimeClass(made);
+    return FindRuntimeClass(name.GetString());
+}
+
+Class GetModuleSubclass(Class superclass, const char* baseName, const std::function<Class(Class, const char*)>& make)
+{
+    if (!superclass || !baseName)
+        return nullptr;
+    Core::CCharString name;
+    name.Attach(MakeModuleClassName(baseName));
+    name.Append("_");
+    name.Append(GetRuntimeClassName(superclass));
+    if (Class found = FindRuntimeClass(name.GetString()))
+        return found;
+    Class made = make(superclass, name.GetString());
+    return RegisterRuntimeClass(made) ? made : nullptr;
+}
+
 Class FindRuntimeClass(const char* name)
 {
     if (!name)

@@ -13,6 +13,8 @@
 #include <CoreGraphics/CGGeometry.h>
 #include <Foundation/Foundation.h>
 
+#include <functional>
+
 namespace Vantry::GUI {
 
 // New[] copy of the name followed by the module suffix, owned by the caller; null for null.
@@ -31,6 +33,17 @@ const char* GetRuntimeClassName(Class cls);
 Class SetRuntimeClass(id object, Class cls);
 // The object when it is a kind of the class, else nil.
 id CastToRuntimeClass(id object, Class cls);
+
+// The module's class of the base name (with the module suffix), subclass of the named class
+// or of NSObject; made the first time by fill (which adds its methods and instance
+// variables) and registered. Null when it cannot be made.
+Class GetModuleClass(const char* baseName, const char* superclassName, const std::function<void(Class)>& fill);
+// The module's subclass of the superclass for the base name, named base name, module
+// suffix, "_" and the superclass's name (one class per superclass); made the first time by
+// make (given the superclass and the full name, it answers a class pair not yet registered)
+// and registered. Null when it cannot be made.
+Class GetModuleSubclass(Class superclass, const char* baseName,
+                        const std::function<Class(Class, const char*)>& make);
 
 // Method adders: the type encoding is made from the signature.
 void AddMethodVoid(Class cls, SEL selector, void (*implementation)(id, SEL));                  // "v@:"
