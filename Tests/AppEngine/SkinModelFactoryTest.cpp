@@ -1,4 +1,5 @@
 #include "Support/CommandTestSupport.h"
+#include "Support/MessageLogTestSupport.h"
 #include "Support/TimerTestSupport.h"
 
 #include "AttributesTestSupport.h"
@@ -55,15 +56,7 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-// The texts of the log's messages of one type, in order.
-Texts Messages(const CMemMessageLog& log, int type)
-{
-    Texts texts;
-    for (int i = 0; i < log.GetEntriesCount(); ++i)
-        if (log.GetEntry(i).type == type)
-            texts.emplace_back(log.GetEntry(i).text.GetString());
-    return texts;
-}
+using TestSupport::Messages;
 
 int CountOf(const Texts& texts, const std::string& text)
 {

@@ -19,7 +19,19 @@
 
 namespace Vantry::Core {
 class ICapture;
-}
+class IRefreshTime;
+} // namespace Vantry::Core
+
+namespace Vantry::DataModel {
+class CMTSharedMetadata;
+class IReverse;
+} // namespace Vantry::DataModel
+
+namespace Vantry::DataModel::Objects {
+class CParamInfo;
+class CParamValueToText;
+class IParamInfo;
+} // namespace Vantry::DataModel::Objects
 
 namespace Vantry::AppEngine {
 
@@ -133,10 +145,52 @@ public:
     ISkinModelExposure& GetReferencedIds() override;
     ISkinModelExposure& GetScriptExposedIds();
     void AddLinkCommand(Core::TIReturnCommand<bool>* pCommand) override;
+
+    // Attribute readers shared by the model elements and the skin UI builder. Attribute names
+    // are the prefix (null: none) followed by a fixed word; the "Prefixed" readers take a name
+    // and read name "." word. A reader applies whatever it could read; the sub-objects it
+    // publishes ("<id>." + attribute name) are made only when the referenced-id set holds
+    // them, registered in the own model, which owns them. Problems go to the factory's log.
+
+    // "value_format" (kept, with a warning, unless empty or beginning with one of
+    // ".#+- 0123456789"), "content", "value_suffix", "drop_trailing_zeros",
+    // "add_space_after_value" and "significant_digits" (-1 when absent). True.
+    bool ReadValueFormat(DataModel::Objects::CParamValueToText& valueToText,
+                         const Containers::IConstNamedAttributes& attributes);
+    // Enabled unless "enabled" is "false" or "0"; publishes "<id>.enabled".
     bool ReadEnabledAttribute(Core::IEnable& object, const Containers::IConstNamedAttributes& attributes,
                               const char* pPrefix) override;
+    // Reversed exactly when "reverse" is "true" or "1"; publishes "<id>.reverse".
+    bool ReadReverseAttribute(DataModel::IReverse& object, const Containers::IConstNamedAttributes& attributes,
+                              const char* pPrefix);
+    // The period from the attribute (default name "refresh_time_ms"), kept when absent;
+    // publishes "<id>." + name, whose default is the period before the attribute.
+    bool ReadRefreshTimeAttribute(Core::IRefreshTime& object, const Containers::IConstNamedAttributes& attributes,
+                                  const char* pName = nullptr);
+    // "name", "comment" and the metadata attributes "locked", "lock_context",
+    // "persistence_context" and "load_file_types" (with their "<type>_file_loader" class
+    // ids); the object gets metadata only when one of them set something. False when a file
+    // type's loader is missing or not registered (the other types are still read).
     bool ReadObjectInfoAttributes(DataModel::IObjectInfo& info, const Containers::IConstNamedAttributes& attributes,
                                   const char* pPrefix) override;
+    bool ReadPrefixedObjectInfo(DataModel::IObjectInfo& info, const Containers::IConstNamedAttributes& attributes,
+                                const char* pName);
+    // Type, range, default, unit, object info, value format and enumeration texts. The
+    // description gets an enumeration builder that the model keeps (and publishes as
+    // "<id>.enum_values"); "<id>.value_format" is published too.
+    bool ReadParamInfoAttributes(DataModel::Objects::IParamInfo& info,
+                                 const Containers::IConstNamedAttributes& attributes, const char* pPrefix);
+    // The object info of the name, then name ".max", ".min" and ".default".
+    bool ReadPrefixedParamInfo(DataModel::Objects::CParamInfo& info,
+                               const Containers::IConstNamedAttributes& attributes, const char* pName);
+    // Chains to the metadata a factory that makes, under the name, an IDynamicPropertyValueLoader
+    // of the class id.
+    static void AddFileLoader(DataModel::CMTSharedMetadata& metadata, const char* pName, const char* pClassId);
+    // Reads a regular file of at most kMaxTextFileSize bytes whole into a new NUL-terminated
+    // buffer that the caller frees with delete[]. An empty file gives true and a null buffer;
+    // on failure the buffer is null and the error is logged (the log may be null).
+    static bool LoadTextFile(const char* pPath, char*& pBuffer, Core::IMessageLog* pLog);
+    static constexpr long long kMaxTextFileSize = 64LL * 1024 * 1024;
 
     bool IsPreParsed() const { return m_bPreParsed; }
     bool IsTemplateBuild() const { return m_bTemplateBuild; }
@@ -156,6 +210,11 @@ private:
     void SetStartHandler(const char* pName, StartMember member);
     void SetEndHandler(const char* pName, EndMember member);
     void LogMessage(int type, const char* pText) const;
+    // The name of the element being parsed; empty without a parser.
+    const char* GetElementName() const;
+    // The element's "id" "." name when the id is non-empty and that name is referenced, else
+    // the empty text.
+    std::string GetPublishedId(const Containers::IConstNamedAttributes& attributes, const std::string& name) const;
     // Runs the commands in order joining their results, then deletes them.
     static bool RunCommands(std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>>& commands);
     ISkinModel& GetBuildModel() { return m_pTargetModel ? *m_pTargetModel : *m_pModel; }

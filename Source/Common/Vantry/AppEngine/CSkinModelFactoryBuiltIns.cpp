@@ -3,6 +3,7 @@
 #include "Vantry/AppEngine/AttributeReaders.h"
 #include "Vantry/AppEngine/CSkinModel.h"
 #include "Vantry/AppEngine/SkinModelWrappers.h"
+#include "Vantry/AppEngine/SwitchParams.h"
 #include "Vantry/AppEngine/TActionWrapper.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
 #include "Vantry/Core/ICapture.h"
@@ -20,53 +21,6 @@ namespace Vantry::AppEngine {
 
 using Containers::IConstNamedAttributes;
 using DataModel::Objects::CParamInfo;
-
-namespace {
-
-// Reads and writes an enable state through plain members, which the value wrapper can bind.
-struct CEnableAccess
-{
-    Core::IEnable* pObject;
-
-    bool IsEnabled() const { return pObject->IsEnabled(); }
-    void SetEnabled(bool enabled) { pObject->SetEnabled(enabled); }
-};
-
-// The access comes first so that it exists before the wrapper that refers to it.
-struct CEnableAccessHolder
-{
-    explicit CEnableAccessHolder(Core::IEnable& object) : access{&object} {}
-    CEnableAccess access;
-};
-
-// A boolean param over an enable state, announced by the object's enable-changed event.
-class CEnableParam : private CEnableAccessHolder,
-                     public DataModel::TCaptureValueWrapper<CEnableAccess, DataModel::Objects::IConstParamInfo,
-                                                            CParamInfo, bool, bool>
-{
-public:
-    explicit CEnableParam(Core::IEnable& object)
-        : CEnableAccessHolder(object)
-        , TCaptureValueWrapper(&access, &CEnableAccess::IsEnabled, &CEnableAccess::SetEnabled,
-                               &object.GetEnableChangedEvent())
-    {
-    }
-};
-
-// A boolean description from 0 to 1 whose values read as the two texts; a null name keeps
-// the description's.
-void DescribeSwitch(CParamInfo& info, const char* pName, const char* pTexts, double defaultValue)
-{
-    if (pName)
-        info.SetName(pName);
-    info.SetMin(0.0);
-    info.SetMax(1.0);
-    info.SetValueToText(new DataModel::Objects::CEnumToText(pTexts, 0), true);
-    info.SetDefault(defaultValue);
-    info.SetType(DataModel::Objects::eParamTypeBoolean);
-}
-
-} // namespace
 
 bool CSkinModelFactory::CreateBuiltInObjects(const IConstNamedAttributes& attributes, bool templateBuild)
 {
@@ -132,37 +86,6 @@ bool CSkinModelFactory::CreateBuiltInObjects(const IConstNamedAttributes& attrib
         info.SetType(DataModel::Objects::eParamTypeBoolean);
         m_pModel->AddConstParam("gui.capturing", pCapturing, m_pReferencedIds, 1);
     }
-    return true;
-}
-
-bool CSkinModelFactory::ReadEnabledAttribute(Core::IEnable& object, const IConstNamedAttributes& attributes,
-                                             const char* pPrefix)
-{
-    const std::string word = std::string(pPrefix ? pPrefix : "") + "enabled";
-    object.SetEnabled(!IsAttributeFalse(attributes, word.c_str()));
-    const char* pId = attributes.GetValue("id");
-    if (!pId || !*pId)
-        return true;
-    const std::string id = std::string(pId) + "." + word;
-    if (!m_pReferencedIds->Contains(id.c_str()))
-        return true;
-    auto* pParam = new CEnableParam(object);
-    CParamInfo& info = pParam->GetDescription();
-    info.SetName(id.c_str());
-    bool result = ReadObjectInfoAttributes(info, attributes, (word + ".").c_str());
-    DescribeSwitch(info, nullptr, "disabled;enabled", object.IsEnabled() ? 1.0 : 0.0);
-    result = m_pModel->AddParam(id.c_str(), pParam, m_pReferencedIds, 1) && result;
-    return result;
-}
-
-bool CSkinModelFactory::ReadObjectInfoAttributes(DataModel::IObjectInfo& info, const IConstNamedAttributes& attributes,
-                                                 const char* pPrefix)
-{
-    const std::string prefix(pPrefix ? pPrefix : "");
-    if (const char* pName = attributes.GetValue((prefix + "name").c_str()))
-        info.SetName(pName);
-    if (const char* pComment = attributes.GetValue((prefix + "comment").c_str()))
-        info.SetComment(pComment);
     return true;
 }
 

@@ -30,6 +30,11 @@ void CParamTextEnumValueBuilderString::SetCaseSensitive(bool caseSensitive)
     m_Enumeration.SetCaseSensitive(caseSensitive);
 }
 
+void CParamTextEnumValueBuilderString::Refresh()
+{
+    UpdateValueToText();
+}
+
 void CParamTextEnumValueBuilderString::Disconnect()
 {
     IParamInfo* pInfo = m_pInfo;

@@ -26,6 +26,8 @@ public:
     // Stores the list as a string does, then gives the description its texts.
     void SetValue(const char* pList) override;
     void SetCaseSensitive(bool caseSensitive);
+    // Gives the description its texts again, so that it announces a change of the fallback.
+    void Refresh();
     // Stops following the description; it keeps its texts (as its own copy).
     void Disconnect() override;
 

@@ -1,0 +1,408 @@
+#include "Vantry/AppEngine/AttributeReaders.h"
+#include "Vantry/AppEngine/CSkinModelFactory.h"
+#include "Vantry/AppEngine/CSkinParser.h"
+#include "Vantry/AppEngine/ISkinModel.h"
+#include "Vantry/AppEngine/SwitchParams.h"
+#include "Vantry/Containers/IConstNamedAttributes.h"
+#include "Vantry/Core/IDestroy.h"
+#include "Vantry/Core/IMessageLog.h"
+#include "Vantry/Core/IRefreshTime.h"
+#include "Vantry/Core/TCommand.h"
+#include "Vantry/DataModel/CMTSharedMetadata.h"
+#include "Vantry/DataModel/Objects/CEnumToText.h"
+#include "Vantry/DataModel/Objects/CParamInfo.h"
+#include "Vantry/DataModel/Objects/CParamTextEnumValueBuilderString.h"
+#include "Vantry/DataModel/Objects/CParamValueToText.h"
+#include "Vantry/DataModel/Objects/CaptureKinds.h"
+#include "Vantry/DataModel/Objects/CStringInfo.h"
+#include "Vantry/DataModel/Objects/IDynamicPropertyValueLoader.h"
+#include "Vantry/DataModel/TCaptureValueWrapper.h"
+#include "Vantry/Runtime/TRuntimeObjectFactory.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace Vantry::AppEngine {
+
+using Containers::IConstNamedAttributes;
+using DataModel::Objects::CParamInfo;
+using DataModel::Objects::CParamTextEnumValueBuilderString;
+using DataModel::Objects::CParamValueToText;
+using DataModel::Objects::CStringInfo;
+
+namespace {
+
+using CRefreshTimeParam = DataModel::TCaptureValueWrapper<Core::IRefreshTime, DataModel::Objects::IConstParamInfo,
+                                                          CParamInfo, int, int>;
+using CValueFormatString = DataModel::TCaptureValueWrapper<CParamValueToText, DataModel::Objects::IConstStringInfo,
+                                                           CStringInfo, const char*, const char*>;
+using CFileLoaderFactory = Runtime::TRuntimeObjectFactory<DataModel::Objects::IDynamicPropertyValueLoader>;
+
+// Refreshes an enumeration builder on every change of a value-format string. Handed to the
+// model after the string, so the model destroys it first.
+class CValueFormatRefresh : public virtual Core::IDestroy
+{
+public:
+    CValueFormatRefresh(Core::IEventProvider& event, CParamTextEnumValueBuilderString& builder)
+        : m_Event(event), m_Command(&builder, &CParamTextEnumValueBuilderString::Refresh)
+    {
+        m_Event.AddListener(&m_Command);
+    }
+    ~CValueFormatRefresh() override { m_Event.RemoveAllListeners(&m_Command); }
+    CValueFormatRefresh(const CValueFormatRefresh&) = delete;
+    CValueFormatRefresh& operator=(const CValueFormatRefresh&) = delete;
+
+private:
+    Core::IEventProvider& m_Event;
+    Core::TCommand<CParamTextEnumValueBuilderString> m_Command;
+};
+
+std::string Compose(const char* pPrefix, const char* pWord)
+{
+    return std::string(pPrefix ? pPrefix : "") + pWord;
+}
+
+// The value format the reader accepts: empty, or led by one of ".#+- " or a digit.
+bool IsAcceptedValueFormat(const char* pFormat)
+{
+    return *pFormat == '\0' || std::strchr(".#+- 0123456789", *pFormat) != nullptr;
+}
+
+void Log(Core::IMessageLog* pLog, int type, const std::string& text)
+{
+    if (pLog)
+        pLog->Log(type, text.c_str(), 0);
+}
+
+// Describes the param as a boolean of the two texts, named id and then by the attributes of
+// the word, and registers it (owned) in the factory's own model.
+bool PublishSwitch(CSkinModelFactory& factory, DataModel::Objects::ICaptureParam* pParam, CParamInfo& info,
+                   const IConstNamedAttributes& attributes, const std::string& id, const std::string& word,
+                   const char* pTexts, bool state)
+{
+    info.SetName(id.c_str());
+    const bool result = factory.ReadPrefixedObjectInfo(info, attributes, word.c_str());
+    DescribeSwitch(info, nullptr, pTexts, state ? 1.0 : 0.0);
+    return factory.GetSkinModel().AddParam(id.c_str(), pParam, &factory.GetReferencedIds(), 1) && result;
+}
+
+} // namespace
+
+void DescribeSwitch(CParamInfo& info, const char* pName, const char* pTexts, double defaultValue)
+{
+    if (pName)
+        info.SetName(pName);
+    info.SetMin(0.0);
+    info.SetMax(1.0);
+    info.SetValueToText(new DataModel::Objects::CEnumToText(pTexts, 0), true);
+    info.SetDefault(defaultValue);
+    info.SetType(DataModel::Objects::eParamTypeBoolean);
+}
+
+const char* CSkinModelFactory::GetElementName() const
+{
+    return m_pParser ? m_pParser->GetCurrentElementName() : "";
+}
+
+bool CSkinModelFactory::ReadValueFormat(CParamValueToText& valueToText, const IConstNamedAttributes& attributes)
+{
+    if (const char* pFormat = attributes.GetValue("value_format"))
+    {
+        if (IsAcceptedValueFormat(pFormat))
+            valueToText.SetValueFormat(pFormat);
+        else
+            Log(m_pLog, Core::IMessageLog::kWarning,
+                std::string(GetElementName()) + ", '" + pFormat + "' : Invalid value format. Using default.");
+    }
+    if (const char* pContent = attributes.GetValue("content"))
+        valueToText.SetContent(pContent);
+    valueToText.SetValueSuffix(IsAttributeTrue(attributes, "value_suffix"));
+    valueToText.SetDropTrailingZeros(IsAttributeTrue(attributes, "drop_trailing_zeros"));
+    valueToText.SetAddSpaceAfterValue(IsAttributeTrue(attributes, "add_space_after_value"));
+    valueToText.SetSignificantDigits(GetIntAttribute(attributes, "significant_digits", -1));
+    return true;
+}
+
+std::string CSkinModelFactory::GetPublishedId(const IConstNamedAttributes& attributes, const std::string& name) const
+{
+    const char* pId = attributes.GetValue("id");
+    if (!pId || !*pId)
+        return {};
+    std::string id = std::string(pId) + "." + name;
+    return m_pReferencedIds->Contains(id.c_str()) ? id : std::string();
+}
+
+bool CSkinModelFactory::ReadEnabledAttribute(Core::IEnable& object, const IConstNamedAttributes& attributes,
+                                             const char* pPrefix)
+{
+    const std::string word = Compose(pPrefix, "enabled");
+    object.SetEnabled(!IsAttributeFalse(attributes, word.c_str()));
+    const std::string id = GetPublishedId(attributes, word);
+    if (id.empty())
+        return true;
+    auto* pParam = new CEnableParam(object);
+    return PublishSwitch(*this, pParam, pParam->GetDescription(), attributes, id, word, "disabled;enabled",
+                         object.IsEnabled());
+}
+
+bool CSkinModelFactory::ReadReverseAttribute(DataModel::IReverse& object, const IConstNamedAttributes& attributes,
+                                             const char* pPrefix)
+{
+    const std::string word = Compose(pPrefix, "reverse");
+    object.SetReverse(IsAttributeTrue(attributes, word.c_str()));
+    const std::string id = GetPublishedId(attributes, word);
+    if (id.empty())
+        return true;
+    auto* pParam = new CReverseParam(object);
+    return PublishSwitch(*this, pParam, pParam->GetDescription(), attributes, id, word, "normal;reverse",
+                         object.IsReverse());
+}
+
+bool CSkinModelFactory::ReadRefreshTimeAttribute(Core::IRefreshTime& object, const IConstNamedAttributes& attributes,
+                                                 const char* pName)
+{
+    const char* pWord = pName ? pName : "refresh_time_ms";
+    const int previous = object.GetRefreshTime();
+    if (attributes.GetValue(pWord))
+        object.SetRefreshTime(GetIntAttribute(attributes, pWord, previous));
+    const std::string id = GetPublishedId(attributes, pWord);
+    if (id.empty())
+        return true;
+    auto* pParam =
+        new CRefreshTimeParam(&object, &Core::IRefreshTime::GetRefreshTime, &Core::IRefreshTime::SetRefreshTime);
+    CParamInfo& info = pParam->GetDescription();
+    info.SetName(id.c_str());
+    info.SetMin(0.0);
+    info.SetUnit("ms");
+    info.SetMax(1000000.0);
+    info.SetDefault(previous);
+    bool result = ReadPrefixedParamInfo(info, attributes, pWord);
+    info.SetType(DataModel::Objects::eParamTypeInteger);
+    result = m_pModel->AddParam(id.c_str(), pParam, m_pReferencedIds, 1) && result;
+    return result;
+}
+
+bool CSkinModelFactory::ReadObjectInfoAttributes(DataModel::IObjectInfo& info, const IConstNamedAttributes& attributes,
+                                                 const char* pPrefix)
+{
+    if (const char* pName = attributes.GetValue(Compose(pPrefix, "name").c_str()))
+        info.SetName(pName);
+    if (const char* pComment = attributes.GetValue(Compose(pPrefix, "comment").c_str()))
+        info.SetComment(pComment);
+
+    bool result = true;
+    bool filled = false;
+    DataModel::CMTSharedMetadata metadata;
+    if (const char* pLocked = attributes.GetValue(Compose(pPrefix, "locked").c_str()))
+    {
+        if (std::strcmp(pLocked, "always") == 0)
+        {
+            metadata.AddLockedItem();
+            filled = true;
+        }
+        else if (std::strcmp(pLocked, "never") != 0)
+        {
+            metadata.SetLockedItem(std::strcmp(pLocked, "true") == 0 || std::strcmp(pLocked, "1") == 0);
+            filled = true;
+        }
+    }
+    if (const char* pContext = attributes.GetValue(Compose(pPrefix, "lock_context").c_str()))
+    {
+        metadata.AddLockContextItem(pContext);
+        filled = true;
+    }
+    if (const char* pContext = attributes.GetValue(Compose(pPrefix, "persistence_context").c_str());
+        pContext && *pContext)
+    {
+        metadata.AddPersistenceContextItem(pContext);
+        filled = true;
+    }
+    if (const char* pTypes = attributes.GetValue(Compose(pPrefix, "load_file_types").c_str()))
+    {
+        const char* pLoaderId = Runtime::TTypeInfo<DataModel::Objects::IDynamicPropertyValueLoader>::Id();
+        const std::string types(pTypes);
+        size_t start = 0;
+        while (start <= types.size())
+        {
+            const size_t end = std::min(types.find(';', start), types.size());
+            std::string word = types.substr(start, end - start);
+            start = end + 1;
+            if (word.empty())
+                continue;
+            if (word == "*.*")
+                word = "ANY";
+            else if (word.compare(0, 2, "*.") == 0)
+                word.erase(0, 2);
+            const std::string name = Compose(pPrefix, (word + "_file_loader").c_str());
+            const char* pClassId = attributes.GetValue(name.c_str());
+            if (!pClassId)
+            {
+                Log(m_pLog, Core::IMessageLog::kError, "missing " + name + " attribute");
+                result = false;
+            }
+            else if (!Runtime::IsClassRegisteredForInterface(pClassId, pLoaderId))
+            {
+                Log(m_pLog, Core::IMessageLog::kError, std::string(pClassId) + ": invalid file loader type");
+                result = false;
+            }
+            else
+            {
+                AddFileLoader(metadata, name.c_str(), pClassId);
+                filled = true;
+            }
+        }
+    }
+    if (filled)
+        info.SetMetadata(&metadata);
+    return result;
+}
+
+bool CSkinModelFactory::ReadPrefixedObjectInfo(DataModel::IObjectInfo& info, const IConstNamedAttributes& attributes,
+                                               const char* pName)
+{
+    return ReadObjectInfoAttributes(info, attributes, Compose(pName, ".").c_str());
+}
+
+bool CSkinModelFactory::ReadParamInfoAttributes(DataModel::Objects::IParamInfo& info,
+                                                const IConstNamedAttributes& attributes, const char* pPrefix)
+{
+    const std::string typeName = Compose(pPrefix, "type");
+    info.SetType(GetParamTypeAttribute(attributes, typeName.c_str(), info.GetType()));
+    if (info.GetType() == DataModel::Objects::eParamTypeBoolean || info.GetType() == 3)
+    {
+        info.SetMin(0.0);
+        info.SetMax(1.0);
+    }
+    const std::string maxName = Compose(pPrefix, "max");
+    const bool maxGiven = attributes.GetValue(maxName.c_str()) != nullptr;
+    info.SetMax(GetDoubleAttribute(attributes, maxName.c_str(), info.GetMax()));
+    info.SetMin(GetDoubleAttribute(attributes, Compose(pPrefix, "min").c_str(), info.GetMin()));
+    info.SetDefault(GetDoubleAttribute(attributes, Compose(pPrefix, "default").c_str(), info.GetDefault()));
+    info.SetUnit(attributes.GetValue(Compose(pPrefix, "unit").c_str()));
+    bool result = ReadObjectInfoAttributes(info, attributes, pPrefix);
+
+    auto* pValueToText = new CParamValueToText("%.1f", false, "{value}");
+    ReadValueFormat(*pValueToText, attributes);
+    auto* pBuilder = new CParamTextEnumValueBuilderString(&info, pValueToText);
+    pBuilder->SetCaseSensitive(IsAttributeTrue(attributes, Compose(pPrefix, "case_sensitive").c_str()));
+
+    const std::string enumName = Compose(pPrefix, "enum_values");
+    const char* pList = attributes.GetValue(enumName.c_str());
+    if (pList && AttributeEquals(attributes, typeName.c_str(), "enumeration"))
+    {
+        const auto count = static_cast<double>(std::count(pList, pList + std::strlen(pList), ';'));
+        if (maxGiven && info.GetMax() - info.GetMin() != count)
+            Log(m_pLog, Core::IMessageLog::kWarning,
+                "the number of values in the enumeration list is different from specified min/max range");
+        info.SetMax(info.GetMin() + count);
+        pBuilder->GetDescription().SetDefaultText(pList);
+        pBuilder->SetValue(pList);
+    }
+    pBuilder->GetDescription().SetName("Enum Values");
+
+    const std::string enumId = GetPublishedId(attributes, enumName);
+    if (!enumId.empty())
+    {
+        result = ReadPrefixedObjectInfo(pBuilder->GetDescription(), attributes, enumName.c_str()) && result;
+        result = m_pModel->AddDisconnectableString(enumId.c_str(), pBuilder, m_pReferencedIds, 1) && result;
+    }
+    else
+    {
+        m_pModel->AddDisconnectable(pBuilder, 1);
+    }
+
+    const std::string formatName = Compose(pPrefix, "value_format");
+    const std::string formatId = GetPublishedId(attributes, formatName);
+    if (!formatId.empty())
+    {
+        auto* pFormat = new CValueFormatString(pValueToText, &CParamValueToText::GetValueFormat,
+                                               &CParamValueToText::SetValueFormat);
+        CStringInfo& formatInfo = pFormat->GetDescription();
+        formatInfo.SetName(formatId.c_str());
+        result = ReadPrefixedObjectInfo(formatInfo, attributes, formatName.c_str()) && result;
+        formatInfo.SetDefaultText(pValueToText->GetValueFormat());
+        result = m_pModel->AddString(formatId.c_str(), pFormat, m_pReferencedIds, 1) && result;
+        m_pModel->TakeOwnership(new CValueFormatRefresh(pFormat->GetValueChangedEvent(), *pBuilder));
+    }
+    return result;
+}
+
+bool CSkinModelFactory::ReadPrefixedParamInfo(CParamInfo& info, const IConstNamedAttributes& attributes,
+                                              const char* pName)
+{
+    const bool result = ReadPrefixedObjectInfo(info, attributes, pName);
+    const std::string name(pName ? pName : "");
+    info.SetMax(GetDoubleAttribute(attributes, (name + ".max").c_str(), info.GetMax()));
+    info.SetMin(GetDoubleAttribute(attributes, (name + ".min").c_str(), info.GetMin()));
+    info.SetDefault(GetDoubleAttribute(attributes, (name + ".default").c_str(), info.GetDefault()));
+    return result;
+}
+
+void CSkinModelFactory::AddFileLoader(DataModel::CMTSharedMetadata& metadata, const char* pName, const char* pClassId)
+{
+    metadata.AddFactory(CFileLoaderFactory(pName, pClassId));
+}
+
+bool CSkinModelFactory::LoadTextFile(const char* pPath, char*& pBuffer, Core::IMessageLog* pLog)
+{
+    pBuffer = nullptr;
+    const std::string path(pPath ? pPath : "");
+    // Only a regular file is opened: a FIFO would block and a directory has no size.
+    struct stat status{};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0)
+    {
+        Log(pLog, Core::IMessageLog::kError, "Failed to open file '" + path + "'");
+        return false;
+    }
+    const std::string loadError = "Failed to load file '" + path + "'";
+    if (!S_ISREG(status.st_mode))
+    {
+        Log(pLog, Core::IMessageLog::kError, loadError);
+        return false;
+    }
+    std::FILE* pFile = std::fopen(path.c_str(), "rb");
+    if (!pFile)
+    {
+        Log(pLog, Core::IMessageLog::kError, "Failed to open file '" + path + "'");
+        return false;
+    }
+    long size = -1;
+    if (std::fseek(pFile, 0, SEEK_END) == 0)
+        size = std::ftell(pFile);
+    if (size == 0)
+    {
+        std::fclose(pFile);
+        return true;
+    }
+    if (size < 0 || size > kMaxTextFileSize || std::fseek(pFile, 0, SEEK_SET) != 0)
+    {
+        std::fclose(pFile);
+        Log(pLog, Core::IMessageLog::kError, loadError);
+        return false;
+    }
+    auto* pData = new char[static_cast<size_t>(size) + 1];
+    size_t total = 0;
+    while (total < static_cast<size_t>(size))
+    {
+        const size_t got = std::fread(pData + total, 1, static_cast<size_t>(size) - total, pFile);
+        if (got == 0)
+            break;
+        total += got;
+    }
+    std::fclose(pFile);
+    if (total != static_cast<size_t>(size))
+    {
+        delete[] pData;
+        Log(pLog, Core::IMessageLog::kError, loadError);
+        return false;
+    }
+    pData[size] = '\0';
+    pBuffer = pData;
+    return true;
+}
+
+} // namespace Vantry::AppEngine
