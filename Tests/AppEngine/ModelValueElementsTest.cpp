@@ -1,6 +1,7 @@
 #include "Support/CommandTestSupport.h"
 #include "Support/TimerTestSupport.h"
 
+#include "AttributesTestSupport.h"
 #include "ModelDocumentsTestSupport.h"
 
 #include "Vantry/AppEngine/CSkinModel.h"
@@ -123,10 +124,10 @@ public:
     CSkinParser parser{&log};
     CSkinModel model{&timer, &invoker, nullptr, &modelLog};
 
+    TestSupport::CModelDocuments m_Documents{"valueelements"};
+
 private:
     std::string Write(const std::string& body) { return m_Documents.Write("<MODEL>" + body + "</MODEL>"); }
-
-    TestSupport::CModelDocuments m_Documents{"valueelements"};
 };
 
 struct SCase
@@ -306,6 +307,20 @@ TEST_F(ModelValueElements, TheValueChangedScriptRunsOnEachChangeUntilTheModelClo
     model.DisconnectAll();
     pParam->SetValue(4);
     EXPECT_EQ(runs, 2);
+    model.Clear();
+
+    // A template build makes the param without a script.
+    {
+        CSkinModelFactory factory(&log, &parser, &model, nullptr);
+        model.GetReferencedIds().AddId("q");
+        factory.CreateBuiltInObjects(TestSupport::Attributes({}), true);
+        factory.RegisterElementHandlers();
+        parser.SetRootElementName("ITEM");
+        ASSERT_TRUE(parser.ParseFile(
+            m_Documents.Write(R"X(<ITEM><PARAM id="q" max="9" on_value_changed_script="this = 2;"/></ITEM>)X").c_str()));
+    }
+    EXPECT_TRUE(Has("q"));
+    EXPECT_EQ(engines.calls.size(), 1U);
     model.Clear();
     model.SetScriptEngineFactory(nullptr);
 }
