@@ -11,6 +11,7 @@
 #include <boost/unordered_map.hpp>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // A compiled formula with its parameters: for each name, the placeholders that stand for
@@ -25,11 +26,9 @@ public:
     using TPlaceholders = boost::unordered_map<Vantry::Core::CCharString, std::vector<P*>,
                                                Vantry::CoreUtilities::CCharStringHash,
                                                Vantry::CoreUtilities::CCharStringEquals>;
-    // The function installed last for each name.
+    // The function installed last for each name, keyed by the name's placeholder list.
     template <class F>
-    using TValues = boost::unordered_map<Vantry::Core::CCharString, std::unique_ptr<const F>,
-                                         Vantry::CoreUtilities::CCharStringHash,
-                                         Vantry::CoreUtilities::CCharStringEquals>;
+    using TValues = std::unordered_map<const void*, std::unique_ptr<const F>>;
     using NamesIterator = Vantry::Containers::IConstValueIterator<const char*>;
 
     TParametrizedFunction() = default;
@@ -105,7 +104,8 @@ private:
     {
         if (name == nullptr)
             return nullptr;
-        auto found = map.find(Vantry::Core::CCharString(name));
+        // Looked up by the text itself: a lookup allocates nothing.
+        auto found = map.find(name, Vantry::CoreUtilities::CCharStringHash(), Vantry::CoreUtilities::CCharStringEquals());
         return found != map.end() ? const_cast<std::vector<P*>*>(&found->second) : nullptr;
     }
 
@@ -121,7 +121,7 @@ private:
         std::unique_ptr<const F> copy(function.Clone());
         for (P* pPlaceholder : *pList)
             pPlaceholder->SetFunction(copy.get(), 0);
-        values[Vantry::Core::CCharString(name)] = std::move(copy);
+        values[pList] = std::move(copy);
         return true;
     }
 
