@@ -117,6 +117,7 @@ public:
     }
     bool Has(const char* pId) { return model.GetObjects().Find(pId) != nullptr; }
 
+    DarwinDrivenClockScope clock;
     TestSupport::CHeldInvoker invoker;
     TestSupport::CHandTimerSource timer;
     CMemMessageLog modelLog;
@@ -348,4 +349,42 @@ TEST_F(ModelValueElements, AFormulaLetsGoOfACollectionItemThatIsRemoved)
     EXPECT_DOUBLE_EQ(pFormula->GetValue(), 6);
     pFormula->GetEndCaptureEvent().RemoveAllListeners(&ended);
     model.Clear();
+}
+
+TEST_F(ModelValueElements, AHistoryRecordsOnTheModelsTimerUntilItsPausedSwitchIsSet)
+{
+    ASSERT_TRUE(Build(R"X(<REQUIRED_OBJECTS object_ids="h;h.paused"/><PARAM id="p" max="9"/>
+                          <CURVE_FROM_PARAM_OVER_TIME id="h" param_id="p" duration_ms="1000"/>)X"));
+    ASSERT_EQ(timer.GetTimerCount(), 1U);
+    EXPECT_EQ(timer.GetPeriod(), 50);
+    auto* pParam = Find<ICaptureParam>("p");
+    const IConstCaptureCurve* pHistory = Find<IConstCaptureCurve>("h");
+    auto* pPaused = Find<ICaptureParam>("h.paused");
+    ASSERT_NE(pPaused, nullptr);
+    EXPECT_DOUBLE_EQ(pPaused->GetValue(), 0);
+    pParam->SetValue(4);
+    TestSupport::AdvanceAndTick(timer, 50, 3);
+    EXPECT_DOUBLE_EQ(pHistory->GetValue().GetValue(0), 4);
+    pPaused->SetValue(1);
+    pParam->SetValue(7);
+    TestSupport::AdvanceAndTick(timer, 50, 3);
+    EXPECT_DOUBLE_EQ(pHistory->GetValue().GetValue(0), 4);
+    pPaused->SetValue(0);
+    TestSupport::AdvanceAndTick(timer, 50, 3);
+    EXPECT_DOUBLE_EQ(pHistory->GetValue().GetValue(0), 7);
+}
+
+TEST_F(ModelValueElements, TheAnimatorMovesItsParamOnTheModelsTimer)
+{
+    ASSERT_TRUE(Build(R"X(<REQUIRED_OBJECTS object_ids="a"/><PARAM id="p" max="10"/>
+                          <PARAM_ANIMATOR id="a" param_id="p" duration_ms="100"/>)X"));
+    auto* pParam = Find<ICaptureParam>("p");
+    auto* pAnimator = Find<ICaptureParam>("a");
+    pAnimator->SetValue(10);
+    EXPECT_LT(pParam->GetValue(), 10);
+    ASSERT_EQ(timer.GetTimerCount(), 1U);
+    TestSupport::AdvanceAndTick(timer, 50);
+    EXPECT_DOUBLE_EQ(pParam->GetValue(), 5);
+    TestSupport::AdvanceAndTick(timer, 50);
+    EXPECT_DOUBLE_EQ(pParam->GetValue(), 10);
 }
