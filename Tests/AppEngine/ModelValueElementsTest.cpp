@@ -151,13 +151,18 @@ TEST_F(ModelValueElements, EdgeCases)
         // Unreferenced ids make nothing; an invalid formula fails all the same.
         {R"X(<PARAM id="p"/><CURVE id="c"/><STRING id="s"/>)X", false, true, {},
          [](F& t) { EXPECT_FALSE(t.Has("p") || t.Has("c") || t.Has("s")); }},
-        {R"X(<FORMULA_PARAM id="f" formula="a +"/>)X", false, false, {"Cannot create param, invalid formula."}, nullptr},
-        {R"X(<FORMULA_CURVE id="f" formula="g(x"/>)X", false, false, {"Cannot create curve, invalid formula."}, nullptr},
-        {R"X(<FORMULA_SURFACE id="f" formula="x +"/>)X", false, false, {"Cannot create surface, invalid formula."}, nullptr},
+        {R"X(<FORMULA_PARAM id="f" formula="a +"/>)X", false, false, {"Cannot create param, invalid formula."},
+         nullptr},
+        {R"X(<FORMULA_CURVE id="f" formula="g(x"/>)X", false, false, {"Cannot create curve, invalid formula."},
+         nullptr},
+        {R"X(<FORMULA_SURFACE id="f" formula="x +"/>)X", false, false, {"Cannot create surface, invalid formula."},
+         nullptr},
         // Missing ids.
         {R"X(<PARAM/>)X", false, false, {"Cannot create parameter, id field is empty."}, nullptr},
-        {R"X(<FORMULA_PARAM id="" formula="1"/>)X", false, false, {"Cannot create param, id field is empty."}, nullptr},
-        {R"X(<PARAM_ANIMATOR id="a"/>)X", false, false, {"Cannot create parameter animator, id or param_id field is empty."},
+        {R"X(<FORMULA_PARAM id="" formula="1"/>)X", false, false, {"Cannot create param, id field is empty."},
+         nullptr},
+        {R"X(<PARAM_ANIMATOR id="a"/>)X", false, false,
+         {"Cannot create parameter animator, id or param_id field is empty."},
          nullptr},
         {R"X(<CURVE_FROM_PARAM_OVER_TIME/>)X", false, false, {"Cannot create curve, id field is empty."}, nullptr},
         {R"X(<SURFACE_VALUE_PARAM/>)X", false, false, {"Cannot create surface, id field is empty."}, nullptr},
@@ -298,7 +303,8 @@ TEST_F(ModelValueElements, TheValueChangedScriptRunsOnEachChangeUntilTheModelClo
     int runs = 0;
     engines.onRun = [&runs] { ++runs; };
     model.SetScriptEngineFactory(&engines);
-    ASSERT_TRUE(Build(R"X(<REQUIRED_OBJECTS object_ids="p"/><PARAM id="p" max="9" on_value_changed_script="this = 1;"/>)X"));
+    ASSERT_TRUE(
+        Build(R"X(<REQUIRED_OBJECTS object_ids="p"/><PARAM id="p" max="9" on_value_changed_script="this = 1;"/>)X"));
     EXPECT_EQ(engines.calls, Texts{"this = 1;|p"});
     auto* pParam = Find<ICaptureParam>("p");
     pParam->SetValue(2);
@@ -317,8 +323,9 @@ TEST_F(ModelValueElements, TheValueChangedScriptRunsOnEachChangeUntilTheModelClo
         factory.CreateBuiltInObjects(TestSupport::Attributes({}), true);
         factory.RegisterElementHandlers();
         parser.SetRootElementName("ITEM");
-        ASSERT_TRUE(parser.ParseFile(
-            m_Documents.Write(R"X(<ITEM><PARAM id="q" max="9" on_value_changed_script="this = 2;"/></ITEM>)X").c_str()));
+        const std::string path =
+            m_Documents.Write(R"X(<ITEM><PARAM id="q" max="9" on_value_changed_script="this = 2;"/></ITEM>)X");
+        ASSERT_TRUE(parser.ParseFile(path.c_str()));
     }
     EXPECT_TRUE(Has("q"));
     EXPECT_EQ(engines.calls.size(), 1U);
