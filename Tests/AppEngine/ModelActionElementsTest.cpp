@@ -255,7 +255,8 @@ TEST_F(ModelActionElements, BadTriggersGiveTheirMessages)
     const std::pair<const char*, const char*> cases[] = {
         {R"X(<ACTION_TRIGGER action_id="" event_id="e"/>)X",
          "Cannot create action trigger: empty 'action_id' and 'script' attributes."},
-        {R"X(<ACTION_TRIGGER action_id="a" event_ids=""/>)X", "Cannot create action trigger: 'event_id' field is empty."},
+        {R"X(<ACTION_TRIGGER action_id="a" event_ids=""/>)X",
+         "Cannot create action trigger: 'event_id' field is empty."},
     };
     for (const auto& [pBody, pMessage] : cases)
     {
