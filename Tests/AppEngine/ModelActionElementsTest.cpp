@@ -1,3 +1,4 @@
+#include "AttributesTestSupport.h"
 #include "ModelElementsTestSupport.h"
 
 #include "Vantry/AppEngine/ICustomAction.h"
@@ -226,6 +227,26 @@ TEST_F(ModelActionElements, ScriptActions)
     pAction->Execute();
     QueryInterfaceAs<ICaptureParam>(model.GetObjects().Find("a.enabled"))->SetValue(1);
     pAction->Execute();
+    EXPECT_EQ(engines.record.runs, Texts{"this.run();"});
+    ClearAll();
+
+    // A template build compiles no script.
+    {
+        CSkinModelFactory factory(&log, &parser, &model, nullptr);
+        factory.CreateBuiltInObjects(TestSupport::Attributes({}), true);
+        factory.RegisterElementHandlers();
+        model.GetReferencedIds().AddId("*");
+        AddEvent("e");
+        parser.SetRootElementName("ITEM");
+        const std::string item = folder.MakeFile("item.xml", R"X(<ITEM><ACTION type="Script" id="a" script="x"/>
+                                                     <ACTION_TRIGGER script="y" event_id="e"/></ITEM>)X");
+        ASSERT_TRUE(parser.ParseFile(item.c_str()));
+        factory.BuildModel();
+    }
+    EXPECT_NE(FindAction("a"), nullptr);
+    FindAction("a")->Execute();
+    events.back().Notify();
+    EXPECT_EQ(engines.record.calls, Texts{"command this.run(); as a"});
     EXPECT_EQ(engines.record.runs, Texts{"this.run();"});
     ClearAll();
     model.SetScriptEngineFactory(nullptr);

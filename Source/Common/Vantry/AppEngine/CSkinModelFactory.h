@@ -82,7 +82,7 @@ public:
 
     void SetTargetModel(ISkinModel* pTargetModel);
     // The skin's user capture (not owned) behind "gui.BeginCapture", "gui.EndCapture" and
-    // "gui.capturing"; null for none.
+    // "gui.capturing", which action triggers extend; null for none. It outlives the model.
     void SetSkinUI(Core::ICapture* pSkinUI);
     // Set for the duration of a build pass; applied to the own model at the end of a full build.
     void SetModelState(CModelState* pState) { m_pModelState = pState; }
