@@ -176,8 +176,7 @@ void CSkinModelFactory::SetEndHandler(const char* pName, EndMember member)
 
 void CSkinModelFactory::RegisterElementHandlers()
 {
-    // The element families add their start handlers here, in the table's order (ACTION's,
-    // OnActionStart, with the script actions).
+    // The element families add their start handlers here, in the table's order.
     SetStartHandler(kModelElement, &CSkinModelFactory::OnModelStart);
     SetEndHandler(kModelElement, &CSkinModelFactory::OnModelEnd);
     SetStartHandler("PARAM_LINK", &CSkinModelFactory::OnParamLinkStart);
@@ -203,6 +202,12 @@ void CSkinModelFactory::RegisterElementHandlers()
     SetStartHandler("SURFACE_FROM_CURVE_OVER_TIME", &CSkinModelFactory::OnSurfaceFromCurveOverTimeStart);
     SetStartHandler("SURFACE_VALUE_PARAM", &CSkinModelFactory::OnSurfaceValueParamStart);
     SetStartHandler("STRING", &CSkinModelFactory::OnStringStart);
+    SetStartHandler("FUNCTION_INVOKE_ACTION", &CSkinModelFactory::OnFunctionInvokeActionStart);
+    SetStartHandler("ACTION", &CSkinModelFactory::OnActionStart);
+    SetStartHandler("ACTION_TRIGGER", &CSkinModelFactory::OnActionTriggerStart);
+    SetStartHandler("TIMER", &CSkinModelFactory::OnTimerStart);
+    SetStartHandler("SCRIPT", &CSkinModelFactory::OnScriptStart);
+    SetStartHandler("SCRIPT_OBJECT_CLASS", &CSkinModelFactory::OnScriptObjectClassStart);
 }
 
 void CSkinModelFactory::ExportDefinesToParser()
@@ -521,24 +526,6 @@ ISkinModelExposure& CSkinModelFactory::GetScriptExposedIds()
 void CSkinModelFactory::AddLinkCommand(Core::TIReturnCommand<bool>* pCommand)
 {
     m_LinkCommands.emplace_back(pCommand);
-}
-
-bool CSkinModelFactory::OnActionStart(const IConstNamedAttributes& attributes)
-{
-    CustomActionFactoryEntry* pEntry = FindFactory(attributes.GetValue("type"));
-    if (!pEntry)
-    {
-        Core::CCharString text(attributes.GetValue("type"));
-        text.Append(": unkown action type");
-        LogMessage(Core::IMessageLog::kError, text.GetString());
-        return false;
-    }
-    if (!CreateCustomActionByType(*pEntry, attributes))
-        return false;
-    const char* pId = attributes.GetValue("id");
-    if (pId && *pId)
-        NoteIdSets(attributes, pId);
-    return true;
 }
 
 void CSkinModelFactory::NoteIdSets(const IConstNamedAttributes& attributes, const char* pId)

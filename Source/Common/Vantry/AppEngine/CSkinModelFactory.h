@@ -82,7 +82,7 @@ public:
 
     void SetTargetModel(ISkinModel* pTargetModel);
     // The skin's user capture (not owned) behind "gui.BeginCapture", "gui.EndCapture" and
-    // "gui.capturing"; null for none.
+    // "gui.capturing", which action triggers extend; null for none. It outlives the model.
     void SetSkinUI(Core::ICapture* pSkinUI);
     // Set for the duration of a build pass; applied to the own model at the end of a full build.
     void SetModelState(CModelState* pState) { m_pModelState = pState; }
@@ -259,6 +259,16 @@ private:
     bool OnSurfaceFromCurveOverTimeStart(const Containers::IConstNamedAttributes& attributes);
     bool OnSurfaceValueParamStart(const Containers::IConstNamedAttributes& attributes);
     bool OnStringStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnFunctionInvokeActionStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnScriptActionStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnActionTriggerStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnTimerStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnScriptStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnScriptObjectClassStart(const Containers::IConstNamedAttributes& attributes);
+    // The engine's command for the script (null in a template build), located at the element.
+    Core::ICommand* CreateScriptCommand(IAppScriptEngine& engine, const char* pScript, const char* pName);
+    // The next section name of a script source: the source, "#" and its count of sections.
+    std::string NextScriptSectionName(const std::string& source);
     // The element's id when it is non-empty, else null with the message logged as an error.
     const char* ReadElementId(const Containers::IConstNamedAttributes& attributes, const char* pMessage) const;
     // "persistent" and "exposed" put the id into the persistent, respectively script-exposed, set.

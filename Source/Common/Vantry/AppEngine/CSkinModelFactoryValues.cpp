@@ -100,6 +100,9 @@ void CSkinModelFactory::AddFormulaBindings(O* pObject)
     });
 }
 
+// The action triggers' conditions are bound in another file.
+template void CSkinModelFactory::AddFormulaBindings(CParametrizedCaptureParam* pObject);
+
 template <class Target, class Endpoint>
 bool CSkinModelFactory::AddRequiredConnectCommand(Target* pTarget, void (Target::*operation)(Endpoint*),
                                                   const IConstNamedAttributes& attributes, const char* pName,

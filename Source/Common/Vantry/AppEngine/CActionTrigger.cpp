@@ -1,0 +1,122 @@
+#include "Vantry/AppEngine/CActionTrigger.h"
+
+#include "Vantry/Core/ICapture.h"
+#include "Vantry/Core/IEventProvider.h"
+#include "Vantry/DataModel/Objects/IAction.h"
+#include "Vantry/System/IThreadInvoker.h"
+
+#include <cmath>
+
+namespace Vantry::AppEngine {
+
+namespace {
+
+// The deferred run of an asynchronous trigger: does nothing once the trigger is destroyed.
+class CPostedRun : public virtual Core::ICommand
+{
+public:
+    explicit CPostedRun(const std::shared_ptr<CActionTrigger*>& pLiveness) : m_pLiveness(pLiveness) {}
+
+    void Execute() override
+    {
+        if (const std::shared_ptr<CActionTrigger*> pTrigger = m_pLiveness.lock())
+            (*pTrigger)->RunAction();
+    }
+
+private:
+    std::weak_ptr<CActionTrigger*> m_pLiveness;
+};
+
+} // namespace
+
+CActionTrigger::CActionTrigger(System::IThreadInvoker* pInvoker, Core::ICapture* pSkinUI)
+    : m_pInvoker(pInvoker), m_pSkinUI(pSkinUI), m_pLiveness(std::make_shared<CActionTrigger*>(this))
+{
+}
+
+CActionTrigger::~CActionTrigger()
+{
+    m_pLiveness.reset();
+    Disconnect();
+}
+
+void CActionTrigger::Disconnect()
+{
+    SetEventProvider(nullptr);
+    m_pAction = nullptr;
+    ReleaseCaptures();
+}
+
+void CActionTrigger::ReleaseCaptures()
+{
+    for (; m_nCaptures > 0; --m_nCaptures)
+        m_pSkinUI->EndCapture();
+}
+
+void CActionTrigger::Pause(bool paused)
+{
+    if (paused == m_bPaused)
+        return;
+    m_bPaused = paused;
+    if (!paused && m_bPending)
+    {
+        m_bPending = false;
+        Execute();
+    }
+}
+
+void CActionTrigger::Execute()
+{
+    if (m_bPaused)
+    {
+        m_bPending = true;
+        return;
+    }
+    if (m_pSkinUI && m_pSkinUI->IsCapturing())
+    {
+        ++m_nCaptures;
+        m_pSkinUI->BeginCapture();
+    }
+    if (m_bAsynchronous && m_pInvoker)
+    {
+        m_pInvoker->InvokeAsync(new CPostedRun(m_pLiveness), true);
+        return;
+    }
+    RunAction();
+}
+
+void CActionTrigger::RunAction()
+{
+    if (m_bPaused)
+    {
+        m_bPending = true;
+    }
+    else if (m_pAction)
+    {
+        // NaN counts as 0.
+        const bool run = !m_pCondition || (m_pCondition->GetValue() != 0 && !std::isnan(m_pCondition->GetValue()));
+        if (run)
+            m_pAction->Execute();
+    }
+    if (m_pSkinUI && m_nCaptures > 0)
+    {
+        --m_nCaptures;
+        m_pSkinUI->EndCapture();
+    }
+}
+
+void CActionTrigger::SetEventProvider(Core::IEventProvider* pProvider)
+{
+    if (m_pProvider)
+        m_pProvider->RemoveAllListeners(this);
+    m_pProvider = pProvider;
+    if (m_pProvider)
+        m_pProvider->AddListener(this);
+}
+
+void CActionTrigger::SetAction(DataModel::Objects::IConstAction* pAction)
+{
+    m_pAction = pAction;
+}
+
+} // namespace Vantry::AppEngine
