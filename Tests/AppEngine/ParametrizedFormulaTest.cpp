@@ -181,23 +181,25 @@ TEST(ParametrizedFormula, SettingTwiceLeavesOneLiveCopy)
     EXPECT_EQ(CCountedCurve::s_live, 1);
 }
 
-// Placeholders of one name never share a function: replacing one placeholder's function
-// (as reading a stored state does) leaves the others working.
-TEST(ParametrizedFormula, PlaceholdersDoNotShareTheirFunction)
+// The placeholders of one name share one clone per value, kept by the formula: replacing
+// one placeholder's function (as reading a stored state does) leaves the others working.
+TEST(ParametrizedFormula, PlaceholdersShareOneCloneThatTheFormulaKeeps)
 {
     auto* pFormula = new TParametrizedFunction<IFunction>();
     std::unique_ptr<TIParametrizedFunction<IFunction>> owner(pFormula);
     CParametrizedFunctionFormulaBuilder builder(pFormula, "x");
     pFormula->SetFunction(builder.Build("g(x) + g(x + 1)"));
     ASSERT_NE(pFormula->GetFunction(), nullptr);
-    ASSERT_TRUE(pFormula->SetFunctionParameter("g", CCountedCurve(3)));
+    const CCountedCurve curve(3);
+    ASSERT_TRUE(pFormula->SetFunctionParameter("g", curve));
+    EXPECT_EQ(CCountedCurve::s_live, 2);
     const std::vector<Vantry::Math::CFunctionProxy*>& proxies = *pFormula->GetFunctionPlaceholders("g");
     ASSERT_EQ(proxies.size(), 2U);
-    EXPECT_NE(&proxies[0]->GetFunction(), &proxies[1]->GetFunction());
+    EXPECT_EQ(&proxies[0]->GetFunction(), &proxies[1]->GetFunction());
     proxies[0]->SetFunction(nullptr, 0);
     EXPECT_DOUBLE_EQ(pFormula->GetFunction()->GetValue(1), 1 + 3);
     owner.reset();
-    EXPECT_EQ(CCountedCurve::s_live, 0);
+    EXPECT_EQ(CCountedCurve::s_live, 1);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Support/TimerTestSupport.h"
 
 #include "AttributesTestSupport.h"
+#include "ModelDocumentsTestSupport.h"
 
 #include "Vantry/AppEngine/CAppObjectsDictionary.h"
 #include "Vantry/AppEngine/CSkinModel.h"
@@ -185,20 +186,10 @@ private:
 class SkinModelFactory : public ::testing::Test
 {
 protected:
-    SkinModelFactory()
-    {
-        std::string pattern = ::testing::TempDir() + "modelfactoryXXXXXX";
-        m_Folder = mkdtemp(pattern.data()) ? pattern : ::testing::TempDir();
-    }
     ~SkinModelFactory() override { model.Clear(); }
 
     // Writes the document to a file of the test and answers its path.
-    std::string Document(const std::string& text)
-    {
-        const std::string path = m_Folder + "/model" + std::to_string(m_nFiles++) + ".xml";
-        std::ofstream(path) << text;
-        return path;
-    }
+    std::string Document(const std::string& text) { return m_Documents.Write(text); }
 
     // Pre-parses the document with a fresh factory; the handler's result.
     bool PreParse(const std::string& text)
@@ -217,8 +208,7 @@ protected:
     CSkinModel model{&timer, &invoker, nullptr, &modelLog};
 
 private:
-    std::string m_Folder;
-    int m_nFiles = 0;
+    TestSupport::CModelDocuments m_Documents{"modelfactory"};
 };
 
 } // namespace

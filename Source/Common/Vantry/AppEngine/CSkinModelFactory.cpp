@@ -191,6 +191,18 @@ void CSkinModelFactory::RegisterElementHandlers()
     SetStartHandler("STRING_MULTI_LINK", &CSkinModelFactory::OnStringMultiLinkStart);
     SetStartHandler("PARAM_ANIMATED_LINK", &CSkinModelFactory::OnParamAnimatedLinkStart);
     SetStartHandler("PROPERTY_LINK", &CSkinModelFactory::OnPropertyLinkStart);
+    SetStartHandler("PARAM", &CSkinModelFactory::OnParamStart);
+    SetStartHandler("FORMULA_PARAM", &CSkinModelFactory::OnFormulaParamStart);
+    SetStartHandler("PARAM_ANIMATOR", &CSkinModelFactory::OnParamAnimatorStart);
+    SetStartHandler("CURVE", &CSkinModelFactory::OnCurveStart);
+    SetStartHandler("FORMULA_CURVE", &CSkinModelFactory::OnFormulaCurveStart);
+    SetStartHandler("CURVE_FROM_PARAM_OVER_TIME", &CSkinModelFactory::OnCurveFromParamOverTimeStart);
+    SetStartHandler("CURVE_VALUE_PARAM", &CSkinModelFactory::OnCurveValueParamStart);
+    SetStartHandler("SURFACE", &CSkinModelFactory::OnSurfaceStart);
+    SetStartHandler("FORMULA_SURFACE", &CSkinModelFactory::OnFormulaSurfaceStart);
+    SetStartHandler("SURFACE_FROM_CURVE_OVER_TIME", &CSkinModelFactory::OnSurfaceFromCurveOverTimeStart);
+    SetStartHandler("SURFACE_VALUE_PARAM", &CSkinModelFactory::OnSurfaceValueParamStart);
+    SetStartHandler("STRING", &CSkinModelFactory::OnStringStart);
 }
 
 void CSkinModelFactory::ExportDefinesToParser()
@@ -525,13 +537,16 @@ bool CSkinModelFactory::OnActionStart(const IConstNamedAttributes& attributes)
         return false;
     const char* pId = attributes.GetValue("id");
     if (pId && *pId)
-    {
-        if (IsAttributeTrue(attributes, "persistent"))
-            m_PersistentIds.AddId(pId);
-        if (IsAttributeTrue(attributes, "exposed"))
-            m_pScriptExposedIds->AddId(pId);
-    }
+        NoteIdSets(attributes, pId);
     return true;
+}
+
+void CSkinModelFactory::NoteIdSets(const IConstNamedAttributes& attributes, const char* pId)
+{
+    if (IsAttributeTrue(attributes, "persistent"))
+        m_PersistentIds.AddId(pId);
+    if (IsAttributeTrue(attributes, "exposed"))
+        m_pScriptExposedIds->AddId(pId);
 }
 
 } // namespace Vantry::AppEngine

@@ -138,6 +138,16 @@ public:
         pCommand->SetGuardOwner(m_pModel);
         AddLinkCommand(pCommand);
     }
+    // The id is also the name passed; the release operation runs when the id is removed.
+    template <class Target, class Endpoint>
+    void AddConnectByRefWithIdCommand(Target* pTarget, void (Target::*operation)(const char*, Endpoint&),
+                                      void (Target::*release)(const char*, const Endpoint&), const char* pId)
+    {
+        auto* pCommand =
+            new TConnectByRefWithIdCommand<Target, Endpoint>(&GetObjects(), pTarget, operation, pId, nullptr, release);
+        pCommand->SetGuardOwner(m_pModel);
+        AddLinkCommand(pCommand);
+    }
 
     // Queues owned commands: run before the collections are pre-compiled, respectively as the
     // collection counts are set up, respectively after the link commands.
@@ -237,6 +247,36 @@ private:
     bool OnModelStart(const Containers::IConstNamedAttributes& attributes);
     bool OnModelEnd();
     bool OnActionStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnParamStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnFormulaParamStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnParamAnimatorStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnCurveStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnFormulaCurveStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnCurveFromParamOverTimeStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnCurveValueParamStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnSurfaceStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnFormulaSurfaceStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnSurfaceFromCurveOverTimeStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnSurfaceValueParamStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnStringStart(const Containers::IConstNamedAttributes& attributes);
+    // The element's id when it is non-empty, else null with the message logged as an error.
+    const char* ReadElementId(const Containers::IConstNamedAttributes& attributes, const char* pMessage) const;
+    // "persistent" and "exposed" put the id into the persistent, respectively script-exposed, set.
+    void NoteIdSets(const Containers::IConstNamedAttributes& attributes, const char* pId);
+    // One link command per parameter of the formula object's formula: scalars, curves, surfaces.
+    template <class O>
+    void AddFormulaBindings(O* pObject);
+    // Queues the connect command of the attribute's id; a missing attribute logs the message
+    // as an error (false).
+    template <class Target, class Endpoint>
+    bool AddRequiredConnectCommand(Target* pTarget, void (Target::*operation)(Endpoint*),
+                                   const Containers::IConstNamedAttributes& attributes, const char* pName,
+                                   const char* pMessage);
+    // The history's "paused" sub-object, when referenced.
+    template <class H>
+    bool AddPausedParam(H& history, const char* pId, const Containers::IConstNamedAttributes& attributes);
+    template <class H>
+    bool ReadHistoryAttributes(H& history, const Containers::IConstNamedAttributes& attributes);
 
     // Link elements: each makes its link, hands it to the own model (owned, paused while the
     // model is disabled), reads its settings and queues the connections of its ends.

@@ -78,8 +78,8 @@ void Log(Core::IMessageLog* pLog, int type, const std::string& text)
         pLog->Log(type, text.c_str(), 0);
 }
 
-// Describes the param as a boolean of the two texts, named id and then by the attributes of
-// the word, and registers it (owned) in the factory's own model.
+} // namespace
+
 bool PublishSwitch(CSkinModelFactory& factory, DataModel::Objects::ICaptureParam* pParam, CParamInfo& info,
                    const IConstNamedAttributes& attributes, const std::string& id, const std::string& word,
                    const char* pTexts, bool state)
@@ -89,8 +89,6 @@ bool PublishSwitch(CSkinModelFactory& factory, DataModel::Objects::ICaptureParam
     DescribeSwitch(info, nullptr, pTexts, state ? 1.0 : 0.0);
     return factory.GetSkinModel().AddParam(id.c_str(), pParam, &factory.GetReferencedIds(), 1) && result;
 }
-
-} // namespace
 
 void DescribeSwitch(CParamInfo& info, const char* pName, const char* pTexts, double defaultValue)
 {

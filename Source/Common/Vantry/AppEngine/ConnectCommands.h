@@ -196,19 +196,22 @@ public:
     }
 };
 
-// Connects an endpoint found by id under a name (the id when no name is given); the objects
-// connected this way let go of a removed object themselves.
+// Connects an endpoint found by id under a name (the id when no name is given). With a
+// release operation, the removal of the id calls it with the name and the endpoint while the
+// endpoint still lives; without one the target lets go of a removed object itself.
 template <class Target, class Endpoint>
 class TConnectByRefWithIdCommand : public TConnectCommandBase<Target, void (Target::*)(const char*, Endpoint&)>
 {
 public:
     using Operation = void (Target::*)(const char*, Endpoint&);
+    using Release = void (Target::*)(const char*, const Endpoint&);
 
     TConnectByRefWithIdCommand(IAppObjectsDictionary* pRegistry, Target* pTarget, Operation operation,
-                               const char* pId, const char* pName)
+                               const char* pId, const char* pName, Release release = nullptr)
         : TConnectCommandBase<Target, Operation>(pRegistry, pTarget, operation, pId)
         , m_Name(pName)
         , m_bHasName(pName != nullptr)
+        , m_Release(release)
     {
     }
 
@@ -219,13 +222,20 @@ public:
             return false;
         Target* pTarget = this->m_pTarget;
         const Operation operation = this->m_Operation;
-        (pTarget->*operation)(m_bHasName ? m_Name.GetString() : this->GetId(), *pEndpoint);
+        const char* pName = m_bHasName ? m_Name.GetString() : this->GetId();
+        (pTarget->*operation)(pName, *pEndpoint);
+        if (const Release release = m_Release)
+        {
+            Core::CCharString name(pName);
+            this->ArmGuard([pTarget, release, name, pEndpoint] { (pTarget->*release)(name.GetString(), *pEndpoint); });
+        }
         return true;
     }
 
 private:
     Core::CCharString m_Name;
     bool m_bHasName;
+    Release m_Release;
 };
 
 } // namespace Vantry::AppEngine

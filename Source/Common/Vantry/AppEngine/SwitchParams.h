@@ -5,7 +5,15 @@
 #include "Vantry/DataModel/Objects/CParamInfo.h"
 #include "Vantry/DataModel/TCaptureValueWrapper.h"
 
+#include <string>
+
+namespace Vantry::Containers {
+class IConstNamedAttributes;
+}
+
 namespace Vantry::AppEngine {
+
+class CSkinModelFactory;
 
 // Reads and writes an enable state through plain members, which the value wrapper can bind.
 struct CEnableAccess
@@ -52,5 +60,12 @@ public:
 // Makes the description a boolean from 0 to 1 whose values read as the two ";"-separated
 // texts; a null name keeps the description's.
 void DescribeSwitch(DataModel::Objects::CParamInfo& info, const char* pName, const char* pTexts, double defaultValue);
+
+// Describes the param (info is its description) as a boolean of the two texts in the given
+// state, named id and then by the object-info attributes of the word, and registers it
+// (owned) in the factory's own model; the object-info result AND the registration's.
+bool PublishSwitch(CSkinModelFactory& factory, DataModel::Objects::ICaptureParam* pParam,
+                   DataModel::Objects::CParamInfo& info, const Containers::IConstNamedAttributes& attributes,
+                   const std::string& id, const std::string& word, const char* pTexts, bool state);
 
 } // namespace Vantry::AppEngine

@@ -17,8 +17,8 @@ public:
     virtual I* GetFunction() = 0;
     // False for a null name or a name that is not a scalar parameter.
     virtual bool SetConstantParameter(const char* name, double value) = 0;
-    // Installs copies of the function; false for a null name or a name that is not a curve
-    // parameter. The caller keeps its function.
+    // Installs one copy of the function in every placeholder of the name; false for a null
+    // name or a name that is not a curve parameter. The caller keeps its function.
     virtual bool SetFunctionParameter(const char* name, const IFunction& function) = 0;
     // The same for surface parameters.
     virtual bool SetBinaryFunctionParameter(const char* name, const IBinaryFunction& function) = 0;

@@ -11,6 +11,7 @@
 #include <boost/unordered_map.hpp>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // A compiled formula with its parameters: for each name, the placeholders that stand for
@@ -25,6 +26,9 @@ public:
     using TPlaceholders = boost::unordered_map<Vantry::Core::CCharString, std::vector<P*>,
                                                Vantry::CoreUtilities::CCharStringHash,
                                                Vantry::CoreUtilities::CCharStringEquals>;
+    // The function installed last for each name, keyed by the name's placeholder list.
+    template <class F>
+    using TValues = std::unordered_map<const void*, std::unique_ptr<const F>>;
     using NamesIterator = Vantry::Containers::IConstValueIterator<const char*>;
 
     TParametrizedFunction() = default;
@@ -45,12 +49,12 @@ public:
 
     bool SetFunctionParameter(const char* name, const Vantry::Math::IFunction& function) override
     {
-        return SetProxies(m_functions, name, function);
+        return SetProxies(m_functions, m_functionValues, name, function);
     }
 
     bool SetBinaryFunctionParameter(const char* name, const Vantry::Math::IBinaryFunction& function) override
     {
-        return SetProxies(m_binaryFunctions, name, function);
+        return SetProxies(m_binaryFunctions, m_binaryFunctionValues, name, function);
     }
 
     NamesIterator* CreateConstantParameterNamesIterator() const override { return MakeIterator(m_constants); }
@@ -100,24 +104,24 @@ private:
     {
         if (name == nullptr)
             return nullptr;
-        auto found = map.find(Vantry::Core::CCharString(name));
+        // Looked up by the text itself: a lookup allocates nothing.
+        auto found = map.find(name, Vantry::CoreUtilities::CCharStringHash(), Vantry::CoreUtilities::CCharStringEquals());
         return found != map.end() ? const_cast<std::vector<P*>*>(&found->second) : nullptr;
     }
 
-    // Every placeholder gets a copy of its own, so that no placeholder ever refers to a
-    // function another one may replace or free.
+    // The function is cloned once; the placeholders of the name refer to that clone, which
+    // this object keeps until the next value of the name replaces it, so a placeholder whose
+    // function is replaced on its own never frees one the others use.
     template <class P, class F>
-    static bool SetProxies(const TPlaceholders<P>& map, const char* name, const F& function)
+    static bool SetProxies(const TPlaceholders<P>& map, TValues<F>& values, const char* name, const F& function)
     {
         std::vector<P*>* pList = Find(map, name);
         if (pList == nullptr)
             return false;
+        std::unique_ptr<const F> copy(function.Clone());
         for (P* pPlaceholder : *pList)
-        {
-            std::unique_ptr<F> copy(function.Clone());
-            pPlaceholder->SetFunction(copy.get(), 1);
-            copy.release();
-        }
+            pPlaceholder->SetFunction(copy.get(), 0);
+        values[pList] = std::move(copy);
         return true;
     }
 
@@ -130,5 +134,8 @@ private:
     TPlaceholders<Constant> m_constants;
     TPlaceholders<Vantry::Math::CFunctionProxy> m_functions;
     TPlaceholders<Vantry::Math::CBinaryFunctionProxy> m_binaryFunctions;
+    // Outlive the formula, whose placeholders refer to them.
+    TValues<Vantry::Math::IFunction> m_functionValues;
+    TValues<Vantry::Math::IBinaryFunction> m_binaryFunctionValues;
     std::unique_ptr<I> m_function;
 };

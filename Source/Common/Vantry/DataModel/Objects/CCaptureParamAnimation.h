@@ -37,6 +37,8 @@ public:
 
     const IConstParamInfo& GetInfo() const override { return m_Info; }
     const IConstParamInfo& GetObjectInfo() const override { return m_Info; }
+    // The description, for its owner to fill until a target replaces it.
+    CParamInfo& GetDescription() { return m_Info; }
     double GetValue() const override { return m_value; }
     // Fires only on a change; the link then moves the target.
     void SetValue(double value) override;

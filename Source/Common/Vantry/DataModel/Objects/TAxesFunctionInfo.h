@@ -43,6 +43,10 @@ public:
     // True when an explicit default function is held.
     bool HasDefaultFunction() const { return m_default.Get() != nullptr; }
 
+    // The axis descriptions (x, y, then z), for their owner to fill in place; a change is
+    // announced as a change of this description.
+    CParamInfo& GetAxisDescription(int index) { return m_axes[index]; }
+
 protected:
     TAxesFunctionInfo(const char* pName, const char* pComment) : CObjectInfo(pName, pComment) { Subscribe(); }
 

@@ -35,6 +35,8 @@ public:
 
     const InfoI& GetInfo() const override { return m_Info; }
     const InfoI& GetObjectInfo() const override { return m_Info; }
+    // The description, for its owner to fill.
+    InfoC& GetDescription() { return m_Info; }
     // The history.
     T GetValue() const override { return m_History; }
     Core::IEventProvider& GetValueChangedEvent() const override { return m_ValueChangedEvent; }
