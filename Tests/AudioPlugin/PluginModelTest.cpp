@@ -1,4 +1,5 @@
 #include "AnalyserSineTestSupport.h"
+#include "HostConnectionsTestSupport.h"
 #include "PluginInternalsTestSupport.h"
 #include "Serialization/TestDataStream.h"
 #include "Support/CommandTestSupport.h"
@@ -7,6 +8,7 @@
 #include "Vantry/AppEngine/CSkinModel.h"
 #include "Vantry/AppEngine/IAppObjectsDictionary.h"
 #include "Vantry/Audio/Plugin/AudioPluginFilePaths.h"
+#include "Vantry/Audio/Plugin/CAudioPluginCustomPropertyInit.h"
 #include "Vantry/Audio/Plugin/CAudioPluginModel.h"
 #include "Vantry/Audio/DSP/CIOConfiguration.h"
 #include "Vantry/Audio/DSP/ProductInfo.h"
@@ -624,4 +626,61 @@ TEST_F(PluginModelTest, ClosingInstancesWhileTheModelThreadReadsTheirOutputCurve
     }
     RunOnModelThread([&] { thread.RemoveTimer(&timer, false); });
     EXPECT_GT(reads, 100);
+}
+
+namespace {
+
+// A custom property value that records the host objects it is offered.
+class CRecordingValue : public virtual Objects::IDynamicPropertyValue,
+                        public HostConnectionsTestSupport::CHostConnectionsRecorder
+{
+public:
+    void* QueryInterface(const char* pId) override { return QueryHostConnection(pId); }
+    const void* QueryConstInterface(const char*) const override { return nullptr; }
+    Objects::IDynamicPropertyValue* Clone() const override { return new CRecordingValue(); }
+    bool Equals(const Objects::IDynamicPropertyValue& other) const override { return &other == this; }
+    const char* GetTypeId() const override { return "{0A43B1F6-5C2E-4D7A-9B81-6E3F2C9D4A57}"; }
+    bool Serialize(Vantry::Serialization::IWriteDataStream&) const override { return true; }
+    bool DeSerialize(Vantry::Serialization::IReadDataStream&) override { return true; }
+};
+
+// The internals' side of the initialiser: the host objects are those of the plug-in model's
+// global model.
+class CGlobalModelHost : public ICustomPropertyHost
+{
+public:
+    explicit CGlobalModelHost(CAudioPluginModel& model) : m_Model(model) {}
+    ISkinModel* GetHostObjectsModel() override { return m_Model.GetGlobalModel(); }
+    SAudioInitRecord GetAudioInitRecord() const override { return {}; }
+
+private:
+    CAudioPluginModel& m_Model;
+};
+
+} // namespace
+
+TEST_F(PluginModelTest, NewCustomPropertyValuesReachTheGlobalModelOnTheModelThread)
+{
+    WriteFactory("global.model", R"(<MODEL id="G"><PARAM id="g" max="10" persistent="1"/></MODEL>)");
+    auto model = Open();
+    ASSERT_NE(nullptr, model->GetGlobalModel());
+    SetParam(model->GetGlobalModel(), "g", 3.0);
+
+    CGlobalModelHost host(*model);
+    CAudioPluginCustomPropertyInit init(host);
+    CRecordingValue value;
+    double read = -1.0;
+    value.onConnect = [&](const Vantry::Runtime::INamedObjectsFactory& objects) {
+        const char* pId = Vantry::Runtime::TTypeInfo<Objects::ICaptureParam>::Id();
+        TestSupport::CHeldThreadInvoker consumer;
+        auto* pProxy = static_cast<Objects::ICaptureParam*>(objects.Create("g", pId, &consumer));
+        ASSERT_NE(nullptr, pProxy);
+        read = pProxy->GetValue();
+        pProxy->SetValue(5.0);
+        EXPECT_TRUE(objects.Release(pProxy, pId));
+    };
+    init.Execute(&value);
+    EXPECT_EQ(1, value.connects);
+    EXPECT_DOUBLE_EQ(3.0, read);
+    EXPECT_DOUBLE_EQ(5.0, ParamValue(model->GetGlobalModel(), "g"));
 }

@@ -181,11 +181,11 @@ bool CSkinModel::AddValue(const char* pId, O* pObject, ISkinModelExposure* pFilt
         if (result && admitted)
             m_refresh.push_back(pObject);
     }
-    // An owned object is disconnected before it is destroyed, also when it was refused: it
-    // may refer to objects destroyed before it.
+    // An owned object is disconnected before it is destroyed, also when its id was refused:
+    // it may refer to objects destroyed before it.
     if constexpr (kDisconnectable)
     {
-        if ((result && admitted) || ownership == 1)
+        if (admitted && (result || ownership == 1))
             m_disconnect.push_back(pObject);
     }
     return result;
