@@ -10,6 +10,7 @@
 #include "Vantry/Audio/Plugin/CGlobalModelAutoLoadSaveUtility.h"
 #include "Vantry/Audio/Plugin/CGUIConnections.h"
 #include "Vantry/Audio/Plugin/PluginModelLoading.h"
+#include "Vantry/Core/IMessageLog.h"
 #include "Vantry/CoreUtilities/CMemMessageLog.h"
 #include "Vantry/CoreUtilities/TDynamicCollection.h"
 #include "Vantry/DataModel/Objects/CCaptureParam.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,16 +127,32 @@ void BM_InstanceModelBuild(benchmark::State& state)
     CGUIConnections record;
     record.pFilePaths = &paths;
     record.pInputParams = &inputs;
+    // Built on a model thread, as the plug-in model does; the model's release is not timed.
+    Vantry::System::CMessageLoopThread thread;
     for (auto _ : state)
     {
-        Vantry::AppEngine::CSkinModel model(nullptr, nullptr, nullptr, nullptr);
-        Vantry::CoreUtilities::CMemMessageLog log;
-        const bool loaded = LoadPluginModel(paths.GetModelFilePath(), model, record, log, nullptr, nullptr, nullptr,
-                                            nullptr, nullptr);
-        benchmark::DoNotOptimize(loaded);
+        std::unique_ptr<Vantry::AppEngine::CSkinModel> pModel;
+        double seconds = 0.0;
+        CFunctionCommand build([&] {
+            const auto start = Clock::now();
+            pModel = std::make_unique<Vantry::AppEngine::CSkinModel>(&thread.GetTimerSerializer(), &thread, nullptr,
+                                                                     nullptr);
+            Vantry::CoreUtilities::CMemMessageLog log;
+            pModel->SetMessageLog(&log);
+            const bool loaded = LoadPluginModel(paths.GetModelFilePath(), *pModel, record, log, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr);
+            pModel->SetMessageLog(nullptr);
+            state.counters["loaded"] = loaded ? 1.0 : 0.0;
+            state.counters["errors"] = log.GetCountOfType(Vantry::Core::IMessageLog::kError);
+            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        });
+        thread.Invoke(&build, false);
+        state.SetIterationTime(seconds);
+        CFunctionCommand release([&] { pModel.reset(); });
+        thread.Invoke(&release, false);
     }
 }
-BENCHMARK(BM_InstanceModelBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InstanceModelBuild)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One change of a global model with 100 persistent params: the notice and the state file's
 // rewrite through a temporary file.
