@@ -176,7 +176,8 @@ void BM_PushFourThousandPointCurve(benchmark::State& state)
     const long allocations = TestSupport::g_nAllocations.load() - before;
     TestSupport::g_bCounting = false;
     state.counters["allocations_per_change"] =
-        static_cast<double>(allocations) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+        static_cast<double>(allocations) /
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     formula.Disconnect();
 }
 BENCHMARK(BM_PushFourThousandPointCurve);

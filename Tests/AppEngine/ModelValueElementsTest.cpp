@@ -117,6 +117,7 @@ public:
     }
     bool Has(const char* pId) { return model.GetObjects().Find(pId) != nullptr; }
 
+    DarwinDrivenClockScope clock;
     TestSupport::CHeldInvoker invoker;
     TestSupport::CHandTimerSource timer;
     CMemMessageLog modelLog;
@@ -150,13 +151,18 @@ TEST_F(ModelValueElements, EdgeCases)
         // Unreferenced ids make nothing; an invalid formula fails all the same.
         {R"X(<PARAM id="p"/><CURVE id="c"/><STRING id="s"/>)X", false, true, {},
          [](F& t) { EXPECT_FALSE(t.Has("p") || t.Has("c") || t.Has("s")); }},
-        {R"X(<FORMULA_PARAM id="f" formula="a +"/>)X", false, false, {"Cannot create param, invalid formula."}, nullptr},
-        {R"X(<FORMULA_CURVE id="f" formula="g(x"/>)X", false, false, {"Cannot create curve, invalid formula."}, nullptr},
-        {R"X(<FORMULA_SURFACE id="f" formula="x +"/>)X", false, false, {"Cannot create surface, invalid formula."}, nullptr},
+        {R"X(<FORMULA_PARAM id="f" formula="a +"/>)X", false, false, {"Cannot create param, invalid formula."},
+         nullptr},
+        {R"X(<FORMULA_CURVE id="f" formula="g(x"/>)X", false, false, {"Cannot create curve, invalid formula."},
+         nullptr},
+        {R"X(<FORMULA_SURFACE id="f" formula="x +"/>)X", false, false, {"Cannot create surface, invalid formula."},
+         nullptr},
         // Missing ids.
         {R"X(<PARAM/>)X", false, false, {"Cannot create parameter, id field is empty."}, nullptr},
-        {R"X(<FORMULA_PARAM id="" formula="1"/>)X", false, false, {"Cannot create param, id field is empty."}, nullptr},
-        {R"X(<PARAM_ANIMATOR id="a"/>)X", false, false, {"Cannot create parameter animator, id or param_id field is empty."},
+        {R"X(<FORMULA_PARAM id="" formula="1"/>)X", false, false, {"Cannot create param, id field is empty."},
+         nullptr},
+        {R"X(<PARAM_ANIMATOR id="a"/>)X", false, false,
+         {"Cannot create parameter animator, id or param_id field is empty."},
          nullptr},
         {R"X(<CURVE_FROM_PARAM_OVER_TIME/>)X", false, false, {"Cannot create curve, id field is empty."}, nullptr},
         {R"X(<SURFACE_VALUE_PARAM/>)X", false, false, {"Cannot create surface, id field is empty."}, nullptr},
@@ -297,7 +303,8 @@ TEST_F(ModelValueElements, TheValueChangedScriptRunsOnEachChangeUntilTheModelClo
     int runs = 0;
     engines.onRun = [&runs] { ++runs; };
     model.SetScriptEngineFactory(&engines);
-    ASSERT_TRUE(Build(R"X(<REQUIRED_OBJECTS object_ids="p"/><PARAM id="p" max="9" on_value_changed_script="this = 1;"/>)X"));
+    ASSERT_TRUE(
+        Build(R"X(<REQUIRED_OBJECTS object_ids="p"/><PARAM id="p" max="9" on_value_changed_script="this = 1;"/>)X"));
     EXPECT_EQ(engines.calls, Texts{"this = 1;|p"});
     auto* pParam = Find<ICaptureParam>("p");
     pParam->SetValue(2);
@@ -316,8 +323,9 @@ TEST_F(ModelValueElements, TheValueChangedScriptRunsOnEachChangeUntilTheModelClo
         factory.CreateBuiltInObjects(TestSupport::Attributes({}), true);
         factory.RegisterElementHandlers();
         parser.SetRootElementName("ITEM");
-        ASSERT_TRUE(parser.ParseFile(
-            m_Documents.Write(R"X(<ITEM><PARAM id="q" max="9" on_value_changed_script="this = 2;"/></ITEM>)X").c_str()));
+        const std::string path =
+            m_Documents.Write(R"X(<ITEM><PARAM id="q" max="9" on_value_changed_script="this = 2;"/></ITEM>)X");
+        ASSERT_TRUE(parser.ParseFile(path.c_str()));
     }
     EXPECT_TRUE(Has("q"));
     EXPECT_EQ(engines.calls.size(), 1U);
@@ -348,4 +356,42 @@ TEST_F(ModelValueElements, AFormulaLetsGoOfACollectionItemThatIsRemoved)
     EXPECT_DOUBLE_EQ(pFormula->GetValue(), 6);
     pFormula->GetEndCaptureEvent().RemoveAllListeners(&ended);
     model.Clear();
+}
+
+TEST_F(ModelValueElements, AHistoryRecordsOnTheModelsTimerUntilItsPausedSwitchIsSet)
+{
+    ASSERT_TRUE(Build(R"X(<REQUIRED_OBJECTS object_ids="h;h.paused"/><PARAM id="p" max="9"/>
+                          <CURVE_FROM_PARAM_OVER_TIME id="h" param_id="p" duration_ms="1000"/>)X"));
+    ASSERT_EQ(timer.GetTimerCount(), 1U);
+    EXPECT_EQ(timer.GetPeriod(), 50);
+    auto* pParam = Find<ICaptureParam>("p");
+    const IConstCaptureCurve* pHistory = Find<IConstCaptureCurve>("h");
+    auto* pPaused = Find<ICaptureParam>("h.paused");
+    ASSERT_NE(pPaused, nullptr);
+    EXPECT_DOUBLE_EQ(pPaused->GetValue(), 0);
+    pParam->SetValue(4);
+    TestSupport::AdvanceAndTick(timer, 50, 3);
+    EXPECT_DOUBLE_EQ(pHistory->GetValue().GetValue(0), 4);
+    pPaused->SetValue(1);
+    pParam->SetValue(7);
+    TestSupport::AdvanceAndTick(timer, 50, 3);
+    EXPECT_DOUBLE_EQ(pHistory->GetValue().GetValue(0), 4);
+    pPaused->SetValue(0);
+    TestSupport::AdvanceAndTick(timer, 50, 3);
+    EXPECT_DOUBLE_EQ(pHistory->GetValue().GetValue(0), 7);
+}
+
+TEST_F(ModelValueElements, TheAnimatorMovesItsParamOnTheModelsTimer)
+{
+    ASSERT_TRUE(Build(R"X(<REQUIRED_OBJECTS object_ids="a"/><PARAM id="p" max="10"/>
+                          <PARAM_ANIMATOR id="a" param_id="p" duration_ms="100"/>)X"));
+    auto* pParam = Find<ICaptureParam>("p");
+    auto* pAnimator = Find<ICaptureParam>("a");
+    pAnimator->SetValue(10);
+    EXPECT_LT(pParam->GetValue(), 10);
+    ASSERT_EQ(timer.GetTimerCount(), 1U);
+    TestSupport::AdvanceAndTick(timer, 50);
+    EXPECT_DOUBLE_EQ(pParam->GetValue(), 5);
+    TestSupport::AdvanceAndTick(timer, 50);
+    EXPECT_DOUBLE_EQ(pParam->GetValue(), 10);
 }

@@ -121,7 +121,8 @@ bool CSkinModelFactory::AddPausedParam(H& history, const char* pId, const IConst
     const std::string id = std::string(pId) + ".paused";
     if (!m_pReferencedIds->Contains(id.c_str()))
         return true;
-    using CPausedParam = DataModel::TCaptureValueWrapper<H, DataModel::Objects::IConstParamInfo, CParamInfo, bool, bool>;
+    using CPausedParam =
+        DataModel::TCaptureValueWrapper<H, DataModel::Objects::IConstParamInfo, CParamInfo, bool, bool>;
     auto* pParam = new CPausedParam(&history, &H::IsPaused, &H::SetPaused);
     return PublishSwitch(*this, pParam, pParam->GetDescription(), attributes, id, "paused", "running;paused",
                          history.IsPaused());

@@ -105,7 +105,8 @@ private:
         if (name == nullptr)
             return nullptr;
         // Looked up by the text itself: a lookup allocates nothing.
-        auto found = map.find(name, Vantry::CoreUtilities::CCharStringHash(), Vantry::CoreUtilities::CCharStringEquals());
+        auto found =
+            map.find(name, Vantry::CoreUtilities::CCharStringHash(), Vantry::CoreUtilities::CCharStringEquals());
         return found != map.end() ? const_cast<std::vector<P*>*>(&found->second) : nullptr;
     }
 
