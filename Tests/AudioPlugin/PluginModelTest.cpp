@@ -509,7 +509,8 @@ TEST_F(PluginModelTest, EditorProxiesReachTheSharedModelsExposedObjects)
         EXPECT_TRUE(CreateEditorModelProxies(editor, *model->GetSharedModel(),
                                              c.referenced.empty() ? nullptr : &referenced));
         auto* pFactory = editor.GetObjects().FindObject("S");
-        EXPECT_EQ(c.factory, pFactory != nullptr && Vantry::Runtime::QueryInterfaceAs<Vantry::Runtime::INamedObjectsFactory>(pFactory) != nullptr);
+        using Vantry::Runtime::INamedObjectsFactory;
+        EXPECT_EQ(c.factory, Vantry::Runtime::QueryInterfaceAs<INamedObjectsFactory>(pFactory) != nullptr);
         for (const char* pId : {"S.x", "S.s", "S.c", "S.t"})
         {
             const bool expected = std::find(c.proxies.begin(), c.proxies.end(), pId) != c.proxies.end();
@@ -521,9 +522,10 @@ TEST_F(PluginModelTest, EditorProxiesReachTheSharedModelsExposedObjects)
     // Kinds: a surface is a surface proxy, a writable param a writable one.
     Vantry::AppEngine::CSkinModel editor(nullptr, &gui, nullptr, nullptr);
     ASSERT_TRUE(CreateEditorModelProxies(editor, *model->GetSharedModel(), nullptr));
-    EXPECT_NE(nullptr, Vantry::Runtime::QueryInterfaceAs<Objects::ICaptureSurface>(editor.GetObjects().FindObject("S.s")));
-    EXPECT_NE(nullptr, Vantry::Runtime::QueryInterfaceAs<Objects::ICaptureCurve>(editor.GetObjects().FindObject("S.c")));
-    auto* pX = Vantry::Runtime::QueryInterfaceAs<Objects::ICaptureParam>(editor.GetObjects().FindObject("S.x"));
+    auto find = [&](const char* pId) { return editor.GetObjects().FindObject(pId); };
+    EXPECT_NE(nullptr, Vantry::Runtime::QueryInterfaceAs<Objects::ICaptureSurface>(find("S.s")));
+    EXPECT_NE(nullptr, Vantry::Runtime::QueryInterfaceAs<Objects::ICaptureCurve>(find("S.c")));
+    auto* pX = Vantry::Runtime::QueryInterfaceAs<Objects::ICaptureParam>(find("S.x"));
     ASSERT_NE(nullptr, pX);
     pX->SetValue(8.0);
     EXPECT_DOUBLE_EQ(8.0, ParamValue(model->GetSharedModel(), "x"));

@@ -56,21 +56,33 @@ bool TryReadOnly(const SProxyContext& context, Runtime::IDynamicObject& object, 
 // string, each writable before read-only. False when it answers none.
 bool AddProxy(const SProxyContext& c, Runtime::IDynamicObject& o, const char* pId, bool& result)
 {
-    return TryWritable<Objects::ICaptureSurface, Objects::CCaptureSurfaceMTProxy>(c, o, pId, &ISkinModel::AddSurfaceProxy, result) ||
-           TryReadOnly<Objects::IConstCaptureSurface, Objects::CConstCaptureSurfaceMTProxy>(c, o, pId, &ISkinModel::AddConstSurfaceProxy, result) ||
-           TryWritable<Objects::ICaptureCurve, Objects::CCaptureCurveMTProxy>(c, o, pId, &ISkinModel::AddCurveProxy, result) ||
-           TryReadOnly<Objects::IConstCaptureCurve, Objects::CConstCaptureCurveMTProxy>(c, o, pId, &ISkinModel::AddConstCurveProxy, result) ||
-           TryWritable<Objects::ICaptureCustomProperty, Objects::CCaptureCustomPropertyMTProxy>(c, o, pId, &ISkinModel::AddCustomPropertyProxy, result) ||
-           TryReadOnly<Objects::IConstCaptureCustomProperty, Objects::CConstCaptureCustomPropertyMTProxy>(c, o, pId, &ISkinModel::AddConstCustomPropertyProxy, result) ||
-           TryWritable<Objects::ICaptureParam, Objects::CCaptureParamMTProxy>(c, o, pId, &ISkinModel::AddParamProxy, result) ||
-           TryReadOnly<Objects::IConstCaptureParam, Objects::CConstCaptureParamMTProxy>(c, o, pId, &ISkinModel::AddConstParamProxy, result) ||
-           TryWritable<Objects::ICaptureString, Objects::CCaptureStringMTProxy>(c, o, pId, &ISkinModel::AddStringProxy, result) ||
-           TryReadOnly<Objects::IConstCaptureString, Objects::CConstCaptureStringMTProxy>(c, o, pId, &ISkinModel::AddConstStringProxy, result);
+    using ISM = ISkinModel;
+    return TryWritable<Objects::ICaptureSurface, Objects::CCaptureSurfaceMTProxy>(
+               c, o, pId, &ISM::AddSurfaceProxy, result) ||
+           TryReadOnly<Objects::IConstCaptureSurface, Objects::CConstCaptureSurfaceMTProxy>(
+               c, o, pId, &ISM::AddConstSurfaceProxy, result) ||
+           TryWritable<Objects::ICaptureCurve, Objects::CCaptureCurveMTProxy>(
+               c, o, pId, &ISM::AddCurveProxy, result) ||
+           TryReadOnly<Objects::IConstCaptureCurve, Objects::CConstCaptureCurveMTProxy>(
+               c, o, pId, &ISM::AddConstCurveProxy, result) ||
+           TryWritable<Objects::ICaptureCustomProperty, Objects::CCaptureCustomPropertyMTProxy>(
+               c, o, pId, &ISM::AddCustomPropertyProxy, result) ||
+           TryReadOnly<Objects::IConstCaptureCustomProperty, Objects::CConstCaptureCustomPropertyMTProxy>(
+               c, o, pId, &ISM::AddConstCustomPropertyProxy, result) ||
+           TryWritable<Objects::ICaptureParam, Objects::CCaptureParamMTProxy>(
+               c, o, pId, &ISM::AddParamProxy, result) ||
+           TryReadOnly<Objects::IConstCaptureParam, Objects::CConstCaptureParamMTProxy>(
+               c, o, pId, &ISM::AddConstParamProxy, result) ||
+           TryWritable<Objects::ICaptureString, Objects::CCaptureStringMTProxy>(
+               c, o, pId, &ISM::AddStringProxy, result) ||
+           TryReadOnly<Objects::IConstCaptureString, Objects::CConstCaptureStringMTProxy>(
+               c, o, pId, &ISM::AddConstStringProxy, result);
 }
 
 } // namespace
 
-bool CreateEditorModelProxies(ISkinModel& destination, ISkinModel& source, AppEngine::ISkinModelExposure* pReferencedIds)
+bool CreateEditorModelProxies(ISkinModel& destination, ISkinModel& source,
+                              AppEngine::ISkinModelExposure* pReferencedIds)
 {
     const SProxyContext context{destination, destination.GetThreadInvoker(), source.GetThreadInvoker(), pReferencedIds};
     const std::string name = source.GetName() != nullptr ? source.GetName() : "";
