@@ -228,6 +228,14 @@ TEST_F(SkinModel, DisconnectableFormsJoinTheDisconnectList)
     EXPECT_EQ(Take(), Events{"disconnect a"});
 }
 
+TEST_F(SkinModel, OwnedDisconnectableWithARefusedIdIsStillDisconnected)
+{
+    EXPECT_TRUE(model.AddDisconnectableParam("a", Param("a"), nullptr, 1));
+    EXPECT_FALSE(model.AddDisconnectableParam("a", Param("again"), nullptr, 1));
+    model.DisconnectAll();
+    EXPECT_EQ(Take(), (Events{"disconnect a", "disconnect again"}));
+}
+
 TEST_F(SkinModel, PausableFollowsTheEnabledState)
 {
     int notified = 0;

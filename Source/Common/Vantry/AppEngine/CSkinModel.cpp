@@ -176,11 +176,16 @@ bool CSkinModel::AddValue(const char* pId, O* pObject, ISkinModelExposure* pFilt
             m_refresh.push_back(pObject);
     }
     bool result = described && AddDerivedObjects(pId, pCapture, pObject, pFilter);
-    if (result && admitted)
+    if constexpr (kProxy && !kTimerProxy)
     {
-        if constexpr (kProxy && !kTimerProxy)
+        if (result && admitted)
             m_refresh.push_back(pObject);
-        if constexpr (kDisconnectable)
+    }
+    // An owned object is disconnected before it is destroyed, also when its id was refused:
+    // it may refer to objects destroyed before it.
+    if constexpr (kDisconnectable)
+    {
+        if (admitted && (result || ownership == 1))
             m_disconnect.push_back(pObject);
     }
     return result;

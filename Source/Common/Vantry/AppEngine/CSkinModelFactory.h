@@ -213,6 +213,7 @@ public:
     bool IsPreParsed() const { return m_bPreParsed; }
     bool IsTemplateBuild() const { return m_bTemplateBuild; }
     const Containers::CNamedAttributes& GetDefines() const { return m_Defines; }
+    Containers::CNamedAttributes& GetDefines() { return m_Defines; }
 
 private:
     using CustomActionFactories =

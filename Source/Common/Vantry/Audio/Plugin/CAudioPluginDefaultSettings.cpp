@@ -4,6 +4,7 @@
 #include "Vantry/DataModel/Objects/IParamPositionMapper.h"
 #include "Vantry/Serialization/ContainerStoredForm.h"
 #include "Vantry/Serialization/CXmlDataObject.h"
+#include "Vantry/Serialization/SaveXmlFileReplacing.h"
 #include "Vantry/Serialization/StrictValueReading.h"
 #include "Vantry/Serialization/TVectorSerializer.h"
 #include "Vantry/System/FileSystemUtilities.h"
@@ -178,19 +179,7 @@ bool CAudioPluginDefaultSettings::Save()
     Serialization::CXmlDataObject document("GlobalSettings");
     if (!Serialize(document))
         return false;
-    Core::CCharString temporary(m_SettingsFilePath);
-    temporary.Append(".tmp");
-    if (!document.SaveFile(temporary.GetString()))
-    {
-        std::remove(temporary.GetString());
-        return false;
-    }
-    if (std::rename(temporary.GetString(), m_SettingsFilePath.GetString()) != 0)
-    {
-        std::remove(temporary.GetString());
-        return false;
-    }
-    return true;
+    return Serialization::SaveXmlFileReplacing(document, m_SettingsFilePath.GetString());
 }
 
 void CAudioPluginDefaultSettings::SetSkinFile(const char* path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vantry/AppEngine/CSkinModel.h"
 #include "Vantry/Audio/Plugin/CAudioPluginSetup.h"
 #include "Vantry/Audio/Plugin/CGUIConnections.h"
 #include "Vantry/Audio/Plugin/IAudioPluginModel.h"
@@ -50,20 +51,41 @@ public:
     const CGUIConnections& GetConnections() const { return m_Connections; }
     bool HoldsModelThread() const { return m_ModelThread.IsAcquired(); }
 
+    // The number of models in the process-wide registry of shared and global models; read on
+    // the model thread.
+    static int GetSharedModelsCount();
+
 private:
+    // The model-thread commands.
+    void BuildInstanceModel();
+    void ReleaseInstanceModel();
+    void AcquireSharedModel();
+    void ReleaseSharedModel();
+    void AcquireGlobalModel();
+    void ReleaseGlobalModel();
+
     void CreateGlobalModel();
     void CreateSharedModel();
     void CreateInstanceModel();
     void ReleaseModels();
     System::CMessageLoopThread& AcquireModelThread() const;
+    // Runs the command on the model thread when the path names an existing file.
+    void CreateFromFile(const Core::CCharString& path, void (CAudioPluginModel::*command)());
+    // Runs the member on the model thread by a synchronous call.
+    void RunOnModelThread(void (CAudioPluginModel::*command)());
+    // Makes a model from the registry entry of the path, or loads and enters a new one;
+    // null when its load logged an error.
+    AppEngine::CSkinModel* AcquireRegisteredModel(const Core::CCharString& path, bool global);
+    void ReleaseRegisteredModel(AppEngine::CSkinModel*& pModel, Core::CCharString& path);
+    AppEngine::CSkinModel* MakeModel(bool withContext) const;
 
     void OnPersistentStateChanged();
     void OnMetadataChanged();
     void OnEnabledChanged();
 
-    AppEngine::ISkinModel* m_pInstanceModel = nullptr;
-    AppEngine::ISkinModel* m_pSharedModel = nullptr;
-    AppEngine::ISkinModel* m_pGlobalModel = nullptr;
+    AppEngine::CSkinModel* m_pInstanceModel = nullptr;
+    AppEngine::CSkinModel* m_pSharedModel = nullptr;
+    AppEngine::CSkinModel* m_pGlobalModel = nullptr;
     CGUIConnections m_Connections;
     mutable CModelThreadHolder m_ModelThread;
     Core::CCharString m_InstanceModelPath;
