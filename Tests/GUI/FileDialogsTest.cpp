@@ -101,17 +101,15 @@ TEST_F(FileDialogsTest, ThePanelOpensInTheFolderOfAFullInitialFile)
     {
         SCOPED_TRACE(c.file ? c.file : "null");
         CFileSaveDialog save;
-        save.SetInitialDirectory(c.folder);
-        save.SetInitialFileName(c.file);
-        RunFor(save);
-        EXPECT_EQ(Last().directory, c.shownFolder);
-        EXPECT_EQ(Last().file, c.shownFile);
         CFileOpenDialog open;
-        open.SetInitialDirectory(c.folder);
-        open.SetInitialFileName(c.file);
-        RunFor(open);
-        EXPECT_EQ(Last().directory, c.shownFolder);
-        EXPECT_EQ(Last().file, c.shownFile);
+        for (CFileDialog* pDialog : {static_cast<CFileDialog*>(&save), static_cast<CFileDialog*>(&open)})
+        {
+            pDialog->SetInitialDirectory(c.folder);
+            pDialog->SetInitialFileName(c.file);
+            RunFor(*pDialog);
+            EXPECT_EQ(Last().directory, c.shownFolder);
+            EXPECT_EQ(Last().file, c.shownFile);
+        }
     }
 }
 
