@@ -88,8 +88,8 @@ void CFileDialog::SetFileTypes(const char* /*description*/, const char* patterns
             m_AllowedTypes = nullptr;
             return;
         }
-        // A type that is not UTF-8 could never match a file name; it is left out.
-        if (NSString* text = PanelPathString(type.GetString()))
+        // A type that is not UTF-8 could never match a file name: it is left out.
+        if (NSString* text = PanelString(type.GetString()))
             ObjCSend<void, id>(m_AllowedTypes, Sel("addObject:"), text);
     }
 }
@@ -140,8 +140,8 @@ void CFileDialog::GetPanelFolderAndFile(NSString*& folder, NSString*& file) cons
         folderPath = CCharString(System::GetFolderPath(m_InitialFile.GetString()), true);
         filePath = CCharString(System::GetLastPathComponent(m_InitialFile.GetString()), true);
     }
-    folder = PanelPathString(folderPath.GetString());
-    file = PanelPathString(filePath.GetString());
+    folder = PanelString(folderPath.GetString());
+    file = PanelString(filePath.GetString());
 }
 
 CFileOpenDialog::CFileOpenDialog() : CFileDialog(NewPanel("NSOpenPanel"))

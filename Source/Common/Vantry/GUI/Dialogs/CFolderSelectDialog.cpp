@@ -38,7 +38,7 @@ bool CFolderSelectDialog::Run(IWidget* /*pParent*/, char** ppPath)
     if (!ppPath)
         return false;
     GUI::Private::CAutoreleasePoolGuard pool;
-    NSString* folder = Private::PanelPathString(m_InitialFolder.GetString());
+    NSString* folder = Private::PanelString(m_InitialFolder.GetString());
     ObjCSend<void, BOOL>(m_Panel, Sel("setCanChooseDirectories:"), YES);
     ObjCSend<void, BOOL>(m_Panel, Sel("setCanChooseFiles:"), NO);
     const NSInteger answer = ObjCSend<NSInteger, id, id, id>(m_Panel, Sel("runModalForDirectory:file:types:"), folder,

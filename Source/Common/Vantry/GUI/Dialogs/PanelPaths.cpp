@@ -12,12 +12,12 @@ void StoreNormalizedPath(Core::CCharString& slot, const char* path)
         System::NormalizePath(slot);
 }
 
-NSString* PanelPathString(const char* path)
+NSString* PanelString(const char* text)
 {
-    if (!path || !*path)
+    if (!text || !*text)
         return nil;
     return static_cast<NSString*>(
-        ObjCSendClass<id>(objc_getClass("NSString"), sel_registerName("stringWithUTF8String:"), path));
+        ObjCSendClass<id>(objc_getClass("NSString"), sel_registerName("stringWithUTF8String:"), text));
 }
 
 const char* PanelFilename(NSSavePanel* panel)
