@@ -64,7 +64,7 @@ TEST_F(FileDialogsTest, PatternsBecomeTheAllowedTypes)
         {{"*.wav;"}, true, {}},
         {{"*.*"}, true, {}},
         {{"*.tar.gz"}, false, {"tar.gz"}},
-        {{"*.wav;*.b\xFFd;*.aif"}, false, {"wav", "aif"}}, // not UTF-8: never matches
+        {{"*.wav;*.b\xFF" "d;*.aif"}, false, {"wav", "aif"}}, // not UTF-8: never matches
         {{"*.wav", "*.aif"}, false, {"wav", "aif"}},
         {{"*.wav;*", "*.aif"}, false, {"aif"}},
         {{""}, false, {}},
