@@ -16,6 +16,7 @@
 #include <AppKit/NSPasteboard.h>
 #include <AppKit/NSPopUpButton.h>
 #include <AppKit/NSResponder.h>
+#include <AppKit/NSSavePanel.h>
 #include <AppKit/NSScreen.h>
 #include <AppKit/NSTabView.h>
 #include <AppKit/NSTrackingArea.h>

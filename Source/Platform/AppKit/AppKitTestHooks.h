@@ -106,6 +106,7 @@ NSUInteger NSButtonTestButtonType(NSButton* button);
 }
 
 #include <AppKit/NSAlert.h>
+#include <AppKit/NSSavePanel.h>
 
 #include <functional>
 #include <vector>
@@ -125,7 +126,7 @@ struct AppKitModalEntry
     bool cancel = false;             // the default answer
     size_t button = 0;               // alerts: the button's index
     std::vector<NSInteger> choice;   // menus: the chosen item's index, then indices into sub-menus
-    std::string path;                // panels: OK with this path
+    std::string path;                // panels: OK with this path (checked as NSSavePanel.h says)
     NSInteger code = 0;              // windows: the code answered
     std::function<void()> action;    // when set: run inside the session, then its loop runs
 };
@@ -152,7 +153,19 @@ struct AppKitModalRecord
     NSInteger answer = 0;
     bool abandoned = false;
     bool scripted = false;
-    bool refused = false; // menus: the choice led to no item to choose (disabled, separator, sub-menu)
+    bool refused = false; // menus: the choice led to no item to choose (disabled, separator, sub-menu);
+                          // panels: the scripted path did not fit (NSSavePanel.h)
+    // Panels (messageText holds the title): the folder and file it opened with, the allowed
+    // types (allTypes without a list), its flags, and the path a scripted OK carried, resolved.
+    std::string directory;
+    std::string file;
+    bool allTypes = true;
+    std::vector<std::string> allowedTypes;
+    bool openPanel = false;
+    bool treatsPackagesAsDirectories = false;
+    bool canChooseFiles = true;
+    bool canChooseDirectories = false;
+    std::string path;
 };
 
 // Queues an entry; each presentation takes the next entry of its kind.
@@ -163,6 +176,9 @@ void AppKitTestScriptAction(AppKitModalKind kind, std::function<void()> action);
 // is dismissed.
 void AppKitTestScriptMenuChoice(std::vector<NSInteger> path);
 void AppKitTestScriptMenuDismissal(void);
+// The next panel answers OK with the path, or is cancelled.
+void AppKitTestScriptPanelPath(std::string path);
+void AppKitTestScriptPanelCancel(void);
 // Entries not yet taken.
 size_t AppKitTestScriptPending(void);
 // Every presentation so far, in order.
