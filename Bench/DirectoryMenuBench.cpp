@@ -4,13 +4,12 @@
 #include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/GUI/CMenuBase.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using Vantry::AppEngine::CDirectoryMenuBuilder;
@@ -20,29 +19,9 @@ namespace {
 // 5,000 presets in 100 folders, made once per process.
 const fs::path& PresetTree()
 {
-    static const fs::path root = [] {
-        const fs::path path = fs::temp_directory_path() / ("directory-menu-bench-" + std::to_string(::getpid()));
-        fs::remove_all(path);
-        for (int folder = 0; folder < 100; ++folder)
-        {
-            const fs::path sub = path / ("Folder " + std::to_string(folder));
-            fs::create_directories(sub);
-            for (int i = 0; i < 50; ++i)
-                std::ofstream(sub / ("Preset " + std::to_string(i) + ".preset")) << "<Preset/>";
-        }
-        return path;
-    }();
-    return root;
+    static const BenchSupport::CPresetTree tree("directory-menu-bench", 100, 50);
+    return tree.Path();
 }
-
-struct SCleanup
-{
-    ~SCleanup()
-    {
-        std::error_code error;
-        fs::remove_all(PresetTree(), error);
-    }
-} g_Cleanup;
 
 void BM_RebuildPresetMenu(benchmark::State& state)
 {

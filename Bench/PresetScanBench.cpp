@@ -1,13 +1,12 @@
 #include "Vantry/Audio/Plugin/CAudioPluginInternals.h"
 #include "Vantry/System/CSortedDirectoryWalker.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using Vantry::Audio::Plugin::CAudioPluginInternalsBase;
@@ -17,29 +16,9 @@ namespace {
 // 1,000 presets in 50 sub-folders, made once per process.
 const fs::path& PresetTree()
 {
-    static const fs::path root = [] {
-        const fs::path path = fs::temp_directory_path() / ("preset-scan-bench-" + std::to_string(::getpid()));
-        fs::remove_all(path);
-        for (int folder = 0; folder < 50; ++folder)
-        {
-            const fs::path sub = path / ("Folder " + std::to_string(folder));
-            fs::create_directories(sub);
-            for (int i = 0; i < 20; ++i)
-                std::ofstream(sub / ("Preset " + std::to_string(i) + ".preset")) << "<Preset/>";
-        }
-        return path;
-    }();
-    return root;
+    static const BenchSupport::CPresetTree tree("preset-scan-bench", 50, 20);
+    return tree.Path();
 }
-
-struct SCleanup
-{
-    ~SCleanup()
-    {
-        std::error_code error;
-        fs::remove_all(PresetTree(), error);
-    }
-} g_Cleanup;
 
 // The sorted walk of the same tree, sub-folders included, as the scan's floor.
 int Walk(const std::string& path)
