@@ -196,3 +196,15 @@ bool NSDraggingTestItemFrame(size_t index, CGRect* frame, CGImageRef* contents);
 // Ends any running drag outside and forgets the last session.
 void NSDraggingTestReset(void);
 }
+
+#include <AppKit/NSTextField.h>
+
+extern "C" {
+// Types the UTF-8 text into the field as the keyboard would, one character at a time
+// (first responder or not); false for a nil field.
+bool NSTextFieldTestType(NSTextField* field, const char* text);
+// The selected bytes of the field's string: start and length.
+bool NSTextFieldTestSelection(NSTextField* field, size_t* start, size_t* length);
+// Whether an editing session is open.
+bool NSTextFieldTestIsEditing(NSTextField* field);
+}
