@@ -96,6 +96,23 @@ void SetString(id self, const std::string& text)
     Send(self, Sel("setNeedsDisplay:"), YES);
 }
 
+// The text with each byte that starts no UTF-8 sequence replaced by U+FFFD, as typing
+// can only give characters.
+std::string Characters(const std::string& bytes)
+{
+    std::string text;
+    for (size_t at = 0; at < bytes.size();)
+    {
+        const size_t length = SequenceLength(bytes, at);
+        if (length == 1 && static_cast<unsigned char>(bytes[at]) >= 0x80)
+            text += "\xEF\xBF\xBD";
+        else
+            text.append(bytes, at, length);
+        at += length;
+    }
+    return text;
+}
+
 // Replaces the selection with the bytes (the previous character when deleting with an empty
 // selection) as one change of the editing session.
 void Edit(id self, const std::string& bytes, bool backspace)
@@ -122,8 +139,9 @@ void Edit(id self, const std::string& bytes, bool backspace)
         if (!IsTextField(self) || !reinterpret_cast<TextFieldObject*>(self)->state)
             return;
     }
-    text.replace(start, length, bytes);
-    s.selectionStart = start + bytes.size();
+    const std::string inserted = Characters(bytes);
+    text.replace(start, length, inserted);
+    s.selectionStart = start + inserted.size();
     s.selectionLength = 0;
     SetString(self, text);
     Post(self, "textDidChange:");

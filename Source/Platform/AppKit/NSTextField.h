@@ -20,8 +20,8 @@
 // "textDidEndEditing:". Each of these messages carries an NSNotification whose object is the
 // field; the field's own implementations do nothing. stringValue answers nil after
 // setStringValue: nil. cut:, copy: and paste: move UTF-8 text through the general pasteboard
-// ("public.utf8-plain-text"); copy: and cut: of an empty selection change nothing. Text is
-// kept as given: bytes that are not UTF-8 stay in the string.
+// ("public.utf8-plain-text"); copy: and cut: of an empty selection change nothing. A string set
+// is kept as given; typed or pasted bytes that start no UTF-8 sequence become U+FFFD.
 
 #include <AppKit/NSControl.h>
 
