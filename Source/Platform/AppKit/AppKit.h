@@ -20,6 +20,7 @@
 #include <AppKit/NSScrollView.h>
 #include <AppKit/NSTabView.h>
 #include <AppKit/NSTextField.h>
+#include <AppKit/NSToolTip.h>
 #include <AppKit/NSTrackingArea.h>
 #include <AppKit/NSView.h>
 #include <AppKit/NSWindow.h>

@@ -208,3 +208,14 @@ bool NSTextFieldTestSelection(NSTextField* field, size_t* start, size_t* length)
 // Whether an editing session is open.
 bool NSTextFieldTestIsEditing(NSTextField* field);
 }
+
+#include <AppKit/NSToolTip.h>
+
+extern "C" {
+// The view's tooltip rectangles in the order added.
+size_t NSViewTestToolTipCount(NSView* view);
+bool NSViewTestToolTipRect(NSView* view, size_t index, CGRect* rect);
+}
+// The pointer rests at the point of the view (its coordinates): the text the rectangle's
+// owner answers; false when no rectangle holds the point or the owner answers nil.
+bool NSViewTestHoverToolTip(NSView* view, CGPoint point, std::string* text);
