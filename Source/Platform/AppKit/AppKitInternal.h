@@ -209,6 +209,9 @@ id NewInputEvent(NSUInteger type, id window, CGPoint location);
 void FeedTrackingAreas(id window, CGPoint location, bool dragging);
 // Drops the view's tracking areas (the view is going).
 void TrackingAreasForgetView(id view);
+// Drops the view's tooltip rectangles (the view is going).
+void ToolTipsForgetView(id view);
+void RegisterViewToolTipMethods(Class view);
 void RegisterViewTrackingMethods(Class view);
 // Dragging: the views' registered types and drag sessions; the view is going.
 void RegisterViewDraggingMethods(Class view);

@@ -212,3 +212,26 @@ bool NSDraggingTestItemFrame(size_t index, CGRect* frame, CGImageRef* contents);
 // Ends any running drag outside and forgets the last session.
 void NSDraggingTestReset(void);
 }
+
+#include <AppKit/NSTextField.h>
+
+extern "C" {
+// Types the UTF-8 text into the field as the keyboard would, one character at a time
+// (first responder or not); false for a nil field.
+bool NSTextFieldTestType(NSTextField* field, const char* text);
+// The selected bytes of the field's string: start and length.
+bool NSTextFieldTestSelection(NSTextField* field, size_t* start, size_t* length);
+// Whether an editing session is open.
+bool NSTextFieldTestIsEditing(NSTextField* field);
+}
+
+#include <AppKit/NSToolTip.h>
+
+extern "C" {
+// The view's tooltip rectangles in the order added.
+size_t NSViewTestToolTipCount(NSView* view);
+bool NSViewTestToolTipRect(NSView* view, size_t index, CGRect* rect);
+}
+// The pointer rests at the point of the view (its coordinates): the text the rectangle's
+// owner answers; false when no rectangle holds the point or the owner answers nil.
+bool NSViewTestHoverToolTip(NSView* view, CGPoint point, std::string* text);

@@ -270,6 +270,7 @@ void Dealloc(id self, SEL sel)
         view->state = nullptr;
     }
     TrackingAreasForgetView(self);
+    ToolTipsForgetView(self);
     DraggingForgetView(self);
     SendSuper(self, &NSView_class, sel);
 }
@@ -648,6 +649,7 @@ void RegisterViewClasses()
               "v@:{CGRect={CGPoint=dd}{CGSize=dd}}@");
     RegisterViewTrackingMethods(cls);
     RegisterViewDraggingMethods(cls);
+    RegisterViewToolTipMethods(cls);
 }
 
 [[maybe_unused]] const bool s_registered = (RegisterViewClasses(), true);

@@ -448,7 +448,9 @@ BOOL MakeFirstResponder(id self, SEL cmd, id responder)
         return YES;
     if (!Send<BOOL>(responder, Sel("acceptsFirstResponder")) || !Send<BOOL>(responder, Sel("becomeFirstResponder")))
         return NO;
-    s.firstResponder = responder;
+    // A responder that handed the role on (a text field to its editor) keeps the hand-over.
+    if (s.firstResponder == self)
+        s.firstResponder = responder;
     return YES;
 }
 

@@ -1,0 +1,163 @@
+// Text fields and their field editor, and scroll views with their clip views.
+
+#include "ControlTestSupport.h"
+
+#include <AppKit/AppKitTestHooks.h>
+
+#include <string>
+#include <vector>
+
+using namespace ControlTest;
+
+namespace {
+
+std::vector<std::string>* s_notes = nullptr;
+
+void Note(id self, SEL sel, id notification)
+{
+    if (s_notes)
+        s_notes->push_back(std::string(sel_getName(sel)) + " " +
+                           Text(Msg<id>(self, "stringValue")));
+    (void)notification;
+}
+
+// A text field subclass that logs its editing notifications.
+Class LoggingFieldClass()
+{
+    static Class cls = [] {
+        Class c = objc_allocateClassPair(objc_getClass("NSTextField"), "TextFieldTestLogging", 0);
+        for (const char* name : {"textDidBeginEditing:", "textDidChange:", "textDidEndEditing:"})
+            class_addMethod(c, sel_registerName(name), reinterpret_cast<IMP>(Note), "v@:@");
+        objc_registerClassPair(c);
+        return c;
+    }();
+    return cls;
+}
+
+std::string Pasteboard()
+{
+    std::string bytes;
+    NSPasteboardTestBytesForType(Msg<NSPasteboard*>(ClassObject("NSPasteboard"), "generalPasteboard"),
+                                 "public.utf8-plain-text", &bytes);
+    return bytes;
+}
+
+class NSTextFieldTest : public ControlTestBase
+{
+protected:
+    void SetUp() override
+    {
+        ControlTestBase::SetUp();
+        NSPasteboardTestResetAll();
+        s_notes = &notes;
+        field = Msg<id>(Msg<id>(reinterpret_cast<id>(LoggingFieldClass()), "alloc"), "initWithFrame:",
+                        CGRectMake(10, 10, 100, 22));
+        Msg(content, "addSubview:", field);
+        Msg(field, "release");
+    }
+    void TearDown() override
+    {
+        s_notes = nullptr;
+        NSPasteboardTestResetAll();
+        ControlTestBase::TearDown();
+    }
+    static void Key(const char* characters, NSUInteger modifiers = 0)
+    {
+        NSEventTestInjectKey(NSEventTypeKeyDown, characters, nullptr, 0, modifiers);
+        NSEventTestInjectKey(NSEventTypeKeyUp, characters, nullptr, 0, modifiers);
+    }
+
+    std::vector<std::string> notes;
+    id field = nullptr;
+};
+
+} // namespace
+
+TEST_F(NSTextFieldTest, StartsEmptyWithTheTextColoursAndAScrollableCellOnRequest)
+{
+    EXPECT_EQ(Text(Msg<id>(field, "stringValue")), "");
+    EXPECT_NE(Msg<id>(field, "textColor"), nil);
+    EXPECT_NE(Msg<id>(field, "backgroundColor"), nil);
+    id cell = Msg<id>(field, "cell");
+    EXPECT_TRUE(Msg<BOOL>(cell, "isKindOfClass:", ClassObject("NSTextFieldCell")));
+    EXPECT_FALSE(Msg<BOOL>(cell, "isScrollable"));
+    Msg(cell, "setScrollable:", YES);
+    EXPECT_TRUE(Msg<BOOL>(cell, "isScrollable"));
+    Msg(field, "setStringValue:", nil);
+    EXPECT_EQ(Msg<id>(field, "stringValue"), nil);
+}
+
+TEST_F(NSTextFieldTest, FocusGoesToTheFieldEditorWhichTypesIntoTheField)
+{
+    ASSERT_TRUE(Msg<BOOL>(window, "makeFirstResponder:", field));
+    id editor = Msg<id>(window, "firstResponder");
+    EXPECT_TRUE(Msg<BOOL>(editor, "isKindOfClass:", ClassObject("NSTextView")));
+    EXPECT_EQ(Msg<id>(field, "currentEditor"), editor);
+    Key("a");
+    Key("\xC3\xA9");
+    Key("\x7f");
+    Key("b");
+    Key("\r");
+    EXPECT_EQ(notes, (std::vector<std::string>{"textDidBeginEditing: ", "textDidChange: a",
+                                               "textDidChange: a\xC3\xA9", "textDidChange: a", "textDidChange: ab",
+                                               "textDidEndEditing: ab"}));
+    Key("c");
+    Msg<BOOL>(window, "makeFirstResponder:", static_cast<id>(nullptr));
+    EXPECT_EQ(notes.back(), "textDidEndEditing: abc");
+    EXPECT_EQ(Msg<id>(field, "currentEditor"), nil);
+}
+
+TEST_F(NSTextFieldTest, EditingActionsUseTheGeneralPasteboard)
+{
+    Msg(field, "setStringValue:", Str("word"));
+    Msg(field, "selectText:", nil);
+    id editor = Msg<id>(window, "firstResponder");
+    Msg(editor, "copy:", nil);
+    EXPECT_EQ(Pasteboard(), "word");
+    Msg(editor, "cut:", nil);
+    EXPECT_EQ(Text(Msg<id>(field, "stringValue")), "");
+    Msg(editor, "paste:", nil);
+    Msg(editor, "paste:", nil);
+    EXPECT_EQ(Text(Msg<id>(field, "stringValue")), "wordword");
+    NSPasteboardTestResetAll();
+    Msg(editor, "copy:", nil); // empty selection: nothing
+    EXPECT_EQ(Pasteboard(), "");
+    EXPECT_TRUE(NSTextFieldTestType(reinterpret_cast<NSTextField*>(field), "\xff!"));
+    EXPECT_EQ(Text(Msg<id>(field, "stringValue")), "wordword\xEF\xBF\xBD!");
+}
+
+TEST_F(NSTextFieldTest, CommandKeysAreNotTyped)
+{
+    Msg<BOOL>(window, "makeFirstResponder:", field);
+    Key("q", NSEventModifierFlagCommand);
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(NSTextFieldTest, AScrollViewScrollsItsDocumentWithinBoundsByLines)
+{
+    id scrollView = Add("NSScrollView", CGRectMake(0, 0, 100, 50));
+    id clip = Msg<id>(scrollView, "contentView");
+    ASSERT_TRUE(Msg<BOOL>(clip, "isKindOfClass:", ClassObject("NSClipView")));
+    EXPECT_EQ(Msg<double>(scrollView, "verticalLineScroll"), 10);
+    id document = NewControl("NSView", CGRectMake(0, 0, 100, 80));
+    Msg(scrollView, "setDocumentView:", document);
+    Msg(document, "release");
+    EXPECT_EQ(Msg<id>(clip, "documentView"), document);
+    EXPECT_EQ(AppKitTest::MsgRect(document, "frame").origin.y, 0);
+    // Not flipped: upward wheel deltas show more of the document's top, which is up.
+    NSEventTestInjectScroll(reinterpret_cast<NSWindow*>(window), CGPointMake(50, 25), 0, 2, false);
+    EXPECT_EQ(AppKitTest::MsgRect(clip, "documentVisibleRect").origin.y, 20);
+    EXPECT_EQ(AppKitTest::MsgRect(document, "frame").origin.y, -20);
+    NSEventTestInjectScroll(reinterpret_cast<NSWindow*>(window), CGPointMake(50, 25), 0, 9, false);
+    EXPECT_EQ(AppKitTest::MsgRect(clip, "documentVisibleRect").origin.y, 30);
+    Msg(clip, "scrollToPoint:", CGPointMake(-5, -5));
+    EXPECT_EQ(AppKitTest::MsgRect(clip, "documentVisibleRect").origin.y, 0);
+    // A new clip view takes the document along.
+    id other = NewControl("NSClipView", AppKitTest::MsgRect(clip, "frame"));
+    Msg(clip, "retain");
+    Msg(scrollView, "setContentView:", other);
+    Msg(other, "release");
+    EXPECT_EQ(Msg<id>(scrollView, "documentView"), document);
+    EXPECT_EQ(Msg<id>(clip, "documentView"), nil);
+    Msg(clip, "release");
+}
