@@ -214,7 +214,8 @@ function(vantry_add_tests)
     target_link_libraries(${t} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR}/Tests)
     target_compile_definitions(${t} PRIVATE VANTRY_TESTS_DIR="${PROJECT_SOURCE_DIR}/Tests")
-    target_sources(${t} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support/PrivateTestHome.cpp)
+    target_sources(${t} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support/PrivateTestHome.cpp
+      ${PROJECT_SOURCE_DIR}/Tests/Support/SanitizerDefaults.cpp)
     # Tests/<Area>/<Area>.cmake adds what one test program alone needs (libraries it checks
     # results with); it sees the target as TEST_TARGET.
     if(EXISTS ${d}/${area}.cmake)
