@@ -232,3 +232,22 @@ TEST_F(DropDownDialogTest, TheLayoutPlacesTheWidgets)
     EXPECT_EQ(content.GetWidth(), std::max({label.GetSize().GetWidth(), list.GetSize().GetWidth(), buttonsWidth}) + 40);
     dialog.Close();
 }
+
+TEST_F(DropDownDialogTest, DuplicatedAndManyChoicesAreAllShown)
+{
+    for (const int count : {2, 10000})
+    {
+        SCOPED_TRACE(count);
+        CTestDropDownDialog dialog;
+        for (int i = 0; i < count; ++i)
+            dialog.AddItem("same");
+        ASSERT_TRUE(dialog.Create(static_cast<NSWindow*>(nullptr)));
+        EXPECT_EQ(dialog.GetList().GetItemCount(), count);
+        int index = 0;
+        EXPECT_TRUE(Run(dialog, index, [&] {
+            dialog.GetList().SelectItem(count - 1);
+            ClickOn(dialog.GetOkButton());
+        }));
+        EXPECT_EQ(index, count - 1);
+    }
+}
