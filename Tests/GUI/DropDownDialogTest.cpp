@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Support/EventTestSupport.h"
+#include "Support/PictureCompare.h"
 #include "Vantry/GUI/Dialogs/CDropDownDialog.h"
 
 using namespace Vantry;
@@ -230,6 +231,7 @@ TEST_F(DropDownDialogTest, TheLayoutPlacesTheWidgets)
     EXPECT_EQ(content.GetHeight(), buttonsTop + tallest + 10);
     const int buttonsWidth = ok.GetSize().GetWidth() + 10 + cancel.GetSize().GetWidth();
     EXPECT_EQ(content.GetWidth(), std::max({label.GetSize().GetWidth(), list.GetSize().GetWidth(), buttonsWidth}) + 40);
+    EXPECT_TRUE(PictureCompare::MatchesReference(dialog.GetOwnNativeWindow(), "GUI", "drop-down-dialog"));
     dialog.Close();
 }
 
