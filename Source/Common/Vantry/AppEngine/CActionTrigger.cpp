@@ -6,6 +6,7 @@
 #include "Vantry/System/IThreadInvoker.h"
 
 #include <cmath>
+#include <utility>
 
 namespace Vantry::AppEngine {
 
@@ -15,28 +16,31 @@ namespace {
 class CPostedRun : public virtual Core::ICommand
 {
 public:
-    explicit CPostedRun(const std::shared_ptr<CActionTrigger*>& pLiveness) : m_pLiveness(pLiveness) {}
+    CPostedRun(CActionTrigger* pTrigger, System::CLivenessToken::CShare liveness)
+        : m_pTrigger(pTrigger), m_Liveness(std::move(liveness))
+    {
+    }
 
     void Execute() override
     {
-        if (const std::shared_ptr<CActionTrigger*> pTrigger = m_pLiveness.lock())
-            (*pTrigger)->RunAction();
+        m_Liveness.RunIfAlive([this] { m_pTrigger->RunAction(); });
     }
 
 private:
-    std::weak_ptr<CActionTrigger*> m_pLiveness;
+    CActionTrigger* m_pTrigger;
+    System::CLivenessToken::CShare m_Liveness;
 };
 
 } // namespace
 
 CActionTrigger::CActionTrigger(System::IThreadInvoker* pInvoker, Core::ICapture* pSkinUI)
-    : m_pInvoker(pInvoker), m_pSkinUI(pSkinUI), m_pLiveness(std::make_shared<CActionTrigger*>(this))
+    : m_pInvoker(pInvoker), m_pSkinUI(pSkinUI)
 {
 }
 
 CActionTrigger::~CActionTrigger()
 {
-    m_pLiveness.reset();
+    m_Liveness.Kill();
     Disconnect();
 }
 
@@ -79,7 +83,7 @@ void CActionTrigger::Execute()
     }
     if (m_bAsynchronous && m_pInvoker)
     {
-        m_pInvoker->InvokeAsync(new CPostedRun(m_pLiveness), true);
+        m_pInvoker->InvokeAsync(new CPostedRun(this, m_Liveness.GetShare()), true);
         return;
     }
     RunAction();

@@ -3,8 +3,7 @@
 #include "Vantry/Core/ICommand.h"
 #include "Vantry/DataModel/IDisconnectAndPause.h"
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
-
-#include <memory>
+#include "Vantry/System/CLivenessToken.h"
 
 namespace Vantry::Core {
 class ICapture;
@@ -66,8 +65,8 @@ private:
     const DataModel::Objects::IConstCaptureParam* m_pCondition = nullptr;
     Core::ICapture* m_pSkinUI;
     int m_nCaptures = 0;
-    // Posted runs hold a weak reference: once the trigger is gone they do nothing.
-    std::shared_ptr<CActionTrigger*> m_pLiveness;
+    // Posted runs hold a share: once the trigger is gone they do nothing.
+    System::CLivenessToken m_Liveness;
 };
 
 } // namespace Vantry::AppEngine
