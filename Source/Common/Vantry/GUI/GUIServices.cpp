@@ -265,6 +265,13 @@ int GetSystemColor(int kind)
     return DrawnColor(color);
 }
 
+Graphics::RGBColor GetSystemRGBColor(int kind)
+{
+    const int bits = GetSystemColor(kind);
+    return Graphics::RGBColor{static_cast<std::uint8_t>(bits & 0xFF), static_cast<std::uint8_t>((bits >> 8) & 0xFF),
+                              static_cast<std::uint8_t>((bits >> 16) & 0xFF)};
+}
+
 void ScreenToNativeViewPoint(NSView* view, Core::C2DPoint& point)
 {
     NSWindow* window = GetNativeViewWindow(view);

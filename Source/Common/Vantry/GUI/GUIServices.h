@@ -12,6 +12,7 @@
 #include "Vantry/Core/C2DPoint.h"
 #include "Vantry/Core/C2DRectangle.h"
 #include "Vantry/Core/C2DSize.h"
+#include "Vantry/Graphics/RGBColor.h"
 
 namespace Vantry::GUI {
 
@@ -50,6 +51,8 @@ bool IsModifierKeyDown(int kind);
 // Red in bits 0-7, green 8-15, blue 16-23 of the colour of the kind: 0 text, 1 text
 // background, 2 window background, 3 control background; 0 for other kinds.
 int GetSystemColor(int kind);
+// The same colour unpacked.
+Graphics::RGBColor GetSystemRGBColor(int kind);
 
 // In place: screen points and view or window points, all top-left origin.
 void ScreenToNativeViewPoint(NSView* view, Core::C2DPoint& point);

@@ -2,20 +2,11 @@
 
 #include "Vantry/GUI/GUIServices.h"
 
-#include <cstdint>
-
 namespace Vantry::GUI::LightWidgets {
 
 namespace {
 
-// A system colour of the kind, unpacked from red | green << 8 | blue << 16.
-Graphics::RGBColor SystemColor(int kind)
-{
-    const int bits = GetSystemColor(kind);
-    return Graphics::RGBColor{static_cast<std::uint8_t>(bits & 0xFF), static_cast<std::uint8_t>((bits >> 8) & 0xFF),
-                              static_cast<std::uint8_t>((bits >> 16) & 0xFF)};
-}
-
+// System colour kinds.
 constexpr int kTextColor = 0;
 constexpr int kControlBackgroundColor = 3;
 
@@ -24,8 +15,8 @@ constexpr int kControlBackgroundColor = 3;
 CTextLightWidget::CTextLightWidget(bool transparent) : m_Text(""), m_Drawer(&m_Text)
 {
     m_Drawer.SetTransparent(transparent);
-    m_Drawer.SetBackgroundColor(SystemColor(kControlBackgroundColor));
-    m_Drawer.SetTextColor(SystemColor(kTextColor));
+    m_Drawer.SetBackgroundColor(GetSystemRGBColor(kControlBackgroundColor));
+    m_Drawer.SetTextColor(GetSystemRGBColor(kTextColor));
     ConnectGraphics();
 }
 

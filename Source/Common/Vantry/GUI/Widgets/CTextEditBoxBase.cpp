@@ -25,13 +25,6 @@ constexpr int kIBeamCursor = 12;
 constexpr NSUInteger kCommandFlag = 0x100000;
 constexpr NSUInteger kModifierKeysFloor = 0x10000;
 
-Graphics::RGBColor SystemColor(int kind)
-{
-    const int bits = GetSystemColor(kind);
-    return Graphics::RGBColor{static_cast<std::uint8_t>(bits & 0xFF), static_cast<std::uint8_t>((bits >> 8) & 0xFF),
-                              static_cast<std::uint8_t>((bits >> 16) & 0xFF)};
-}
-
 id CocoaColor(const Graphics::RGBColor& color)
 {
     return ObjCSendClass<id, CGFloat, CGFloat, CGFloat, CGFloat>(
@@ -151,9 +144,9 @@ struct CTextEditBoxBase::SMethods
 
 CTextEditBoxBase::CTextEditBoxBase(DataModel::TICaptureValue<const char*>& value)
     : m_TextValue(value),
-      m_TextColor(SystemColor(kTextColor)),
-      m_BackgroundColor(SystemColor(kTextBackgroundColor)),
-      m_BackgroundEditColor(SystemColor(kTextBackgroundColor)),
+      m_TextColor(GetSystemRGBColor(kTextColor)),
+      m_BackgroundColor(GetSystemRGBColor(kTextBackgroundColor)),
+      m_BackgroundEditColor(GetSystemRGBColor(kTextBackgroundColor)),
       m_pValueChangedCommand(new Core::TCommand<CTextEditBoxBase>(this, &CTextEditBoxBase::OnValueChanged))
 {
     m_TextValue.GetValueChangedEvent().AddListener(m_pValueChangedCommand);
