@@ -30,6 +30,15 @@ endif()
 
 set(VANTRY_AREAS "" CACHE INTERNAL "")
 
+# Test programs compile their sources in batches (one translation unit per batch) over a
+# precompiled GoogleTest header: most of a test source's cost is the headers it shares with
+# its neighbours. Names at namespace scope of one test source, anonymous namespaces included,
+# are therefore seen by the sources after it in its batch: give helpers distinct names, or
+# share them through a header.
+option(VANTRY_UNITY_BUILD "Compile the sources of each test program in batches" ON)
+set(VANTRY_UNITY_BATCH 8 CACHE STRING "Sources per batch")
+set(VANTRY_TEST_SHARDS 2 CACHE STRING "Processes a test program runs as, unless its area sets TEST_SHARDS")
+
 # One static library per area; an area without sources is an interface library.
 function(_vantry_add_lib name dir glob)
   set(kind STATIC)
@@ -164,12 +173,21 @@ function(vantry_add_scenes)
   set_target_properties(snapshot PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 
-# One test program per folder under Tests/ (Scenes excepted).
+# One test program per folder under Tests/ (Scenes and Support excepted).
 function(vantry_add_tests)
   vantry_add_scenes()
+  # One precompiled GoogleTest header serves every test program. It is made by a program of its
+  # own, compiled with the flags every test program has (position-independent executable code,
+  # the areas' usage requirements, such as -pthread), so that the header is valid for each of them.
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/test-pch/Main.cpp CONTENT "int main() { return 0; }\n")
+  add_executable(VantryTestPCH ${CMAKE_BINARY_DIR}/test-pch/Main.cpp)
+  target_link_libraries(VantryTestPCH PRIVATE ${VANTRY_AREAS} GTest::gtest GTest::gmock)
+  target_compile_options(VantryTestPCH PRIVATE -Wno-subobject-linkage)
+  target_precompile_headers(VantryTestPCH PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   file(GLOB dirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/Tests/*)
   foreach(d ${dirs})
-    if(NOT IS_DIRECTORY ${d} OR d STREQUAL "${PROJECT_SOURCE_DIR}/Tests/Scenes")
+    if(NOT IS_DIRECTORY ${d} OR d STREQUAL "${PROJECT_SOURCE_DIR}/Tests/Scenes"
+       OR d STREQUAL "${PROJECT_SOURCE_DIR}/Tests/Support")
       continue()
     endif()
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${d}/*.cpp)
@@ -214,17 +232,32 @@ function(vantry_add_tests)
     target_link_libraries(${t} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR}/Tests)
     target_compile_definitions(${t} PRIVATE VANTRY_TESTS_DIR="${PROJECT_SOURCE_DIR}/Tests")
+    target_precompile_headers(${t} REUSE_FROM VantryTestPCH)
+    # In a batch every source but the first is an included file, for which GCC warns about
+    # test classes deriving from fixtures in an anonymous namespace.
+    target_compile_options(${t} PRIVATE -Wno-subobject-linkage)
+    set_target_properties(${t} PROPERTIES UNITY_BUILD ${VANTRY_UNITY_BUILD}
+      UNITY_BUILD_BATCH_SIZE ${VANTRY_UNITY_BATCH})
     target_sources(${t} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support/PrivateTestHome.cpp
       ${PROJECT_SOURCE_DIR}/Tests/Support/SanitizerDefaults.cpp)
     # Tests/<Area>/<Area>.cmake adds what one test program alone needs (libraries it checks
-    # results with); it sees the target as TEST_TARGET.
+    # results with); it sees the target as TEST_TARGET, and may set TEST_SHARDS.
+    set(TEST_SHARDS ${VANTRY_TEST_SHARDS})
     if(EXISTS ${d}/${area}.cmake)
       set(TEST_TARGET ${t})
       include(${d}/${area}.cmake)
     endif()
-    gtest_discover_tests(${t} DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "VANTRY_HOME=${CMAKE_BINARY_DIR}/test-home"
-        ENVIRONMENT_MODIFICATION "VANTRY_TEST_PRIVATE_HOME=set:1")
+    # A program runs as TEST_SHARDS processes, each taking every TEST_SHARDS-th test: starting
+    # a sanitized program costs more than most of its tests. Each process has a home folder of
+    # its own, emptied before every test (Tests/Support/PrivateTestHome.cpp).
+    math(EXPR last "${TEST_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      math(EXPR n "${i} + 1")
+      set(name "${t}.${n}of${TEST_SHARDS}")
+      add_test(NAME ${name} COMMAND ${t})
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT
+        "VANTRY_HOME=${CMAKE_BINARY_DIR}/test-home;VANTRY_TEST_PRIVATE_HOME=1;GTEST_TOTAL_SHARDS=${TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
+    endforeach()
   endforeach()
 endfunction()
 

@@ -20,14 +20,6 @@ namespace {
 
 using CChannelPairs = std::vector<std::pair<int, int>>;
 
-std::string Text(CFStringRef string)
-{
-    char buffer[128] = {};
-    if (string != nullptr)
-        CFStringGetCString(string, buffer, sizeof(buffer), kCFStringEncodingUTF8);
-    return buffer;
-}
-
 class AUPlugChannelsTest : public ::testing::Test
 {
 protected:

@@ -18,15 +18,6 @@ using namespace AUPluginTest;
 
 namespace {
 
-std::string Text(CFStringRef string)
-{
-    if (string == nullptr)
-        return "<null>";
-    char buffer[256] = {};
-    CFStringGetCString(string, buffer, sizeof(buffer), kCFStringEncodingUTF8);
-    return buffer;
-}
-
 // Counts the executions of a command.
 struct SCounter
 {

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace AUPluginTest {
@@ -114,6 +115,15 @@ public:
 private:
     SProductHooks m_Hooks;
 };
+
+// A string's UTF-8 text; a null string reads "".
+inline std::string Text(CFStringRef string)
+{
+    char buffer[256] = {};
+    if (string != nullptr)
+        CFStringGetCString(string, buffer, sizeof(buffer), kCFStringEncodingUTF8);
+    return buffer;
+}
 
 // The adapter's component of a type, registered once in this process.
 inline AudioComponent PlugComponent(OSType type = kAudioUnitType_MusicEffect)

@@ -55,12 +55,6 @@ struct CFactory
     id object;
 };
 
-std::string Text(CFStringRef text)
-{
-    char buffer[256] = {};
-    return text && CFStringGetCString(text, buffer, sizeof(buffer), kCFStringEncodingUTF8) ? buffer : "";
-}
-
 TEST(CocoaViewFactory, TheClassIsMadeOnceUnderTheModuleName)
 {
     const std::string name = FactoryName();

@@ -165,7 +165,7 @@ public:
 };
 
 // A counted user capture, as a skin UI offers it.
-class CCountedCapture : public ICapture
+class CConnectCountedCapture : public ICapture
 {
 public:
     Vantry::Core::IEventProvider& GetBeginCaptureEvent() const override { return m_Begin; }
@@ -404,7 +404,7 @@ TEST_F(ModelFactoryConnect, TheCaptureObjectsExistOnlyWithASkinUIAndNoTargetAndA
 {
     for (const char* pId : {"gui.BeginCapture", "gui.EndCapture", "gui.capturing"})
         model.GetReferencedIds().AddId(pId);
-    CCountedCapture skinUI;
+    CConnectCountedCapture skinUI;
     {
         CSkinModelFactory factory(&log, &parser, &model, nullptr);
         factory.CreateBuiltInObjects(Attributes({}), false);
@@ -485,7 +485,7 @@ TEST(EventProviderMux, FiresOnEitherSourceAndLeavesTheSecondFirst)
 
 TEST(CaptureActionWrapper, ANestedRunKeepsRunningUntilBothReturn)
 {
-    CCountedCapture capture;
+    CConnectCountedCapture capture;
     TActionWrapper<ICapture> action(&capture, &ICapture::BeginCapture);
     std::vector<bool> running;
     TestSupport::CFunctionCommand onRunning([&] { running.push_back(action.IsRunning()); });
@@ -507,7 +507,7 @@ TEST(CaptureActionWrapper, ANestedRunKeepsRunningUntilBothReturn)
 
 TEST(CaptureActionWrapper, DisablingFiresOnceAndExecuteIgnoresTheState)
 {
-    CCountedCapture capture;
+    CConnectCountedCapture capture;
     TActionWrapper<ICapture> action(&capture, &ICapture::BeginCapture);
     int changes = 0;
     TestSupport::CFunctionCommand counter([&changes] { ++changes; });

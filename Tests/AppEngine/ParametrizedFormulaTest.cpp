@@ -47,17 +47,17 @@ std::vector<std::string> SurfaceNames(TIParametrizedFunction<I>& f)
 using Strings = std::vector<std::string>;
 
 // A flat curve that counts its live instances.
-class CCountedCurve : public Vantry::Math::CConstantFunction
+class CLiveCountedCurve : public Vantry::Math::CConstantFunction
 {
 public:
-    explicit CCountedCurve(double value) : CConstantFunction(value) { ++s_live; }
-    CCountedCurve(const CCountedCurve& other) : CConstantFunction(other) { ++s_live; }
-    ~CCountedCurve() override { --s_live; }
-    IFunction* Clone() const override { return new CCountedCurve(*this); }
+    explicit CLiveCountedCurve(double value) : CConstantFunction(value) { ++s_live; }
+    CLiveCountedCurve(const CLiveCountedCurve& other) : CConstantFunction(other) { ++s_live; }
+    ~CLiveCountedCurve() override { --s_live; }
+    IFunction* Clone() const override { return new CLiveCountedCurve(*this); }
 
     static int s_live;
 };
-int CCountedCurve::s_live = 0;
+int CLiveCountedCurve::s_live = 0;
 
 TEST(ParametrizedFormula, ScalarParameters)
 {
@@ -171,14 +171,14 @@ TEST(ParametrizedFormula, SettingTwiceLeavesOneLiveCopy)
 {
     std::unique_ptr<TIParametrizedFunction<IFunction>> formula(CreateParametrizedFunctionFromFormula("g(x)", "x"));
     ASSERT_NE(formula, nullptr);
-    const CCountedCurve curve(1);
-    ASSERT_EQ(CCountedCurve::s_live, 1);
+    const CLiveCountedCurve curve(1);
+    ASSERT_EQ(CLiveCountedCurve::s_live, 1);
     formula->SetFunctionParameter("g", curve);
-    formula->SetFunctionParameter("g", CCountedCurve(2));
-    EXPECT_EQ(CCountedCurve::s_live, 2);  // the caller's and the installed one
+    formula->SetFunctionParameter("g", CLiveCountedCurve(2));
+    EXPECT_EQ(CLiveCountedCurve::s_live, 2);  // the caller's and the installed one
     EXPECT_DOUBLE_EQ(formula->GetFunction()->GetValue(0), 2);
     formula.reset();
-    EXPECT_EQ(CCountedCurve::s_live, 1);
+    EXPECT_EQ(CLiveCountedCurve::s_live, 1);
 }
 
 // The placeholders of one name share one clone per value, kept by the formula: replacing
@@ -190,16 +190,16 @@ TEST(ParametrizedFormula, PlaceholdersShareOneCloneThatTheFormulaKeeps)
     CParametrizedFunctionFormulaBuilder builder(pFormula, "x");
     pFormula->SetFunction(builder.Build("g(x) + g(x + 1)"));
     ASSERT_NE(pFormula->GetFunction(), nullptr);
-    const CCountedCurve curve(3);
+    const CLiveCountedCurve curve(3);
     ASSERT_TRUE(pFormula->SetFunctionParameter("g", curve));
-    EXPECT_EQ(CCountedCurve::s_live, 2);
+    EXPECT_EQ(CLiveCountedCurve::s_live, 2);
     const std::vector<Vantry::Math::CFunctionProxy*>& proxies = *pFormula->GetFunctionPlaceholders("g");
     ASSERT_EQ(proxies.size(), 2U);
     EXPECT_EQ(&proxies[0]->GetFunction(), &proxies[1]->GetFunction());
     proxies[0]->SetFunction(nullptr, 0);
     EXPECT_DOUBLE_EQ(pFormula->GetFunction()->GetValue(1), 1 + 3);
     owner.reset();
-    EXPECT_EQ(CCountedCurve::s_live, 1);
+    EXPECT_EQ(CLiveCountedCurve::s_live, 1);
 }
 
 } // namespace

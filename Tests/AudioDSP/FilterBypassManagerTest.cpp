@@ -105,9 +105,9 @@ private:
 };
 
 // Input and output buffers of a block, channel-major.
-struct SBlock
+struct SBypassBlock
 {
-    SBlock(int inputs, int outputs, int n)
+    SBypassBlock(int inputs, int outputs, int n)
         : input(static_cast<size_t>(inputs) * n, 0.0f)
         , output(static_cast<size_t>(outputs) * n, 7.0f)
         , samples(n)
@@ -147,7 +147,7 @@ float Signal(long t)
 }
 
 // Fills every input channel with Signal from time t.
-void FillSignal(SBlock& block, int channels, long t)
+void FillSignal(SBypassBlock& block, int channels, long t)
 {
     for (int c = 0; c < channels; ++c)
         for (int k = 0; k < block.samples; ++k)
@@ -199,7 +199,7 @@ TEST(FilterBypassManager, ChangeBeforeSamplesOrWithoutFadeSwitchesAtOnce)
         CFilterBypassManager manager;
         manager.AttachFilter(&filter, 44100.0, kMaxBlock);
         manager.SetFadeTime(fadeTime);
-        SBlock block(2, 2, 64);
+        SBypassBlock block(2, 2, 64);
         FillSignal(block, 2, 0);
         // Silent-input blocks do not count as samples seen.
         manager.ProcessSilentInput(block.Block());
@@ -221,7 +221,7 @@ TEST(FilterBypassManager, RampReversesFromItsGainAndEndsInsideABlockAtExactGains
     CFilterBypassManager manager;
     manager.AttachFilter(&filter, 44100.0, kMaxBlock);
     manager.SetFadeTime(10.0);
-    SBlock block(2, 2, 100);
+    SBypassBlock block(2, 2, 100);
     FillSignal(block, 2, 0);
     manager.Process(block.Block());
     manager.SetBypass(true);
@@ -235,7 +235,7 @@ TEST(FilterBypassManager, RampReversesFromItsGainAndEndsInsideABlockAtExactGains
     EXPECT_FALSE(manager.IsIdle());
     EXPECT_EQ(manager.GetGain(), reached);
     EXPECT_GT(manager.GetStep(), 0.0f);
-    SBlock half(2, 2, 50);
+    SBypassBlock half(2, 2, 50);
     manager.Process(half.Block());
     EXPECT_NEAR(manager.GetGain(), 1.0f - 50.0f / 441.0f, 1e-4f);
     EXPECT_FALSE(manager.IsIdle());
@@ -245,7 +245,7 @@ TEST(FilterBypassManager, RampReversesFromItsGainAndEndsInsideABlockAtExactGains
 
     // Bypassing over 441 samples in a 256-sample block pair: the rest of the second block is
     // mixed at gain 0, i.e. pure dry (the zero filter's p·g vanishes and 1 − 0² = 1).
-    SBlock big(2, 2, kMaxBlock);
+    SBypassBlock big(2, 2, kMaxBlock);
     FillSignal(big, 2, 0);
     manager.SetBypass(true);
     manager.Process(big.Block());
@@ -269,7 +269,7 @@ TEST(FilterBypassManager, PassThroughFilterGivesTheInputThroughEveryRamp)
     CFilterBypassManager manager;
     manager.AttachFilter(&filter, 44100.0, kMaxBlock);
     manager.SetFadeTime(10.0);
-    SBlock block(2, 2, 128);
+    SBypassBlock block(2, 2, 128);
     long t = 0;
     const bool bypassAt[] = {false, true, true, true, true, false, false, true, false, false, false, false};
     for (const bool bypass : bypassAt) {
@@ -292,7 +292,7 @@ TEST(FilterBypassManager, DelayingFilterAndDryPathStayAligned)
     CFilterBypassManager manager;
     manager.AttachFilter(&filter, 44100.0, kMaxBlock);
     manager.SetFadeTime(10.0);
-    SBlock block(2, 2, 96);
+    SBypassBlock block(2, 2, 96);
     long t = 0;
     // Blocks 0-3 active, bypass from block 4 on: the ramp of 441 samples ends in block 8.
     for (int b = 0; b < 14; ++b) {
@@ -321,7 +321,7 @@ TEST(FilterBypassManager, LatencyChangeDelaysTheDryPathByTheNewLatency)
         manager.SetBypass(true);
         manager.AttachFilter(&filter, 44100.0, kMaxBlock);
         manager.SetFadeTime(10.0);
-        SBlock block(2, 2, 64);
+        SBypassBlock block(2, 2, 64);
         // From the change at time 128 on, the dry path is delayed by the new latency. A line holds
         // the old latency plus one block of input (nothing while the latency was 0): a new latency
         // within that keeps its last samples, a longer one puts zeros before all of it.
@@ -350,7 +350,7 @@ TEST(FilterBypassManager, MonoInputFeedsEveryOutputWhileBypassed)
     CFilterBypassManager manager;
     manager.SetBypass(true);
     manager.AttachFilter(&filter, 44100.0, kMaxBlock);
-    SBlock block(1, 2, 64);
+    SBypassBlock block(1, 2, 64);
     FillSignal(block, 1, 3);
     manager.Process(block.Block());
     for (int c = 0; c < 2; ++c)
@@ -365,7 +365,7 @@ TEST(FilterBypassManager, FilterHandlingBypassGetsEveryBlockUnchanged)
     CFilterBypassManager manager;
     manager.AttachFilter(&filter, 44100.0, kMaxBlock);
     manager.SetFadeTime(10.0);
-    SBlock block(2, 2, 64);
+    SBypassBlock block(2, 2, 64);
     FillSignal(block, 2, 0);
     manager.Process(block.Block());
     manager.SetBypass(true);
@@ -385,7 +385,7 @@ TEST(FilterBypassManager, FilterAddingOutputWhileBypassedIsMixedIn)
     manager.SetBypass(true);
     manager.AttachFilter(&filter, 44100.0, kMaxBlock);
     manager.SetFadeTime(10.0);
-    SBlock block(2, 2, 64);
+    SBypassBlock block(2, 2, 64);
     FillSignal(block, 2, 0);
     manager.Process(block.Block());
     for (int k = 0; k < 64; ++k)
@@ -408,7 +408,7 @@ TEST(FilterBypassManager, FilterWithoutOutputsIsStillFedWhileBypassed)
         CFilterBypassManager manager;
         manager.SetBypass(true);
         manager.AttachFilter(&filter, 44100.0, kMaxBlock);
-        SBlock block(2, 2, 64);
+        SBypassBlock block(2, 2, 64);
         FillSignal(block, 2, 0);
         filter.ClearCalls();
         for (int b = 0; b < 3; ++b) {
@@ -446,7 +446,7 @@ TEST(FilterBypassManager, MIDIPassesThroughWhileBypassedAndReachesTheFilterOther
             manager.SetBypass(row.bypassed);
             manager.AttachFilter(&filter, 44100.0, kMaxBlock);
             Vantry::Audio::MIDI::CBufferMIDITarget target(8);
-            SBlock block(2, 2, 64);
+            SBypassBlock block(2, 2, 64);
             ProcessBlock processBlock = block.Block();
             processBlock.pMIDIInput = &input;
             processBlock.pMIDIOutput = row.withOutput ? &target : nullptr;
@@ -463,7 +463,7 @@ TEST(FilterBypassManager, MIDIPassesThroughWhileBypassedAndReachesTheFilterOther
 TEST(FilterBypassManager, WithoutFilterOutputsStayAndTheFlagIsKept)
 {
     CFilterBypassManager manager;
-    SBlock block(2, 2, 16);
+    SBypassBlock block(2, 2, 16);
     manager.Process(block.Block());
     EXPECT_EQ(block.Out(0, 0), 7.0f);
     EXPECT_FALSE(manager.ProcessSilentInput(block.Block()));
@@ -477,8 +477,8 @@ TEST(FilterBypassManager, BlockPathsAllocateNothingWithinTheMaximum)
     CFilterBypassManager manager;
     manager.AttachFilter(&filter, 44100.0, kMaxBlock);
     manager.SetFadeTime(10.0);
-    SBlock block(2, 2, kMaxBlock);
-    SBlock small(2, 2, 100);
+    SBypassBlock block(2, 2, kMaxBlock);
+    SBypassBlock small(2, 2, 100);
     FillSignal(block, 2, 0);
     FillSignal(small, 2, 0);
     int ramping = 0;
@@ -507,10 +507,10 @@ TEST(FilterBypassManager, SilentInputStillPlaysTheDelayedDryTail)
     CFilterBypassManager manager;
     manager.SetBypass(true);
     manager.AttachFilter(&filter, 44100.0, kMaxBlock);
-    SBlock block(2, 2, 64);
+    SBypassBlock block(2, 2, 64);
     FillSignal(block, 2, 0);
     manager.Process(block.Block());
-    SBlock silent(2, 2, 64);
+    SBypassBlock silent(2, 2, 64);
     for (long t = 64; t < 256; t += 64) {
         manager.ProcessSilentInput(silent.Block());
         for (int k = 0; k < 64; ++k) {

@@ -1,6 +1,7 @@
 #include "System/FileSystemTestSupport.h"
 #include "Vantry/Audio/DSP/CAudioData.h"
 #include "Vantry/Audio/DSP/WavWriter.h"
+#include "Support/NonFinite.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -209,8 +210,6 @@ TEST(WavWriterTest, UnwritableDataIsRefusedBeforeAnyFileIsMade)
         double rate;
         int stride;
     };
-    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-    constexpr double kInf = std::numeric_limits<double>::infinity();
     const std::vector<SCase> cases{
         {"no streams", 0, 4, 4, 44100.0, 1},
         {"a short stream", 2, 3, 4, 44100.0, 1},

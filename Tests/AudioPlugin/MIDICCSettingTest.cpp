@@ -7,6 +7,7 @@
 #include "Vantry/Core/TEqualOperatorCopier.h"
 #include "Vantry/Math/EParamValueCurve.h"
 #include "Vantry/Serialization/CIncrementalMemDataObject.h"
+#include "Support/NonFinite.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,6 @@ using VantryTest::TestDataStream;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Records every write as "name:kind=value", in the order written.
 class CWriteRecorder : public IWriteDataStream

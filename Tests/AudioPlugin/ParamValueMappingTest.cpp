@@ -5,6 +5,7 @@
 #include "Vantry/DataModel/Objects/ParamType.h"
 #include "Vantry/Math/EParamValueCurve.h"
 #include "Vantry/Math/IFunction.h"
+#include "Support/NonFinite.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@ using Vantry::DataModel::Objects::eParamTypeReal;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 CParamInfo MakeInfo(double min, double max, bool logarithmic = false)
 {

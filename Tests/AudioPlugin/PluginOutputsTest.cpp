@@ -27,13 +27,13 @@ STestFilterShape OneOutputCurve()
 }
 
 // The instance loop's timers run only when the test moves the clock.
-struct SDrivenClock
+struct SOutputsDrivenClock
 {
     DarwinDrivenClockScope clock;
 };
 
 // A connected instance with an outputs-updated command that counts its runs.
-struct SOutputs : SDrivenClock, SInstance
+struct SOutputs : SOutputsDrivenClock, SInstance
 {
     explicit SOutputs(const STestFilterShape& shape = OneOutputCurve()) : SInstance(shape)
     {

@@ -16,7 +16,7 @@ namespace DSP = Vantry::Audio::DSP;
 
 namespace {
 
-STestFilterShape EveryKind()
+STestFilterShape RealTimeShape()
 {
     STestFilterShape shape;
     shape.params = 4;
@@ -41,7 +41,7 @@ long AllocationsOf(F&& function)
 TEST(PluginRealTime, ABlockWithChangesAndADueHandOverAllocatesNothing)
 {
     DarwinDrivenClockScope clock;
-    SInstance s(EveryKind());
+    SInstance s(RealTimeShape());
     s.Connect();
     ASSERT_TRUE(s.settings.GetDefaultSettings().SetOutputRefreshRate(0.0));
     s.pInternals->Initialize(HostSetup(), 48000.0);
@@ -75,7 +75,7 @@ TEST(PluginRealTime, ACountedCAllocationIsSeen)
 TEST(PluginRealTime, BlocksNeverWaitForTheParameterOrHandOverLock)
 {
     DarwinDrivenClockScope clock;
-    SInstance s(EveryKind());
+    SInstance s(RealTimeShape());
     s.Connect();
     s.pInternals->Initialize(HostSetup(), 48000.0);
     CAudioPluginInternalsBase& internals = *s.pInternals;

@@ -14,6 +14,7 @@
 #include "Vantry/Math/CConstantFunction.h"
 #include "Vantry/System/CCriticalSection.h"
 #include "Vantry/System/CMTEventProvider.h"
+#include "Support/NonFinite.h"
 
 #include <limits>
 #include <memory>
@@ -28,7 +29,6 @@ using VantryTest::CNotificationCounter;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(CaptureObjectTest, EqualityFunctorsFollowEachKindsRule)
 {
@@ -188,11 +188,11 @@ TEST(CaptureObjectTest, StringStoresACopyAndTreatsNullApart)
 }
 
 // A flat curve that reports its destruction.
-class CTrackedFunction : public CConstantFunction
+class CTrackedCaptureFunction : public CConstantFunction
 {
 public:
-    CTrackedFunction(double value, int& destroyed) : CConstantFunction(value), m_destroyed(destroyed) {}
-    ~CTrackedFunction() override { ++m_destroyed; }
+    CTrackedCaptureFunction(double value, int& destroyed) : CConstantFunction(value), m_destroyed(destroyed) {}
+    ~CTrackedCaptureFunction() override { ++m_destroyed; }
     int& m_destroyed;
 };
 
@@ -218,13 +218,13 @@ TEST(CaptureObjectTest, CurveCountsEveryNewFunctionObjectAsAChange)
     // A borrowed function is held itself and never deleted.
     int destroyed = 0;
     {
-        const CTrackedFunction borrowed(4.0, destroyed);
+        const CTrackedCaptureFunction borrowed(4.0, destroyed);
         CCaptureCurve holder(&borrowed, false);
         EXPECT_EQ(&holder.GetValue(), &borrowed);
     }
     EXPECT_EQ(destroyed, 1);
     {
-        CCaptureCurve owner(new CTrackedFunction(4.0, destroyed), true);
+        CCaptureCurve owner(new CTrackedCaptureFunction(4.0, destroyed), true);
     }
     EXPECT_EQ(destroyed, 2);
 }

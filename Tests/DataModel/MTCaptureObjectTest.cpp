@@ -7,6 +7,7 @@
 #include "Vantry/DataModel/Objects/MTCaptureObjects.h"
 #include "Vantry/Math/CConstantBinaryFunction.h"
 #include "Vantry/Math/CConstantFunction.h"
+#include "Support/NonFinite.h"
 
 #include <limits>
 #include <string>
@@ -20,7 +21,6 @@ using VantryTest::CNotificationCounter;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Per kind: a write of a new value (n makes each one different), a write of a value equal
 // to the stored one, and a direct write.

@@ -6,6 +6,7 @@
 #include "Vantry/DataModel/Objects/CParamInfo.h"
 #include "Vantry/DataModel/Objects/CParamValueToText.h"
 #include "Vantry/DataModel/Objects/ParamType.h"
+#include "Support/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,6 @@ using VantryTest::TagOf;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A value-to-text that counts its live instances.
 class CCountedValueToText : public CParamValueToText

@@ -6,6 +6,7 @@
 #include "Vantry/Core/CEventProvider.h"
 #include "Vantry/DataModel/Objects/CCaptureParam.h"
 #include "Vantry/DataModel/Objects/CCaptureParamTimerProxy.h"
+#include "Support/NonFinite.h"
 
 #include <cmath>
 #include <limits>
@@ -21,7 +22,6 @@ using TestSupport::CStrictHandTimerSource;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A param on 0..10 that the "other thread" changes: writes are clamped and fire on a real
 // change; Change stores any value, NaN included, with or without a notice.

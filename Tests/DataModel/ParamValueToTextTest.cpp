@@ -6,6 +6,7 @@
 #include "Vantry/DataModel/Objects/CParamInfo.h"
 #include "Vantry/DataModel/Objects/CParamValueToText.h"
 #include "Vantry/DataModel/Objects/ParamValueText.h"
+#include "Support/NonFinite.h"
 
 #include <cmath>
 #include <cstring>
@@ -19,8 +20,6 @@ using VantryTest::CNotificationCounter;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 std::string TextOf(const IParamValueToText& valueToText, double value)
 {

@@ -6,6 +6,7 @@
 #include "Vantry/Audio/Plugin/CMIDICCSetting.h"
 #include "Vantry/DataModel/Objects/CParamValueToText.h"
 #include "Vantry/DataModel/PublishedParamWrappers.h"
+#include "Support/NonFinite.h"
 
 #include <cmath>
 #include <limits>
@@ -26,7 +27,6 @@ using VantryTest::CNotificationCounter;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kLargest = std::numeric_limits<double>::max();
 
 // An enable switch firing its event on changes only.

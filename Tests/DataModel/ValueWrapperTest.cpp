@@ -6,6 +6,7 @@
 #include "Vantry/DataModel/Objects/CStringInfo.h"
 #include "Vantry/DataModel/TCaptureValueSubStructWrapper.h"
 #include "Vantry/DataModel/TCaptureValueWrapper.h"
+#include "Support/NonFinite.h"
 
 #include <cmath>
 #include <limits>
@@ -23,7 +24,6 @@ using VantryTest::CNotificationCounter;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 enum class EMode : unsigned int { kOff, kOn, kAuto };
 

@@ -9,7 +9,7 @@
 
 #include "Vantry/GUI/CLightWidgetAdapter.h"
 
-using namespace LightWidgets;
+using namespace ::LightWidgets;
 using DragDropTest::CTestMouseEvent;
 using DragDropTest::CTextsIterator;
 using WidgetTest::WidgetWindowTest;

@@ -12,7 +12,7 @@
 #include "Vantry/Graphics/CBitmap.h"
 #include "Vantry/Graphics/CairoDrawSurface.h"
 
-using namespace LightWidgets;
+using namespace ::LightWidgets;
 
 namespace {
 

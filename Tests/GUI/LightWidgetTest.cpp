@@ -10,17 +10,17 @@
 
 #include "Support/CommandTestSupport.h"
 
-using namespace LightWidgets;
+using namespace ::LightWidgets;
 using DragDropTest::CTestMouseEvent;
 using DragDropTest::CTextsIterator;
 
 namespace {
 
 // A drop target accepting fixed formats everywhere.
-class CFormatsTarget : public IDragDropTarget
+class CFormatsDropTarget : public IDragDropTarget
 {
 public:
-    explicit CFormatsTarget(std::vector<std::string> formats) : m_Formats(std::move(formats)) {}
+    explicit CFormatsDropTarget(std::vector<std::string> formats) : m_Formats(std::move(formats)) {}
     bool HitTest(const C2DPoint&) const override { return true; }
     Containers::IConstValueIterator<const char*>* BuildSupportedTypesIterator() const override
     {
@@ -320,7 +320,7 @@ TEST_F(LightWidgetTest, MovingAndResizingInvalidateOldAndNewAreas)
 
 TEST_F(LightWidgetTest, RegistrationsFollowTheManagerExactly)
 {
-    CFormatsTarget target({"text", "url"});
+    CFormatsDropTarget target({"text", "url"});
     CDragDropSourceBase source;
     CTestLightWidget other(C2DSize(10, 10));
     parent.AddChild(&other, false, nullptr);

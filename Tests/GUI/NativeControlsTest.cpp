@@ -23,7 +23,7 @@ using Vantry::Core::C2DSize;
 
 namespace {
 
-std::vector<std::string>& Log()
+std::vector<std::string>& ControlLog()
 {
     static std::vector<std::string> log;
     return log;
@@ -32,14 +32,14 @@ std::vector<std::string>& Log()
 class CLoggingButton : public CButton
 {
 public:
-    void OnClicked() override { Log().push_back("OnClicked"); }
+    void OnClicked() override { ControlLog().push_back("OnClicked"); }
 };
 
 class CTestCheckBox : public CCheckBoxBase, public IButtonEventsHandler
 {
 public:
     IButtonEventsHandler& GetEventsHandler() override { return *this; }
-    void OnClick() override { Log().push_back(IsChecked() ? "OnClick checked" : "OnClick unchecked"); }
+    void OnClick() override { ControlLog().push_back(IsChecked() ? "OnClick checked" : "OnClick unchecked"); }
 };
 
 class CTestDropDownList : public CDropDownListWidgetBase, public IDropDownListEventsHandler
@@ -49,10 +49,10 @@ public:
     void OnSelectionBegin() override
     {
         id title = Msg<id>(GetNativeHandle(), "titleOfSelectedItem");
-        Log().push_back(std::string("Begin ") + Msg<const char*>(title, "UTF8String"));
+        ControlLog().push_back(std::string("Begin ") + Msg<const char*>(title, "UTF8String"));
     }
-    void OnSelectionChanged(int index) override { Log().push_back("Changed " + std::to_string(index)); }
-    void OnSelectionEnd() override { Log().push_back("End"); }
+    void OnSelectionChanged(int index) override { ControlLog().push_back("Changed " + std::to_string(index)); }
+    void OnSelectionEnd() override { ControlLog().push_back("End"); }
 };
 
 // A shared font whose size differs from the default font's by the given points.
@@ -71,7 +71,7 @@ protected:
     void SetUp() override
     {
         WidgetWindowTest::SetUp();
-        Log().clear();
+        ControlLog().clear();
         AppKitTestResetModal();
         host.SetSize(C2DSize(200, 100));
         ASSERT_TRUE(host.CreateNativeNSView(static_cast<NSView*>(content)));
@@ -143,15 +143,15 @@ TEST_F(NativeControlsTest, AFontMoreThanOnePointOffTheDefaultGivesTheSquareBezel
 TEST_F(NativeControlsTest, AClickRunsTheHookThenTheClickEvent)
 {
     CLoggingButton button;
-    CFunctionCommand listener([] { Log().push_back("event"); });
+    CFunctionCommand listener([] { ControlLog().push_back("event"); });
     button.GetClickEvent().AddListener(&listener);
     ASSERT_TRUE(Create(button));
     ClickOn(button);
     button.PerformClick();
-    EXPECT_EQ(Log(), (std::vector<std::string>{"OnClicked", "event", "OnClicked", "event"}));
+    EXPECT_EQ(ControlLog(), (std::vector<std::string>{"OnClicked", "event", "OnClicked", "event"}));
     button.SetEnabled(false);
     ClickOn(button);
-    EXPECT_EQ(Log().size(), 4u);
+    EXPECT_EQ(ControlLog().size(), 4u);
     Vantry::Core::ICommand* pListener = &listener;
     button.GetClickEvent().RemoveListener(pListener, false);
 }
@@ -179,13 +179,13 @@ TEST_F(NativeControlsTest, ACheckBoxClickTogglesThenRunsTheHandlerThenTheEvent)
     box.SetChecked(true); // no control yet: nothing
     ASSERT_TRUE(Create(box));
     EXPECT_FALSE(box.IsChecked());
-    CFunctionCommand listener([] { Log().push_back("event"); });
+    CFunctionCommand listener([] { ControlLog().push_back("event"); });
     box.GetClickEvent().AddListener(&listener);
     ClickOn(box);
     EXPECT_TRUE(box.IsChecked());
     ClickOn(box);
     EXPECT_FALSE(box.IsChecked());
-    EXPECT_EQ(Log(), (std::vector<std::string>{"OnClick checked", "event", "OnClick unchecked", "event"}));
+    EXPECT_EQ(ControlLog(), (std::vector<std::string>{"OnClick checked", "event", "OnClick unchecked", "event"}));
     box.SetChecked(true);
     EXPECT_TRUE(box.IsChecked());
     Vantry::Core::ICommand* pListener = &listener;
@@ -210,7 +210,7 @@ TEST_F(NativeControlsTest, ItemsNeedTheControl)
     EXPECT_EQ(list.GetSelectedItem(), 2);
     list.RemoveAllItems();
     EXPECT_EQ(list.GetItemCount(), 0);
-    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(ControlLog().empty());
 }
 
 TEST_F(NativeControlsTest, APickShowsTheTitleThenRunsTheHandlerInOrder)
@@ -221,12 +221,12 @@ TEST_F(NativeControlsTest, APickShowsTheTitleThenRunsTheHandlerInOrder)
         list.AddItem(text);
     AppKitTestScriptMenuChoice({1});
     ClickOn(list);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"Begin Mid", "Changed 1", "End"}));
+    EXPECT_EQ(ControlLog(), (std::vector<std::string>{"Begin Mid", "Changed 1", "End"}));
     EXPECT_EQ(list.GetSelectedItem(), 1);
-    Log().clear();
+    ControlLog().clear();
     AppKitTestScriptMenuDismissal();
     ClickOn(list);
-    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(ControlLog().empty());
 }
 
 TEST_F(NativeControlsTest, TabsSelectTheFirstAndKeepAnIndexOutsideTheItems)

@@ -15,7 +15,7 @@
 #include "Vantry/GUI/LightWidgets/CTextLightWidget.h"
 #include "Vantry/Graphics/CBitmap.h"
 
-using namespace LightWidgets;
+using namespace ::LightWidgets;
 using namespace Vantry::GUI::LightWidgets;
 using GraphicsTest::Pixel;
 

@@ -17,7 +17,7 @@ using ObjcTest::Msg;
 
 namespace {
 
-std::string ModuleName(const char* base)
+std::string SuffixedModuleName(const char* base)
 {
     Vantry::Core::CCharString name;
     name.Attach(MakeModuleClassName(base));
@@ -64,7 +64,7 @@ TEST(SupportClasses, ActionTargetRunsItsCommand)
     TestSupport::CFunctionCommand command([&] { ++runs; });
     id target = CreateActionTarget(&command);
     ASSERT_NE(target, nullptr);
-    EXPECT_EQ(class_getName(object_getClass(target)), ModuleName("COSXActionTarget"));
+    EXPECT_EQ(class_getName(object_getClass(target)), SuffixedModuleName("COSXActionTarget"));
     EXPECT_STREQ(TypesOf(target, "onAction:"), "v@:@");
     Msg(target, "onAction:", target);
     Msg(target, "onAction:", static_cast<id>(nullptr));
@@ -83,7 +83,7 @@ TEST(SupportClasses, MenuItemTargetPassesTheItemsIndex)
     id menu = New(MenuClass());
     id target = CreateMenuItemTarget(&listener, menu);
     ASSERT_NE(target, nullptr);
-    EXPECT_EQ(class_getName(object_getClass(target)), ModuleName("CPopupMenu_CMenuItemTarget"));
+    EXPECT_EQ(class_getName(object_getClass(target)), SuffixedModuleName("CPopupMenu_CMenuItemTarget"));
     EXPECT_STREQ(TypesOf(target, "menuItemSelected:"), "v@:@");
     EXPECT_STREQ(ivar_getTypeEncoding(class_getInstanceVariable(object_getClass(target), "m_hMenuMember")), "@");
     Msg(target, "menuItemSelected:", menu);
@@ -101,7 +101,7 @@ TEST(SupportClasses, FlippedViewClassIsMadeOncePerViewClass)
     ASSERT_NE(flipped, nullptr);
     EXPECT_EQ(GetFlippedViewClass(viewClass), flipped);
     EXPECT_EQ(class_getSuperclass(flipped), viewClass);
-    EXPECT_EQ(class_getName(flipped), ModuleName("OSXGUIUtils_Flipped_NSView"));
+    EXPECT_EQ(class_getName(flipped), SuffixedModuleName("OSXGUIUtils_Flipped_NSView"));
     EXPECT_EQ(GetFlippedViewClass(nullptr), nullptr);
 
     id view = Msg<id>(Msg<id>(reinterpret_cast<id>(flipped), "alloc"), "initWithFrame:", CGRectMake(0, 0, 10, 100));

@@ -10,7 +10,7 @@
 #include "Vantry/GUI/CLightWidgetAdapter.h"
 #include "Vantry/GUI/CTooltip.h"
 
-using namespace LightWidgets;
+using namespace ::LightWidgets;
 using WidgetTest::WidgetWindowTest;
 
 namespace {

@@ -17,7 +17,7 @@ using Core::C2DSize;
 
 namespace {
 
-Class ForeignClass()
+Class AdapterForeignClass()
 {
     return AppKitTest::Impl::ViewClass();
 }
@@ -47,13 +47,13 @@ TEST_F(WidgetAdapterTest, AForeignViewIsAdoptedOnceAndKeepsItsInstanceLayout)
     EXPECT_EQ(pAdapter->GetSize(), C2DSize(40, 30));
 
     Class adapted = object_getClass(view);
-    EXPECT_EQ(class_getSuperclass(adapted), ForeignClass());
-    EXPECT_EQ(class_getInstanceSize(adapted), class_getInstanceSize(ForeignClass()));
+    EXPECT_EQ(class_getSuperclass(adapted), AdapterForeignClass());
+    EXPECT_EQ(class_getInstanceSize(adapted), class_getInstanceSize(AdapterForeignClass()));
     const std::string name = class_getName(adapted);
     EXPECT_EQ(name.rfind("GUIWidgetAdapter_0x", 0), 0u) << name;
     EXPECT_NE(name.find("_AppKitTestProbeView"), std::string::npos) << name;
     EXPECT_EQ(class_getInstanceMethod(adapted, sel_registerName("drawRect:")),
-              class_getInstanceMethod(ForeignClass(), sel_registerName("drawRect:")))
+              class_getInstanceMethod(AdapterForeignClass(), sel_registerName("drawRect:")))
         << "the foreign view keeps drawing itself";
     Msg(view, "release");
 }
@@ -84,7 +84,7 @@ TEST_F(WidgetAdapterTest, DetachGivesTheViewItsOwnClassBack)
     auto* pAdapter = dynamic_cast<CWidgetAdapter*>(GetWidgetForView(static_cast<NSView*>(view)));
     ASSERT_NE(pAdapter, nullptr);
     pAdapter->Detach();
-    EXPECT_EQ(Msg<Class>(view, "class"), ForeignClass());
+    EXPECT_EQ(Msg<Class>(view, "class"), AdapterForeignClass());
     EXPECT_EQ(pAdapter->GetNativeHandle(), nullptr);
     EXPECT_EQ(CWidgetBase::WidgetFromNativeView(static_cast<NSView*>(view)), nullptr);
     EXPECT_EQ(pAdapter->GetSize(), C2DSize(40, 30)) << "alive, answering from its members";
@@ -93,9 +93,9 @@ TEST_F(WidgetAdapterTest, DetachGivesTheViewItsOwnClassBack)
     // The view can be adopted again; an adapter deleted while it holds its view lets it go.
     IWidget* pAgain = GetWidgetForView(static_cast<NSView*>(view));
     ASSERT_NE(pAgain, nullptr);
-    EXPECT_NE(object_getClass(view), ForeignClass());
+    EXPECT_NE(object_getClass(view), AdapterForeignClass());
     delete pAgain;
-    EXPECT_EQ(object_getClass(view), ForeignClass());
+    EXPECT_EQ(object_getClass(view), AdapterForeignClass());
     EXPECT_EQ(CWidgetBase::WidgetFromNativeView(static_cast<NSView*>(view)), nullptr);
     delete pAdapter;
     Msg(view, "release");
@@ -270,7 +270,7 @@ TEST_F(WidgetAdapterTest, ClosingAnAdapterLetsItsViewGo)
         EXPECT_EQ(Private::FindWidgetAdapter(static_cast<NSView*>(view)), nullptr);
         if (held)
         {
-            EXPECT_EQ(object_getClass(view), ForeignClass());
+            EXPECT_EQ(object_getClass(view), AdapterForeignClass());
             EXPECT_EQ(Msg<id>(view, "superview"), nil);
             Msg(view, "release");
         }

@@ -19,7 +19,7 @@ namespace {
 
 using CatalogDrawTest = RecordingTest<100, 30>;
 
-constexpr Pixel kWhite{255, 255, 255, 255};
+constexpr Pixel kCatalogWhite{255, 255, 255, 255};
 constexpr Pixel kBlack{0, 0, 0, 255};
 
 // An 8-bit grey bitmap of one level.
@@ -61,7 +61,7 @@ TEST(ImageCatalogTest, HitTestWithoutMaskCoversTheImage)
 
 TEST(ImageCatalogTest, HitTestWithMaskUsesItsLuminance)
 {
-    auto pImage = NewFilledBitmap(10, 10, kWhite);
+    auto pImage = NewFilledBitmap(10, 10, kCatalogWhite);
     struct SCase
     {
         unsigned level;
@@ -384,11 +384,11 @@ TEST(BitmapOperationsTest, ComposeImageWithMask)
         Pixel padded;
     };
     std::vector<SCase> cases;
-    cases.push_back({NewFilledBitmap(4, 3, kWhite), Pixel{40, 80, 120, 255}, Pixel{40, 80, 120, 255}});
+    cases.push_back({NewFilledBitmap(4, 3, kCatalogWhite), Pixel{40, 80, 120, 255}, Pixel{40, 80, 120, 255}});
     cases.push_back({NewFilledBitmap(4, 3, kBlack), kClear, kClear});
     // (0 + 2 x 102 + 0) / 4 = 51: colours times 51 / 255.
     cases.push_back({NewFilledBitmap(2, 2, Pixel{0, 102, 0, 255}), Pixel{8, 16, 24, 51}, kClear});
-    cases.push_back({NewFilledBitmap(6, 5, kWhite), Pixel{40, 80, 120, 255}, Pixel{40, 80, 120, 255}});
+    cases.push_back({NewFilledBitmap(6, 5, kCatalogWhite), Pixel{40, 80, 120, 255}, Pixel{40, 80, 120, 255}});
     for (const SCase& c : cases)
     {
         std::unique_ptr<CDIBBitmap> pResult(ComposeImageWithMask(*pImage, *c.pMask));

@@ -6,6 +6,7 @@
 #include "Vantry/Runtime/CObjectsFactory.h"
 #include "Vantry/Serialization/CTypeSerializer.h"
 #include "Vantry/Serialization/TRuntimeDeSerializer.h"
+#include "Support/NonFinite.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@ using VantryTest::TestDataStream;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The interface, ids and probe points of each constant class.
 template <class C>

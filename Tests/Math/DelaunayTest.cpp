@@ -1,4 +1,5 @@
 #include "Vantry/Math/DelaunayTriangulation.h"
+#include "Support/NonFinite.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,6 @@ using Index = DelaunayTriangulation::Index;
 namespace {
 
 constexpr Index kNone = DelaunayTriangulation::kNone;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 DelaunayTriangulation::SPoint PointOf(const std::vector<double>& coordinates, Index i)
 {

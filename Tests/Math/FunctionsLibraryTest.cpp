@@ -6,6 +6,7 @@
 #include "Vantry/Runtime/CObjectsFactory.h"
 #include "Vantry/Serialization/CTypeSerializer.h"
 #include "Vantry/Serialization/TRuntimeDeSerializer.h"
+#include "Support/NonFinite.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,6 @@ namespace FL = Vantry::Math::FunctionsLibrary;
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = 3.141592653589793;
 constexpr double kE = 2.718281828459045;
 constexpr double kInt32Max = 2147483647.0;

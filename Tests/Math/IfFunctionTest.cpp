@@ -7,6 +7,7 @@
 #include "Vantry/Math/CFunctionsIf.h"
 #include "Vantry/Runtime/CObjectsFactory.h"
 #include "Vantry/Serialization/CEmptyDataObject.h"
+#include "Support/NonFinite.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@ using namespace VantryTest;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr const char* kCConstantsIfId = "{549EE09F-9F56-4242-88D7-AE4A6F915E8B}";
 constexpr const char* kCFunctionsIfId = "{73BD765D-A0CB-4069-8B58-A08ABA3A88F7}";

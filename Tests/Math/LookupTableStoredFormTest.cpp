@@ -4,6 +4,7 @@
 #include "Vantry/Core/TLookupTable.h"
 #include "Vantry/Serialization/TLookupTableDeSerializer.h"
 #include "Vantry/Serialization/TLookupTableSerializer.h"
+#include "Support/NonFinite.h"
 
 #include <gtest/gtest.h>
 
@@ -168,8 +169,6 @@ class MalformedStoredTable : public testing::TestWithParam<SMalformed>
 {
 };
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 
 } // namespace
 

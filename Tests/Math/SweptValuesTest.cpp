@@ -6,6 +6,7 @@
 #include "Vantry/Math/TFunction.h"
 #include "Vantry/Serialization/CTypeSerializer.h"
 #include "Vantry/Serialization/TRuntimeDeSerializer.h"
+#include "Support/NonFinite.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,6 @@ using VantryTest::TestDataStream;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // The shared tests record numbers; the curves form records flat curves of that number
 // and is evaluated at an arbitrary y.

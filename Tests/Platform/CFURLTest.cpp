@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string ToText(CFStringRef string)
+std::string URLText(CFStringRef string)
 {
     if (!string)
         return "<null>";
@@ -26,7 +26,7 @@ std::string ToText(CFStringRef string)
 
 std::string TakeText(CFStringRef string)
 {
-    std::string text = ToText(string);
+    std::string text = URLText(string);
     if (string)
         CFRelease(string);
     return text;
@@ -75,7 +75,7 @@ TEST(CFURLTest, FilePathsRoundTripThroughPercentEncodedStrings)
         CFURLRef url = FileURL(c.path);
         ASSERT_NE(url, nullptr) << c.path;
         EXPECT_EQ(CFGetTypeID(url), CFURLGetTypeID());
-        EXPECT_EQ(ToText(CFURLGetString(url)), c.url);
+        EXPECT_EQ(URLText(CFURLGetString(url)), c.url);
         EXPECT_EQ(TakeText(CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle)), c.path);
         EXPECT_EQ(FileSystemRepresentation(url), c.path);
         CFRelease(url);
@@ -91,7 +91,7 @@ TEST(CFURLTest, FilePathsRoundTripThroughPercentEncodedStrings)
 TEST(CFURLTest, DirectoriesAndRelativePaths)
 {
     CFURLRef folder = FileURL("/tmp/folder", true);
-    EXPECT_EQ(ToText(CFURLGetString(folder)), "file:///tmp/folder/");
+    EXPECT_EQ(URLText(CFURLGetString(folder)), "file:///tmp/folder/");
     EXPECT_EQ(TakeText(CFURLCopyFileSystemPath(folder, kCFURLPOSIXPathStyle)), "/tmp/folder");
     EXPECT_EQ(TakeText(CFURLCopyPath(folder)), "/tmp/folder/");
     CFRelease(folder);
@@ -106,7 +106,7 @@ TEST(CFURLTest, DirectoriesAndRelativePaths)
     const char raw[] = "/raw/bytes path";
     CFURLRef fromBytes =
         CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(raw), 9, false);
-    EXPECT_EQ(ToText(CFURLGetString(fromBytes)), "file:///raw/byte");
+    EXPECT_EQ(URLText(CFURLGetString(fromBytes)), "file:///raw/byte");
     CFRelease(fromBytes);
 
     EXPECT_EQ(FileURL(""), nullptr);
@@ -147,12 +147,12 @@ TEST(CFURLTest, ReplacingPercentEscapes)
 {
     CFURLRef url = FileURL("/Library/Audio/Plug-Ins/Components/My Unit \xC3\xA9.component", true);
     CFStringRef path = CFURLCopyPath(url);
-    EXPECT_EQ(ToText(path), "/Library/Audio/Plug-Ins/Components/My%20Unit%20%C3%A9.component/");
+    EXPECT_EQ(URLText(path), "/Library/Audio/Plug-Ins/Components/My%20Unit%20%C3%A9.component/");
     EXPECT_EQ(TakeText(CFURLCreateStringByReplacingPercentEscapes(nullptr, path, CFSTR(""))),
               "/Library/Audio/Plug-Ins/Components/My Unit \xC3\xA9.component/");
     EXPECT_EQ(TakeText(CFURLCreateStringByReplacingPercentEscapes(nullptr, path, CFSTR(" "))),
               "/Library/Audio/Plug-Ins/Components/My%20Unit%20\xC3\xA9.component/");
-    EXPECT_EQ(TakeText(CFURLCreateStringByReplacingPercentEscapes(nullptr, path, nullptr)), ToText(path));
+    EXPECT_EQ(TakeText(CFURLCreateStringByReplacingPercentEscapes(nullptr, path, nullptr)), URLText(path));
     EXPECT_EQ(CFURLCreateStringByReplacingPercentEscapes(nullptr, CFSTR("%C3"), CFSTR("")), nullptr)
         << "not UTF-8 once decoded";
     EXPECT_EQ(CFURLCreateStringByReplacingPercentEscapes(nullptr, CFSTR("%4"), CFSTR("")), nullptr);

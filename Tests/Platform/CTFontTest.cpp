@@ -29,7 +29,7 @@ Ref<CFStringRef> Str(const std::string& text)
                                                     static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8, false));
 }
 
-std::string FamilyOf(CTFontRef font)
+std::string FontFamilyOf(CTFontRef font)
 {
     Ref<CFStringRef> family(CTFontCopyFamilyName(font));
     return ToString(family);
@@ -47,7 +47,7 @@ TEST(CTFontTest, NamedFontAnswersFamilySizeAndTraits)
 {
     Ref<CTFontRef> font = FontNamed("DejaVu Sans", 12);
     ASSERT_NE(font.get(), nullptr);
-    EXPECT_EQ(FamilyOf(font), "DejaVu Sans");
+    EXPECT_EQ(FontFamilyOf(font), "DejaVu Sans");
     EXPECT_EQ(CTFontGetSize(font), 12.0);
     EXPECT_EQ(CTFontGetSymbolicTraits(font), 0u);
     EXPECT_EQ(CFGetTypeID(font), CTFontGetTypeID());
@@ -61,7 +61,7 @@ TEST(CTFontTest, CopyWithTraitsFindsTheFaceOrAnswersNull)
     Ref<CTFontRef> font = FontNamed("DejaVu Sans", 12);
     Ref<CTFontRef> boldOblique(CTFontCreateCopyWithSymbolicTraits(font, 0, nullptr, 3, 3));
     ASSERT_NE(boldOblique.get(), nullptr);
-    EXPECT_EQ(FamilyOf(boldOblique), "DejaVu Sans");
+    EXPECT_EQ(FontFamilyOf(boldOblique), "DejaVu Sans");
     EXPECT_EQ(CTFontGetSymbolicTraits(boldOblique), 3u);
     EXPECT_EQ(CTFontGetSize(boldOblique), 12.0);
 
@@ -72,28 +72,28 @@ TEST(CTFontTest, CopyWithTraitsFindsTheFaceOrAnswersNull)
     EXPECT_EQ(CTFontGetSize(oblique), 20.0);
 
     Ref<CTFontRef> math = FontNamed("DejaVu Math TeX Gyre", 12);
-    EXPECT_EQ(FamilyOf(math), "DejaVu Math TeX Gyre");
+    EXPECT_EQ(FontFamilyOf(math), "DejaVu Math TeX Gyre");
     EXPECT_EQ(CTFontCreateCopyWithSymbolicTraits(math, 0, nullptr, 1, 1), nullptr);
 }
 
 TEST(CTFontTest, UnknownOrBadFamiliesGiveTheSubstitute)
 {
-    const std::string substitute = FamilyOf(FontNamed("sans-serif", 12));
+    const std::string substitute = FontFamilyOf(FontNamed("sans-serif", 12));
     EXPECT_EQ(substitute, "DejaVu Sans");
     Ref<CTFontRef> none(CTFontCreateWithName(nullptr, 12, nullptr));
     ASSERT_NE(none.get(), nullptr);
-    EXPECT_EQ(FamilyOf(none), substitute);
+    EXPECT_EQ(FontFamilyOf(none), substitute);
     for (const std::string& name : {std::string(), std::string("No Such Family Anywhere"), std::string(10240, 'x')})
     {
         Ref<CTFontRef> font = FontNamed(name, 12);
         ASSERT_NE(font.get(), nullptr) << name.size();
-        EXPECT_EQ(FamilyOf(font), substitute) << name.size();
+        EXPECT_EQ(FontFamilyOf(font), substitute) << name.size();
     }
     // Invalid UTF-8 makes no string, which names the default family.
     Ref<CFStringRef> invalid = Str("\xff\xfe bad");
     Ref<CTFontRef> font(CTFontCreateWithName(invalid, 12, nullptr));
     ASSERT_NE(font.get(), nullptr);
-    EXPECT_EQ(FamilyOf(font), substitute);
+    EXPECT_EQ(FontFamilyOf(font), substitute);
 }
 
 TEST(CTFontTest, UIFontIsDejaVuSansAtThirteenPoints)
@@ -101,8 +101,8 @@ TEST(CTFontTest, UIFontIsDejaVuSansAtThirteenPoints)
     Ref<CTFontRef> first(CTFontCreateUIFontForLanguage(kCTFontUIFontSystem, 0, nullptr));
     Ref<CTFontRef> second(CTFontCreateUIFontForLanguage(kCTFontUIFontSystem, 0, nullptr));
     ASSERT_NE(first.get(), nullptr);
-    EXPECT_EQ(FamilyOf(first), "DejaVu Sans");
-    EXPECT_EQ(FamilyOf(second), FamilyOf(first));
+    EXPECT_EQ(FontFamilyOf(first), "DejaVu Sans");
+    EXPECT_EQ(FontFamilyOf(second), FontFamilyOf(first));
     EXPECT_EQ(CTFontGetSize(first), 13.0);
     EXPECT_EQ(CTFontGetSymbolicTraits(first), 0u);
     EXPECT_EQ(CTFontCreateUIFontForLanguage(99, 0, nullptr), nullptr);
@@ -171,7 +171,7 @@ TEST(CTFontTest, FontsAreMadeFromSeveralThreads)
                 {
                     Ref<CTFontRef> font = FontNamed(t % 2 ? "DejaVu Serif" : "DejaVu Sans", 10 + i);
                     Ref<CTFontRef> bold(CTFontCreateCopyWithSymbolicTraits(font, 0, nullptr, 2, 2));
-                    dejaVu += FamilyOf(bold).rfind("DejaVu", 0) == 0;
+                    dejaVu += FontFamilyOf(bold).rfind("DejaVu", 0) == 0;
                 }
             });
     }

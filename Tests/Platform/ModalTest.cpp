@@ -31,7 +31,7 @@ void StopWithFive(id, SEL, id)
 }
 
 // A plain object answering "ping:" and "stopWithFive:".
-id NewTarget()
+id NewModalTarget()
 {
     static Class cls = [] {
         Class c = objc_allocateClassPair(objc_getClass("NSObject"), "ModalTestTarget", 0);
@@ -111,7 +111,7 @@ TEST_F(ModalTest, ScriptedStopWithCodeEndsTheSession)
 
 TEST_F(ModalTest, OnlyModalPanelModePerformsRunDuringTheSession)
 {
-    id target = NewTarget();
+    id target = NewModalTarget();
     AppKitTestScriptAction(AppKitModalKind::Window, [target] {
         id mainThread = Msg<id>(ClassObject("NSThread"), "mainThread");
         id defaultModes = Modes(kCFRunLoopDefaultMode);
@@ -234,7 +234,7 @@ TEST_F(ModalTest, SendActionWithNilTargetClimbsTheResponderChain)
 {
     Probe probe;
     id view = NewView(CGRectMake(0, 0, 10, 10), &probe);
-    id target = NewTarget();
+    id target = NewModalTarget();
     Msg(Msg<id>(window, "contentView"), "addSubview:", view);
     probe.acceptsFirstResponder = true;
     Msg(window, "makeKeyAndOrderFront:", static_cast<id>(nullptr));
@@ -253,7 +253,7 @@ TEST_F(ModalTest, SendActionWithNilTargetClimbsTheResponderChain)
 
 TEST_F(ModalTest, PerformOnMainThreadKeepsReceiverAndArgumentUntilItRuns)
 {
-    id target = NewTarget();
+    id target = NewModalTarget();
     id argument = String("argument");
     Msg(target, "performSelectorOnMainThread:withObject:waitUntilDone:", sel_registerName("ping:"), argument, NO);
     Msg(target, "release");

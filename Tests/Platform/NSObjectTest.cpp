@@ -82,7 +82,7 @@ protected:
     void SetUp() override { TakeLog(); }
 };
 
-using Log = std::vector<std::string>;
+using CallLog = std::vector<std::string>;
 
 } // namespace
 
@@ -99,7 +99,7 @@ TEST_F(NSObjectTest, RetainCountsAndDeallocSentAsAMessage)
     Msg(obj, "release");
     EXPECT_TRUE(TakeLog().empty());
     Msg(obj, "release");
-    EXPECT_EQ(TakeLog(), Log{"a"});
+    EXPECT_EQ(TakeLog(), CallLog{"a"});
 }
 
 TEST_F(NSObjectTest, NewSendsInitAndClassQueriesAnswer)
@@ -123,7 +123,7 @@ TEST_F(NSObjectTest, NewSendsInitAndClassQueriesAnswer)
     EXPECT_EQ(Msg<BOOL>(obj, "isEqual:", obj), YES);
     EXPECT_EQ(Msg<NSUInteger>(obj, "hash"), reinterpret_cast<NSUInteger>(obj));
     Msg(obj, "release");
-    EXPECT_EQ(TakeLog(), Log{"new"});
+    EXPECT_EQ(TakeLog(), CallLog{"new"});
 }
 
 TEST_F(NSObjectTest, ClassObjectsIgnoreRetainCounting)
@@ -146,10 +146,10 @@ TEST_F(NSObjectTest, PoolReleasesNewestFirst)
     Msg(kept, "retain");
     EXPECT_TRUE(TakeLog().empty());
     Msg(pool, "drain");
-    EXPECT_EQ(TakeLog(), (Log{"third", "second", "first"}));
+    EXPECT_EQ(TakeLog(), (CallLog{"third", "second", "first"}));
     EXPECT_EQ(Msg<NSUInteger>(kept, "retainCount"), 1u);
     Msg(kept, "release");
-    EXPECT_EQ(TakeLog(), Log{"kept"});
+    EXPECT_EQ(TakeLog(), CallLog{"kept"});
 }
 
 TEST_F(NSObjectTest, NestedPoolsDrainInOrder)
@@ -159,10 +159,10 @@ TEST_F(NSObjectTest, NestedPoolsDrainInOrder)
     id inner = NewPool();
     Msg(NewTracked("inner"), "autorelease");
     Msg(inner, "drain");
-    EXPECT_EQ(TakeLog(), Log{"inner"});
+    EXPECT_EQ(TakeLog(), CallLog{"inner"});
     Msg(NewTracked("outer again"), "autorelease");
     Msg(outer, "release");
-    EXPECT_EQ(TakeLog(), (Log{"outer again", "outer"}));
+    EXPECT_EQ(TakeLog(), (CallLog{"outer again", "outer"}));
 }
 
 TEST_F(NSObjectTest, DrainingAnOuterPoolDrainsTheInnerOnes)
@@ -172,7 +172,7 @@ TEST_F(NSObjectTest, DrainingAnOuterPoolDrainsTheInnerOnes)
     id inner = NewPool();
     Msg(NewTracked("inner"), "autorelease");
     Msg(outer, "drain");
-    EXPECT_EQ(TakeLog(), (Log{"inner", "outer"}));
+    EXPECT_EQ(TakeLog(), (CallLog{"inner", "outer"}));
     Msg(inner, "drain"); // already drained: only the pool object goes
     EXPECT_TRUE(TakeLog().empty());
 }
@@ -200,7 +200,7 @@ TEST_F(NSObjectTest, ObjectsAutoreleasedWhileDrainingGoWithThePool)
     object_setInstanceVariable(obj, "label", const_cast<char*>("chain"));
     Msg(obj, "autorelease");
     Msg(pool, "drain");
-    EXPECT_EQ(TakeLog(), (Log{"chain", "chained"}));
+    EXPECT_EQ(TakeLog(), (CallLog{"chain", "chained"}));
 }
 
 TEST_F(NSObjectTest, ThreadEndReleasesObjectsAutoreleasedWithoutAPool)
@@ -210,10 +210,10 @@ TEST_F(NSObjectTest, ThreadEndReleasesObjectsAutoreleasedWithoutAPool)
         id pool = NewPool();
         Msg(NewTracked("pooled"), "autorelease");
         Msg(pool, "drain");
-        EXPECT_EQ(TakeLog(), Log{"pooled"});
+        EXPECT_EQ(TakeLog(), CallLog{"pooled"});
     });
     worker.join();
-    EXPECT_EQ(TakeLog(), Log{"orphan"});
+    EXPECT_EQ(TakeLog(), CallLog{"orphan"});
 }
 
 TEST(NSThreadTest, MainThreadIsTheProcessFirstThread)

@@ -31,7 +31,7 @@ id Borderless(double width, double height)
     return NewWindow(CGRectMake(0, 0, width, height), NSWindowStyleMaskBorderless);
 }
 
-void Add(id window, id view)
+void AddToContent(id window, id view)
 {
     Msg(Msg<id>(window, "contentView"), "addSubview:", view);
     Msg(view, "release");
@@ -66,8 +66,8 @@ TEST_F(NSViewDisplayTest, DirtyRectanglesReachOnlyTheViewsThatMeetThemBackToFron
     id vc = NewView(CGRectMake(10, 10, 20, 20), &c);
     Msg(va, "addSubview:", vc);
     Msg(vc, "release");
-    Add(window, va);
-    Add(window, NewView(CGRectMake(60, 60, 30, 30), &b));
+    AddToContent(window, va);
+    AddToContent(window, NewView(CGRectMake(60, 60, 30, 30), &b));
     log.clear();
     Msg(window, "displayIfNeeded");
     EXPECT_EQ(log, (Log{"a drawRect:", "c drawRect:", "b drawRect:"}));
@@ -101,8 +101,8 @@ TEST_F(NSViewDisplayTest, FlippedAndUnflippedViewsDrawAtTheirOwnOrigin)
     down.markerColor = kBlueColor;
     down.flipped = true;
     id window = Borderless(40, 40);
-    Add(window, NewView(CGRectMake(0, 0, 20, 20), &up));
-    Add(window, NewView(CGRectMake(20, 20, 20, 20), &down));
+    AddToContent(window, NewView(CGRectMake(0, 0, 20, 20), &up));
+    AddToContent(window, NewView(CGRectMake(20, 20, 20, 20), &down));
     Content content(window);
     ASSERT_NE(content.surface, nullptr);
     EXPECT_EQ(content.At(1, 38), kRed) << "unflipped: (0, 0) is the bottom-left";
@@ -121,7 +121,7 @@ TEST_F(NSViewDisplayTest, ScaleTwoDoublesTheBackingStoreAndTheSnapshot)
     probe.markerColor = kRedColor;
     id window = Borderless(30, 20);
     EXPECT_EQ(Msg<double>(window, "backingScaleFactor"), 2.0);
-    Add(window, NewView(CGRectMake(0, 0, 10, 10), &probe));
+    AddToContent(window, NewView(CGRectMake(0, 0, 10, 10), &probe));
     Content content(window);
     ASSERT_NE(content.surface, nullptr);
     EXPECT_EQ(content.Width(), 60);
@@ -143,7 +143,7 @@ TEST_F(NSViewDisplayTest, RunningTheMainLoopUntilIdleDisplaysAWindowMarkedDirtyF
     Probe probe = Filled("v", kRedColor);
     id window = Borderless(20, 20);
     id view = NewView(CGRectMake(0, 0, 10, 10), &probe);
-    Add(window, view);
+    AddToContent(window, view);
     Msg(window, "orderFront:", static_cast<id>(nullptr));
     CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
     EXPECT_EQ(probe.draws, 1) << "a shown window is displayed by the loop";
@@ -168,7 +168,7 @@ TEST_F(NSViewDisplayTest, DrawingOutsideTheClipDoesNotReachTheBackingStore)
     probe.markerColor = kRedColor;
     id window = Borderless(40, 40);
     id view = NewView(CGRectMake(10, 10, 10, 10), &probe);
-    Add(window, view);
+    AddToContent(window, view);
     {
         Content content(window);
         EXPECT_EQ(content.At(15, 25), kRed);
@@ -187,8 +187,8 @@ TEST_F(NSViewDisplayTest, NegativeAndZeroSizesDrawNothing)
 {
     Probe negative = Filled("negative", kRedColor), zero = Filled("zero", kRedColor);
     id window = Borderless(20, 20);
-    Add(window, NewView(CGRectMake(5, 5, -5, -5), &negative));
-    Add(window, NewView(CGRectMake(5, 5, 0, 10), &zero));
+    AddToContent(window, NewView(CGRectMake(5, 5, -5, -5), &negative));
+    AddToContent(window, NewView(CGRectMake(5, 5, 0, 10), &zero));
     Content content(window);
     EXPECT_EQ(negative.draws, 0);
     EXPECT_EQ(zero.draws, 0);
@@ -215,7 +215,7 @@ TEST_F(NSViewDisplayTest, ViewPictureIsItsVisiblePart)
     Probe probe = Filled("v", kRedColor);
     id window = Borderless(40, 40);
     id view = NewView(CGRectMake(30, 30, 20, 20), &probe);
-    Add(window, view);
+    AddToContent(window, view);
     cairo_surface_t* picture = NSViewTestCopyContent(reinterpret_cast<NSView*>(view));
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(cairo_image_surface_get_width(picture), 10);

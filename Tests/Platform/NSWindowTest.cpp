@@ -15,7 +15,7 @@ class NSWindowTest : public AppKitTestBase
 
 constexpr NSUInteger kTitled = NSWindowStyleMaskTitled | NSWindowStyleMaskClosable;
 
-bool Equal(CGRect a, CGRect b)
+bool EqualRects(CGRect a, CGRect b)
 {
     return CGRectEqualToRect(a, b);
 }
@@ -38,14 +38,14 @@ TEST_F(NSWindowTest, FrameAndContentRectsForTitledAndUntitledStyles)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.style);
-        EXPECT_TRUE(Equal(MsgRect(cls, "frameRectForContentRect:styleMask:", c.content, c.style), c.frame));
-        EXPECT_TRUE(Equal(MsgRect(cls, "contentRectForFrameRect:styleMask:", c.frame, c.style), c.content));
+        EXPECT_TRUE(EqualRects(MsgRect(cls, "frameRectForContentRect:styleMask:", c.content, c.style), c.frame));
+        EXPECT_TRUE(EqualRects(MsgRect(cls, "contentRectForFrameRect:styleMask:", c.frame, c.style), c.content));
         id window = NewWindow(c.content, c.style);
-        EXPECT_TRUE(Equal(MsgRect(window, "frame"), c.frame));
-        EXPECT_TRUE(Equal(MsgRect(window, "frameRectForContentRect:", c.content), c.frame));
-        EXPECT_TRUE(Equal(MsgRect(window, "contentRectForFrameRect:", c.frame), c.content));
+        EXPECT_TRUE(EqualRects(MsgRect(window, "frame"), c.frame));
+        EXPECT_TRUE(EqualRects(MsgRect(window, "frameRectForContentRect:", c.content), c.frame));
+        EXPECT_TRUE(EqualRects(MsgRect(window, "contentRectForFrameRect:", c.frame), c.content));
         CGRect contentFrame = MsgRect(Msg<id>(window, "contentView"), "frame");
-        EXPECT_TRUE(Equal(contentFrame, CGRectMake(0, 0, c.content.size.width, c.content.size.height)));
+        EXPECT_TRUE(EqualRects(contentFrame, CGRectMake(0, 0, c.content.size.width, c.content.size.height)));
         Msg(window, "close");
     }
 }
@@ -54,11 +54,11 @@ TEST_F(NSWindowTest, SetFrameTopLeftPointThenFrame)
 {
     id window = NewWindow(CGRectMake(0, 0, 300, 200));
     Msg(window, "setFrameTopLeftPoint:", CGPointMake(100, 900));
-    EXPECT_TRUE(Equal(MsgRect(window, "frame"), CGRectMake(100, 678, 300, 222)));
+    EXPECT_TRUE(EqualRects(MsgRect(window, "frame"), CGRectMake(100, 678, 300, 222)));
     Msg(window, "center");
-    EXPECT_TRUE(Equal(MsgRect(window, "frame"), CGRectMake(810, 429, 300, 222)));
+    EXPECT_TRUE(EqualRects(MsgRect(window, "frame"), CGRectMake(810, 429, 300, 222)));
     Msg(window, "setContentSize:", CGSizeMake(400, 100));
-    EXPECT_TRUE(Equal(MsgRect(window, "frame"), CGRectMake(810, 429, 400, 122)));
+    EXPECT_TRUE(EqualRects(MsgRect(window, "frame"), CGRectMake(810, 429, 400, 122)));
     CGPoint screen = Msg<CGPoint>(window, "convertBaseToScreen:", CGPointMake(5, 6));
     EXPECT_EQ(screen.x, 815);
     EXPECT_EQ(screen.y, 435);
@@ -237,7 +237,7 @@ TEST_F(NSWindowTest, FrameChangesPostResizeAndMove)
     Msg(window, "setFrame:display:", CGRectMake(6, 6, 60, 60), YES);
     EXPECT_EQ(log.size(), 4u) << "move; resize; resize and move; nothing";
     CGRect content = MsgRect(Msg<id>(window, "contentView"), "frame");
-    EXPECT_TRUE(Equal(content, CGRectMake(0, 0, 60, 38)));
+    EXPECT_TRUE(EqualRects(content, CGRectMake(0, 0, 60, 38)));
     Msg(center, "removeObserver:", observer);
     Msg(observer, "release");
     Msg(window, "close");
@@ -279,9 +279,9 @@ TEST_F(NSWindowTest, ScreenAnswersItsConfiguration)
     ASSERT_EQ(Msg<NSUInteger>(screens, "count"), 1u);
     id screen = Msg<id>(screens, "objectAtIndex:", NSUInteger(0));
     EXPECT_EQ(screen, Msg<id>(ClassObject("NSScreen"), "mainScreen"));
-    EXPECT_TRUE(Equal(MsgRect(screen, "frame"), CGRectMake(0, 0, 1920, 1080)));
+    EXPECT_TRUE(EqualRects(MsgRect(screen, "frame"), CGRectMake(0, 0, 1920, 1080)));
     ASSERT_TRUE(NSScreenTestSetScreen(1440, 900, 2));
-    EXPECT_TRUE(Equal(MsgRect(screen, "frame"), CGRectMake(0, 0, 1440, 900)));
+    EXPECT_TRUE(EqualRects(MsgRect(screen, "frame"), CGRectMake(0, 0, 1440, 900)));
     EXPECT_EQ(Msg<double>(screen, "backingScaleFactor"), 2.0);
     EXPECT_FALSE(NSScreenTestSetScreen(1440, 900, 3));
     struct Case

@@ -215,7 +215,7 @@ TEST(ObjcMessageNil, MessagesToNilAnswerZero)
     Pair pair = Msg<Pair>(nothing, "swap:", Pair{1, 2});
     EXPECT_EQ(pair.first, 0);
     EXPECT_EQ(pair.second, 0);
-    EXPECT_EQ(MsgSuper<long>(nothing, objc_getClass("NSObject"), "retainCount"), 0);
+    EXPECT_EQ(ObjcTest::MsgSuper<long>(nothing, objc_getClass("NSObject"), "retainCount"), 0);
     MsgStret<Big>(nothing, "scaled:by:", Big{{1, 2, 3, 4, 5, 6, 7, 8}}, 2L); // returns, writes nothing
 }
 
@@ -225,13 +225,13 @@ namespace {
 long SubSumLongs(id self, SEL, long a, long b, long c, long d, long e, long f, long g, long h)
 {
     Class superclass = class_getSuperclass(object_getClass(self));
-    return 1000 + MsgSuper<long>(self, superclass, "sumLongs:::::::", a, b, c, d, e, f, g, h);
+    return 1000 + ObjcTest::MsgSuper<long>(self, superclass, "sumLongs:::::::", a, b, c, d, e, f, g, h);
 }
 
 Rect SubInset(id self, SEL, Rect rect, double amount)
 {
     Class superclass = class_getSuperclass(object_getClass(self));
-    Rect inner = MsgSuperStret<Rect>(self, superclass, "inset:by:", rect, amount);
+    Rect inner = ObjcTest::MsgSuperStret<Rect>(self, superclass, "inset:by:", rect, amount);
     inner.origin.x += 1000;
     return inner;
 }
@@ -239,7 +239,7 @@ Rect SubInset(id self, SEL, Rect rect, double amount)
 Point SubOffset(id self, SEL, Point point, double dx, double dy)
 {
     Class superclass = class_getSuperclass(object_getClass(self));
-    Point moved = MsgSuper<Point>(self, superclass, "offset:dx:dy:", point, dx, dy);
+    Point moved = ObjcTest::MsgSuper<Point>(self, superclass, "offset:dx:dy:", point, dx, dy);
     return {moved.x * 2, moved.y * 2};
 }
 
@@ -280,7 +280,7 @@ TEST_F(ObjcMessageDeathTest, UnknownSelectorIsReportedAndAborts)
                  "-\\[" + name + " noSuchMessage:\\]: unrecognized selector sent to instance");
     EXPECT_DEATH(Msg(AsObject(cls), "noSuchClassMessage"),
                  "\\+\\[" + name + " noSuchClassMessage\\]: unrecognized selector sent to class");
-    EXPECT_DEATH(MsgSuper(object, class_getSuperclass(cls), "sumLongs:::::::"),
+    EXPECT_DEATH(ObjcTest::MsgSuper(object, class_getSuperclass(cls), "sumLongs:::::::"),
                  "-\\[" + name + " sumLongs:::::::\\]: unrecognized selector");
     Msg(object, "release");
 }

@@ -23,7 +23,7 @@ namespace {
 
 constexpr uint64_t kMs = 1000000; // ticks of the driven clock (nanoseconds)
 
-CFStringRef Mode(NSString* mode)
+CFStringRef RunLoopMode(NSString* mode)
 {
     return reinterpret_cast<CFStringRef>(mode);
 }
@@ -196,16 +196,16 @@ TEST_F(RunLoopTimers, TimerBelongsToOneLoopUntilRemovedFromEveryMode)
     SFires& fires = Fires();
     CFRunLoopTimerRef timer = NewTimer(fires, 1.0, 1.0);
     CFRunLoopAddTimer(main, timer, kCFRunLoopDefaultMode);
-    CFRunLoopAddTimer(main, timer, Mode(NSModalPanelRunLoopMode));
+    CFRunLoopAddTimer(main, timer, RunLoopMode(NSModalPanelRunLoopMode));
     CFRunLoopAddTimer(other, timer, kCFRunLoopDefaultMode);
     EXPECT_FALSE(CFRunLoopContainsTimer(other, timer, kCFRunLoopDefaultMode));
 
     CFRunLoopRemoveTimer(main, timer, kCFRunLoopDefaultMode);
-    EXPECT_TRUE(CFRunLoopContainsTimer(main, timer, Mode(NSModalPanelRunLoopMode)));
+    EXPECT_TRUE(CFRunLoopContainsTimer(main, timer, RunLoopMode(NSModalPanelRunLoopMode)));
     CFRunLoopAddTimer(other, timer, kCFRunLoopDefaultMode);
     EXPECT_FALSE(CFRunLoopContainsTimer(other, timer, kCFRunLoopDefaultMode)) << "still in the modal-panel mode";
 
-    CFRunLoopRemoveTimer(main, timer, Mode(NSModalPanelRunLoopMode));
+    CFRunLoopRemoveTimer(main, timer, RunLoopMode(NSModalPanelRunLoopMode));
     EXPECT_EQ(1, CFGetRetainCount(timer));
     CFRunLoopAddTimer(other, timer, kCFRunLoopDefaultMode);
     EXPECT_TRUE(CFRunLoopContainsTimer(other, timer, kCFRunLoopDefaultMode));

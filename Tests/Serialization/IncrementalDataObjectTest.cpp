@@ -52,7 +52,7 @@ Snapshot Write(const TreeState& state, const CIncrementalMemDataObject* pBase = 
     return snapshot;
 }
 
-const CIncrementalMemDataObject* Child(const CIncrementalMemDataObject& object, const char* name)
+const CIncrementalMemDataObject* ChildObject(const CIncrementalMemDataObject& object, const char* name)
 {
     const CSharedDataBuffer* pCell = object.GetCell(name);
     return pCell != nullptr ? pCell->GetBuffer().GetChild() : nullptr;
@@ -200,7 +200,7 @@ TEST(IncrementalDataObject, ContextReachesChildren)
     const IWriteDataStream& writing = object;
     EXPECT_EQ(writing.GetContext(), &context);
     EXPECT_EQ(static_cast<const IReadDataStream&>(object).GetContext(), &context);
-    EXPECT_EQ(Child(*Child(object, "inner"), "leaf")->GetContext(), &context);
+    EXPECT_EQ(ChildObject(*ChildObject(object, "inner"), "leaf")->GetContext(), &context);
 }
 
 TEST(IncrementalSnapshot, WithoutBaseNeverUnchanged)
@@ -276,14 +276,14 @@ TEST(IncrementalSnapshot, NestedChangeSharesAtEveryDepth)
 
     EXPECT_EQ(snapshot->GetCell("int32"), base->GetCell("int32"));
     EXPECT_NE(snapshot->GetCell("inner"), base->GetCell("inner"));
-    const CIncrementalMemDataObject* pInner = Child(*snapshot, "inner");
-    const CIncrementalMemDataObject* pBaseInner = Child(*base, "inner");
+    const CIncrementalMemDataObject* pInner = ChildObject(*snapshot, "inner");
+    const CIncrementalMemDataObject* pBaseInner = ChildObject(*base, "inner");
     ASSERT_NE(pInner, nullptr);
     EXPECT_EQ(pInner->GetBase(), pBaseInner);
     EXPECT_EQ(pInner->GetCell("gain"), pBaseInner->GetCell("gain"));
-    const CIncrementalMemDataObject* pLeaf = Child(*pInner, "leaf");
-    EXPECT_EQ(pLeaf->GetBase(), Child(*pBaseInner, "leaf"));
-    EXPECT_NE(pLeaf->GetCell("x"), Child(*pBaseInner, "leaf")->GetCell("x"));
+    const CIncrementalMemDataObject* pLeaf = ChildObject(*pInner, "leaf");
+    EXPECT_EQ(pLeaf->GetBase(), ChildObject(*pBaseInner, "leaf"));
+    EXPECT_NE(pLeaf->GetCell("x"), ChildObject(*pBaseInner, "leaf")->GetCell("x"));
     EXPECT_EQ(ReadBack(*snapshot, MakeState()), state);
 }
 
@@ -321,8 +321,8 @@ TEST(IncrementalSnapshot, DetachedSnapshotStandsAlone)
     snapshot->SetBase(nullptr);
     EXPECT_EQ(snapshot->GetBase(), nullptr);
     EXPECT_FALSE(snapshot->IsUnchanged());
-    EXPECT_EQ(Child(*snapshot, "inner")->GetBase(), nullptr);
-    EXPECT_EQ(Child(*Child(*snapshot, "inner"), "leaf")->GetBase(), nullptr);
+    EXPECT_EQ(ChildObject(*snapshot, "inner")->GetBase(), nullptr);
+    EXPECT_EQ(ChildObject(*ChildObject(*snapshot, "inner"), "leaf")->GetBase(), nullptr);
     base.reset();
     EXPECT_EQ(ReadBack(*snapshot, MakeState()), state);
 }
@@ -460,11 +460,11 @@ TEST_F(DiffSnapshotsTest, UndoReadsOnlyWhatChanged)
     EXPECT_TRUE(out.IsIncremental());
     EXPECT_EQ(Names(out, changed), (std::vector<std::string>{"float64", "inner"}));
     EXPECT_EQ(out.GetCell("float64"), base->GetCell("float64"));
-    const CIncrementalMemDataObject* pInner = Child(out, "inner");
+    const CIncrementalMemDataObject* pInner = ChildObject(out, "inner");
     ASSERT_NE(pInner, nullptr);
     EXPECT_TRUE(pInner->IsIncremental());
     EXPECT_EQ(pInner->GetCount(), 1);
-    EXPECT_EQ(Child(*pInner, "leaf")->GetCount(), 1);
+    EXPECT_EQ(ChildObject(*pInner, "leaf")->GetCount(), 1);
 
     std::vector<std::string> log;
     EXPECT_EQ(ReadBack(out, changed, &log), older);
@@ -480,7 +480,7 @@ TEST_F(DiffSnapshotsTest, UndoOverAnAddedValueGoesWholeAtThatLevel)
     EXPECT_EQ(out.GetCount(), base->GetCount());
     EXPECT_EQ(out.GetCell("float64"), base->GetCell("float64"));
     EXPECT_EQ(out.GetCell("int32"), base->GetCell("int32"));
-    const CIncrementalMemDataObject* pInner = Child(out, "inner");
+    const CIncrementalMemDataObject* pInner = ChildObject(out, "inner");
     ASSERT_NE(pInner, nullptr);
     EXPECT_TRUE(pInner->IsIncremental());
     EXPECT_EQ(pInner->GetCount(), 1);
@@ -499,7 +499,7 @@ TEST_F(DiffSnapshotsTest, LostNestedValueMakesOnlyItsLevelComplete)
     ASSERT_TRUE(CIncrementalMemDataObject::DiffSnapshots(*base, *lostNext, out));
     EXPECT_TRUE(out.IsIncremental());
     EXPECT_EQ(out.GetCount(), 1);
-    const CIncrementalMemDataObject* pInner = Child(out, "inner");
+    const CIncrementalMemDataObject* pInner = ChildObject(out, "inner");
     ASSERT_NE(pInner, nullptr);
     EXPECT_FALSE(pInner->IsIncremental());
     EXPECT_EQ(pInner->GetCount(), 2);

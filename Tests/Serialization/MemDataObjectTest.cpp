@@ -9,6 +9,7 @@
 #include "Vantry/Serialization/CMemDataObjectWriter.h"
 #include "Vantry/Serialization/CStoredFormDepthGuard.h"
 #include "Vantry/Serialization/CXmlDataObject.h"
+#include "Support/NonFinite.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -26,7 +27,6 @@ using VantryTest::TestDataStream;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // One value of every kind, a null text and a nested object.
 void Fill(CMemDataObject& object)

@@ -1,7 +1,11 @@
-// Under ctest, every test runs in a process of its own and many run at once; with
-// VANTRY_TEST_PRIVATE_HOME set, each process moves VANTRY_HOME to a new folder inside the
-// given one, so tests that write settings or presets never see each other's files. It runs
-// before every static initializer, since some of those compute folders from the home.
+// Under ctest, a test program runs as a few processes at once, each running a share of its
+// tests; with VANTRY_TEST_PRIVATE_HOME set, each process moves VANTRY_HOME to a new folder
+// inside the given one, and empties it before every test, so tests that write settings or
+// presets never see each other's files. The move runs before every static initializer, since
+// some of those compute folders from the home; emptying keeps the folder itself, so folders
+// computed once stay valid.
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -39,5 +43,28 @@ __attribute__((destructor(101))) void RemovePrivateTestHome()
     std::error_code error;
     std::filesystem::remove_all(s_PrivateHome, error);
 }
+
+class CEmptyHomeBeforeEachTest : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(s_PrivateHome, error), end; !error && it != end;
+             it.increment(error))
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(it->path(), ignored);
+        }
+    }
+};
+
+const bool s_bEmptiesHome = []
+{
+    if (s_PrivateHome[0] == 0)
+        return false;
+    ::testing::UnitTest::GetInstance()->listeners().Append(new CEmptyHomeBeforeEachTest);
+    return true;
+}();
 
 } // namespace

@@ -82,8 +82,8 @@ TEST(LockedNamedRegistryTest, FindersNeverSeeAHalfInsertedEntry)
 class CAdapter : public IObjectAdapter
 {
 public:
-    CAdapter(std::string& log, char id, CLockedPointerList* pLeaveOnDetach = nullptr)
-        : m_Log(log), m_Id(id), m_pLeaveOnDetach(pLeaveOnDetach)
+    CAdapter(std::string& log, char tag, CLockedPointerList* pLeaveOnDetach = nullptr)
+        : m_Log(log), m_Id(tag), m_pLeaveOnDetach(pLeaveOnDetach)
     {
     }
     void Detach() override

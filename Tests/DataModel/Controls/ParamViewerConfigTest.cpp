@@ -4,6 +4,7 @@
 #include "DataModel/DescriptionTestSupport.h"
 #include "Vantry/DataModel/Controls/CParamViewerConfig.h"
 #include "Vantry/Math/TFunction.h"
+#include "Support/NonFinite.h"
 
 #include <climits>
 #include <cmath>
@@ -17,8 +18,6 @@ using VantryTest::MakeParamInfo;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 using ConfigSetup = std::function<void(CParamViewerConfig&)>;
 

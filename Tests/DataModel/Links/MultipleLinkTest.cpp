@@ -8,6 +8,7 @@
 #include "Vantry/DataModel/Objects/CMultipleCaptureParamLink.h"
 #include "Vantry/DataModel/Objects/CMultipleCaptureStringLink.h"
 #include "Vantry/Math/TFunctionsOperation.h"
+#include "Support/NonFinite.h"
 
 #include <limits>
 #include <memory>
@@ -20,7 +21,6 @@ using VantryTest::SetUpRealParam;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct SRange
 {

@@ -4,6 +4,7 @@
 #include "Vantry/AppEngine/Formula/CFunctionFormulaBuilder.h"
 #include "Vantry/DataModel/Objects/CCaptureParamLink.h"
 #include "Vantry/Math/EParamValueCurve.h"
+#include "Support/NonFinite.h"
 
 #include <functional>
 #include <limits>
@@ -15,7 +16,6 @@ using VantryTest::SetUpRealParam;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using LinkSetup = std::function<void(CCaptureParamLink&)>;
 
