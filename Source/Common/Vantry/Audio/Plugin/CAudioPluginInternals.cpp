@@ -1121,9 +1121,10 @@ bool CAudioPluginInternalsBase::MakeOutputCCMessage(int index, MIDI::IMIDIEvent&
 void CAudioPluginInternalsBase::SetOutputRefreshRate(double rate)
 {
     m_OutputClock.SetRefreshRate(rate);
-    Core::CAutoLock lock(m_DSPLock);
+    LockDSP();
     if (m_pDSP != nullptr && m_pDSP->GetOutputDataSync() != nullptr)
         m_pDSP->GetOutputDataSync()->SetRefreshRate(rate);
+    UnlockDSP();
 }
 
 void CAudioPluginInternalsBase::CollectGarbage(bool customProperties)
@@ -1555,11 +1556,17 @@ void CAudioPluginInternalsBase::OnOutputCCSettingsChanged()
 
 void CAudioPluginInternalsBase::OnOutputRefreshRateChanged()
 {
-    SetOutputRefreshRate(m_StaticSettings.GetDefaultSettings().GetOutputRefreshRate());
+    // Any thread, while blocks run: the clocks' owner applies the rate (GetOutputClock).
+    m_RequestedRefreshRate.store(m_StaticSettings.GetDefaultSettings().GetOutputRefreshRate(),
+        std::memory_order_relaxed);
+    m_bRefreshRateRequested.store(true, std::memory_order_release);
 }
 
 DSP::IOutputDataSync& CAudioPluginInternalsBase::GetOutputClock()
 {
+    if (m_bRefreshRateRequested.load(std::memory_order_relaxed) &&
+        m_bRefreshRateRequested.exchange(false, std::memory_order_acquire))
+        SetOutputRefreshRate(m_RequestedRefreshRate.load(std::memory_order_relaxed));
     DSP::IOutputDataSync* pOwn = m_pDSP != nullptr ? m_pDSP->GetOutputDataSync() : nullptr;
     return pOwn != nullptr ? *pOwn : m_OutputClock;
 }
@@ -1685,6 +1692,17 @@ void CAudioPluginInternalsBase::EndBlock(int frames)
     if (m_pDSP == nullptr || m_pDSP->GetOutputDataSync() == nullptr)
         m_OutputClock.AddSamples(frames);
     CountDown(frames);
+}
+
+void CAudioPluginInternalsBase::ResetDSP()
+{
+    if (m_pDSP == nullptr)
+        return;
+    m_ProcessingLock.Lock();
+    LockDSP();
+    m_pDSP->Reset();
+    UnlockDSP();
+    m_ProcessingLock.Unlock();
 }
 
 void CAudioPluginInternalsBase::ReleaseBlock()
