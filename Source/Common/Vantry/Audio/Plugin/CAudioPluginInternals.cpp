@@ -1562,11 +1562,16 @@ void CAudioPluginInternalsBase::OnOutputRefreshRateChanged()
     m_bRefreshRateRequested.store(true, std::memory_order_release);
 }
 
-DSP::IOutputDataSync& CAudioPluginInternalsBase::GetOutputClock()
+void CAudioPluginInternalsBase::ApplyRequestedRefreshRate()
 {
     if (m_bRefreshRateRequested.load(std::memory_order_relaxed) &&
         m_bRefreshRateRequested.exchange(false, std::memory_order_acquire))
         SetOutputRefreshRate(m_RequestedRefreshRate.load(std::memory_order_relaxed));
+}
+
+DSP::IOutputDataSync& CAudioPluginInternalsBase::GetOutputClock()
+{
+    ApplyRequestedRefreshRate();
     DSP::IOutputDataSync* pOwn = m_pDSP != nullptr ? m_pDSP->GetOutputDataSync() : nullptr;
     return pOwn != nullptr ? *pOwn : m_OutputClock;
 }
@@ -1741,6 +1746,8 @@ void CAudioPluginInternalsBase::Initialize(const CProcessingSetup& setup, double
     m_bAudioProcessed.store(true, std::memory_order_release);
     m_ProcessingLock.Lock();
     m_ProcessingLock.SetValue(true);
+    // The clocks are this thread's now: a rate changed before applies to the new sample rate.
+    ApplyRequestedRefreshRate();
 
     const int maxBlockSize = std::max(0, setup.maxBlockSize);
     m_SampleRate.SetValue(sampleRate);

@@ -295,6 +295,8 @@ private:
     void DecideDefaultPresetMode();
     // Applies the rate to the internals' output clock and the DSP's own.
     void SetOutputRefreshRate(double rate);
+    // The rate last requested by the global settings' listener, once; by the clocks' owner.
+    void ApplyRequestedRefreshRate();
     // Copies the global controller settings of one side while that side follows them.
     void FollowGlobalCCSettings(bool inputs);
     // One garbage collection over the input factories; custom properties only when asked.
