@@ -9,11 +9,13 @@
 #include <elf.h>
 #include <objc/runtime.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -205,4 +207,52 @@ TEST(AUPlugBundleTest, TheReportedDefaultFollowsTheFactoryDefaultPreset)
         EXPECT_EQ(AudioUnitGetParameter(unit.unit, speed, kAudioUnitScope_Global, 0, &value), noErr);
         EXPECT_FLOAT_EQ(value, 0.75f);
     }
+}
+
+// The host resets the real bundle's instance from its main thread while a render thread renders
+// it: the reset waits for the block in progress, and the block sees the reset whole.
+TEST(AUPlugBundleTest, ResetsFromTheMainThreadWhileAThreadRenders)
+{
+    AudioComponent component = BundleComponent();
+    ASSERT_NE(component, nullptr);
+    AUTest::CDrivenMainLoop loop;
+    AUTest::CUnit unit(component);
+    ASSERT_EQ(unit.status, noErr);
+    for (AudioUnitScope scope : {kAudioUnitScope_Input, kAudioUnitScope_Output})
+        ASSERT_EQ(AUTest::SetFormat(unit, scope, AUTest::FloatFormat(2, false, 48000.0)), noErr);
+    float input = 0.25f;
+    ASSERT_EQ(AUTest::SetInputCallback(unit, AUTest::FillInput, &input), noErr);
+    ASSERT_EQ(AudioUnitInitialize(unit), noErr);
+
+    constexpr UInt32 kBlock = 256;
+    std::atomic<bool> started{false};
+    std::atomic<int> failures{0};
+    std::thread render([&] {
+        AUTest::CBuffers buffers(2, kBlock, false);
+        for (int block = 0; block < 1500; ++block)
+        {
+            AudioUnitRenderActionFlags flags = 0;
+            const AudioTimeStamp stamp = AUTest::TimeStamp(static_cast<Float64>(block) * kBlock);
+            if (AudioUnitRender(unit, &flags, &stamp, 0, kBlock, buffers.list()) != noErr)
+                ++failures;
+            started = true;
+        }
+    });
+    while (!started)
+        std::this_thread::yield();
+    for (int reset = 0; reset < 300; ++reset)
+        EXPECT_EQ(AudioUnitReset(unit, kAudioUnitScope_Global, 0), noErr);
+    render.join();
+    EXPECT_EQ(failures.load(), 0);
+
+    // After a reset the same time stamp renders again.
+    AUTest::CBuffers buffers(2, kBlock, false);
+    AudioUnitRenderActionFlags flags = 0;
+    const AudioTimeStamp stamp = AUTest::TimeStamp(0.0);
+    EXPECT_EQ(AudioUnitRender(unit, &flags, &stamp, 0, kBlock, buffers.list()), noErr);
+    EXPECT_EQ(Plug(unit)->GetLastRenderedSampleTime(), 0.0);
+    EXPECT_EQ(AudioUnitReset(unit, kAudioUnitScope_Global, 0), noErr);
+    EXPECT_EQ(Plug(unit)->GetLastRenderedSampleTime(), -1.0);
+    EXPECT_EQ(AudioUnitUninitialize(unit), noErr);
+    loop.Run();
 }

@@ -800,3 +800,52 @@ TEST(AUPlugRealTimeTest, SixteenInstancesRenderWithoutAllocating)
     EXPECT_EQ(allocations, 0);
     EXPECT_GT(sent.load(), 0);
 }
+
+// The host resets the analyser and restores its state from the main thread while the render
+// thread renders it: once warmed up, the render thread allocates nothing.
+TEST(AUPlugRealTimeTest, ResetsAndStateRestoresOnTheHostsThreadCostTheRenderThreadNoAllocation)
+{
+    constexpr UInt32 kBlock = 512;
+    AUTest::CDrivenMainLoop loop;
+    AUTest::CUnit unit(PlugComponent());
+    ASSERT_EQ(unit.status, noErr);
+    const AudioStreamBasicDescription format = AUTest::FloatFormat(2, false);
+    ASSERT_EQ(AUTest::SetFormat(unit, kAudioUnitScope_Input, format), noErr);
+    ASSERT_EQ(AUTest::SetFormat(unit, kAudioUnitScope_Output, format), noErr);
+    float input = 0.25f;
+    ASSERT_EQ(AUTest::SetInputCallback(unit, AUTest::FillInput, &input), noErr);
+    ASSERT_EQ(AudioUnitInitialize(unit), noErr);
+    CFPropertyListRef state = AUTest::SaveClassInfo(unit);
+    ASSERT_NE(state, nullptr);
+
+    AUTest::CBuffers buffers(2, kBlock, false);
+    std::atomic<bool> warm{false};
+    std::atomic<bool> failed{false};
+    TestSupport::g_nAllocations = 0;
+    std::thread audio([&] {
+        for (int block = 0; block < 600; ++block)
+        {
+            // The first blocks size what the instance keeps; counting starts after them.
+            TestSupport::t_bCountingThisThread = block >= 100;
+            AudioUnitRenderActionFlags flags = 0;
+            const AudioTimeStamp stamp = AUTest::TimeStamp(static_cast<Float64>(block) * kBlock);
+            if (AudioUnitRender(unit, &flags, &stamp, 0, kBlock, buffers.list()) != noErr)
+                failed = true;
+            TestSupport::t_bCountingThisThread = false;
+            warm = block >= 100;
+        }
+    });
+    while (!warm)
+        std::this_thread::yield();
+    for (int round = 0; round < 60; ++round)
+    {
+        EXPECT_EQ(AudioUnitReset(unit, kAudioUnitScope_Global, 0), noErr);
+        EXPECT_EQ(AUTest::RestoreClassInfo(unit, state), noErr);
+    }
+    audio.join();
+    const long allocations = TestSupport::g_nAllocations.load();
+    CFRelease(state);
+    loop.Run();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(allocations, 0);
+}

@@ -1,9 +1,11 @@
 #include "AttributesTestSupport.h"
 #include "ModelElementsTestSupport.h"
 
+#include "Vantry/AppEngine/CActionTrigger.h"
 #include "Vantry/AppEngine/ICustomAction.h"
 #include "Vantry/AppEngine/ICustomActionFactory.h"
 #include "Vantry/Core/ICapture.h"
+#include "Vantry/DataModel/Objects/CAction.h"
 #include "Vantry/DataModel/Objects/CCaptureParam.h"
 #include "Vantry/DataModel/Objects/IAction.h"
 
@@ -465,6 +467,58 @@ TEST_F(ModelActionElements, APostedRunOutlivingItsTriggerDoesNothingAndGivesTheG
         capture.Reset();
         ClearAll();
     }
+}
+
+// An action may destroy its own trigger, or the model that owns the trigger (a "close" or a
+// reload of the skin): the run touches nothing of the trigger afterwards, and the destroyed
+// trigger has given the gesture's capture level back.
+TEST_F(ModelActionElements, AnActionMayDestroyItsTriggerOrItsModel)
+{
+    Vantry::Core::CEventProvider event;
+    {
+        auto* pTrigger = new Vantry::AppEngine::CActionTrigger(nullptr, &capture);
+        Vantry::DataModel::Objects::CAction action(new TestSupport::CFunctionCommand([&] {
+            delete pTrigger;
+            pTrigger = nullptr;
+        }),
+            true);
+        pTrigger->SetEventProvider(&event);
+        pTrigger->SetAction(&action);
+        capture.BeginCapture();
+        event.Notify();
+        EXPECT_EQ(pTrigger, nullptr);
+        EXPECT_EQ(capture.count, 1) << "the trigger's level was given back";
+        capture.EndCapture();
+        EXPECT_EQ((std::pair{capture.begins, capture.ends}), (std::pair{1, 1}));
+        event.Notify();
+        capture.Reset();
+    }
+
+    auto* pModel = new CSkinModel(&timer, nullptr, nullptr, &modelLog);
+    Vantry::DataModel::Objects::CAction close(new TestSupport::CFunctionCommand([&] {
+        runs.push_back("close");
+        delete pModel;
+        pModel = nullptr;
+    }),
+        true);
+    pModel->AddEventProvider("e", &event, nullptr, 0);
+    pModel->AddAction("close", &close, nullptr, 0);
+    {
+        CSkinModelFactory factory(&log, &parser, pModel, nullptr);
+        factory.SetSkinUI(&capture);
+        ASSERT_TRUE(factory.ParseModel(
+            folder.MakeFile("closing.xml", R"X(<MODEL><ACTION_TRIGGER action_id="close" event_id="e"/></MODEL>)X")
+                .c_str(),
+            false));
+    }
+    capture.BeginCapture();
+    event.Notify();
+    EXPECT_EQ(pModel, nullptr);
+    EXPECT_EQ(runs, Texts{"close"});
+    EXPECT_EQ(capture.count, 1);
+    capture.EndCapture();
+    event.Notify();
+    EXPECT_EQ(runs, Texts{"close"});
 }
 
 TEST_F(ModelActionElements, Timers)

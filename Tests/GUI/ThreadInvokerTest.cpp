@@ -208,6 +208,38 @@ TEST_F(ThreadInvoker, DestructionDropsPendingCommands)
     EXPECT_EQ("", m_Trace.Get());
 }
 
+// An object that embeds an invoker, as windows and widgets do.
+struct SInvokerOwner
+{
+    COSXThreadInvoker invoker{Main()};
+};
+
+// A posted command that destroys the invoker's owner ends the run without touching the
+// invoker again; the commands still pending are dropped unrun.
+TEST_F(ThreadInvoker, ACommandMayDestroyItsInvokersOwnerOnBothPaths)
+{
+    for (const bool detach : {false, true})
+    {
+        SCOPED_TRACE(detach ? "ExecutePendingAndDetach" : "Run");
+        const std::string before = m_Trace.Get();
+        auto* pOwner = new SInvokerOwner;
+        std::atomic<bool> lastDeleted{false};
+        ASSERT_TRUE(pOwner->invoker.InvokeAsync(Step("a"), true));
+        ASSERT_TRUE(pOwner->invoker.InvokeAsync(new CFunctionCommand([&] {
+            m_Trace.Add("close");
+            delete pOwner;
+            pOwner = nullptr;
+        }), true));
+        ASSERT_TRUE(pOwner->invoker.InvokeAsync(Step("b", &lastDeleted), true));
+        if (detach)
+            pOwner->invoker.ExecutePendingAndDetach();
+        CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+        EXPECT_EQ(pOwner, nullptr);
+        EXPECT_EQ(before + "aclose", m_Trace.Get());
+        EXPECT_TRUE(lastDeleted);
+    }
+}
+
 // A no-op that counts its runs and deletions.
 class CCountedCommand : public Vantry::Core::ICommand
 {

@@ -729,6 +729,62 @@ TEST_F(WindowTest, DestroyingAnOpenWindowClosesItsNativeWindow)
     EXPECT_EQ(AppKitTestWindowCount(), windows);
 }
 
+// A listener of the closing events, or a command flushed from the invoker while closing,
+// destroys the window: the window is destroyed once and nothing touches it afterwards.
+TEST_F(WindowTest, AWindowMayBeDestroyedFromItsOwnClosingEvents)
+{
+    enum class EWhere
+    {
+        UserCloseEvent,
+        FlushedCommand,
+        CloseEvent
+    };
+    for (const EWhere where : {EWhere::UserCloseEvent, EWhere::FlushedCommand, EWhere::CloseEvent})
+    {
+        for (const bool button : {true, false})
+        {
+            if (where == EWhere::UserCloseEvent && !button)
+                continue;
+            SCOPED_TRACE(static_cast<int>(where) * 2 + (button ? 1 : 0));
+            const size_t windows = AppKitTestWindowCount();
+            auto* pWindow = new CTestWindow;
+            ASSERT_TRUE(pWindow->Create(static_cast<NSWindow*>(nullptr)));
+            int destroyed = 0;
+            int closedAfter = 0;
+            CFunctionCommand onDestroyed([&] { ++destroyed; });
+            CFunctionCommand destroy([&] {
+                delete pWindow;
+                pWindow = nullptr;
+            });
+            CFunctionCommand later([&] { ++closedAfter; });
+            pWindow->GetDestroyEvent().AddListener(&onDestroyed);
+            switch (where)
+            {
+            case EWhere::UserCloseEvent:
+                pWindow->GetUserCloseEvent().AddListener(&destroy);
+                break;
+            case EWhere::FlushedCommand:
+                ASSERT_TRUE(pWindow->GetThreadInvoker().InvokeAsync(&destroy, false));
+                break;
+            case EWhere::CloseEvent:
+                pWindow->GetCloseEvent().AddListener(&destroy);
+                break;
+            }
+            // A listener after the destroying one is not run on a destroyed window.
+            pWindow->GetCloseEvent().AddListener(&later);
+            if (button)
+                EXPECT_TRUE(NSWindowTestPressCloseButton(static_cast<NSWindow*>(pWindow->Native())));
+            else
+                pWindow->Close();
+            EXPECT_EQ(pWindow, nullptr);
+            EXPECT_EQ(destroyed, 1);
+            EXPECT_EQ(closedAfter, 0);
+            RunUntilIdle();
+            EXPECT_EQ(AppKitTestWindowCount(), windows);
+        }
+    }
+}
+
 TEST_F(WindowTest, AModalRunMayDestroyItsWindow)
 {
     auto window = std::make_unique<CTestWindow>();

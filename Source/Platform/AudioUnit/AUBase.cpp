@@ -763,7 +763,7 @@ OSStatus AUBase::DoInitialize()
         for (UInt32 i = 0; i < scope->GetNumberOfElements(); ++i)
             if (AUIOElement* io = scope->GetIOElement(i))
                 io->AllocateBuffer(mMaxFramesPerSlice);
-    mLastRenderedSampleTime = -1.0;
+    mLastRenderedSampleTime.store(-1.0, std::memory_order_relaxed);
     mInitialized.store(true, std::memory_order_release);
     return noErr;
 }
@@ -782,7 +782,7 @@ void AUBase::DoCleanup()
 
 OSStatus AUBase::DoReset(AudioUnitScope scope, AudioUnitElement element)
 {
-    mLastRenderedSampleTime = -1.0;
+    mLastRenderedSampleTime.store(-1.0, std::memory_order_relaxed);
     return Reset(scope, element);
 }
 
@@ -1010,9 +1010,9 @@ bool AUBase::InRenderThread()
 
 bool AUBase::NeedsToRender(const AudioTimeStamp& timeStamp)
 {
-    if (timeStamp.mSampleTime == mLastRenderedSampleTime)
+    if (timeStamp.mSampleTime == mLastRenderedSampleTime.load(std::memory_order_relaxed))
         return false;
-    mLastRenderedSampleTime = timeStamp.mSampleTime;
+    mLastRenderedSampleTime.store(timeStamp.mSampleTime, std::memory_order_relaxed);
     mCurrentRenderTime = timeStamp;
     return true;
 }

@@ -142,7 +142,7 @@ public:
     // True (and the time stamp stored as the current render time) when the sample time
     // differs from the last rendered one.
     bool NeedsToRender(const AudioTimeStamp& timeStamp);
-    Float64 GetLastRenderedSampleTime() const { return mLastRenderedSampleTime; }
+    Float64 GetLastRenderedSampleTime() const { return mLastRenderedSampleTime.load(std::memory_order_relaxed); }
     const AudioTimeStamp& CurrentRenderTime() const { return mCurrentRenderTime; }
     void SetCurrentRenderTime(const AudioTimeStamp& timeStamp) { mCurrentRenderTime = timeStamp; }
     OSStatus AddRenderNotification(AURenderCallback proc, void* refCon);
@@ -190,7 +190,8 @@ private:
     UInt32 mInitNumGroupEls;
     bool mElementsCreated = false;
     UInt32 mMaxFramesPerSlice = kDefaultMaxFramesPerSlice;
-    Float64 mLastRenderedSampleTime = -1.0;
+    // Written by the render thread and by a reset on the host's thread.
+    std::atomic<Float64> mLastRenderedSampleTime{-1.0};
     AudioTimeStamp mCurrentRenderTime{};
     HostCallbackInfo mHostCallbackInfo{};
     AUPreset mCurrentPreset{-1, nullptr};

@@ -100,7 +100,14 @@ void CActionTrigger::RunAction()
         // NaN counts as 0.
         const bool run = !m_pCondition || (m_pCondition->GetValue() != 0 && !std::isnan(m_pCondition->GetValue()));
         if (run)
+        {
+            // The action may destroy this trigger (a "close" or a reload of its model): its
+            // destruction has given the capture levels back, and nothing of it is touched.
+            const System::CLivenessToken::CShare liveness = m_Liveness.GetShare();
             m_pAction->Execute();
+            if (!liveness.IsAlive())
+                return;
+        }
     }
     if (m_pSkinUI && m_nCaptures > 0)
     {

@@ -2,10 +2,20 @@
 
 namespace Vantry::Core {
 
+// One walk of Notify, on the notifying thread's stack; walks nest through pOuter.
+struct CEventProvider::SWalk
+{
+    SWalk* pOuter;
+    // Set by the destructor: a listener destroyed the provider during the walk.
+    bool bDestroyed;
+};
+
 CEventProvider::CEventProvider() = default;
 
 CEventProvider::~CEventProvider()
 {
+    for (SWalk* pWalk = m_pWalk; pWalk; pWalk = pWalk->pOuter)
+        pWalk->bDestroyed = true;
     SEntry* pEntry = m_pFirst;
     while (pEntry) {
         SEntry* pNext = pEntry->pNext;
@@ -59,6 +69,8 @@ void CEventProvider::Notify()
     }
     // A nested walk restarts from the first entry and leaves the walk position at the end,
     // which ends the outer walk once the running listener returns.
+    SWalk walk{m_pWalk, false};
+    m_pWalk = &walk;
     m_pWalkNext = m_pFirst;
     while (m_pWalkNext) {
         SEntry* pEntry = m_pWalkNext;
@@ -67,11 +79,15 @@ void CEventProvider::Notify()
             continue;
         pEntry->bRunning = true;
         pEntry->pCommand->Execute();
-        // A running entry is never freed, so it is still valid here.
+        // A listener that destroyed the provider ends the walk; nothing of it is touched.
+        if (walk.bDestroyed)
+            return;
+        // A running entry is never freed otherwise, so it is still valid here.
         pEntry->bRunning = false;
         if (pEntry->bRemoved)
             Unlink(pEntry);
     }
+    m_pWalk = walk.pOuter;
 }
 
 bool CEventProvider::EnableNotifications(bool enable)

@@ -8,7 +8,8 @@ namespace Vantry::Core {
 // The observer list: listeners run in registration order in the notifying thread; a
 // listener still running is not re-entered; a notification made from inside a listener
 // walks the list itself and ends the outer walk; listeners may add or remove themselves
-// or others during a walk; a disabled provider only counts what it swallowed.
+// or others during a walk, or destroy the provider, which ends every walk; a disabled
+// provider only counts what it swallowed.
 // Not thread-safe: it belongs to the thread of its owner.
 class CEventProvider : public virtual IEventProvider, public virtual INotify
 {
@@ -47,6 +48,8 @@ private:
         bool bRemoved;
     };
 
+    struct SWalk;
+
     void Append(ICommand* pCommand) const;
     void RemoveEntry(SEntry* pEntry);
     void Unlink(SEntry* pEntry);
@@ -56,6 +59,8 @@ private:
     mutable SEntry* m_pLast = nullptr;
     // The entry the current walk visits next; shared by nested walks.
     SEntry* m_pWalkNext = nullptr;
+    // The innermost walk running, told when a listener destroys the provider.
+    SWalk* m_pWalk = nullptr;
     int m_nSwallowed = 0;
     bool m_bEnabled = true;
 };

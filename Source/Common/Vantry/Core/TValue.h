@@ -3,6 +3,7 @@
 #include "Vantry/Core/TIValue.h"
 #include "Vantry/Core/TOwnership.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -23,6 +24,22 @@ public:
 
 private:
     T m_value{};
+};
+
+// Storage of a value passed by copy that one thread reads while another writes it.
+template <class T>
+class TAtomicValueStorage
+{
+public:
+    using Stored = T;
+
+    T Get() const { return m_value.load(std::memory_order_relaxed); }
+    Stored GetStored() const { return Get(); }
+    bool CanCompare() const { return true; }
+    void Store(T value) { m_value.store(value, std::memory_order_relaxed); }
+
+private:
+    std::atomic<T> m_value{};
 };
 
 // Storage of a text: an owned heap copy (length + 1 bytes), or null.

@@ -1,5 +1,7 @@
 #include "Vantry/GUI/COSXThreadInvoker.h"
 
+#include <atomic>
+
 #include <Foundation/NSRunLoop.h>
 #include <AppKit/NSApplication.h>
 
@@ -35,10 +37,14 @@ void Release(id object)
 } // namespace
 
 // Shared by the invoker and the tickets of its callback objects; cleared when the invoker goes.
+// The invoker's own locks live here too, so that a run whose command destroys the invoker (its
+// owner closing) can still release them.
 struct COSXThreadInvoker::SLiveness
 {
     System::CCriticalSection lock;
-    COSXThreadInvoker* pInvoker = nullptr;
+    std::atomic<COSXThreadInvoker*> pInvoker{nullptr};
+    System::CCriticalSection setLock;
+    System::CCriticalSection runLock;
 };
 
 // What a callback object knows of its post.
@@ -50,7 +56,7 @@ struct COSXThreadInvoker::STicket
 
 COSXThreadInvoker::COSXThreadInvoker(NSThread* pTargetThread) : m_pLiveness(std::make_shared<SLiveness>())
 {
-    m_pLiveness->pInvoker = this;
+    m_pLiveness->pInvoker.store(this);
     SetTargetThread(pTargetThread);
 }
 
@@ -58,7 +64,7 @@ COSXThreadInvoker::~COSXThreadInvoker()
 {
     {
         CAutoLock lock(m_pLiveness->lock);
-        m_pLiveness->pInvoker = nullptr;
+        m_pLiveness->pInvoker.store(nullptr);
     }
     ClearPending();
     SetTargetThread(nil);
@@ -95,7 +101,7 @@ bool COSXThreadInvoker::InvokeAsync(ICommand* pCommand, bool owned)
 bool COSXThreadInvoker::IsInvokerThread() const
 {
     id current = CurrentThread();
-    CAutoLock lock(m_SetLock);
+    CAutoLock lock(m_pLiveness->setLock);
     return m_TargetThread && m_TargetThread == current;
 }
 
@@ -103,7 +109,7 @@ void COSXThreadInvoker::SetTargetThread(NSThread* pThread)
 {
     id previous = nil;
     {
-        CAutoLock lock(m_SetLock);
+        CAutoLock lock(m_pLiveness->setLock);
         previous = m_TargetThread;
         m_TargetThread = pThread ? ObjCSend<id>(pThread, Selector("retain")) : nil;
     }
@@ -117,7 +123,7 @@ bool COSXThreadInvoker::Post(ICommand* pCommand, bool owned, bool wait)
         return false;
     id target = nil;
     {
-        CAutoLock lock(m_SetLock);
+        CAutoLock lock(m_pLiveness->setLock);
         if (m_TargetThread)
             target = ObjCSend<id>(m_TargetThread, Selector("retain"));
     }
@@ -137,7 +143,7 @@ bool COSXThreadInvoker::Post(ICommand* pCommand, bool owned, bool wait)
     auto* pCall = new SPendingCall{pCommand, owned, wait ? &ran : nullptr};
     uint64_t sequence = 0;
     {
-        CAutoLock lock(m_SetLock);
+        CAutoLock lock(m_pLiveness->setLock);
         sequence = m_nNextSequence++;
         m_Pending.emplace(sequence, pCall);
     }
@@ -165,7 +171,7 @@ bool COSXThreadInvoker::Post(ICommand* pCommand, bool owned, bool wait)
     // A perform that the system dropped (its thread has ended) leaves the record pending.
     SPendingCall* pDropped = nullptr;
     {
-        CAutoLock lock(m_SetLock);
+        CAutoLock lock(m_pLiveness->setLock);
         auto found = m_Pending.find(sequence);
         if (found != m_Pending.end())
         {
@@ -197,7 +203,7 @@ void COSXThreadInvoker::OnCallback(id self, SEL)
     {
         // Held while the command runs, so that the invoker cannot go meanwhile.
         CAutoLock lock(pTicket->pLiveness->lock);
-        if (COSXThreadInvoker* pInvoker = pTicket->pLiveness->pInvoker)
+        if (COSXThreadInvoker* pInvoker = pTicket->pLiveness->pInvoker.load())
             pInvoker->Run(pTicket->sequence);
     }
     Release(self);
@@ -205,10 +211,12 @@ void COSXThreadInvoker::OnCallback(id self, SEL)
 
 void COSXThreadInvoker::Run(uint64_t sequence)
 {
-    CAutoLock runLock(m_RunLock);
+    // The command may destroy this invoker: nothing of it is touched after the command ran.
+    const std::shared_ptr<SLiveness> pLiveness = m_pLiveness;
+    CAutoLock runLock(pLiveness->runLock);
     SPendingCall* pCall = nullptr;
     {
-        CAutoLock setLock(m_SetLock);
+        CAutoLock setLock(pLiveness->setLock);
         auto found = m_Pending.find(sequence);
         if (found == m_Pending.end())
             return;
@@ -231,14 +239,19 @@ std::map<uint64_t, COSXThreadInvoker::SPendingCall*> COSXThreadInvoker::TakePend
 void COSXThreadInvoker::ExecutePendingAndDetach()
 {
     SetTargetThread(nil);
-    CAutoLock runLock(m_RunLock);
-    CAutoLock setLock(m_SetLock);
+    // A command may destroy this invoker: the commands after it are then dropped unrun, as the
+    // destructor drops pending ones, and nothing of the invoker is touched any more.
+    const std::shared_ptr<SLiveness> pLiveness = m_pLiveness;
+    CAutoLock runLock(pLiveness->runLock);
+    CAutoLock setLock(pLiveness->setLock);
     const std::map<uint64_t, SPendingCall*> pending = TakePending();
     for (const auto& [sequence, pCall] : pending)
     {
         pCall->pCommand->Execute();
         if (pCall->pRan)
             *pCall->pRan = true;
+        if (pLiveness->pInvoker.load() != this)
+            break;
     }
     for (const auto& [sequence, pCall] : pending)
         Drop(pCall);
@@ -246,8 +259,8 @@ void COSXThreadInvoker::ExecutePendingAndDetach()
 
 void COSXThreadInvoker::ClearPending()
 {
-    CAutoLock runLock(m_RunLock);
-    CAutoLock setLock(m_SetLock);
+    CAutoLock runLock(m_pLiveness->runLock);
+    CAutoLock setLock(m_pLiveness->setLock);
     for (const auto& [sequence, pCall] : TakePending())
         Drop(pCall);
 }

@@ -81,9 +81,8 @@ private:
     // Pending records by posting order.
     std::map<uint64_t, SPendingCall*> m_Pending;
     uint64_t m_nNextSequence = 0;
-    mutable System::CCriticalSection m_SetLock;
-    System::CCriticalSection m_RunLock;
     id m_TargetThread = nil; // retained; under the set lock
+    // Holds the set and run locks as well.
     std::shared_ptr<SLiveness> m_pLiveness;
 };
 

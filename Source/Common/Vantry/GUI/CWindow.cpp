@@ -351,11 +351,14 @@ void CWindowBase::Close()
 {
     if (!m_NativeWindow || m_bClosing)
         return;
+    CDestroyWatch watch(*this);
     CloseNativeWindow(m_NativeWindow);
-    if (!m_NativeWindow)
+    if (watch.IsDestroyed() || !m_NativeWindow)
         return;
     // No observer ran.
     m_ClosedEvent.Notify();
+    if (watch.IsDestroyed())
+        return;
     COSXNativeEvent closing(nil, nullptr);
     OnDestroy(closing);
     SetWindowOfNativeWindow(m_NativeWindow, nullptr);
@@ -400,19 +403,30 @@ void CWindowBase::OnWillClose(INativeEvent& event)
 {
     m_bClosing = true;
     CancelModalStart();
+    // A listener or a flushed command may destroy the window: its destructor then finishes the
+    // closing, and nothing of it is touched here.
+    CDestroyWatch watch(*this);
     if (m_bCloseRequested)
     {
         m_bCloseRequested = false;
         m_ClosedByUserEvent.Notify();
+        if (watch.IsDestroyed())
+            return;
     }
     m_ThreadInvoker.ExecutePendingAndDetach();
+    if (watch.IsDestroyed())
+        return;
     m_ClosedEvent.Notify();
+    if (watch.IsDestroyed())
+        return;
     StopModal();
     SetModal(false);
     OnDestroy(event);
     RemoveNotificationObservers();
     Private::CEvent closing(event);
     m_WindowChangeEvent.Notify(closing);
+    if (watch.IsDestroyed())
+        return;
     SetWindowOfNativeWindow(m_NativeWindow, nullptr);
     DefaultProc(event);
     ForgetNativeWindow();

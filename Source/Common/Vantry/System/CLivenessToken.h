@@ -37,6 +37,13 @@ public:
             return true;
         }
 
+        // Whether the token still lives; for the thread that owns the object.
+        bool IsAlive() const
+        {
+            Core::CAutoLock lock(m_pState->lock);
+            return m_pState->bAlive;
+        }
+
     private:
         friend class CLivenessToken;
         explicit CShare(std::shared_ptr<SState> pState) : m_pState(std::move(pState)) {}

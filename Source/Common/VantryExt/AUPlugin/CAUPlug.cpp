@@ -619,9 +619,8 @@ void CAUPlug::Cleanup()
 
 OSStatus CAUPlug::Reset(AudioUnitScope scope, AudioUnitElement element)
 {
-    m_Internals.LockDSP();
-    m_Internals.GetDSP()->Reset();
-    m_Internals.UnlockDSP();
+    // The host may reset while its render thread renders: the reset waits for the block.
+    m_Internals.ResetDSP();
     return AUMIDIEffectBase::Reset(scope, element);
 }
 

@@ -1121,9 +1121,10 @@ bool CAudioPluginInternalsBase::MakeOutputCCMessage(int index, MIDI::IMIDIEvent&
 void CAudioPluginInternalsBase::SetOutputRefreshRate(double rate)
 {
     m_OutputClock.SetRefreshRate(rate);
-    Core::CAutoLock lock(m_DSPLock);
+    LockDSP();
     if (m_pDSP != nullptr && m_pDSP->GetOutputDataSync() != nullptr)
         m_pDSP->GetOutputDataSync()->SetRefreshRate(rate);
+    UnlockDSP();
 }
 
 void CAudioPluginInternalsBase::CollectGarbage(bool customProperties)
@@ -1555,11 +1556,22 @@ void CAudioPluginInternalsBase::OnOutputCCSettingsChanged()
 
 void CAudioPluginInternalsBase::OnOutputRefreshRateChanged()
 {
-    SetOutputRefreshRate(m_StaticSettings.GetDefaultSettings().GetOutputRefreshRate());
+    // Any thread, while blocks run: the clocks' owner applies the rate (GetOutputClock).
+    m_RequestedRefreshRate.store(m_StaticSettings.GetDefaultSettings().GetOutputRefreshRate(),
+        std::memory_order_relaxed);
+    m_bRefreshRateRequested.store(true, std::memory_order_release);
+}
+
+void CAudioPluginInternalsBase::ApplyRequestedRefreshRate()
+{
+    if (m_bRefreshRateRequested.load(std::memory_order_relaxed) &&
+        m_bRefreshRateRequested.exchange(false, std::memory_order_acquire))
+        SetOutputRefreshRate(m_RequestedRefreshRate.load(std::memory_order_relaxed));
 }
 
 DSP::IOutputDataSync& CAudioPluginInternalsBase::GetOutputClock()
 {
+    ApplyRequestedRefreshRate();
     DSP::IOutputDataSync* pOwn = m_pDSP != nullptr ? m_pDSP->GetOutputDataSync() : nullptr;
     return pOwn != nullptr ? *pOwn : m_OutputClock;
 }
@@ -1687,6 +1699,17 @@ void CAudioPluginInternalsBase::EndBlock(int frames)
     CountDown(frames);
 }
 
+void CAudioPluginInternalsBase::ResetDSP()
+{
+    if (m_pDSP == nullptr)
+        return;
+    m_ProcessingLock.Lock();
+    LockDSP();
+    m_pDSP->Reset();
+    UnlockDSP();
+    m_ProcessingLock.Unlock();
+}
+
 void CAudioPluginInternalsBase::ReleaseBlock()
 {
     m_ProcessingLock.Unlock();
@@ -1723,6 +1746,8 @@ void CAudioPluginInternalsBase::Initialize(const CProcessingSetup& setup, double
     m_bAudioProcessed.store(true, std::memory_order_release);
     m_ProcessingLock.Lock();
     m_ProcessingLock.SetValue(true);
+    // The clocks are this thread's now: a rate changed before applies to the new sample rate.
+    ApplyRequestedRefreshRate();
 
     const int maxBlockSize = std::max(0, setup.maxBlockSize);
     m_SampleRate.SetValue(sampleRate);

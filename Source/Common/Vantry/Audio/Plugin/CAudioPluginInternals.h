@@ -87,6 +87,9 @@ public:
     using CPresetFolder = Containers::Folder<int, int>;
     using CParamInfos =
         DSP::TFilterInfoCollection<DataModel::Objects::CParamInfo, DataModel::Objects::IConstParamInfo>;
+    // Read by the MIDI thread while the state reader and the editor write it.
+    using CProgramChangeChannel = Core::TValue<int, System::CMTEventProvider, Core::DefaultEqualFunctor,
+        Core::TAtomicValueStorage<int>>;
 
     // Builds the internals from the setup (taking over its DSP and GUI objects) for the named
     // plug-in format, over the process's static settings.
@@ -158,6 +161,9 @@ public:
     void EndBlock(int frames);
     // Releases the processing lock.
     void ReleaseBlock();
+    // On the host's thread: resets the DSP with the processing lock held, so that no block and
+    // no pump tick overlaps it.
+    void ResetDSP();
 
     // On the host's initialisation thread, with the processing lock held throughout: prepares
     // the DSP, the clock and the bypass manager, hands every input to the DSP and every output
@@ -241,7 +247,7 @@ public:
     CPluginMIDIControl& GetMIDIControl() { return m_MIDIControl; }
     Core::TValue<bool, System::CMTEventProvider>& GetInputCCFollowsGlobal() { return m_InputCCFollowsGlobal; }
     Core::TValue<bool, System::CMTEventProvider>& GetOutputCCFollowsGlobal() { return m_OutputCCFollowsGlobal; }
-    Core::TValue<int, System::CMTEventProvider>& GetProgramChangeChannel() { return m_ProgramChangeChannel; }
+    CProgramChangeChannel& GetProgramChangeChannel() { return m_ProgramChangeChannel; }
     const CAudioPluginOptions& GetOptions() const { return m_Options; }
     int GetDefaultPresetMode() const { return m_Options.defaultPresetMode; }
     CInputCurveFactories& GetInputCurves() { return m_InputCurves; }
@@ -253,7 +259,9 @@ public:
     System::CCriticalSection& GetParameterLock() { return m_ParameterLock; }
     System::CCriticalSection& GetHandOverLock() { return m_HandOverLock; }
     bool UsesDSPLock() const { return m_bUseDSPLock; }
-    // The DSP's output clock when it has one, else the internals'.
+    // The DSP's output clock when it has one, else the internals'. For the clocks' owner (the
+    // audio thread, or the pump, with the processing lock held): a refresh rate changed since
+    // is applied to both clocks first.
     DSP::IOutputDataSync& GetOutputClock();
     Serialization::CIncrementalHistoryManager& GetHistoryManager() { return m_History; }
     // The instance loop, whose timers run the garbage collection and the program changes.
@@ -285,7 +293,10 @@ private:
     // Adds the input-changed command to (or removes it from) every input factory's event.
     void SubscribeInputChanged(bool add);
     void DecideDefaultPresetMode();
+    // Applies the rate to the internals' output clock and the DSP's own.
     void SetOutputRefreshRate(double rate);
+    // The rate last requested by the global settings' listener, once; by the clocks' owner.
+    void ApplyRequestedRefreshRate();
     // Copies the global controller settings of one side while that side follows them.
     void FollowGlobalCCSettings(bool inputs);
     // One garbage collection over the input factories; custom properties only when asked.
@@ -354,7 +365,7 @@ private:
     CMIDIController m_MIDIController;
     Core::TValue<bool, System::CMTEventProvider> m_InputCCFollowsGlobal;
     Core::TValue<bool, System::CMTEventProvider> m_OutputCCFollowsGlobal;
-    Core::TValue<int, System::CMTEventProvider> m_ProgramChangeChannel;
+    CProgramChangeChannel m_ProgramChangeChannel;
     Core::TValue<int, System::CMTEventProvider> m_ConnectedInputsCount;
     Core::TValue<int, System::CMTEventProvider> m_ConnectedOutputsCount;
     Core::TValue<int, System::CMTEventProvider> m_InputBussesCount;
@@ -394,6 +405,9 @@ private:
     TCommandPtr<CAudioPluginInternalsBase> m_pRefreshRateListener = nullptr;
     Core::ICommand* m_pInputChangedCommand = nullptr;
     DSP::COutputDataSync m_OutputClock;
+    // A refresh rate changed on another thread, for GetOutputClock to apply.
+    std::atomic<double> m_RequestedRefreshRate{0.0};
+    std::atomic<bool> m_bRefreshRateRequested{false};
     CPresetList m_FactoryPresets;
     CPresetFolder m_FactoryPresetsFolder{"Factory Presets"};
     // Every user bank built, kept until Disconnect; the current one is the last.

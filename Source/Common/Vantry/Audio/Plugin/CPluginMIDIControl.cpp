@@ -99,6 +99,9 @@ bool CPluginMIDIControl::ReceiveMIDIEvent(const MIDI::IConstMIDIEvent& event, SM
 
 bool CPluginMIDIControl::MakeOutputCCMessage(int index, double value, MIDI::IMIDIEvent& event)
 {
+    if (m_bResendRequested.load(std::memory_order_relaxed) &&
+        m_bResendRequested.exchange(false, std::memory_order_acquire))
+        std::fill(m_LastSentValues.begin(), m_LastSentValues.end(), -1);
     const Containers::IConstVector<IMIDICCSetting>& settings = m_Controller.GetOutputCCSettings();
     if (index < 0 || index >= settings.GetCount() || index >= m_OutputInfos.GetCount())
         return false;
@@ -137,7 +140,7 @@ bool CPluginMIDIControl::TakeProgramChange(int& bank, int& program)
 
 void CPluginMIDIControl::ResetLastSentValues()
 {
-    std::fill(m_LastSentValues.begin(), m_LastSentValues.end(), -1);
+    m_bResendRequested.store(true, std::memory_order_release);
 }
 
 } // namespace Vantry::Audio::Plugin

@@ -53,7 +53,8 @@ public:
     std::vector<int32_t>& GetGestureCountdowns() { return m_Countdowns; }
     void SetCountdownReload(int32_t reload) { m_CountdownReload = reload; }
     int32_t GetCountdownReload() const { return m_CountdownReload; }
-    // Every output param is sent again after this.
+    // Any thread: every output param is sent again from the next MakeOutputCCMessage on (the
+    // audio thread applies the request before comparing).
     void ResetLastSentValues();
 
     int GetBank() const { return m_nBank.load(std::memory_order_relaxed); }
@@ -71,7 +72,9 @@ private:
     IPluginParams* m_pInputParams = nullptr;
     std::vector<int32_t> m_Countdowns;
     int32_t m_CountdownReload = 0;
+    // Written and read by the audio thread alone.
     std::vector<int32_t> m_LastSentValues;
+    std::atomic<bool> m_bResendRequested{false};
     // Written by the MIDI thread before a pending flag is set, read after it is taken; atomics
     // only so that a message arriving during the read is no data race.
     std::atomic<int> m_nBank{0};
