@@ -146,6 +146,15 @@ bool IsUsableSampleRate(double sampleRate)
     return sampleRate > 0.0 && std::isfinite(sampleRate);
 }
 
+// A NaN or infinite sample reads 0 and is counted.
+inline float FiniteSample(float sample, long long& nonFinite)
+{
+    if (std::isfinite(sample))
+        return sample;
+    ++nonFinite;
+    return 0.0f;
+}
+
 } // namespace
 
 CMorlinMulti::CMorlinMulti(Vantry::System::CWorkerThreadsPool* pPool)
@@ -281,15 +290,45 @@ void CMorlinMulti::ProcessWithSync(const DSP::ProcessBlock& block)
         FollowSync(block.pVariations->GetPending());
     }
     schedule = m_Core.BufferInput(block) || schedule;
-    if (schedule)
+    if (!schedule)
+        return;
+    if (IsOfflineRendering())
+        m_Core.FinishQueued(true);
+    else
         m_Core.Schedule();
 }
 
 void CMorlinMulti::OnSamplesSkipped(int n)
 {
     m_OutputClock.AddSamples(n);
-    if (m_Core.AddSkippedSamples(n))
+    if (!m_Core.AddSkippedSamples(n))
+        return;
+    if (IsOfflineRendering())
+        m_Core.FinishQueued(true);
+    else
         m_Core.Schedule();
+}
+
+void CMorlinMulti::SetOfflineRendering(bool offline)
+{
+    if (m_bOffline.exchange(offline, std::memory_order_acq_rel) == offline || !offline)
+        return;
+    // What a live run left queued is analysed now; staged input waits for the next block.
+    m_Core.FinishQueued(false);
+}
+
+DSP::SInputAnalysisReport CMorlinMulti::GetInputAnalysisReport() const
+{
+    DSP::SInputAnalysisReport report;
+    report.droppedBlocks = m_Core.GetDroppedBlocks();
+    report.droppedSamples = m_Core.GetDroppedSamples();
+    report.nonFiniteSamples = m_NonFiniteSamples.load(std::memory_order_relaxed);
+    report.completedFrames = m_CompletedFrames.load(std::memory_order_acquire);
+    report.frameLength = m_FrameLength.load(std::memory_order_relaxed);
+    report.framesInFlight = m_FramesInFlight.load(std::memory_order_relaxed);
+    report.binCount = m_BinCount.load(std::memory_order_relaxed);
+    report.binSpacing = m_BinSpacing.load(std::memory_order_relaxed);
+    return report;
 }
 
 void CMorlinMulti::ApplyParams(const DSP::IConstFilterProperties& properties)
@@ -350,24 +389,31 @@ void CMorlinMulti::ProcessBlock()
         const int count = n < left.GetLength() ? (n < right.GetLength() ? n : right.GetLength()) : left.GetLength();
         const float* pLeft = left.GetData();
         const float* pRight = right.GetData();
+        // One NaN would stay in the smoothed power for good.
+        long long nonFinite = 0;
         switch (m_StereoMode) {
         case kMono:
             for (int i = 0; i < count; ++i)
-                m_Analyzer1.AddSample((pRight[i] + pLeft[i]) * 0.5f);
+                m_Analyzer1.AddSample(
+                    (FiniteSample(pRight[i], nonFinite) + FiniteSample(pLeft[i], nonFinite)) * 0.5f);
             break;
         case kMidSide:
             for (int i = 0; i < count; ++i) {
-                m_Analyzer1.AddSample((pRight[i] + pLeft[i]) * 0.5f);
-                m_Analyzer2.AddSample((pRight[i] - pLeft[i]) * 0.5f);
+                const float l = FiniteSample(pLeft[i], nonFinite);
+                const float r = FiniteSample(pRight[i], nonFinite);
+                m_Analyzer1.AddSample((r + l) * 0.5f);
+                m_Analyzer2.AddSample((r - l) * 0.5f);
             }
             break;
         default:
             for (int i = 0; i < count; ++i) {
-                m_Analyzer1.AddSample(pLeft[i]);
-                m_Analyzer2.AddSample(pRight[i]);
+                m_Analyzer1.AddSample(FiniteSample(pLeft[i], nonFinite));
+                m_Analyzer2.AddSample(FiniteSample(pRight[i], nonFinite));
             }
             break;
         }
+        if (nonFinite > 0)
+            m_NonFiniteSamples.fetch_add(nonFinite, std::memory_order_relaxed);
     } else if (n <= 0 && !changed) {
         m_Core.EndBlock();
         return;
@@ -376,7 +422,19 @@ void CMorlinMulti::ProcessBlock()
     const bool updated2 = m_Analyzer2.UpdateSpectra();
     if (updated1 || updated2)
         Publish();
+    NoteAnalysis();
     m_Core.EndBlock();
+}
+
+void CMorlinMulti::NoteAnalysis()
+{
+    const auto& table = m_Analyzer1.GetInstantSpectrum().GetTable();
+    const int bins = table.GetCount();
+    m_FrameLength.store(m_Analyzer1.GetSize(), std::memory_order_relaxed);
+    m_FramesInFlight.store(m_Analyzer1.GetFrameCount(), std::memory_order_relaxed);
+    m_BinCount.store(bins, std::memory_order_relaxed);
+    m_BinSpacing.store(bins > 1 ? (table.GetMax() - table.GetMin()) / (bins - 1) : 0.0, std::memory_order_relaxed);
+    m_CompletedFrames.store(static_cast<long long>(m_Analyzer1.GetTransformCount()), std::memory_order_release);
 }
 
 void CMorlinMulti::Publish()
@@ -424,7 +482,9 @@ void CMorlinMulti::UpdateOutputs()
     UpdateCombinedCurves();
     for (Vantry::Core::CDirty& flag : m_CurveDirtyFlags.GetVector())
         flag.SetDirty();
-    if (released)
+    // Offline the next block step, run by the render, releases them: no worker run then
+    // takes input out of turn.
+    if (released && !IsOfflineRendering())
         m_Core.Schedule();
 }
 
