@@ -158,11 +158,11 @@ TEST_F(CPlugIn, StateRoundTripsAndBadStateIsRefused)
     const std::string wav = Wav("tone.wav", Channels(2, Sine(1000.0, 0.5, 0.3)));
     const std::string first = root / "first.plist";
     const std::string second = root / "second.plist";
-    ASSERT_EQ(RunPlugIn({"--track", wav, "--speed", "0", "--set", "1:Stereo Mode=Mid-Side", "--save-state",
+    ASSERT_EQ(RunPlugIn({"--track", wav, "--set", "1:Stereo Mode=Mid-Side", "--save-state",
                          "1:" + first})
                   .status,
               0);
-    const SRun run = RunPlugIn({"--track", wav, "--speed", "0", "--load-state", "1:" + first, "--save-state",
+    const SRun run = RunPlugIn({"--track", wav, "--load-state", "1:" + first, "--save-state",
                                 "1:" + second});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string saved = ReadText(first);
@@ -181,7 +181,7 @@ TEST_F(CPlugIn, StateRoundTripsAndBadStateIsRefused)
     for (std::size_t i = 0; i < bad.size(); ++i)
     {
         const std::string file = root.MakeFile("bad" + std::to_string(i) + ".plist", bad[i]);
-        const SRun refused = RunPlugIn({"--track", wav, "--speed", "0", "--load-state", "1:" + file});
+        const SRun refused = RunPlugIn({"--track", wav, "--load-state", "1:" + file});
         EXPECT_EQ(refused.status, 2) << i << ": " << refused.err;
         EXPECT_NE(refused.err.find("refused the state file " + file), std::string::npos) << refused.err;
         EXPECT_NE(refused.err.find("status -"), std::string::npos) << refused.err;
@@ -201,7 +201,7 @@ TEST_F(CPlugIn, PresetsAreChosenByNumberOrName)
     const std::string name = first.substr(first.find('\t') + 1);
     for (const std::string& choice : {number, name})
     {
-        const SRun run = RunPlugIn({"--track", wav, "--speed", "0", "--preset", "1:" + choice});
+        const SRun run = RunPlugIn({"--track", wav, "--preset", "1:" + choice});
         EXPECT_EQ(run.status, 0) << choice << ": " << run.err;
     }
 }
