@@ -13,7 +13,10 @@
 #include "Vantry/Math/CConstantFunction.h"
 #include "Vantry/Math/TBinaryFunction.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <thread>
 
 namespace PluginsFilters {
 
@@ -144,6 +147,17 @@ double ParamOf(const DSP::IConstFilterProperties& properties, int index)
 bool IsUsableSampleRate(double sampleRate)
 {
     return sampleRate > 0.0 && std::isfinite(sampleRate);
+}
+
+// Test hook: VANTRY_TEST_ANALYSER_STEP_DELAY_MS keeps the worker busy that long in every
+// block step that has audio, so that tests can make a live host outrun the analysis.
+int TestStepDelayMilliseconds()
+{
+    static const int s_Delay = [] {
+        const char* pText = std::getenv("VANTRY_TEST_ANALYSER_STEP_DELAY_MS");
+        return pText != nullptr ? std::atoi(pText) : 0;
+    }();
+    return s_Delay;
 }
 
 // A NaN or infinite sample reads 0 and is counted.
@@ -384,6 +398,8 @@ void CMorlinMulti::ProcessBlock()
         m_Analyzer1.SkipSamples(n);
         m_Analyzer2.SkipSamples(n);
     } else if (n > 0 && m_Core.GetStreams().GetCount() >= 2) {
+        if (const int delay = TestStepDelayMilliseconds(); delay > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         const DSP::IAudioStream& left = m_Core.GetStreams().GetAt(0);
         const DSP::IAudioStream& right = m_Core.GetStreams().GetAt(1);
         const int count = n < left.GetLength() ? (n < right.GetLength() ? n : right.GetLength()) : left.GetLength();

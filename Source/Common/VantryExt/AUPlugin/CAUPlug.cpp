@@ -820,7 +820,8 @@ bool AreStreamsSilent(const Vantry::Core::Array<Vantry::Audio::DSP::CAudioStream
         const int stride = stream.GetStride();
         const int count = stride == 0 ? 1 : frames;
         for (int s = 0; s < count; ++s)
-            if (std::fabs(pData[static_cast<std::ptrdiff_t>(s) * stride]) > kSilenceThreshold)
+            // A NaN is no silence: the DSP gets it (and deals with it).
+            if (!(std::fabs(pData[static_cast<std::ptrdiff_t>(s) * stride]) <= kSilenceThreshold))
                 return false;
     }
     return true;

@@ -1257,9 +1257,12 @@ void CSession::CheckAfterRender()
     for (auto& pTrack : mTracks)
     {
         const STrack& track = *pTrack;
-        if (!track.analysis || mOptions.spectraDir.empty() || track.report.outCompletedFrames > 0)
+        // Silence is skipped, not transformed: a file at least one frame long was analysed
+        // unless everything was dropped.
+        const bool shorter = track.Frames() < track.report.outFrameLength;
+        const bool dropped = !shorter && track.report.outCompletedFrames == 0 && track.report.outDroppedBlocks > 0;
+        if (!track.analysis || mOptions.spectraDir.empty() || (!shorter && !dropped))
             continue;
-        const bool dropped = track.report.outDroppedBlocks > 0;
         throw CFailure(kExitNothingAnalysed,
                        track.Name() + ": nothing analysed: " +
                            (dropped ? "every block was dropped by the live render"
