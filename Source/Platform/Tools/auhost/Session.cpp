@@ -68,6 +68,13 @@ std::string Number(double value)
     return std::string(buffer, result.ptr);
 }
 
+// Appends "," and the field (without a temporary "," + field, which GCC 12 warns about).
+void AppendField(std::string& line, const std::string& field)
+{
+    line += ',';
+    line += field;
+}
+
 std::string CSVField(const std::string& text)
 {
     if (text.find_first_of(",\"\n") == std::string::npos)
@@ -1328,14 +1335,14 @@ std::string CSession::SpectraCSV(STrack& track)
         const std::vector<double> none;
         const std::vector<double>& f = track.snapshots.empty() ? none : track.snapshots.front().frequencies;
         for (double frequency : f)
-            csv += "," + Number(frequency);
+            AppendField(csv, Number(frequency));
         csv += "\n";
         for (const SSnapshot& snapshot : track.snapshots)
             for (std::size_t c = 0; c < snapshot.values.size(); ++c)
             {
                 std::string row = Number(snapshot.seconds) + "," + CSVField(track.curveNames[c]);
                 for (double value : snapshot.values[c])
-                    row += "," + Number(value);
+                    AppendField(row, Number(value));
                 csv += row + "\n";
             }
         return csv;
@@ -1388,7 +1395,7 @@ std::string CSession::SpectraCSV(STrack& track)
         for (const auto& [suffix, role] : roles)
             if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
                 column += " " + role;
-        csv += "," + CSVField(column);
+        AppendField(csv, CSVField(column));
     }
     csv += "\n";
     for (const SSnapshot& snapshot : track.snapshots)
@@ -1397,7 +1404,7 @@ std::string CSession::SpectraCSV(STrack& track)
             std::string row = mOptions.snapshotEvery > 0.0 ? Number(snapshot.seconds) + "," : "";
             row += Number(snapshot.frequencies[i]);
             for (const std::vector<double>& values : snapshot.values)
-                row += "," + Number(values[i]);
+                AppendField(row, Number(values[i]));
             csv += row + "\n";
         }
     return csv;
