@@ -13,7 +13,10 @@
 #include "Vantry/Math/CConstantFunction.h"
 #include "Vantry/Math/TBinaryFunction.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <thread>
 
 namespace PluginsFilters {
 
@@ -144,6 +147,26 @@ double ParamOf(const DSP::IConstFilterProperties& properties, int index)
 bool IsUsableSampleRate(double sampleRate)
 {
     return sampleRate > 0.0 && std::isfinite(sampleRate);
+}
+
+// Test hook: VANTRY_TEST_ANALYSER_STEP_DELAY_MS keeps the worker busy that long in every
+// block step that has audio, so that tests can make a live host outrun the analysis.
+int TestStepDelayMilliseconds()
+{
+    static const int s_Delay = [] {
+        const char* pText = std::getenv("VANTRY_TEST_ANALYSER_STEP_DELAY_MS");
+        return pText != nullptr ? std::atoi(pText) : 0;
+    }();
+    return s_Delay;
+}
+
+// A NaN or infinite sample reads 0 and is counted.
+inline float FiniteSample(float sample, long long& nonFinite)
+{
+    if (std::isfinite(sample))
+        return sample;
+    ++nonFinite;
+    return 0.0f;
 }
 
 } // namespace
@@ -281,15 +304,45 @@ void CMorlinMulti::ProcessWithSync(const DSP::ProcessBlock& block)
         FollowSync(block.pVariations->GetPending());
     }
     schedule = m_Core.BufferInput(block) || schedule;
-    if (schedule)
+    if (!schedule)
+        return;
+    if (IsOfflineRendering())
+        m_Core.FinishQueued(true);
+    else
         m_Core.Schedule();
 }
 
 void CMorlinMulti::OnSamplesSkipped(int n)
 {
     m_OutputClock.AddSamples(n);
-    if (m_Core.AddSkippedSamples(n))
+    if (!m_Core.AddSkippedSamples(n))
+        return;
+    if (IsOfflineRendering())
+        m_Core.FinishQueued(true);
+    else
         m_Core.Schedule();
+}
+
+void CMorlinMulti::SetOfflineRendering(bool offline)
+{
+    if (m_bOffline.exchange(offline, std::memory_order_acq_rel) == offline || !offline)
+        return;
+    // What a live run left queued is analysed now; staged input waits for the next block.
+    m_Core.FinishQueued(false);
+}
+
+DSP::SInputAnalysisReport CMorlinMulti::GetInputAnalysisReport() const
+{
+    DSP::SInputAnalysisReport report;
+    report.droppedBlocks = m_Core.GetDroppedBlocks();
+    report.droppedSamples = m_Core.GetDroppedSamples();
+    report.nonFiniteSamples = m_NonFiniteSamples.load(std::memory_order_relaxed);
+    report.completedFrames = m_CompletedFrames.load(std::memory_order_acquire);
+    report.frameLength = m_FrameLength.load(std::memory_order_relaxed);
+    report.framesInFlight = m_FramesInFlight.load(std::memory_order_relaxed);
+    report.binCount = m_BinCount.load(std::memory_order_relaxed);
+    report.binSpacing = m_BinSpacing.load(std::memory_order_relaxed);
+    return report;
 }
 
 void CMorlinMulti::ApplyParams(const DSP::IConstFilterProperties& properties)
@@ -345,29 +398,38 @@ void CMorlinMulti::ProcessBlock()
         m_Analyzer1.SkipSamples(n);
         m_Analyzer2.SkipSamples(n);
     } else if (n > 0 && m_Core.GetStreams().GetCount() >= 2) {
+        if (const int delay = TestStepDelayMilliseconds(); delay > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         const DSP::IAudioStream& left = m_Core.GetStreams().GetAt(0);
         const DSP::IAudioStream& right = m_Core.GetStreams().GetAt(1);
         const int count = n < left.GetLength() ? (n < right.GetLength() ? n : right.GetLength()) : left.GetLength();
         const float* pLeft = left.GetData();
         const float* pRight = right.GetData();
+        // One NaN would stay in the smoothed power for good.
+        long long nonFinite = 0;
         switch (m_StereoMode) {
         case kMono:
             for (int i = 0; i < count; ++i)
-                m_Analyzer1.AddSample((pRight[i] + pLeft[i]) * 0.5f);
+                m_Analyzer1.AddSample(
+                    (FiniteSample(pRight[i], nonFinite) + FiniteSample(pLeft[i], nonFinite)) * 0.5f);
             break;
         case kMidSide:
             for (int i = 0; i < count; ++i) {
-                m_Analyzer1.AddSample((pRight[i] + pLeft[i]) * 0.5f);
-                m_Analyzer2.AddSample((pRight[i] - pLeft[i]) * 0.5f);
+                const float l = FiniteSample(pLeft[i], nonFinite);
+                const float r = FiniteSample(pRight[i], nonFinite);
+                m_Analyzer1.AddSample((r + l) * 0.5f);
+                m_Analyzer2.AddSample((r - l) * 0.5f);
             }
             break;
         default:
             for (int i = 0; i < count; ++i) {
-                m_Analyzer1.AddSample(pLeft[i]);
-                m_Analyzer2.AddSample(pRight[i]);
+                m_Analyzer1.AddSample(FiniteSample(pLeft[i], nonFinite));
+                m_Analyzer2.AddSample(FiniteSample(pRight[i], nonFinite));
             }
             break;
         }
+        if (nonFinite > 0)
+            m_NonFiniteSamples.fetch_add(nonFinite, std::memory_order_relaxed);
     } else if (n <= 0 && !changed) {
         m_Core.EndBlock();
         return;
@@ -376,7 +438,19 @@ void CMorlinMulti::ProcessBlock()
     const bool updated2 = m_Analyzer2.UpdateSpectra();
     if (updated1 || updated2)
         Publish();
+    NoteAnalysis();
     m_Core.EndBlock();
+}
+
+void CMorlinMulti::NoteAnalysis()
+{
+    const auto& table = m_Analyzer1.GetInstantSpectrum().GetTable();
+    const int bins = table.GetCount();
+    m_FrameLength.store(m_Analyzer1.GetSize(), std::memory_order_relaxed);
+    m_FramesInFlight.store(m_Analyzer1.GetFrameCount(), std::memory_order_relaxed);
+    m_BinCount.store(bins, std::memory_order_relaxed);
+    m_BinSpacing.store(bins > 1 ? (table.GetMax() - table.GetMin()) / (bins - 1) : 0.0, std::memory_order_relaxed);
+    m_CompletedFrames.store(static_cast<long long>(m_Analyzer1.GetTransformCount()), std::memory_order_release);
 }
 
 void CMorlinMulti::Publish()
@@ -424,7 +498,9 @@ void CMorlinMulti::UpdateOutputs()
     UpdateCombinedCurves();
     for (Vantry::Core::CDirty& flag : m_CurveDirtyFlags.GetVector())
         flag.SetDirty();
-    if (released)
+    // Offline the next block step, run by the render, releases them: no worker run then
+    // takes input out of turn.
+    if (released && !IsOfflineRendering())
         m_Core.Schedule();
 }
 

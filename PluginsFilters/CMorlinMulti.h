@@ -3,6 +3,7 @@
 #include "Vantry/Audio/DSP/CBaseCoreDSPFilter.h"
 #include "Vantry/Audio/DSP/COutputDataSync.h"
 #include "Vantry/Audio/DSP/CThreadedFilterCore.h"
+#include "Vantry/Audio/DSP/IInputAnalysis.h"
 #include "Vantry/Audio/DSP/TFFTAnalyzer.h"
 #include "Vantry/Core/CDirty.h"
 #include "Vantry/Core/TCommand.h"
@@ -21,8 +22,9 @@ namespace DSP = Vantry::Audio::DSP;
 // mono sum, or mid and side) publishing the instant, max and average spectrum of each, plus six
 // curves combining the two by average and by maximum. The audio thread only queues input and
 // parameter changes; the block step analyses on a worker of the pool and leaves new spectra
-// pending under the core's outputs lock until UpdateOutputs collects them.
-class CMorlinMulti : public DSP::CBaseCoreDSPFilter
+// pending under the core's outputs lock until UpdateOutputs collects them. Offline, each block
+// is analysed before the call that delivered it returns, so no input is dropped.
+class CMorlinMulti : public DSP::CBaseCoreDSPFilter, public DSP::IInputAnalysis
 {
 public:
     using Analyzer = DSP::TFFTAnalyzer<float, double, Vantry::Core::CDoubleSplineLookupTable>;
@@ -88,7 +90,12 @@ public:
     }
 
     // The block step (worker task): analyses everything queued and publishes new spectra.
+    // Non-finite samples are analysed as 0 and counted.
     void ProcessBlock();
+
+    void SetOfflineRendering(bool offline) override;
+    bool IsOfflineRendering() const override { return m_bOffline.load(std::memory_order_acquire); }
+    DSP::SInputAnalysisReport GetInputAnalysisReport() const override;
 
     DSP::COutputDataSync& GetOutputClock() { return m_OutputClock; }
     DSP::CThreadedFilterCore& GetCore() { return m_Core; }
@@ -128,6 +135,8 @@ private:
     // Applies a working set with changes to both analysers.
     void ApplyParams(const DSP::IConstFilterProperties& properties);
     void Publish();
+    // Stores what the report tells of the analysers; block step.
+    void NoteAnalysis();
     static void ReleaseSpectrum(void* pObject);
 
     Vantry::System::CWorkerThreadsPool* m_pPool;
@@ -149,6 +158,14 @@ private:
     bool m_bSync = false;
     // The sample rate the block step configures with; written by Setup while no task exists.
     double m_WorkerSampleRate = 0.0;
+    std::atomic<bool> m_bOffline {false};
+    // Written by the block step, read by any thread for the report.
+    std::atomic<long long> m_NonFiniteSamples {0};
+    std::atomic<long long> m_CompletedFrames {0};
+    std::atomic<int> m_FrameLength {0};
+    std::atomic<int> m_FramesInFlight {0};
+    std::atomic<int> m_BinCount {0};
+    std::atomic<double> m_BinSpacing {0.0};
 };
 
 } // namespace PluginsFilters

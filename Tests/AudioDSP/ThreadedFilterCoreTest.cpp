@@ -385,3 +385,72 @@ TEST(ThreadedFilterCore, OfflineFeedingWaitsUntilTheWorkerTookTheQueue)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ThreadedFilterCore, DroppedInputIsCounted)
+{
+    SCoreFixture f;
+    CTestBlock block(2, 256);
+    for (int i = 0; i < 3; ++i)
+        f.core.BufferInput(block.Get());
+    EXPECT_EQ(f.core.GetDroppedBlocks(), 2);
+    EXPECT_EQ(f.core.GetDroppedSamples(), 512);
+    f.core.BeginBlock(0);
+    // A block longer than the queue loses its oldest samples.
+    CTestBlock longBlock(2, 600);
+    f.core.BufferInput(longBlock.Get());
+    EXPECT_EQ(f.core.GetDroppedBlocks(), 3);
+    EXPECT_EQ(f.core.GetDroppedSamples(), 512 + 88);
+    f.core.BeginBlock(0);
+    // Queued audio followed by skipped samples was silence: nothing counts.
+    f.core.BufferInput(block.Get());
+    f.core.AddSkippedSamples(300);
+    f.core.BufferInput(block.Get());
+    EXPECT_EQ(f.core.GetDroppedBlocks(), 3);
+}
+
+// A step that takes the queue and ends its block.
+struct SEndingTaker
+{
+    void Take()
+    {
+        pCore->BeginBlock(0);
+        taken += pCore->GetSampleCount();
+        ++steps;
+        pCore->EndBlock();
+    }
+    CThreadedFilterCore* pCore = nullptr;
+    std::atomic<int> taken {0};
+    std::atomic<int> steps {0};
+};
+
+// Offline: every block is processed before FinishQueued returns, by the worker or by the
+// caller, and nothing is dropped.
+TEST(ThreadedFilterCore, FinishQueuedReturnsOnceTheBlockWasProcessed)
+{
+    for (int threads : {0, 1}) {
+        Vantry::System::CWorkerThreadsPool pool(threads, 0.5f);
+        SCoreFixture f;
+        SEndingTaker taker;
+        taker.pCore = &f.core;
+        Vantry::Core::TCommand<SEndingTaker> command(&taker, &SEndingTaker::Take);
+        f.core.SetProcessCommand(&command, &pool);
+        CTestBlock block(2, 256);
+        for (int i = 1; i <= 200; ++i) {
+            ASSERT_TRUE(f.core.BufferInput(block.Get()));
+            if (i % 7 == 0)
+                f.core.Schedule(); // a run owed besides, as a collection asks for
+            f.core.FinishQueued(true);
+            ASSERT_EQ(taker.taken.load(), i * 256) << threads;
+        }
+        EXPECT_EQ(f.core.GetDroppedBlocks(), 0);
+        // Another thread's call waits for a step too, without touching the producer's side.
+        const int steps = taker.steps.load();
+        f.core.FinishQueued(false);
+        EXPECT_GT(taker.steps.load(), steps);
+        f.core.RemoveWorkerTask();
+    }
+}
+
+} // namespace

@@ -152,7 +152,9 @@ inline Channels ReadWav(const std::string& path, int* rate = nullptr, int* forma
     return channels;
 }
 
-// A spectra CSV: the frequencies of the header and, per row, the time, curve and values.
+// A spectra CSV, in either layout: the '#' lines, the column names, the frequencies (of the
+// final snapshot) and, per snapshot and curve, a row with the time, the curve's column name
+// and its values.
 struct SSpectra
 {
     struct SRow
@@ -161,16 +163,19 @@ struct SSpectra
         std::string curve;
         std::vector<double> values;
     };
+    std::vector<std::string> comments;
     std::string header;
+    std::vector<std::string> columns;
     std::vector<double> frequencies;
     std::vector<SRow> rows;
 
-    // The rows of the curve, in order.
+    // The rows of the curve (its name, or its column named after it: "Max Spectrum(1) left"),
+    // in order.
     std::vector<const SRow*> Curve(const std::string& name) const
     {
         std::vector<const SRow*> found;
         for (const SRow& row : rows)
-            if (row.curve == name)
+            if (row.curve == name || row.curve.rfind(name + " ", 0) == 0)
                 found.push_back(&row);
         return found;
     }
@@ -190,6 +195,14 @@ struct SSpectra
             if (row.values[i] > row.values[best])
                 best = i;
         return best < frequencies.size() ? frequencies[best] : 0.0;
+    }
+    // The value of the comment line "# KEY: VALUE" ("" without one).
+    std::string Comment(const std::string& key) const
+    {
+        for (const std::string& line : comments)
+            if (line.rfind("# " + key + ": ", 0) == 0)
+                return line.substr(key.size() + 4);
+        return "";
     }
 };
 
@@ -219,24 +232,61 @@ inline SSpectra ReadSpectra(const std::string& path)
     SSpectra spectra;
     std::ifstream file(path);
     EXPECT_TRUE(file) << "no spectra file " << path;
-    std::getline(file, spectra.header);
-    const std::vector<std::string> header = SplitCSV(spectra.header);
-    for (std::size_t i = 2; i < header.size(); ++i)
-        spectra.frequencies.push_back(ParseNumber(header[i]));
     std::string line;
+    while (std::getline(file, line) && line.rfind("#", 0) == 0)
+        spectra.comments.push_back(line);
+    spectra.header = line;
+    spectra.columns = SplitCSV(spectra.header);
+    if (spectra.header.rfind("time_s,curve,", 0) == 0)
+    {
+        // One row per snapshot and curve, the frequencies in the header.
+        for (std::size_t i = 2; i < spectra.columns.size(); ++i)
+            spectra.frequencies.push_back(ParseNumber(spectra.columns[i]));
+        while (std::getline(file, line))
+        {
+            const std::vector<std::string> fields = SplitCSV(line);
+            if (fields.size() < 2)
+                continue;
+            SSpectra::SRow row;
+            row.time = ParseNumber(fields[0]);
+            row.curve = fields[1];
+            for (std::size_t i = 2; i < fields.size(); ++i)
+                row.values.push_back(ParseNumber(fields[i]));
+            EXPECT_EQ(row.values.size(), spectra.frequencies.size()) << line.substr(0, 60);
+            spectra.rows.push_back(row);
+        }
+        return spectra;
+    }
+    // One row per frequency (and snapshot, with a time_s column) and one column per curve.
+    const bool timed = spectra.header.rfind("time_s,frequency_hz,", 0) == 0;
+    EXPECT_TRUE(timed || spectra.header.rfind("frequency_hz,", 0) == 0) << spectra.header;
+    const std::size_t first = timed ? 2 : 1;
+    std::vector<SSpectra::SRow> snapshot;
+    std::vector<double> frequencies;
+    auto close = [&] {
+        for (SSpectra::SRow& row : snapshot)
+            spectra.rows.push_back(std::move(row));
+        snapshot.clear();
+        spectra.frequencies = frequencies;
+        frequencies.clear();
+    };
     while (std::getline(file, line))
     {
         const std::vector<std::string> fields = SplitCSV(line);
-        if (fields.size() < 2)
+        EXPECT_EQ(fields.size(), spectra.columns.size()) << line.substr(0, 60);
+        if (fields.size() != spectra.columns.size())
             continue;
-        SSpectra::SRow row;
-        row.time = ParseNumber(fields[0]);
-        row.curve = fields[1];
-        for (std::size_t i = 2; i < fields.size(); ++i)
-            row.values.push_back(ParseNumber(fields[i]));
-        EXPECT_EQ(row.values.size(), spectra.frequencies.size()) << line.substr(0, 60);
-        spectra.rows.push_back(row);
+        const double time = timed ? ParseNumber(fields[0]) : 0.0;
+        if (!snapshot.empty() && snapshot.front().time != time)
+            close();
+        if (snapshot.empty())
+            for (std::size_t c = first; c < fields.size(); ++c)
+                snapshot.push_back({time, spectra.columns[c], {}});
+        frequencies.push_back(ParseNumber(fields[first - 1]));
+        for (std::size_t c = first; c < fields.size(); ++c)
+            snapshot[c - first].values.push_back(ParseNumber(fields[c]));
     }
+    close();
     return spectra;
 }
 

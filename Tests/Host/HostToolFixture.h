@@ -45,10 +45,10 @@ protected:
                                AUHostTest::InfoPlist("HostTestEffect", {effect, broken}), AUHostTest::ModuleA());
     }
 
-    // Runs the tool on the test effect, unpaced unless the arguments pace it.
+    // Runs the tool on the test effect, offline unless the arguments pace it.
     SRun RunEffect(const Arguments& arguments, const std::string& program = VANTRY_AUHOST)
     {
-        Arguments all = {"--plugin-path", plugins, "--component", "aumf:htfx:Vtst", "--speed", "0"};
+        Arguments all = {"--plugin-path", plugins, "--component", "aumf:htfx:Vtst"};
         all.insert(all.end(), arguments.begin(), arguments.end());
         return Run(all, program);
     }

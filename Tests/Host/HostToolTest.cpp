@@ -3,6 +3,9 @@
 
 #include "Host/HostToolFixture.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <filesystem>
 
 using namespace HostTest;
@@ -21,9 +24,11 @@ TEST_F(CHostTool, HelpPrintsTheUsage)
 {
     const SRun run = Run({"--help"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("usage: auhost"), std::string::npos);
-    EXPECT_NE(run.out.find("drops queued input"), std::string::npos);
-    EXPECT_NE(run.out.find("50 ms of silence"), std::string::npos);
+    for (const char* text : {"usage: auhost", "offline rendering", "--speed 0 renders live without pacing",
+                             "fed to both inputs of a stereo format", "Components beside auhost",
+                             "missing folders are made for every output", "5 input lost", "6 nothing\nanalysed",
+                             "largest over the", "\"bins\""})
+        EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
 
 TEST_F(CHostEffect, ListShowsComponentsAndWhyBundlesWereSkipped)
@@ -78,15 +83,17 @@ TEST_F(CHostEffect, OutputOfAFloatFileIsBitIdentical)
     EXPECT_EQ(rate, 48000);
     EXPECT_EQ(format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     EXPECT_EQ(ReadWav(out + "/noise-2-output.wav"), input);
-    EXPECT_EQ(ReadWav(out + "/mono-output.wav"), Channels{input[0]});
+    // The mono file was fed to both inputs.
+    EXPECT_EQ(ReadWav(out + "/mono-output.wav"), (Channels{input[0], input[0]}));
 }
 
 TEST_F(CHostEffect, SpectraHoldOneRowPerSnapshotAndCurve)
 {
     const std::string wav = Wav("tone.wav", {Sine(1000.0, 0.5, 1.0), Sine(3000.0, 0.5, 1.0)});
     const SRun run = RunEffect({"--track", wav, "--track", wav, "--spectra", out, "--snapshot-every", "0.25",
-                                "--points", "5"});
+                                "--points", "5", "--csv-layout", "rows"});
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadSpectra(out + "/tone-spectra.csv").comments.empty());
     EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"tone-2-spectra.csv", "tone-spectra.csv"}));
     const SSpectra spectra = ReadSpectra(out + "/tone-spectra.csv");
     EXPECT_EQ(spectra.header.rfind("time_s,curve,10,", 0), 0u) << spectra.header;
@@ -118,7 +125,8 @@ TEST_F(CHostEffect, TracksAreMeasuredApartFromEachOther)
     const double together = ReadSpectra(out + "/loud-spectra.csv").Final("Level(1)").values[0];
     const double quietLevel = ReadSpectra(out + "/quiet-spectra.csv").Final("Level(1)").values[0];
     EXPECT_NEAR(together - quietLevel, 6.02, 0.5);
-    EXPECT_EQ(ReadSpectra(out + "/quiet-spectra.csv").Final("Level(2)").values[0], kFloor);
+    // A mono file feeds both inputs.
+    EXPECT_EQ(ReadSpectra(out + "/quiet-spectra.csv").Final("Level(2)").values[0], quietLevel);
     ASSERT_EQ(RunEffect({"--track", loud, "--spectra", root / "alone"}).status, 0);
     EXPECT_EQ(ReadSpectra(root / "alone/loud-spectra.csv").Final("Level(1)").values[0], together);
 }
@@ -163,7 +171,8 @@ TEST_F(CHostEffect, MIDIMessagesArriveInTheBlockOfTheirTime)
     const SRun run = RunEffect({"--track", wav, "--write-output", out, "--midi", "1:B0 07 00@0.5"});
     ASSERT_EQ(run.status, 0) << run.err;
     const Channels output = ReadWav(out + "/tone-output.wav");
-    ASSERT_EQ(output.size(), 1u);
+    ASSERT_EQ(output.size(), 2u);
+    EXPECT_EQ(output[1], output[0]);
     // Frame 24000 lies in the block from 23552; the effect takes the controller for its block.
     EXPECT_EQ(std::vector<float>(output[0].begin(), output[0].begin() + 23552),
               std::vector<float>(tone.begin(), tone.begin() + 23552));
@@ -180,7 +189,7 @@ TEST_F(CHostEffect, StateSavedAndLoadedGivesTheSameList)
     const SRun run = RunEffect({"--track", wav, "--load-state", "1:" + first, "--save-state", "1:" + second,
                                 "--list-params", "1"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("0\tGain\tlinear gain\t0 .. 2\t0.250\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("0\tGain\tlinear gain\t0.000 .. 2.000\tdefault 1.000\t0.250\n"), std::string::npos) << run.out;
     ASSERT_EQ(RunEffect({"--track", wav, "--load-state", "1:" + first, "--save-state", "1:" + second}).status, 0);
     EXPECT_NE(ReadText(first).find("<plist"), std::string::npos);
     EXPECT_EQ(ReadText(second), ReadText(first));
@@ -196,7 +205,7 @@ TEST_F(CHostEffect, PresetsAreChosenByNumberOrName)
     {
         const SRun run = RunEffect({"--track", wav, "--preset", choice, "--list-params", "1"});
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_NE(run.out.find("0\tGain\tlinear gain\t0 .. 2\t0.500\n"), std::string::npos) << choice;
+        EXPECT_NE(run.out.find("0\tGain\tlinear gain\t0.000 .. 2.000\tdefault 1.000\t0.500\n"), std::string::npos) << choice;
     }
 }
 
@@ -205,10 +214,10 @@ TEST_F(CHostEffect, ListParamsShowsTheParametersAndLayoutTags)
     const std::string wav = Wav("tone.wav", {Sine(1000.0, 0.5, 0.2), Sine(1000.0, 0.5, 0.2)});
     const SRun run = RunEffect({"--track", wav, "--set", "1:Stereo Mode=Mono", "--list-params", "1"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "track 1: 3 parameters (id, name, unit, range, value)\n"
-                       "0\tGain\tlinear gain\t0 .. 2\t1.000\n"
-                       "1\tStereo Mode\tindexed\t0 .. 1\tMono\n"
-                       "2\tFail Render\tboolean\t0 .. 1\t0.000\n"
+    EXPECT_EQ(run.out, "track 1: 3 parameters (id, name, unit, range, default, value)\n"
+                       "0\tGain\tlinear gain\t0.000 .. 2.000\tdefault 1.000\t1.000\n"
+                       "1\tStereo Mode\tindexed\tStereo .. Mono\tdefault Stereo\tMono\n"
+                       "2\tFail Render\tboolean\t0.000 .. 1.000\tdefault 0.000\t0.000\n"
                        "track 1: input bus 0 channel layout tags: none\n"
                        "track 1: output bus 0 channel layout tags: none\n");
 }
@@ -266,6 +275,7 @@ TEST_F(CHostEffect, BadInputIsReportedAndNothingIsWritten)
         {{"--track", wav, "--midi", "1:ZZ"}, 2, {"malformed MIDI bytes \"ZZ\""}},
         {{"--track", wav, "--midi", "1:40 00"}, 2, {"malformed MIDI bytes", "status byte"}},
         {{"--track", wav, "--midi", "1:90 40"}, 2, {"malformed MIDI bytes", "takes 3 bytes"}},
+        {{"--track", wav, "--midi", "1:B0 07"}, 2, {"a status Bx message takes 3 bytes"}},
         {{"--track", wav, "--load-state", "1:" + root / "none.plist"}, 2, {"none.plist", "no such file"}},
         {{"--track", wav, "--load-state", "1:" + notList}, 2, {"state.txt", "not a property list"}},
         {{"--track", wav, "--load-state", "1:" + array}, 2, {"refused", "array.plist", "status -50"}},
@@ -279,6 +289,8 @@ TEST_F(CHostEffect, BadInputIsReportedAndNothingIsWritten)
         {{"--track", wav, "--frobnicate"}, 1, {"unknown option \"--frobnicate\""}},
         {{"--track", wav, "--block", "0"}, 1, {"--block", "\"0\""}},
         {{"--track", wav, "--speed", "-1"}, 1, {"--speed"}},
+        {{"--track", wav, "--points", "0"}, 1, {"--points", "\"0\""}},
+        {{"--track", wav, "--csv-layout", "wide"}, 1, {"--csv-layout", "\"wide\""}},
         {{"--track", wav, "--set", "1:Gain"}, 1, {"expected N:NAME=VALUE"}},
         {{"--track", wav, "--set", "x:Gain=1"}, 1, {"not a track number"}},
         {{"--track", wav, "--set", "1:Gain=1@soon"}, 1, {"\"soon\" is not a time"}},
@@ -338,3 +350,154 @@ TEST_F(CHostEffect, RenderingIsPacedToRealTimeTimesTheSpeed)
 }
 
 } // namespace
+
+namespace {
+
+// A FLAC file of 4800 frames whose header declares no length (0) or 2^31 frames.
+std::string FlacWithDeclaredLength(const std::string& path, bool huge)
+{
+    MakeWav(path, {Sine(1000.0, 0.5, 0.1)}, 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    // The 36-bit sample count of STREAMINFO ends the 8 bytes from offset 18.
+    char bytes[5];
+    file.seekg(21);
+    file.read(bytes, 5);
+    bytes[0] = static_cast<char>(bytes[0] & 0xF0);
+    bytes[1] = static_cast<char>(huge ? 0x80 : 0);
+    bytes[2] = bytes[3] = bytes[4] = 0;
+    file.seekp(21);
+    file.write(bytes, 5);
+    return path;
+}
+
+// A float WAV file whose header declares the rate.
+std::string WavWithRate(const std::string& path, std::uint32_t rate)
+{
+    MakeWav(path, {Sine(1000.0, 0.5, 0.1)});
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(24);
+    const char bytes[4] = {static_cast<char>(rate & 0xFF), static_cast<char>((rate >> 8) & 0xFF),
+                           static_cast<char>((rate >> 16) & 0xFF), static_cast<char>(rate >> 24)};
+    file.write(bytes, 4);
+    return path;
+}
+
+} // namespace
+
+// One row per frequency, one column per curve, '#' lines before; with snapshots a time
+// column first.
+TEST_F(CHostEffect, SpectraAreOneRowPerFrequencyWithDescribingLines)
+{
+    const std::string wav = Wav("tone.wav", {Sine(1000.0, 0.5, 1.0), Sine(3000.0, 0.5, 1.0)});
+    SRun run = RunEffect({"--track", wav, "--spectra", out, "--points", "5", "--set", "1:Gain=0.5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    SSpectra spectra = ReadSpectra(out + "/tone-spectra.csv");
+    EXPECT_EQ(spectra.header, "frequency_hz,Level(1) left,Level(2) right,Frequency");
+    EXPECT_EQ(spectra.Comment("input"), "48000 Hz, 2 channel(s), 48000 frames (1 s)");
+    EXPECT_NE(spectra.Comment("rendering").find("offline"), std::string::npos);
+    EXPECT_NE(spectra.Comment("parameters").find("Gain=0.500"), std::string::npos);
+    EXPECT_EQ(spectra.Comment("snapshot"), "at 1 s, after the last input sample");
+    EXPECT_NE(spectra.Comment("host").find("auhost "), std::string::npos);
+    ASSERT_EQ(spectra.frequencies.size(), 5u);
+    EXPECT_EQ(spectra.frequencies.front(), 10.0);
+    EXPECT_EQ(spectra.Final("Frequency").values, spectra.frequencies);
+    EXPECT_NEAR(spectra.Final("Level(1)").values[0], SineLevel(0.25), 0.3);
+
+    std::filesystem::remove_all(out);
+    run = RunEffect({"--track", wav, "--spectra", out, "--points", "5", "--snapshot-every", "0.5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    spectra = ReadSpectra(out + "/tone-spectra.csv");
+    EXPECT_EQ(spectra.header, "time_s,frequency_hz,Level(1) left,Level(2) right,Frequency");
+    const auto levels = spectra.Curve("Level(1)");
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_NEAR(levels[0]->time, 0.501, 0.001);
+    EXPECT_EQ(levels[1]->time, 1.0);
+}
+
+TEST_F(CHostEffect, ValuesOutsideARangeAreClampedWithAWarning)
+{
+    const std::string wav = Wav("tone.wav", {Sine(1000.0, 0.5, 0.5)});
+    const SRun run = RunEffect({"--track", wav, "--spectra", out, "--set", "1:Gain=3"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Gain 3 is outside its range 0.000 .. 2.000; clamped to 2.000"), std::string::npos)
+        << run.err;
+    EXPECT_NEAR(ReadSpectra(out + "/tone-spectra.csv").Final("Level(1)").values[0], SineLevel(1.0), 0.3);
+}
+
+TEST_F(CHostEffect, ARunWithoutOutputsSaysItWroteNothing)
+{
+    const SRun run = RunEffect({"--track", Wav("tone.wav", {Sine(1000.0, 0.5, 0.1)})});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("wrote nothing"), std::string::npos) << run.err;
+}
+
+// Files are read as they deliver: an unknown length is read to the end, a header that
+// promises more than the file holds is refused.
+TEST_F(CHostEffect, FilesAreReadAsTheyDeliver)
+{
+    const std::string unknown = FlacWithDeclaredLength(root / "unknown.flac", false);
+    SRun run = RunEffect({"--track", unknown, "--write-output", out, "--verbose"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("an unknown number of frames"), std::string::npos) << run.err;
+    ASSERT_EQ(ReadWav(out + "/unknown-output.wav").size(), 2u);
+    EXPECT_EQ(ReadWav(out + "/unknown-output.wav")[0].size(), 4800u);
+
+    std::filesystem::remove_all(out);
+    const std::string huge = FlacWithDeclaredLength(root / "huge.flac", true);
+    run = RunEffect({"--track", huge, "--spectra", out, "--write-output", out});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("truncated: it declares 2147483648 frames but ends after 4800"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(FilesIn(out).empty());
+
+    const std::string wav = Wav("cut.wav", Channels(2, Sine(1000.0, 0.5, 0.1)));
+    std::filesystem::resize_file(wav, std::filesystem::file_size(wav) - 1003);
+    run = RunEffect({"--track", wav, "--spectra", out});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("cut.wav: truncated"), std::string::npos) << run.err;
+    EXPECT_TRUE(FilesIn(out).empty());
+}
+
+// Outputs go to regular files or new names only; missing folders are made for each.
+TEST_F(CHostEffect, OutputsAreRegularFilesInFoldersMadeWhenMissing)
+{
+    const std::string wav = Wav("tone.wav", {Sine(1000.0, 0.5, 0.1)});
+    const std::string fifo = root / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(out + "/tone-spectra.csv");
+    struct SCase
+    {
+        Arguments arguments;
+        std::string fragment;
+    };
+    for (const SCase& c : {SCase{{"--save-state", "1:/dev/null"}, "--save-state: /dev/null exists and is not a "
+                                                                   "regular file"},
+                           SCase{{"--save-state", "1:" + fifo}, fifo + " exists and is not a regular file"},
+                           SCase{{"--spectra", out}, out + "/tone-spectra.csv exists and is not a regular file"}})
+    {
+        Arguments arguments = {"--track", wav};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const SRun run = RunEffect(arguments);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(c.fragment), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    const std::string state = root / "new/folder/state.plist";
+    const std::string existing = root.MakeFile("existing.plist", "old");
+    const SRun run = RunEffect({"--track", wav, "--save-state", "1:" + state, "--save-state", "1:" + existing,
+                                "--write-output", root / "made/outputs"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(ReadText(state).find("<plist"), std::string::npos);
+    EXPECT_NE(ReadText(existing).find("<plist"), std::string::npos);
+    EXPECT_EQ(FilesIn(root / "made/outputs"), std::vector<std::string>{"tone-output.wav"});
+}
+
+TEST_F(CHostEffect, ARateThePlugInRefusesIsBadInput)
+{
+    const std::string wav = WavWithRate(root / "rate.wav", 2147483647u);
+    const SRun run = RunEffect({"--track", wav});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("refuses the sample rate 2147483647 Hz"), std::string::npos) << run.err;
+}

@@ -7,7 +7,9 @@
 #ifdef VANTRY_PLUGIN_COMPONENTS
 
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
 
 using namespace HostTest;
 
@@ -25,6 +27,16 @@ protected:
         Arguments all = {"--plugin-path", VANTRY_PLUGIN_COMPONENTS};
         all.insert(all.end(), arguments.begin(), arguments.end());
         return Run(all, program);
+    }
+
+    // The same with more environment variables.
+    SRun RunPlugInWith(const Arguments& arguments, const std::map<std::string, std::string>& variables)
+    {
+        Arguments all = {"--plugin-path", VANTRY_PLUGIN_COMPONENTS};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::map<std::string, std::string> environment = {{"VANTRY_HOME", home}, {"VANTRY_AU_PLUGIN_PATH", ""}};
+        environment.insert(variables.begin(), variables.end());
+        return RunProgram(VANTRY_AUHOST, all, root, environment);
     }
 
     // The spectra of the run's only track.
@@ -158,11 +170,11 @@ TEST_F(CPlugIn, StateRoundTripsAndBadStateIsRefused)
     const std::string wav = Wav("tone.wav", Channels(2, Sine(1000.0, 0.5, 0.3)));
     const std::string first = root / "first.plist";
     const std::string second = root / "second.plist";
-    ASSERT_EQ(RunPlugIn({"--track", wav, "--speed", "0", "--set", "1:Stereo Mode=Mid-Side", "--save-state",
+    ASSERT_EQ(RunPlugIn({"--track", wav, "--set", "1:Stereo Mode=Mid-Side", "--save-state",
                          "1:" + first})
                   .status,
               0);
-    const SRun run = RunPlugIn({"--track", wav, "--speed", "0", "--load-state", "1:" + first, "--save-state",
+    const SRun run = RunPlugIn({"--track", wav, "--load-state", "1:" + first, "--save-state",
                                 "1:" + second});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string saved = ReadText(first);
@@ -181,7 +193,7 @@ TEST_F(CPlugIn, StateRoundTripsAndBadStateIsRefused)
     for (std::size_t i = 0; i < bad.size(); ++i)
     {
         const std::string file = root.MakeFile("bad" + std::to_string(i) + ".plist", bad[i]);
-        const SRun refused = RunPlugIn({"--track", wav, "--speed", "0", "--load-state", "1:" + file});
+        const SRun refused = RunPlugIn({"--track", wav, "--load-state", "1:" + file});
         EXPECT_EQ(refused.status, 2) << i << ": " << refused.err;
         EXPECT_NE(refused.err.find("refused the state file " + file), std::string::npos) << refused.err;
         EXPECT_NE(refused.err.find("status -"), std::string::npos) << refused.err;
@@ -201,7 +213,7 @@ TEST_F(CPlugIn, PresetsAreChosenByNumberOrName)
     const std::string name = first.substr(first.find('\t') + 1);
     for (const std::string& choice : {number, name})
     {
-        const SRun run = RunPlugIn({"--track", wav, "--speed", "0", "--preset", "1:" + choice});
+        const SRun run = RunPlugIn({"--track", wav, "--preset", "1:" + choice});
         EXPECT_EQ(run.status, 0) << choice << ": " << run.err;
     }
 }
@@ -220,6 +232,182 @@ TEST_F(CPlugIn, AHostNamedLiveSeesOneLayoutTag)
     ASSERT_EQ(live.status, 0) << live.err;
     EXPECT_NE(live.out.find("input bus 0 channel layout tags: 0\n"), std::string::npos) << live.out;
     EXPECT_NE(live.out.find("output bus 0 channel layout tags: 0\n"), std::string::npos) << live.out;
+}
+
+// The data rows of a spectra CSV (no '#' lines).
+std::string DataRows(const std::string& path)
+{
+    std::istringstream text(ReadText(path));
+    std::string rows;
+    for (std::string line; std::getline(text, line);)
+        if (line.rfind("#", 0) != 0)
+            rows += line + "\n";
+    return rows;
+}
+
+// The largest value of the row over the frequencies in [low, high].
+double MaxBetween(const SSpectra& spectra, const SSpectra::SRow& row, double low, double high)
+{
+    double best = -1e300;
+    for (std::size_t i = 0; i < row.values.size(); ++i)
+        if (spectra.frequencies[i] >= low && spectra.frequencies[i] <= high)
+            best = std::max(best, row.values[i]);
+    return best;
+}
+
+// Offline rendering analyses every sample: runs repeat byte for byte, a pure tone leaves no
+// splatter of lost input, and a render thread slowed by tiny blocks changes nothing.
+TEST_F(CPlugIn, OfflineRunsAreExactAndRepeatable)
+{
+    const std::string wav = Wav("tones.wav", {Sine(1000.0, 0.5, 2.0), Sine(3000.0, 0.5, 2.0)});
+    ASSERT_EQ(RunPlugIn({"--track", wav, "--spectra", out}).status, 0);
+    const std::string first = ReadText(out + "/tones-spectra.csv");
+    const SRun again = RunPlugIn({"--track", wav, "--spectra", out});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(ReadText(out + "/tones-spectra.csv"), first);
+    const SSpectra spectra = Spectra("tones");
+    // The peak hold far from the tone stays where the steady spectrum is.
+    EXPECT_LT(MaxBetween(spectra, spectra.Final("Max Spectrum(1)"), 6000.0, 20000.0) -
+                  MaxBetween(spectra, spectra.Final("Instant Spectrum(1)"), 6000.0, 20000.0),
+              10.0);
+
+    const std::string fast = Wav("fast.wav", Channels(2, Sine(1000.0, 0.5, 1.0, 192000)), 192000);
+    ASSERT_EQ(RunPlugIn({"--track", fast, "--spectra", root / "a"}).status, 0);
+    const SRun tiny = RunPlugIn({"--track", fast, "--spectra", root / "b", "--block", "16"});
+    ASSERT_EQ(tiny.status, 0) << tiny.err;
+    EXPECT_EQ(DataRows(root / "b/fast-spectra.csv"), DataRows(root / "a/fast-spectra.csv"));
+}
+
+// A live run whose analysis cannot keep up reports the dropped blocks and writes nothing.
+TEST_F(CPlugIn, ALiveRunThatDropsInputSaysSo)
+{
+    const std::string wav = Wav("tone.wav", Channels(2, Sine(1000.0, 0.5, 0.5)));
+    const SRun run = RunPlugInWith({"--track", wav, "--spectra", out, "--speed", "2"},
+                                   {{"VANTRY_TEST_ANALYSER_STEP_DELAY_MS", "40"}});
+    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_NE(run.err.find("input lost: the analyser dropped "), std::string::npos) << run.err;
+    EXPECT_TRUE(FilesIn(out).empty());
+    const SRun offline =
+        RunPlugInWith({"--track", wav, "--spectra", out}, {{"VANTRY_TEST_ANALYSER_STEP_DELAY_MS", "1"}});
+    EXPECT_EQ(offline.status, 0) << offline.err;
+}
+
+// Reduced to points, each value is the largest over its interval: tonal peaks between two
+// points keep their level.
+TEST_F(CPlugIn, PointsKeepTheTonalPeaks)
+{
+    for (double frequency : {10000.0, 15000.0})
+    {
+        const std::string wav = Wav("tone.wav", Channels(2, Sine(frequency, 0.5, 1.0)));
+        std::filesystem::remove_all(out);
+        ASSERT_EQ(RunPlugIn({"--track", wav, "--spectra", out}).status, 0);
+        const double points = MaxValue(Spectra("tone").Final("Instant Spectrum(1)"));
+        std::filesystem::remove_all(out);
+        const SRun bins = RunPlugIn({"--track", wav, "--spectra", out, "--points", "bins"});
+        ASSERT_EQ(bins.status, 0) << bins.err;
+        const SSpectra grid = Spectra("tone");
+        EXPECT_EQ(grid.frequencies.size(), 940u);
+        EXPECT_NEAR(grid.frequencies[1], 48000.0 / 2048.0, 1e-9);
+        EXPECT_NEAR(points, MaxValue(grid.Final("Instant Spectrum(1)")), 0.1) << frequency;
+        EXPECT_NEAR(points, 20.0 * std::log10(0.5) - 6.02, 1.5) << frequency;
+    }
+}
+
+// The final snapshot follows the last input sample, with no padding after it.
+TEST_F(CPlugIn, TheLastFrameIsTheInputs)
+{
+    const std::string wav = Wav("tone.wav", Channels(2, Sine(1000.0, 0.5, 1.0, 96000)), 96000);
+    ASSERT_EQ(RunPlugIn({"--track", wav, "--spectra", out}).status, 0);
+    const SSpectra spectra = Spectra("tone");
+    EXPECT_NEAR(MaxValue(spectra.Final("Instant Spectrum(1)")), MaxValue(spectra.Final("Max Spectrum(1)")), 0.1);
+}
+
+// A mono file feeds both inputs: Mono mode reads it as the same audio in both channels,
+// and Mid-Side shows no side.
+TEST_F(CPlugIn, AMonoFileIsAnalysedAsMono)
+{
+    const std::vector<float> tone = Sine(1000.0, 0.5, 1.0);
+    const std::string mono = Wav("mono.wav", {tone});
+    const std::string stereo = Wav("stereo.wav", {tone, tone});
+    for (const std::string& wav : {mono, stereo})
+        ASSERT_EQ(RunPlugIn({"--track", wav, "--spectra", out, "--set", "1:Stereo Mode=Mono"}).status, 0);
+    EXPECT_EQ(DataRows(out + "/mono-spectra.csv"), DataRows(out + "/stereo-spectra.csv"));
+    EXPECT_NE(Spectra("mono").Comment("input").find("1 channel(s) fed to both inputs"), std::string::npos);
+    ASSERT_EQ(RunPlugIn({"--track", mono, "--spectra", root / "ms", "--set", "1:Stereo Mode=Mid-Side"}).status, 0);
+    const SSpectra sides = ReadSpectra(root / "ms/mono-spectra.csv");
+    EXPECT_LE(MaxValue(sides.Final("Instant Spectrum(2)")), -250.0);
+    EXPECT_GT(MaxValue(sides.Final("Instant Spectrum(1)")), -20.0);
+    EXPECT_NE(sides.header.find("Instant Spectrum(2) side (R-L)/2"), std::string::npos) << sides.header;
+}
+
+// Non-finite samples are analysed as 0, counted and reported once; the analysis recovers.
+TEST_F(CPlugIn, NonFiniteSamplesAreAnalysedAsZero)
+{
+    std::vector<float> tone = Sine(1000.0, 0.5, 1.0);
+    tone[14400] = std::nanf("");
+    const SRun run = RunPlugIn({"--track", Wav("nan.wav", {tone, tone}), "--spectra", out, "--snapshot-every",
+                                "0.25"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("2 non-finite input sample(s) (NaN or infinity) analysed as 0"), std::string::npos)
+        << run.err;
+    const SSpectra spectra = Spectra("nan");
+    const auto rows = spectra.Curve("Instant Spectrum(1)");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_NEAR(MaxValue(*rows[2]), MaxValue(*rows[0]), 0.1);
+
+    std::filesystem::remove_all(out);
+    const SRun only = RunPlugIn({"--track", Wav("only.wav", Channels(2, std::vector<float>(4096, std::nanf("")))),
+                                 "--spectra", out});
+    EXPECT_EQ(only.status, 0) << only.err;
+    EXPECT_NE(only.err.find("8192 non-finite"), std::string::npos) << only.err;
+}
+
+// A file shorter than one analysis frame is no result.
+TEST_F(CPlugIn, NothingAnalysedIsAnError)
+{
+    for (std::size_t frames : {std::size_t{1}, std::size_t{1000}})
+    {
+        const std::string wav = Wav("short.wav", Channels(2, std::vector<float>(frames, 0.25f)));
+        const SRun run = RunPlugIn({"--track", wav, "--spectra", out});
+        EXPECT_EQ(run.status, 6) << run.err;
+        EXPECT_NE(run.err.find("nothing analysed: its " + std::to_string(frames) +
+                               " frames are fewer than the analyser's frame of 2048 samples"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_TRUE(FilesIn(out).empty());
+    }
+}
+
+TEST_F(CPlugIn, ListParamsShowsRangesUnitsAndDefaults)
+{
+    const std::string wav = Wav("tone.wav", Channels(2, Sine(1000.0, 0.5, 0.3)));
+    const SRun run = RunPlugIn({"--track", wav, "--list-params", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* line : {"2\tSpeed\t%\t0 % .. 200 %\tdefault 100 %\t100 %\n",
+                             "1\tPrecision\t-\t1 .. 11\tdefault 7\t7\n",
+                             "12\tStereo Mode\t-\tStereo .. Mid-Side\tdefault Stereo\tStereo\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+    const SRun clamped = RunPlugIn({"--track", wav, "--set", "1:Precision=20", "--list-params", "1"});
+    ASSERT_EQ(clamped.status, 0) << clamped.err;
+    EXPECT_NE(clamped.err.find("Precision 20 is outside its range 1 .. 11; clamped to 11"), std::string::npos)
+        << clamped.err;
+    EXPECT_NE(clamped.out.find("\tdefault 7\t11\n"), std::string::npos) << clamped.out;
+}
+
+// A timed FFT size change with the bins: each snapshot has the grid in force.
+TEST_F(CPlugIn, BinsFollowATimedSizeChange)
+{
+    const std::string wav = Wav("tone.wav", Channels(2, Sine(1000.0, 0.5, 3.0)));
+    const SRun run = RunPlugIn({"--track", wav, "--spectra", out, "--points", "bins", "--snapshot-every", "1",
+                                "--set", "1:Precision=11@2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const SSpectra spectra = Spectra("tone");
+    EXPECT_EQ(spectra.frequencies.size(), 15020u);
+    EXPECT_EQ(spectra.Curve("Instant Spectrum(1)").front()->values.size(), 940u);
+    const SRun rows = RunPlugIn({"--track", wav, "--spectra", root / "rows", "--points", "bins", "--snapshot-every",
+                                 "1", "--set", "1:Precision=11@2", "--csv-layout", "rows"});
+    EXPECT_EQ(rows.status, 2) << rows.err;
+    EXPECT_NE(rows.err.find("the analyser's bins changed"), std::string::npos) << rows.err;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "Platform/AUTestUnits.h"
 
+#include "VantryExt/AUPlugin/AUOutputCurveProperty.h"
 #include "VantryExt/AUPlugin/AUPlugEntry.h"
 #include "VantryExt/AUPlugin/CAUPlug.h"
 
@@ -69,4 +70,54 @@ TEST(MorlinMultiAUPlug, ParamTextsConvertBothWays)
     CFRelease(text);
     ASSERT_GT(threshold.size(), 3u);
     EXPECT_EQ(threshold.substr(threshold.size() - 3), " dB");
+}
+
+// The host's offline-render property reaches the analyser; the input analysis property
+// tells what became of the input.
+TEST(MorlinMultiAUPlug, OfflineRenderingAndTheInputAnalysis)
+{
+    AUTest::CUnit unit(AnalyserComponent());
+    ASSERT_EQ(unit.status, noErr);
+    CAUPlug& plug = *AUTest::Object<CAUPlug>(unit);
+    auto* pAnalysis = dynamic_cast<Vantry::Audio::DSP::IInputAnalysis*>(plug.GetInternals().GetDSP());
+    ASSERT_NE(pAnalysis, nullptr);
+    UInt32 size = 0;
+    Boolean writable = false;
+    ASSERT_EQ(AudioUnitGetPropertyInfo(unit.unit, kAudioUnitProperty_OfflineRender, kAudioUnitScope_Global, 0, &size,
+                  &writable),
+        noErr);
+    EXPECT_EQ(size, sizeof(UInt32));
+    EXPECT_TRUE(writable);
+    UInt32 offline = 7;
+    size = sizeof(offline);
+    ASSERT_EQ(AudioUnitGetProperty(unit.unit, kAudioUnitProperty_OfflineRender, kAudioUnitScope_Global, 0, &offline,
+                  &size),
+        noErr);
+    EXPECT_EQ(offline, 0u);
+    EXPECT_FALSE(pAnalysis->IsOfflineRendering());
+    offline = 1;
+    ASSERT_EQ(AudioUnitSetProperty(unit.unit, kAudioUnitProperty_OfflineRender, kAudioUnitScope_Global, 0, &offline,
+                  sizeof(offline)),
+        noErr);
+    EXPECT_TRUE(plug.IsOfflineRender());
+    EXPECT_TRUE(pAnalysis->IsOfflineRendering());
+    EXPECT_EQ(AudioUnitSetProperty(unit.unit, kAudioUnitProperty_OfflineRender, kAudioUnitScope_Input, 0, &offline,
+                  sizeof(offline)),
+        kAudioUnitErr_InvalidScope);
+
+    ASSERT_EQ(AudioUnitGetPropertyInfo(unit.unit, kAudioUnitProperty_InputAnalysis, kAudioUnitScope_Global, 0, &size,
+                  &writable),
+        noErr);
+    EXPECT_EQ(size, sizeof(AudioUnitInputAnalysis));
+    EXPECT_FALSE(writable);
+    AudioUnitInputAnalysis report {};
+    report.outDroppedBlocks = 99;
+    size = sizeof(report);
+    ASSERT_EQ(AudioUnitGetProperty(unit.unit, kAudioUnitProperty_InputAnalysis, kAudioUnitScope_Global, 0, &report,
+                  &size),
+        noErr);
+    EXPECT_EQ(report.outDroppedBlocks, 0u);
+    EXPECT_EQ(AudioUnitGetPropertyInfo(unit.unit, kAudioUnitProperty_InputAnalysis, kAudioUnitScope_Global, 1, &size,
+                  &writable),
+        kAudioUnitErr_InvalidElement);
 }

@@ -391,3 +391,57 @@ TEST(MorlinMulti, ProducerCallsNeverWaitForTheInputLock)
 }
 
 } // namespace
+
+namespace {
+
+using namespace MorlinMultiTestSupport;
+
+// Offline each block is analysed within Process, so a worker that never runs by itself
+// loses nothing; live, the same feeding drops the queue.
+TEST(MorlinMulti, OfflineRenderingLosesNoInput)
+{
+    for (bool offline : {true, false}) {
+        SFixture f;
+        f.filter.SetOfflineRendering(offline);
+        EXPECT_EQ(f.filter.IsOfflineRendering(), offline);
+        for (int b = 0; b < 40; ++b) {
+            f.block.FillSine(0, kBinCentre, f.fs, 1.0, f.position);
+            f.block.FillSine(1, kBinCentre, f.fs, 1.0, f.position);
+            f.position += f.block.GetLength();
+            f.filter.Process(f.block.Get());
+        }
+        f.Step();
+        const SInputAnalysisReport report = f.filter.GetInputAnalysisReport();
+        if (offline) {
+            EXPECT_EQ(report.droppedBlocks, 0);
+            EXPECT_EQ(report.completedFrames, 40 * 512 / 2048);
+        } else {
+            EXPECT_GT(report.droppedBlocks, 0);
+            EXPECT_LT(report.completedFrames, 40 * 512 / 2048);
+        }
+        EXPECT_EQ(report.frameLength, 2048);
+        EXPECT_EQ(report.framesInFlight, 1);
+        EXPECT_EQ(report.binCount, 940);
+    }
+}
+
+// One NaN is analysed as 0 and counted; the next frame's spectrum is back at the tone's level.
+TEST(MorlinMulti, ANonFiniteSampleIsAnalysedAsZero)
+{
+    SFixture f;
+    f.FeedSine(40, 1.0, 1.0);
+    const double before = f.Collect(0);
+    EXPECT_NEAR(before, kFullScaleLevel, 0.05);
+    f.block.FillSine(0, kBinCentre, f.fs, 1.0, f.position);
+    f.block.FillSine(1, kBinCentre, f.fs, 1.0, f.position);
+    f.block.Channel(0)[100] = std::nanf("");
+    f.position += f.block.GetLength();
+    f.filter.Process(f.block.Get());
+    f.Step();
+    f.FeedSine(8, 1.0, 1.0);
+    EXPECT_NEAR(f.Collect(0), before, 0.1);
+    EXPECT_NEAR(f.Collect(1), before, 0.1);
+    EXPECT_EQ(f.filter.GetInputAnalysisReport().nonFiniteSamples, 1);
+}
+
+} // namespace

@@ -388,6 +388,12 @@ OSStatus AUBase::DispatchGetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope 
         dataSize = sizeof(CFStringRef);
         writable = true;
         return noErr;
+    case kAudioUnitProperty_OfflineRender:
+        if ((status = needGlobal()) != noErr)
+            return status;
+        dataSize = sizeof(UInt32);
+        writable = true;
+        return noErr;
     default: return GetPropertyInfo(id, scope, element, dataSize, writable);
     }
 }
@@ -476,6 +482,7 @@ OSStatus AUBase::DispatchGetProperty(AudioUnitPropertyID id, AudioUnitScope scop
             CFRetain(mNickName);
         *static_cast<CFStringRef*>(data) = mNickName;
         return noErr;
+    case kAudioUnitProperty_OfflineRender: *static_cast<UInt32*>(data) = IsOfflineRender() ? 1 : 0; return noErr;
     default: return GetProperty(id, scope, element, data);
     }
 }
@@ -638,6 +645,18 @@ OSStatus AUBase::DispatchSetProperty(AudioUnitPropertyID id, AudioUnitScope scop
             CFRelease(mNickName);
         mNickName = name;
         PropertyChanged(id, scope, element);
+        return noErr;
+    }
+    case kAudioUnitProperty_OfflineRender:
+    {
+        if ((status = CheckFixedSize(dataSize, sizeof(UInt32))) != noErr)
+            return status;
+        const bool offline = *static_cast<const UInt32*>(data) != 0;
+        if (offline != IsOfflineRender())
+        {
+            SetOfflineRender(offline);
+            PropertyChanged(id, scope, element);
+        }
         return noErr;
     }
     default: return SetProperty(id, scope, element, data, dataSize);

@@ -126,6 +126,12 @@ public:
     virtual Float64 GetTailTime() { return 0.0; }
     virtual bool SupportsTail() { return false; }
 
+    // Offline rendering (kAudioUnitProperty_OfflineRender, global scope, a UInt32): the host
+    // renders a file rather than live, so the unit must lose no input. Off by default;
+    // SetOfflineRender is called on the host's thread when the host changes it.
+    bool IsOfflineRender() const { return mOfflineRender.load(std::memory_order_acquire); }
+    virtual void SetOfflineRender(bool offline) { mOfflineRender.store(offline, std::memory_order_release); }
+
     // Host callbacks as the host set them (zeroed otherwise).
     const HostCallbackInfo& GetHostCallbackInfo() const { return mHostCallbackInfo; }
     UInt32 GetMaxFramesPerSlice() const { return mMaxFramesPerSlice; }
@@ -197,6 +203,7 @@ private:
     AUPreset mCurrentPreset{-1, nullptr};
     CFStringRef mNickName = nullptr;
     std::atomic<OSStatus> mLastRenderError{noErr};
+    std::atomic<bool> mOfflineRender{false};
     TAUSlotList<SPropertyListener> mPropertyListeners;
     TAUSlotList<SRenderNotification> mRenderNotifications;
     CFRunLoopTimerRef mDeliveryTimer = nullptr;

@@ -29,6 +29,30 @@ typedef struct AudioUnitOutputCurve
     Float64 outXMaximum;
 } AudioUnitOutputCurve;
 
+// The plug-in's private, read-only property 64002, in the global scope, element 0: what
+// became of the input so far. Answered by plug-ins whose analysis runs beside the render
+// (else -10879). Live, input the analysis could not keep up with is dropped: the host
+// blocks and frames lost; offline rendering (property 37) loses none. Non-finite samples are
+// analysed as 0 and counted. The frames completed count analysis frames (transforms) of
+// the first analysed channel, each of the frame length; the bins are the points of each
+// spectrum's table, at x = i × bin spacing.
+enum
+{
+    kAudioUnitProperty_InputAnalysis = 64002
+};
+
+typedef struct AudioUnitInputAnalysis
+{
+    UInt64 outDroppedBlocks;
+    UInt64 outDroppedFrames;
+    UInt64 outNonFiniteSamples;
+    UInt64 outCompletedFrames;
+    UInt32 outFrameLength;
+    UInt32 outFramesInFlight;
+    UInt32 outBinCount;
+    Float64 outBinSpacing;
+} AudioUnitInputAnalysis;
+
 #ifdef __cplusplus
 }
 #endif

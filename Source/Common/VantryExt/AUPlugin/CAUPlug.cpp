@@ -819,7 +819,8 @@ bool AreStreamsSilent(const Vantry::Core::Array<Vantry::Audio::DSP::CAudioStream
         const int stride = stream.GetStride();
         const int count = stride == 0 ? 1 : frames;
         for (int s = 0; s < count; ++s)
-            if (std::fabs(pData[static_cast<std::ptrdiff_t>(s) * stride]) > kSilenceThreshold)
+            // A NaN is no silence: the DSP gets it (and deals with it).
+            if (!(std::fabs(pData[static_cast<std::ptrdiff_t>(s) * stride]) <= kSilenceThreshold))
                 return false;
     }
     return true;
@@ -873,6 +874,11 @@ void CAUPlug::ProcessBlock(UInt32 frames)
     {
         clock.Reset();
         UpdateOutputs(true);
+    }
+    else if (IsOfflineRender())
+    {
+        // Rendering a file: what the block added is published with it.
+        m_Internals.SetHandOverPending(!m_Internals.HandOverOutputs(false));
     }
     if (m_Internals.IsHandOverPending())
         m_Internals.SetHandOverPending(!m_Internals.HandOverOutputs(false));
@@ -1007,6 +1013,14 @@ OSStatus CAUPlug::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, 
             dataSize = sizeof(AudioUnitOutputCurve);
             writable = false;
             return noErr;
+        case kAudioUnitProperty_InputAnalysis:
+            if (GetInputAnalysis() == nullptr)
+                break;
+            if (element != 0)
+                return kAudioUnitErr_InvalidElement;
+            dataSize = sizeof(AudioUnitInputAnalysis);
+            writable = false;
+            return noErr;
         default:
             break;
         }
@@ -1078,6 +1092,26 @@ OSStatus CAUPlug::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
             return noErr;
         case kAudioUnitProperty_OutputCurve:
             return GetOutputCurve(element, data);
+        case kAudioUnitProperty_InputAnalysis:
+        {
+            Vantry::Audio::DSP::IInputAnalysis* pAnalysis = GetInputAnalysis();
+            if (pAnalysis == nullptr)
+                break;
+            if (element != 0)
+                return kAudioUnitErr_InvalidElement;
+            const Vantry::Audio::DSP::SInputAnalysisReport report = pAnalysis->GetInputAnalysisReport();
+            auto& out = *static_cast<AudioUnitInputAnalysis*>(data);
+            out = AudioUnitInputAnalysis{};
+            out.outDroppedBlocks = static_cast<UInt64>(report.droppedBlocks);
+            out.outDroppedFrames = static_cast<UInt64>(report.droppedSamples);
+            out.outNonFiniteSamples = static_cast<UInt64>(report.nonFiniteSamples);
+            out.outCompletedFrames = static_cast<UInt64>(report.completedFrames);
+            out.outFrameLength = static_cast<UInt32>(report.frameLength);
+            out.outFramesInFlight = static_cast<UInt32>(report.framesInFlight);
+            out.outBinCount = static_cast<UInt32>(report.binCount);
+            out.outBinSpacing = report.binSpacing;
+            return noErr;
+        }
         default:
             break;
         }
@@ -1096,6 +1130,24 @@ OSStatus CAUPlug::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
         return noErr;
     }
     return AUMIDIEffectBase::SetProperty(id, scope, element, data, dataSize);
+}
+
+Vantry::Audio::DSP::IInputAnalysis* CAUPlug::GetInputAnalysis()
+{
+    return dynamic_cast<Vantry::Audio::DSP::IInputAnalysis*>(m_Internals.GetDSP());
+}
+
+void CAUPlug::SetOfflineRender(bool offline)
+{
+    AUMIDIEffectBase::SetOfflineRender(offline);
+    Vantry::Audio::DSP::IInputAnalysis* pAnalysis = GetInputAnalysis();
+    if (pAnalysis == nullptr)
+        return;
+    pAnalysis->SetOfflineRendering(offline);
+    // The analysis of what a live render queued is now complete: published at once, as the
+    // initialisation does, so the host can read it without rendering more.
+    if (offline && IsInitialized())
+        m_Internals.HandOverOutputs(true);
 }
 
 Float64 CAUPlug::GetLatency()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vantry/Audio/DSP/CAudioStream.h"
+#include "Vantry/Audio/DSP/IInputAnalysis.h"
 #include "Vantry/Audio/DSP/IIOConfiguration.h"
 #include "Vantry/Audio/MIDI/CMIDIEvent.h"
 #include "Vantry/Audio/Plugin/CAudioPluginInternals.h"
@@ -73,6 +74,8 @@ public:
     Float64 GetLatency() override;
     Float64 GetTailTime() override;
     bool SupportsTail() override { return true; }
+    // Tells the DSP; switching on publishes what was analysed so far.
+    void SetOfflineRender(bool offline) override;
 
     // One block of the internals and the DSP over the streams the render set up.
     virtual void ProcessBlock(UInt32 frames);
@@ -130,6 +133,8 @@ private:
     // Zeroes the requested bus where the DSP does not feed it.
     OSStatus TidyBus(AudioUnitRenderActionFlags& flags, UInt32 bus, UInt32 frames);
     OSStatus GetOutputCurve(AudioUnitElement element, void* data);
+    // The DSP's input analysis interface, or null.
+    Vantry::Audio::DSP::IInputAnalysis* GetInputAnalysis();
     // Builds the factory preset entries once.
     void BuildFactoryPresets();
 

@@ -3,8 +3,10 @@
 #include "Options.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +29,7 @@ std::string TemporaryBeside(const std::string& path)
     return path + ".part-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
 }
 
-void Commit(const std::string& temporary, const std::string& path)
+void CommitFile(const std::string& temporary, const std::string& path)
 {
     if (std::rename(temporary.c_str(), path.c_str()) != 0)
     {
@@ -39,66 +41,149 @@ void Commit(const std::string& temporary, const std::string& path)
 
 } // namespace
 
-SAudio ReadAudio(const std::string& path)
+namespace {
+
+// libsndfile reports a WAV whose data chunk claims more bytes than the file holds only in
+// its log ("data : 8000 (should be 3959)"); it then reads what is there.
+std::string ShortDataChunk(SNDFILE* file)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        Bad("track file " + path + ": " + (std::filesystem::exists(path, error) ? "not a regular file" : "no such file"));
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
-        Bad("track file " + path + ": not readable as audio (" + sf_strerror(nullptr) + ")");
-    struct SClose
+    char log[8192] = {};
+    sf_command(file, SFC_GET_LOG_INFO, log, sizeof(log));
+    for (const char* line = log; *line;)
     {
-        SNDFILE* file;
-        ~SClose() { sf_close(file); }
-    } close{file};
-    if (info.channels < 1 || info.channels > 2)
-        Bad("track file " + path + ": " + std::to_string(info.channels) + " channels (mono or stereo only)");
-    if (info.frames <= 0)
-        Bad("track file " + path + ": no frames");
-    if (info.samplerate <= 0)
-        Bad("track file " + path + ": no sample rate");
-    const auto frames = static_cast<std::size_t>(info.frames);
-    const auto channels = static_cast<std::size_t>(info.channels);
-    std::vector<float> interleaved(frames * channels);
-    const sf_count_t read = sf_readf_float(file, interleaved.data(), info.frames);
-    if (read != info.frames)
-        Bad("track file " + path + ": read " + std::to_string(read) + " of " + std::to_string(info.frames) +
-            " frames (" + sf_strerror(file) + ")");
-    SAudio audio;
-    audio.rate = info.samplerate;
-    audio.channels.assign(channels, std::vector<float>(frames));
-    for (std::size_t f = 0; f < frames; ++f)
-        for (std::size_t c = 0; c < channels; ++c)
-            audio.channels[c][f] = interleaved[f * channels + c];
-    return audio;
+        const char* end = std::strchr(line, '\n');
+        const std::string text(line, end ? static_cast<std::size_t>(end - line) : std::strlen(line));
+        if (text.rfind("data", 0) == 0 && text.find("should be") != std::string::npos)
+        {
+            const std::size_t colon = text.find(':');
+            return colon == std::string::npos ? text : text.substr(colon + 2);
+        }
+        if (!end)
+            break;
+        line = end + 1;
+    }
+    return "";
 }
 
-void WriteAudio(const std::string& path, const SAudio& audio)
+} // namespace
+
+CAudioReader::CAudioReader(const std::string& path) : mPath(path)
 {
-    const std::size_t channels = audio.channels.size();
-    const std::size_t frames = audio.Frames();
-    std::vector<float> interleaved(frames * channels);
-    for (std::size_t f = 0; f < frames; ++f)
-        for (std::size_t c = 0; c < channels; ++c)
-            interleaved[f * channels + c] = audio.channels[c][f];
+    struct stat status{};
+    if (stat(path.c_str(), &status) != 0)
+        Bad("track file " + path + ": no such file");
+    if (!S_ISREG(status.st_mode))
+        Bad("track file " + path + ": not a regular file");
     SF_INFO info{};
-    info.samplerate = static_cast<int>(audio.rate);
+    mFile = sf_open(path.c_str(), SFM_READ, &info);
+    if (!mFile)
+        Bad("track file " + path + ": not readable as audio (" + sf_strerror(nullptr) + ")");
+    try
+    {
+        if (info.channels < 1 || info.channels > 2)
+            Bad("track file " + path + ": " + std::to_string(info.channels) + " channels (mono or stereo only)");
+        if (info.samplerate <= 0)
+            Bad("track file " + path + ": no sample rate");
+        if (info.frames == 0)
+            Bad("track file " + path + ": no frames");
+        const std::string shortData = ShortDataChunk(mFile);
+        if (!shortData.empty())
+            Bad("track file " + path + ": truncated (its data chunk declares " + shortData + " bytes)");
+    }
+    catch (...)
+    {
+        sf_close(mFile);
+        throw;
+    }
+    mRate = info.samplerate;
+    mChannels = static_cast<std::size_t>(info.channels);
+    // Unknown lengths come as SF_COUNT_MAX (or nonsense): read to the end.
+    mDeclared = info.frames > 0 && info.frames < SF_COUNT_MAX ? static_cast<long long>(info.frames) : -1;
+}
+
+CAudioReader::~CAudioReader()
+{
+    if (mFile)
+        sf_close(mFile);
+}
+
+std::size_t CAudioReader::Read(std::vector<std::vector<float>>& channels, std::size_t frames)
+{
+    if (mEnd || frames == 0)
+        return 0;
+    if (mDeclared >= 0)
+        frames = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(frames), mDeclared - mRead));
+    mInterleaved.resize(frames * mChannels);
+    std::size_t got = 0;
+    while (got < frames)
+    {
+        const sf_count_t n = sf_readf_float(mFile, mInterleaved.data() + got * mChannels,
+                                            static_cast<sf_count_t>(frames - got));
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (sf_error(mFile) != SF_ERR_NO_ERROR)
+        Bad("track file " + mPath + ": unreadable after " + std::to_string(mRead + static_cast<long long>(got)) +
+            " frames (" + sf_strerror(mFile) + ")");
+    for (std::size_t c = 0; c < mChannels && c < channels.size(); ++c)
+        for (std::size_t f = 0; f < got; ++f)
+            channels[c][f] = mInterleaved[f * mChannels + c];
+    mRead += static_cast<long long>(got);
+    if (got < frames || (mDeclared >= 0 && mRead >= mDeclared))
+    {
+        mEnd = true;
+        if (mDeclared >= 0 && mRead < mDeclared)
+            Bad("track file " + mPath + ": truncated: it declares " + std::to_string(mDeclared) +
+                " frames but ends after " + std::to_string(mRead));
+    }
+    return got;
+}
+
+CAudioWriter::CAudioWriter(const std::string& path, double rate, std::size_t channels)
+    : mPath(path), mTemporary(TemporaryBeside(path)), mChannels(channels)
+{
+    SF_INFO info{};
+    info.samplerate = static_cast<int>(rate);
     info.channels = static_cast<int>(channels);
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    const std::string temporary = TemporaryBeside(path);
-    SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
-    if (!file)
+    mFile = sf_open(mTemporary.c_str(), SFM_WRITE, &info);
+    if (!mFile)
         Bad("cannot write " + path + ": " + sf_strerror(nullptr));
-    const sf_count_t written = sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(frames));
-    const std::string why = sf_strerror(file);
-    if (sf_close(file) != 0 || written != static_cast<sf_count_t>(frames))
+}
+
+CAudioWriter::~CAudioWriter()
+{
+    if (mFile)
     {
-        std::remove(temporary.c_str());
-        Bad("cannot write " + path + ": " + why);
+        sf_close(mFile);
+        std::remove(mTemporary.c_str());
     }
-    Commit(temporary, path);
+}
+
+void CAudioWriter::Write(const std::vector<const float*>& channels, std::size_t frames)
+{
+    if (!mFile || mFailed)
+        return;
+    mInterleaved.resize(frames * mChannels);
+    for (std::size_t f = 0; f < frames; ++f)
+        for (std::size_t c = 0; c < mChannels; ++c)
+            mInterleaved[f * mChannels + c] = c < channels.size() && channels[c] ? channels[c][f] : 0.0f;
+    if (sf_writef_float(mFile, mInterleaved.data(), static_cast<sf_count_t>(frames)) != static_cast<sf_count_t>(frames))
+        mFailed = true;
+}
+
+void CAudioWriter::Commit()
+{
+    const std::string why = mFailed ? sf_strerror(mFile) : "";
+    const int closed = sf_close(mFile);
+    mFile = nullptr;
+    if (mFailed || closed != 0)
+    {
+        std::remove(mTemporary.c_str());
+        Bad("cannot write " + mPath + ": " + (why.empty() ? "closing failed" : why));
+    }
+    CommitFile(mTemporary, mPath);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes)
@@ -115,7 +200,20 @@ void WriteFile(const std::string& path, const std::string& bytes)
             Bad("cannot write " + path);
         }
     }
-    Commit(temporary, path);
+    CommitFile(temporary, path);
+}
+
+void CheckOutputPath(const std::string& option, const std::string& path)
+{
+    struct stat status{};
+    if (lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    {
+        // A link is followed to what it names; only a regular file may be replaced.
+        if (!S_ISLNK(status.st_mode) || stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            Bad(option + ": " + path + " exists and is not a regular file");
+    }
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    CheckWritableFolder(option, folder.empty() ? "." : folder);
 }
 
 void CheckWritableFolder(const std::string& option, const std::string& folder)

@@ -1,31 +1,80 @@
 #pragma once
 
-// WAV files through libsndfile: whole files read as non-interleaved float, outputs written
-// as 32-bit float WAV through a temporary file that is renamed only once complete.
+// Audio files through libsndfile: tracks read block by block as the host renders them (never
+// allocated by the length a header declares), outputs written as 32-bit float WAV through a
+// temporary file that is renamed only once complete.
+
+#include <sndfile.h>
 
 #include <string>
 #include <vector>
 
 namespace AUHost {
 
-struct SAudio
+// One track's file, read as it delivers.
+class CAudioReader
 {
-    double rate = 0.0;
-    // One vector of samples per channel.
-    std::vector<std::vector<float>> channels;
+public:
+    // Opens a mono or stereo file with a sample rate; throws CFailure 2 naming the file.
+    explicit CAudioReader(const std::string& path);
+    ~CAudioReader();
+    CAudioReader(const CAudioReader&) = delete;
+    CAudioReader& operator=(const CAudioReader&) = delete;
 
-    std::size_t Frames() const { return channels.empty() ? 0 : channels[0].size(); }
+    double Rate() const { return mRate; }
+    std::size_t Channels() const { return mChannels; }
+    // The frames the header declares; -1 when the file does not say.
+    long long DeclaredFrames() const { return mDeclared; }
+    long long FramesRead() const { return mRead; }
+    bool AtEnd() const { return mEnd; }
+    // Reads up to `frames` frames, one vector per channel (each at least that long); answers
+    // the frames read, fewer only at the end of the file. Throws CFailure 2 when the file
+    // ends before the frames it declares or cannot be read.
+    std::size_t Read(std::vector<std::vector<float>>& channels, std::size_t frames);
+
+private:
+    std::string mPath;
+    SNDFILE* mFile = nullptr;
+    double mRate = 0.0;
+    std::size_t mChannels = 0;
+    long long mDeclared = -1;
+    long long mRead = 0;
+    bool mEnd = false;
+    std::vector<float> mInterleaved;
 };
 
-// Reads a mono or stereo file with at least one frame; throws CFailure 2 naming the file.
-SAudio ReadAudio(const std::string& path);
+// A float WAV written block by block into a temporary file beside the path; Commit renames it
+// into place, and a writer not committed leaves no file.
+class CAudioWriter
+{
+public:
+    // Throws CFailure 2 naming the path.
+    CAudioWriter(const std::string& path, double rate, std::size_t channels);
+    ~CAudioWriter();
+    CAudioWriter(const CAudioWriter&) = delete;
+    CAudioWriter& operator=(const CAudioWriter&) = delete;
 
-// Writes the channels as a float WAV; throws CFailure 2 and leaves no file on failure.
-void WriteAudio(const std::string& path, const SAudio& audio);
+    void Write(const std::vector<const float*>& channels, std::size_t frames);
+    void Commit();
+    const std::string& Path() const { return mPath; }
+
+private:
+    std::string mPath;
+    std::string mTemporary;
+    SNDFILE* mFile = nullptr;
+    std::size_t mChannels = 0;
+    std::vector<float> mInterleaved;
+    bool mFailed = false;
+};
 
 // Writes the bytes to the path through a temporary file in the same folder; throws
 // CFailure 2 and leaves no file on failure.
 void WriteFile(const std::string& path, const std::string& bytes);
+
+// An output path is a regular file or a new name in a folder that can be written: missing
+// folders are made; an existing path that is no regular file (a folder, a device, a pipe, a
+// socket) is refused. Throws CFailure 2 naming the option and the path.
+void CheckOutputPath(const std::string& option, const std::string& path);
 
 // Makes the folder when missing and checks that a file can be made in it; throws
 // CFailure 2 naming the option and the folder.

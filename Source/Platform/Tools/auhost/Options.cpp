@@ -9,16 +9,20 @@ namespace AUHost {
 namespace {
 
 const char kUsage[] =
-    "usage: auhost [options] --track FILE.wav [--track FILE.wav ...]\n"
+    "usage: auhost [options] --track FILE [--track FILE ...]\n"
     "       auhost [--plugin-path DIR] --list\n"
     "\n"
     "Plays the role of an audio application for an Audio Unit effect: each track opens one\n"
-    "instance of the plug-in, fed with its WAV file (mono or stereo), and renders it block by\n"
-    "block on one render thread, paced to real time.\n"
+    "instance of the plug-in, fed with its audio file (WAV, FLAC, ... mono or stereo, read\n"
+    "block by block as it is rendered), and renders it on one render thread. A mono file is\n"
+    "fed to both inputs of a stereo format, as hosts feed a mono track to a stereo insert;\n"
+    "a plug-in that refuses two channels gets one.\n"
     "\n"
     "Finding the plug-in:\n"
     "  --plugin-path DIR        look for *.component bundles in DIR first (repeatable; put in\n"
-    "                           front of $VANTRY_AU_PLUGIN_PATH)\n"
+    "                           front of $VANTRY_AU_PLUGIN_PATH). Without it the folder\n"
+    "                           Components beside auhost itself (where the build puts the\n"
+    "                           bundle) comes first\n"
     "  --component T:S:M        the component's type, subtype and manufacturer codes\n"
     "                           (default aumf:MrMu:Qlla, Morlin Multi)\n"
     "  --list                   list every component found and each bundle skipped, with why\n"
@@ -29,42 +33,64 @@ const char kUsage[] =
     "                           file must have it\n"
     "  --block FRAMES           frames per render call (default 512, 1 to 8192)\n"
     "  --tempo BPM              the tempo the host reports (default 120, 4/4, playing)\n"
-    "  --speed X                render at X times real time (default 1). 0 renders as fast\n"
-    "                           as possible: the analyser works on threads of its own and\n"
-    "                           drops queued input when the host runs far ahead of it, so\n"
-    "                           the spectra may then miss parts of the input\n"
+    "  (default)                offline rendering: the host tells the plug-in it renders a\n"
+    "                           file (kAudioUnitProperty_OfflineRender) and renders as fast\n"
+    "                           as the analysis allows; every sample is analysed in order\n"
+    "                           and two runs give the same spectra\n"
+    "  --speed X                live rendering instead, paced to X times real time, as a\n"
+    "                           live host would (to watch the plug-in work). The analyser\n"
+    "                           then drops queued input when its worker falls behind; the\n"
+    "                           host reports the blocks it dropped and exits with status 5.\n"
+    "                           --speed 0 renders live without pacing: expect dropped input\n"
     "  --verbose                report the steps, parameter notices, the wall time and the\n"
     "                           render thread's CPU time\n"
     "\n"
     "Parameters, MIDI, state and presets (N is a track number):\n"
     "  --set N:NAME=VALUE[@S]   set a parameter (name or number) from its value text, as\n"
     "                           the plug-in converts it; with @S before the block holding\n"
-    "                           second S, else before rendering\n"
+    "                           second S, else before rendering. A number outside the\n"
+    "                           parameter's range is clamped to it, with a warning\n"
     "  --midi N:HEX[@S]         send a MIDI message, e.g. \"B0 07 40\" (offset within the block)\n"
     "  --load-state N:FILE      restore the instance from a saved property list\n"
     "  --save-state N:FILE      save the instance's state after rendering\n"
     "  --preset N:NUMBER|NAME   choose a factory preset\n"
-    "  --list-params N          print id, name, unit, range and value text of each\n"
-    "                           parameter and the buses' channel layout tags, then stop\n"
+    "  --list-params N          print id, name, unit, range, default and value of each\n"
+    "                           parameter (as the plug-in's value texts) and the buses'\n"
+    "                           channel layout tags, then stop\n"
     "  --list-presets N         print the factory presets, then stop\n"
     "  Before rendering the order is: state, preset, then the untimed --set and --midi.\n"
     "\n"
     "Outputs:\n"
-    "  --spectra DIR            one CSV per track, DIR/<wav name>-spectra.csv: a header\n"
-    "                           \"time_s,curve,\" and the frequencies, then one row per\n"
-    "                           snapshot and output curve with its values in dB\n"
-    "  --points N               frequencies per row, log-spaced over the curves' axis\n"
-    "                           (default 256)\n"
+    "  --spectra DIR            one CSV per track, DIR/<file name>-spectra.csv: '#' lines\n"
+    "                           describing the run (input, analyser, stereo mode and what\n"
+    "                           (1) and (2) are, parameters, snapshot, dB reference), then a\n"
+    "                           header \"frequency_hz,\" and the curves' names, and one row per\n"
+    "                           frequency with each curve's value in dB. With --snapshot-every\n"
+    "                           a first column time_s holds each snapshot's time\n"
+    "  --csv-layout rows        the earlier layout instead: a header \"time_s,curve,\" and the\n"
+    "                           frequencies, then one row per snapshot and curve, no '#' lines\n"
+    "  --points N               frequencies per curve, log-spaced over the curves' axis\n"
+    "                           (default 256); each value is the curve's largest over the\n"
+    "                           point's frequency interval, so no peak between two points is\n"
+    "                           lost. \"bins\" writes the analyser's own grid instead: every\n"
+    "                           bin of its spectra, as many points as the FFT size gives\n"
     "  --snapshot-every S       a snapshot every S seconds of audio; a final one is always\n"
-    "                           taken: after the input the host waits 0.2 s of wall time\n"
-    "                           for the analyser while it renders at most 50 ms of silence\n"
-    "                           so the plug-in can publish what it analysed\n"
-    "  --write-output DIR       each track's rendered output, DIR/<wav name>-output.wav\n"
-    "                           (32-bit float)\n"
-    "  Files are written only when the whole run succeeded.\n"
+    "                           taken once the last input sample has been analysed (no\n"
+    "                           padding enters the curves)\n"
+    "  --write-output DIR       each track's rendered output, DIR/<file name>-output.wav\n"
+    "                           (32-bit float, as many channels as the plug-in rendered)\n"
+    "  Outputs are written only to regular files or new names (an existing folder, device\n"
+    "  or pipe is refused); missing folders are made for every output alike (--spectra,\n"
+    "  --write-output and --save-state). Files are written only when the whole run\n"
+    "  succeeded.\n"
     "\n"
-    "Exit status: 0 success, 1 usage error, 2 bad input (file, parameter, value, state),\n"
-    "3 plug-in not found or not loadable, 4 the plug-in failed (open, initialise, render).\n";
+    "Warnings (standard error): non-finite input samples (NaN, infinity), analysed as 0.\n"
+    "A progress line is shown on standard error when it is a terminal.\n"
+    "\n"
+    "Exit status: 0 success, 1 usage error, 2 bad input (file, sample rate, parameter,\n"
+    "value, state, output path), 3 plug-in not found or not loadable, 4 the plug-in failed\n"
+    "(open, initialise, render), 5 input lost (a live render dropped input), 6 nothing\n"
+    "analysed (a track shorter than one analysis frame, or every block dropped).\n";
 
 [[noreturn]] void Usage(const std::string& message)
 {
@@ -147,8 +173,11 @@ std::vector<UInt8> ParseMIDI(const std::string& text)
         throw bad("the first byte must be a channel status byte (80 to EF)");
     const std::size_t expected = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3;
     if (bytes.size() != expected)
-        throw bad("a status " + std::to_string(status >> 4) + "x message takes " + std::to_string(expected) +
+    {
+        const char digits[] = "0123456789ABCDEF";
+        throw bad(std::string("a status ") + digits[status >> 4] + "x message takes " + std::to_string(expected) +
                   " bytes");
+    }
     for (std::size_t i = 1; i < bytes.size(); ++i)
         if (bytes[i] >= 0x80)
             throw bad("data bytes must be below 80");
@@ -228,9 +257,27 @@ SOptions ParseOptions(const std::vector<std::string>& args)
         else if (option == "--tempo")
             options.tempo = number(1.0);
         else if (option == "--speed")
+        {
             options.speed = number(0.0);
+            options.offline = false;
+        }
         else if (option == "--points")
-            options.points = count(2, 65536);
+        {
+            if (i + 1 < args.size() && args[i + 1] == "bins")
+            {
+                options.points = 0;
+                ++i;
+            }
+            else
+                options.points = count(2, 65536);
+        }
+        else if (option == "--csv-layout")
+        {
+            const std::string layout = value();
+            if (layout != "rows" && layout != "columns")
+                Usage("--csv-layout: expected columns or rows, got \"" + layout + "\"");
+            options.rowsLayout = layout == "rows";
+        }
         else if (option == "--snapshot-every")
         {
             options.snapshotEvery = number(0.0);

@@ -18,6 +18,8 @@ enum EExit
     kExitBadInput = 2,
     kExitNotFound = 3,
     kExitPlugInFailed = 4,
+    kExitInputLost = 5,
+    kExitNothingAnalysed = 6,
 };
 
 // An error that ends the run: one line for standard error and the exit status.
@@ -72,7 +74,10 @@ struct SOptions
     double rate = 0.0; // 0: the first file's
     UInt32 block = 512;
     double tempo = 120.0;
-    double speed = 1.0;
+    // Offline (the default) renders as fast as the analysis allows and loses nothing;
+    // --speed paces a live render (0: unpaced live).
+    bool offline = true;
+    double speed = 0.0;
     std::vector<SSet> sets;
     std::vector<SMIDI> midi;
     std::vector<unsigned> listParams;
@@ -82,7 +87,8 @@ struct SOptions
     std::vector<STrackText> presets;
     std::string spectraDir;
     std::string outputDir;
-    UInt32 points = 256;
+    UInt32 points = 256; // 0: the analyser's bins (--points bins)
+    bool rowsLayout = false; // --csv-layout rows: one row per snapshot and curve
     double snapshotEvery = 0.0; // 0: only the final snapshot
 };
 

@@ -2,6 +2,9 @@
 
 #include "VantryExt/AUPlugin/AUOutputCurveProperty.h"
 
+#include <mach-o/dyld.h>
+#include <unistd.h>
+
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <time.h>
@@ -24,10 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// After the input: the wall time the host waits for the analyser and the silence it
-// renders meanwhile so that the plug-in can publish what it analysed.
-constexpr double kSettleSeconds = 0.2;
-constexpr double kSilenceSeconds = 0.05;
+constexpr const char* kHostVersion = "1.1";
 
 [[noreturn]] void Bad(const std::string& message)
 {
@@ -68,6 +68,13 @@ std::string Number(double value)
     return std::string(buffer, result.ptr);
 }
 
+// Appends "," and the field (without a temporary "," + field, which GCC 12 warns about).
+void AppendField(std::string& line, const std::string& field)
+{
+    line += ',';
+    line += field;
+}
+
 std::string CSVField(const std::string& text)
 {
     if (text.find_first_of(",\"\n") == std::string::npos)
@@ -100,13 +107,6 @@ std::string Stem(const std::string& path)
     return std::filesystem::path(path).stem().string();
 }
 
-struct SParameter
-{
-    AudioUnitParameterID id = 0;
-    std::string name;
-    AudioUnitParameterInfo info{};
-};
-
 // A parameter change or MIDI message at a frame of the track.
 struct SEvent
 {
@@ -120,11 +120,30 @@ struct SEvent
 
 } // namespace
 
+struct SParameter
+{
+    AudioUnitParameterID id = 0;
+    std::string name;
+    AudioUnitParameterInfo info{};
+};
+
+// One snapshot of a track's curves: the frequencies and, per curve, the values there.
+struct SSnapshot
+{
+    double seconds = 0.0;
+    std::vector<double> frequencies;
+    std::vector<std::vector<double>> values;
+};
+
 struct STrack
 {
     unsigned number = 0;
     std::string path;
-    SAudio input;
+    std::unique_ptr<CAudioReader> reader;
+    // Channels of the file and of the format the plug-in renders (2 for a mono file fed to
+    // both inputs).
+    std::size_t fileChannels = 0;
+    std::size_t channels = 0;
     AudioUnit unit = nullptr;
     bool initialized = false;
     std::vector<SParameter> parameters;
@@ -135,18 +154,28 @@ struct STrack
     double rate = 0.0;
     double tempo = 120.0;
     bool started = false;
+    bool ended = false;
+    // The block being rendered: its frames, read from the file.
+    std::size_t blockFrames = 0;
     std::vector<std::vector<float>> inputBlock;
     std::vector<std::vector<float>> outputBlock;
     std::vector<unsigned char> outputList;
-    SAudio output;
-    bool keepOutput = false;
-    // Spectra: the curves' names at the last snapshot, the frequencies, and the rows.
+    std::unique_ptr<CAudioWriter> output;
+    // Spectra: the curves' names and axis, whether the plug-in reports its analysis, the
+    // log-spaced frequencies (none with --points bins) and the snapshots.
+    std::vector<std::string> curveNames;
+    double xMin = 0.0;
+    double xMax = 0.0;
+    bool analysis = false;
+    AudioUnitInputAnalysis report{};
     std::vector<double> frequencies;
-    UInt32 curves = 0;
-    std::string csv;
+    std::vector<SSnapshot> snapshots;
+    // The parameters' value texts before rendering.
+    std::string parametersText;
 
     std::string Name() const { return "track " + std::to_string(number) + " (" + path + ")"; }
-    std::size_t Frames() const { return input.Frames(); }
+    // Frames the file delivered so far.
+    std::size_t Frames() const { return reader ? static_cast<std::size_t>(reader->FramesRead()) : 0; }
 };
 
 namespace {
@@ -164,17 +193,18 @@ OSStatus FeedInput(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeSta
                 return kAudioUnitErr_TooManyFramesToProcess;
             buffer.mData = track.inputBlock[b].data();
             buffer.mDataByteSize = frames * static_cast<UInt32>(sizeof(float));
+            if (buffer.mNumberChannels <= 1)
+                continue;
         }
         auto* out = static_cast<float*>(buffer.mData);
         const UInt32 count = std::min<UInt32>(frames * buffer.mNumberChannels,
                                               buffer.mDataByteSize / static_cast<UInt32>(sizeof(float)));
         for (UInt32 i = 0; i < count; ++i)
         {
-            const std::size_t frame = track.position + i / std::max<UInt32>(buffer.mNumberChannels, 1);
+            const std::size_t frame = i / std::max<UInt32>(buffer.mNumberChannels, 1);
             const std::size_t channel = buffer.mNumberChannels > 1 ? i % buffer.mNumberChannels : b;
-            out[i] = channel < track.input.channels.size() && frame < track.Frames()
-                         ? track.input.channels[channel][frame]
-                         : 0.0f;
+            out[i] = channel < track.inputBlock.size() && frame < track.blockFrames ? track.inputBlock[channel][frame]
+                                                                                    : 0.0f;
         }
     }
     return noErr;
@@ -343,6 +373,33 @@ std::string ValueText(AudioUnit unit, AudioUnitParameterID id)
     return Number(static_cast<double>(value));
 }
 
+// The value text of a parameter value (not the current one), or its number.
+std::string ValueTextOf(AudioUnit unit, const SParameter& parameter, AudioUnitParameterValue value)
+{
+    AudioUnitParameterStringFromValue request{parameter.id, &value, nullptr};
+    UInt32 size = sizeof(request);
+    if (AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterStringFromValue, kAudioUnitScope_Global, 0, &request,
+                             &size) == noErr &&
+        request.outString)
+    {
+        std::string text = Text(request.outString);
+        CFRelease(request.outString);
+        if (!text.empty())
+            return text;
+    }
+    return Number(static_cast<double>(value));
+}
+
+// The number a text begins with, up to a space or its end ("200 %" gives 200).
+bool LeadingNumber(const std::string& text, double& number)
+{
+    const std::size_t space = text.find(' ');
+    const std::string head = text.substr(0, space);
+    const auto parsed = std::from_chars(head.data(), head.data() + head.size(), number);
+    return !head.empty() && parsed.ec == std::errc() && parsed.ptr == head.data() + head.size() &&
+           std::isfinite(number);
+}
+
 std::string LayoutTags(AudioUnit unit, AudioUnitScope scope)
 {
     UInt32 size = 0;
@@ -423,6 +480,12 @@ void CSession::Say(const std::string& text) const
         std::fprintf(stderr, "auhost: %s\n", text.c_str());
 }
 
+void CSession::Warn(const std::string& text) const
+{
+    ClearProgress();
+    std::fprintf(stderr, "auhost: warning: %s\n", text.c_str());
+}
+
 int CSession::Run()
 {
     ReadTracks();
@@ -443,8 +506,16 @@ int CSession::Run()
             ListPresets(*mTracks[n - 1]);
         return kExitSuccess;
     }
+    if (!mOptions.outputDir.empty())
+        for (std::size_t i = 0; i < mTracks.size(); ++i)
+            mTracks[i]->output = std::make_unique<CAudioWriter>(mOutputPaths[i], mRate, mTracks[i]->channels);
     Render();
+    CheckAfterRender();
     WriteResults();
+    if (mOptions.spectraDir.empty() && mOptions.outputDir.empty() && mOptions.saveStates.empty())
+        std::fprintf(stderr, "auhost: rendered %zu track(s) and wrote nothing (no --spectra, --write-output or "
+                             "--save-state)\n",
+                     mTracks.size());
     return kExitSuccess;
 }
 
@@ -455,12 +526,14 @@ void CSession::ReadTracks()
         auto track = std::make_unique<STrack>();
         track->number = static_cast<unsigned>(i + 1);
         track->path = mOptions.tracks[i];
-        track->input = ReadAudio(track->path);
+        track->reader = std::make_unique<CAudioReader>(track->path);
+        const double rate = track->reader->Rate();
         if (mRate == 0.0)
-            mRate = mOptions.rate > 0.0 ? mOptions.rate : track->input.rate;
-        if (track->input.rate != mRate)
-            Bad(track->Name() + ": sample rate " + Number(track->input.rate) + " Hz differs from the session's " +
-                Number(mRate) + " Hz");
+            mRate = mOptions.rate > 0.0 ? mOptions.rate : rate;
+        if (rate != mRate)
+            Bad(track->Name() + ": sample rate " + Number(rate) + " Hz differs from the session's " + Number(mRate) +
+                " Hz");
+        track->fileChannels = track->reader->Channels();
         track->rate = mRate;
         track->tempo = mOptions.tempo;
         mTracks.push_back(std::move(track));
@@ -491,15 +564,25 @@ void CSession::CheckOptions()
         check("--preset", preset.track);
     for (const STrackText& state : mOptions.loadStates)
         (void)ReadFileBytes(state.text, "--load-state: state file");
+    std::vector<std::string> inputs;
+    for (auto& track : mTracks)
+        inputs.push_back(track->path);
     if (!mOptions.spectraDir.empty())
-        CheckWritableFolder("--spectra", mOptions.spectraDir);
-    if (!mOptions.outputDir.empty())
-        CheckWritableFolder("--write-output", mOptions.outputDir);
-    for (const STrackText& state : mOptions.saveStates)
     {
-        const std::string folder = std::filesystem::path(state.text).parent_path().string();
-        CheckWritableFolder("--save-state", folder.empty() ? "." : folder);
+        CheckWritableFolder("--spectra", mOptions.spectraDir);
+        mSpectraPaths = UniquePaths(mOptions.spectraDir, inputs, "-spectra.csv");
+        for (const std::string& path : mSpectraPaths)
+            CheckOutputPath("--spectra", path);
     }
+    if (!mOptions.outputDir.empty())
+    {
+        CheckWritableFolder("--write-output", mOptions.outputDir);
+        mOutputPaths = UniquePaths(mOptions.outputDir, inputs, "-output.wav");
+        for (const std::string& path : mOutputPaths)
+            CheckOutputPath("--write-output", path);
+    }
+    for (const STrackText& state : mOptions.saveStates)
+        CheckOutputPath("--save-state", state.text);
 }
 
 AudioComponent CSession::FindComponent()
@@ -525,6 +608,20 @@ AudioComponent CSession::FindComponent()
     return component;
 }
 
+OSStatus CSession::SetFormats(STrack& track, UInt32 channels)
+{
+    const AudioStreamBasicDescription format = FloatFormat(mRate, channels);
+    for (AudioUnitScope scope : {kAudioUnitScope_Input, kAudioUnitScope_Output})
+    {
+        const OSStatus status =
+            AudioUnitSetProperty(track.unit, kAudioUnitProperty_StreamFormat, scope, 0, &format, sizeof(format));
+        if (status != noErr)
+            return status;
+    }
+    track.channels = channels;
+    return noErr;
+}
+
 void CSession::OpenTrack(STrack& track, AudioComponent component)
 {
     OSStatus status = AudioComponentInstanceNew(component, &track.unit);
@@ -533,16 +630,24 @@ void CSession::OpenTrack(STrack& track, AudioComponent component)
         track.unit = nullptr;
         PlugInFailed(track.Name() + ": the plug-in failed to open", status);
     }
-    const auto channels = static_cast<UInt32>(track.input.channels.size());
-    const AudioStreamBasicDescription format = FloatFormat(mRate, channels);
-    for (AudioUnitScope scope : {kAudioUnitScope_Input, kAudioUnitScope_Output})
+    // A mono file goes to both inputs of a stereo format when the plug-in takes one.
+    const auto fileChannels = static_cast<UInt32>(track.fileChannels);
+    status = SetFormats(track, fileChannels == 1 ? 2 : fileChannels);
+    if (status != noErr && fileChannels == 1)
+        status = SetFormats(track, 1);
+    if (status != noErr)
     {
-        status = AudioUnitSetProperty(track.unit, kAudioUnitProperty_StreamFormat, scope, 0, &format, sizeof(format));
-        if (status != noErr)
-            PlugInFailed(track.Name() + ": the plug-in refused the " +
-                             (scope == kAudioUnitScope_Input ? "input" : "output") + " format (" +
-                             std::to_string(channels) + " channels of float at " + Number(mRate) + " Hz)",
-                         status);
+        // A rate the plug-in refuses where it takes the channels at a common rate is the
+        // file's fault.
+        const AudioStreamBasicDescription common = FloatFormat(48000.0, fileChannels);
+        const bool rateRefused = AudioUnitSetProperty(track.unit, kAudioUnitProperty_StreamFormat,
+                                                      kAudioUnitScope_Input, 0, &common, sizeof(common)) == noErr;
+        if (rateRefused)
+            Bad(track.Name() + ": the plug-in refuses the sample rate " + Number(mRate) + " Hz: status " +
+                std::to_string(status));
+        PlugInFailed(track.Name() + ": the plug-in refused the format (" + std::to_string(fileChannels) +
+                         " channels of float at " + Number(mRate) + " Hz)",
+                     status);
     }
     const UInt32 maxFrames = mOptions.block;
     status = AudioUnitSetProperty(track.unit, kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0,
@@ -561,9 +666,23 @@ void CSession::OpenTrack(STrack& track, AudioComponent component)
     if (status != noErr)
         PlugInFailed(track.Name() + ": the plug-in refused the host callbacks", status);
     status = AudioUnitInitialize(track.unit);
+    if (status == kAudioUnitErr_FormatNotSupported && fileChannels == 1 && track.channels == 2 &&
+        SetFormats(track, 1) == noErr)
+        status = AudioUnitInitialize(track.unit);
     if (status != noErr)
         PlugInFailed(track.Name() + ": the plug-in failed to initialise", status);
     track.initialized = true;
+    const UInt32 offline = mOptions.offline ? 1 : 0;
+    status = AudioUnitSetProperty(track.unit, kAudioUnitProperty_OfflineRender, kAudioUnitScope_Global, 0, &offline,
+                                  sizeof(offline));
+    if (status != noErr && mOptions.offline)
+        Warn(track.Name() + ": the plug-in does not take offline rendering (status " + std::to_string(status) +
+             "): it may drop input");
+    UInt32 size = 0;
+    Boolean writable = false;
+    track.analysis = AudioUnitGetPropertyInfo(track.unit, kAudioUnitProperty_InputAnalysis, kAudioUnitScope_Global,
+                                              0, &size, &writable) == noErr &&
+                     size == sizeof(AudioUnitInputAnalysis);
     track.parameters = ReadParameters(track.unit);
     if (mListener)
     {
@@ -575,11 +694,14 @@ void CSession::OpenTrack(STrack& track, AudioComponent component)
         event.mArgument.mProperty = {track.unit, kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0};
         AUEventListenerAddEventType(mListener, &track, &event);
     }
-    track.inputBlock.assign(channels, std::vector<float>(mOptions.block));
-    track.outputBlock.assign(channels, std::vector<float>(mOptions.block));
-    track.outputList.assign(AudioBufferListSize(channels), 0);
-    Say("opened " + track.Name() + ": " + std::to_string(channels) + " channel(s), " +
-        std::to_string(track.Frames()) + " frames at " + Number(mRate) + " Hz");
+    track.inputBlock.assign(track.channels, std::vector<float>(mOptions.block));
+    track.outputBlock.assign(track.channels, std::vector<float>(mOptions.block));
+    track.outputList.assign(AudioBufferListSize(static_cast<UInt32>(track.channels)), 0);
+    const long long declared = track.reader->DeclaredFrames();
+    Say("opened " + track.Name() + ": " + std::to_string(track.fileChannels) + " channel(s)" +
+        (track.fileChannels != track.channels ? " fed to " + std::to_string(track.channels) + " inputs" : "") + ", " +
+        (declared >= 0 ? std::to_string(declared) : std::string("an unknown number of")) + " frames at " +
+        Number(mRate) + " Hz");
 }
 
 void CSession::Prepare(STrack& track)
@@ -649,13 +771,14 @@ void CSession::Prepare(STrack& track)
     }
 
     const std::string prefix = "track " + std::to_string(track.number) + ": ";
+    const long long declared = track.reader->DeclaredFrames();
     auto frameOf = [&](const STime& time, const std::string& what) -> std::size_t {
         if (!time.timed)
             return 0;
         const double frame = std::round(time.seconds * mRate);
-        if (frame >= static_cast<double>(track.Frames()))
+        if (declared >= 0 && frame >= static_cast<double>(declared))
             Bad(prefix + what + " at " + Number(time.seconds) + " s lies beyond the track's " +
-                Number(static_cast<double>(track.Frames()) / mRate) + " s");
+                Number(static_cast<double>(declared) / mRate) + " s");
         return static_cast<std::size_t>(frame);
     };
     for (const SSet& set : mOptions.sets)
@@ -681,7 +804,8 @@ void CSession::Prepare(STrack& track)
             Bad("--set: " + prefix + "unknown parameter \"" + set.parameter + "\"; the parameters are: " +
                 (names.empty() ? "none" : names));
         }
-        CFStringRef text = MakeString(set.value);
+        const std::string value = ClampedValue(track, *parameter, set.value);
+        CFStringRef text = MakeString(value);
         AudioUnitParameterValueFromString request{parameter->id, text, 0.0f};
         UInt32 size = sizeof(request);
         const OSStatus status = AudioUnitGetProperty(track.unit, kAudioUnitProperty_ParameterValueFromString,
@@ -701,7 +825,7 @@ void CSession::Prepare(STrack& track)
                 AudioUnitSetParameter(track.unit, event.parameter, kAudioUnitScope_Global, 0, event.value, 0);
             if (setStatus != noErr)
                 PlugInFailed(track.Name() + ": the plug-in failed to set " + event.what, setStatus);
-            Say(prefix + parameter->name + " = " + set.value);
+            Say(prefix + parameter->name + " = " + value);
         }
         else
             track.events.push_back(event);
@@ -720,58 +844,91 @@ void CSession::Prepare(STrack& track)
     std::stable_sort(track.events.begin(), track.events.end(),
                      [](const SEvent& a, const SEvent& b) { return a.frame < b.frame; });
 
+    for (const SParameter& p : track.parameters)
+        track.parametersText += (track.parametersText.empty() ? "" : ", ") + p.name + "=" + ValueText(track.unit, p.id);
+
     if (!mOptions.spectraDir.empty() && mOptions.listParams.empty() && mOptions.listPresets.empty())
     {
         std::vector<double> values;
         std::string name;
-        double xMin = 0.0;
-        double xMax = 0.0;
         OSStatus status = noErr;
-        if (!ReadCurve(track.unit, 0, {}, values, name, xMin, xMax, status))
+        if (!ReadCurve(track.unit, 0, {}, values, name, track.xMin, track.xMax, status))
             PlugInFailed(track.Name() + ": the plug-in shows no output curves (property " +
                              std::to_string(kAudioUnitProperty_OutputCurve) + ")",
                          status);
-        while (track.curves < 4096)
+        for (UInt32 curve = 0; curve < 4096; ++curve)
         {
-            UInt32 size = 0;
-            if (AudioUnitGetPropertyInfo(track.unit, kAudioUnitProperty_OutputCurve, kAudioUnitScope_Global,
-                                         track.curves, &size, nullptr) != noErr)
+            double low = 0.0;
+            double high = 0.0;
+            if (!ReadCurve(track.unit, curve, {}, values, name, low, high, status))
                 break;
-            ++track.curves;
+            track.curveNames.push_back(name);
         }
+        if (mOptions.points == 0 && !track.analysis)
+            Bad("--points bins: " + track.Name() + ": the plug-in does not tell its bins (property " +
+                std::to_string(kAudioUnitProperty_InputAnalysis) + ")");
         const UInt32 n = mOptions.points;
-        const bool logarithmic = xMin > 0.0 && xMax > xMin;
+        const bool logarithmic = track.xMin > 0.0 && track.xMax > track.xMin;
         for (UInt32 i = 0; i < n; ++i)
         {
             const double t = static_cast<double>(i) / static_cast<double>(n - 1);
-            track.frequencies.push_back(logarithmic ? xMin * std::pow(xMax / xMin, t) : xMin + (xMax - xMin) * t);
+            track.frequencies.push_back(logarithmic ? track.xMin * std::pow(track.xMax / track.xMin, t)
+                                                    : track.xMin + (track.xMax - track.xMin) * t);
         }
-        track.frequencies.front() = xMin;
-        track.frequencies.back() = xMax;
-        track.csv = "time_s,curve";
-        for (double f : track.frequencies)
-            track.csv += "," + Number(f);
-        track.csv += "\n";
+        if (n > 0)
+        {
+            track.frequencies.front() = track.xMin;
+            track.frequencies.back() = track.xMax;
+        }
     }
-    track.keepOutput = !mOptions.outputDir.empty();
-    if (track.keepOutput)
-    {
-        track.output.rate = mRate;
-        track.output.channels.assign(track.input.channels.size(), std::vector<float>(track.Frames()));
-    }
+}
+
+std::string CSession::ClampedValue(STrack& track, const SParameter& parameter, const std::string& value)
+{
+    double number = 0.0;
+    const auto parsed = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (parsed.ec != std::errc() || !std::isfinite(number))
+        return value;
+    const std::string rest(parsed.ptr, value.data() + value.size());
+    if (!rest.empty() && rest[0] != ' ')
+        return value;
+    const std::string lowText = ValueTextOf(track.unit, parameter, parameter.info.minValue);
+    const std::string highText = ValueTextOf(track.unit, parameter, parameter.info.maxValue);
+    double low = 0.0;
+    double high = 0.0;
+    if (!LeadingNumber(lowText, low) || !LeadingNumber(highText, high) || low > high)
+        return value;
+    if (number >= low && number <= high)
+        return value;
+    const std::string& bound = number < low ? lowText : highText;
+    Warn("--set: track " + std::to_string(track.number) + ": " + parameter.name + " " + value +
+         " is outside its range " + lowText + " .. " + highText + "; clamped to " + bound);
+    return bound;
 }
 
 void CSession::ListParameters(STrack& track)
 {
-    std::printf("track %u: %zu parameters (id, name, unit, range, value)\n", track.number, track.parameters.size());
+    std::printf("track %u: %zu parameters (id, name, unit, range, default, value)\n", track.number,
+                track.parameters.size());
     for (const SParameter& p : track.parameters)
     {
+        const std::string low = ValueTextOf(track.unit, p, p.info.minValue);
+        const std::string high = ValueTextOf(track.unit, p, p.info.maxValue);
         std::string unit = UnitName(p.info.unit);
-        if (p.info.unit == kAudioUnitParameterUnit_CustomUnit && p.info.unitName)
-            unit = Text(p.info.unitName);
-        std::printf("%u\t%s\t%s\t%s .. %s\t%s\n", p.id, p.name.c_str(), unit.c_str(),
-                    Number(static_cast<double>(p.info.minValue)).c_str(),
-                    Number(static_cast<double>(p.info.maxValue)).c_str(), ValueText(track.unit, p.id).c_str());
+        if (p.info.unit == kAudioUnitParameterUnit_CustomUnit)
+        {
+            unit = p.info.unitName ? Text(p.info.unitName) : "";
+            // Normalised parameters carry their unit in their value texts ("200 %").
+            double number = 0.0;
+            const std::size_t space = high.find(' ');
+            if (unit.empty() && space != std::string::npos && LeadingNumber(high.substr(0, space), number))
+                unit = high.substr(space + 1);
+            if (unit.empty())
+                unit = "-";
+        }
+        std::printf("%u\t%s\t%s\t%s .. %s\tdefault %s\t%s\n", p.id, p.name.c_str(), unit.c_str(), low.c_str(),
+                    high.c_str(), ValueTextOf(track.unit, p, p.info.defaultValue).c_str(),
+                    ValueText(track.unit, p.id).c_str());
     }
     std::printf("track %u: input bus 0 channel layout tags: %s\n", track.number,
                 LayoutTags(track.unit, kAudioUnitScope_Input).c_str());
@@ -798,13 +955,61 @@ void CSession::Fail(const CFailure& failure)
     mCondition.notify_all();
 }
 
+void CSession::ShowProgress(Clock::time_point start, bool force)
+{
+    if (!mProgress)
+        return;
+    const Clock::time_point now = Clock::now();
+    if (!force && now - mLastProgress < std::chrono::milliseconds(250))
+        return;
+    mLastProgress = now;
+    const double elapsed = std::chrono::duration<double>(now - start).count();
+    const double seconds = static_cast<double>(mRendered.load(std::memory_order_relaxed)) / mRate;
+    char line[160];
+    if (mTotalFrames > 0)
+        std::snprintf(line, sizeof(line), "\rauhost: %3.0f%%  %.1f s elapsed  %.1fx real time",
+                      100.0 * static_cast<double>(mRendered.load(std::memory_order_relaxed)) /
+                          static_cast<double>(mTotalFrames),
+                      elapsed, elapsed > 0.0 ? seconds / elapsed : 0.0);
+    else
+        std::snprintf(line, sizeof(line), "\rauhost: %.1f s of audio  %.1f s elapsed  %.1fx real time", seconds,
+                      elapsed, elapsed > 0.0 ? seconds / elapsed : 0.0);
+    std::fputs(line, stderr);
+    std::fflush(stderr);
+    mProgressShown = true;
+}
+
+void CSession::ClearProgress() const
+{
+    if (mProgressShown)
+    {
+        std::fputs("\r\033[K", stderr);
+        mProgressShown = false;
+    }
+}
+
 void CSession::Render()
 {
     const Clock::time_point start = Clock::now();
+    mProgress = isatty(STDERR_FILENO) != 0;
+    mTotalFrames = 0;
+    for (auto& track : mTracks)
+    {
+        const long long declared = track->reader->DeclaredFrames();
+        if (declared < 0)
+        {
+            mTotalFrames = 0;
+            break;
+        }
+        mTotalFrames = std::max(mTotalFrames, declared);
+    }
+    if (!mOptions.offline && mOptions.speed == 0.0)
+        Warn("--speed 0 renders live without pacing: the analyser drops input it cannot keep up with");
     std::thread render([this] { RenderThread(); });
     for (;;)
     {
         CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.0, false);
+        ShowProgress(start, false);
         std::unique_lock<std::mutex> lock(mMutex);
         mCondition.wait_for(lock, std::chrono::milliseconds(5), [this] { return mSnapshotDue || mRenderDone; });
         if (mSnapshotDue)
@@ -830,7 +1035,12 @@ void CSession::Render()
     render.join();
     CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.0, false);
     if (mFailure)
+    {
+        ClearProgress();
         throw *mFailure;
+    }
+    ShowProgress(start, true);
+    ClearProgress();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     std::size_t frames = 0;
     for (auto& track : mTracks)
@@ -846,49 +1056,60 @@ void CSession::RenderThread()
     const double cpuStart = ThreadCPUSeconds();
     try
     {
-        std::size_t total = 0;
-        for (auto& track : mTracks)
-            total = std::max(total, track->Frames());
         const Clock::time_point start = Clock::now();
         auto pace = [&](std::size_t frames) {
-            if (mOptions.speed > 0.0)
+            if (!mOptions.offline && mOptions.speed > 0.0)
                 std::this_thread::sleep_until(
                     start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
                                 static_cast<double>(frames) / mRate / mOptions.speed)));
         };
         double nextSnapshot = mOptions.snapshotEvery;
         std::size_t position = 0;
-        while (position < total && !mAbort)
+        while (!mAbort)
         {
-            const std::size_t frames = std::min<std::size_t>(mOptions.block, total - position);
+            std::size_t frames = 0;
+            bool more = false;
             for (auto& track : mTracks)
-                if (position < track->Frames())
-                    RenderBlock(*track, std::min(frames, track->Frames() - position));
+            {
+                if (track->ended)
+                    continue;
+                track->blockFrames = track->reader->Read(track->inputBlock, mOptions.block);
+                // A mono file feeds both inputs.
+                for (std::size_t c = track->fileChannels; c < track->channels; ++c)
+                    std::copy_n(track->inputBlock[0].begin(), track->blockFrames, track->inputBlock[c].begin());
+                if (track->blockFrames > 0)
+                    RenderBlock(*track, track->blockFrames);
+                track->ended = track->reader->AtEnd();
+                frames = std::max(frames, track->blockFrames);
+                more = more || !track->ended;
+            }
+            if (frames == 0)
+                break;
             position += frames;
+            mRendered.store(static_cast<long long>(position), std::memory_order_relaxed);
             pace(position);
             const double seconds = static_cast<double>(position) / mRate;
-            if (nextSnapshot > 0.0 && position < total && seconds >= nextSnapshot)
+            if (nextSnapshot > 0.0 && more && seconds >= nextSnapshot)
             {
                 if (!RequestSnapshot(seconds))
                     break;
                 while (nextSnapshot <= seconds)
                     nextSnapshot += mOptions.snapshotEvery;
             }
+            if (!more)
+                break;
         }
-        // Waits for the analyser in wall time, rendering at most 50 ms of silence meanwhile.
-        auto silence = static_cast<std::size_t>(kSilenceSeconds * mRate);
-        const std::size_t blocks = std::max<std::size_t>(1, (silence + mOptions.block - 1) / mOptions.block);
-        const auto pause = std::chrono::duration<double>(kSettleSeconds / static_cast<double>(blocks));
-        while (silence > 0 && !mAbort)
+        // A live render switches to offline rendering at the end: the analysis of what is
+        // queued completes and is published, with no padding rendered after the input.
+        if (!mAbort && !mOptions.offline)
         {
-            std::this_thread::sleep_for(pause);
-            const std::size_t frames = std::min<std::size_t>(mOptions.block, silence);
+            const UInt32 offline = 1;
             for (auto& track : mTracks)
-                RenderBlock(*track, frames);
-            silence -= frames;
+                AudioUnitSetProperty(track->unit, kAudioUnitProperty_OfflineRender, kAudioUnitScope_Global, 0,
+                                     &offline, sizeof(offline));
         }
         if (!mAbort && !mOptions.spectraDir.empty())
-            RequestSnapshot(static_cast<double>(total) / mRate);
+            RequestSnapshot(static_cast<double>(position) / mRate);
     }
     catch (const CFailure& failure)
     {
@@ -930,16 +1151,12 @@ void CSession::RenderBlock(STrack& track, std::size_t frames)
         std::snprintf(at, sizeof(at), "%.3f", static_cast<double>(track.position) / mRate);
         PlugInFailed(track.Name() + ": the plug-in failed to render at " + at + " s", status);
     }
-    if (track.keepOutput && track.position < track.Frames())
+    if (track.output)
     {
-        const std::size_t keep = std::min(frames, track.Frames() - track.position);
-        for (UInt32 c = 0; c < list->mNumberBuffers && c < track.output.channels.size(); ++c)
-        {
-            const auto* samples = static_cast<const float*>(list->mBuffers[c].mData);
-            if (samples)
-                std::copy(samples, samples + keep, track.output.channels[c].begin() +
-                                                       static_cast<std::ptrdiff_t>(track.position));
-        }
+        std::vector<const float*> channels;
+        for (UInt32 c = 0; c < list->mNumberBuffers; ++c)
+            channels.push_back(static_cast<const float*>(list->mBuffers[c].mData));
+        track.output->Write(channels, frames);
     }
     track.position = end;
 }
@@ -958,32 +1175,245 @@ bool CSession::RequestSnapshot(double seconds)
 
 void CSession::TakeSnapshot(double seconds)
 {
-    for (auto& track : mTracks)
+    for (auto& pTrack : mTracks)
     {
+        STrack& track = *pTrack;
+        SSnapshot snapshot;
+        snapshot.seconds = seconds;
+        // The bins: the analyser's own grid, the points' intervals are reduced over.
+        std::vector<double> bins;
+        if (track.analysis)
+        {
+            track.report = ReadAnalysis(track);
+            if (mOptions.points == 0 || track.report.outBinCount > 1)
+                for (UInt32 i = 0; i < track.report.outBinCount; ++i)
+                    bins.push_back(static_cast<double>(i) * track.report.outBinSpacing);
+        }
+        snapshot.frequencies = mOptions.points == 0 ? bins : track.frequencies;
+        // Each point's interval runs from the geometric middles to its neighbours.
+        std::vector<double> x = snapshot.frequencies;
+        const std::size_t points = x.size();
+        if (mOptions.points > 0)
+            x.insert(x.end(), bins.begin(), bins.end());
         std::vector<double> values;
-        for (UInt32 curve = 0; curve < track->curves; ++curve)
+        for (UInt32 curve = 0; curve < track.curveNames.size(); ++curve)
         {
             std::string name;
             double xMin = 0.0;
             double xMax = 0.0;
             OSStatus status = noErr;
-            if (!ReadCurve(track->unit, curve, track->frequencies, values, name, xMin, xMax, status))
-                PlugInFailed(track->Name() + ": the plug-in failed to give output curve " + std::to_string(curve),
+            if (!ReadCurve(track.unit, curve, x, values, name, xMin, xMax, status))
+                PlugInFailed(track.Name() + ": the plug-in failed to give output curve " + std::to_string(curve),
                              status);
-            std::string row = Number(seconds) + "," + CSVField(name);
-            for (double value : values)
-                row += "," + Number(value);
-            track->csv += row + "\n";
+            track.curveNames[curve] = name;
+            std::vector<double> reduced(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(points));
+            if (mOptions.points > 0 && !bins.empty())
+            {
+                const std::vector<double>& f = snapshot.frequencies;
+                std::size_t b = 0;
+                for (std::size_t i = 0; i < points; ++i)
+                {
+                    const double low = i == 0 ? f[0] : std::sqrt(f[i - 1] * f[i]);
+                    const double high = i + 1 == points ? f[i] : std::sqrt(f[i] * f[i + 1]);
+                    while (b < bins.size() && bins[b] < low)
+                        ++b;
+                    for (std::size_t k = b; k < bins.size() && (bins[k] < high || (i + 1 == points && bins[k] <= high));
+                         ++k)
+                        reduced[i] = std::max(reduced[i], values[points + k]);
+                }
+            }
+            snapshot.values.push_back(std::move(reduced));
         }
+        if (mOptions.rowsLayout && !track.snapshots.empty() &&
+            track.snapshots.front().frequencies != snapshot.frequencies)
+            Bad("--points bins: " + track.Name() + ": the analyser's bins changed at " + Number(seconds) +
+                " s; --csv-layout rows needs one grid (the default layout takes it)");
+        track.snapshots.push_back(std::move(snapshot));
     }
+}
+
+AudioUnitInputAnalysis CSession::ReadAnalysis(STrack& track)
+{
+    AudioUnitInputAnalysis report{};
+    UInt32 size = sizeof(report);
+    if (AudioUnitGetProperty(track.unit, kAudioUnitProperty_InputAnalysis, kAudioUnitScope_Global, 0, &report,
+                             &size) != noErr)
+        return AudioUnitInputAnalysis{};
+    return report;
+}
+
+void CSession::CheckAfterRender()
+{
+    for (auto& pTrack : mTracks)
+    {
+        STrack& track = *pTrack;
+        if (track.Frames() == 0)
+            Bad("track file " + track.path + ": no frames");
+        for (const SEvent& event : track.events)
+            if (event.frame >= track.Frames())
+                Bad("track " + std::to_string(track.number) + ": " + event.what + " at " +
+                    Number(static_cast<double>(event.frame) / mRate) + " s lies beyond the track's " +
+                    Number(static_cast<double>(track.Frames()) / mRate) + " s");
+        if (!track.analysis)
+            continue;
+        track.report = ReadAnalysis(track);
+        if (track.report.outNonFiniteSamples > 0)
+            Warn(track.Name() + ": " + std::to_string(track.report.outNonFiniteSamples) +
+                 " non-finite input sample(s) (NaN or infinity) analysed as 0");
+    }
+    for (auto& pTrack : mTracks)
+    {
+        const STrack& track = *pTrack;
+        // Silence is skipped, not transformed: a file at least one frame long was analysed
+        // unless everything was dropped.
+        const bool shorter = track.Frames() < track.report.outFrameLength;
+        const bool dropped = !shorter && track.report.outCompletedFrames == 0 && track.report.outDroppedBlocks > 0;
+        if (!track.analysis || mOptions.spectraDir.empty() || (!shorter && !dropped))
+            continue;
+        throw CFailure(kExitNothingAnalysed,
+                       track.Name() + ": nothing analysed: " +
+                           (dropped ? "every block was dropped by the live render"
+                                    : "its " + std::to_string(track.Frames()) +
+                                          " frames are fewer than the analyser's frame of " +
+                                          std::to_string(track.report.outFrameLength) + " samples") +
+                           "; no spectra written");
+    }
+    for (auto& pTrack : mTracks)
+    {
+        const STrack& track = *pTrack;
+        if (!track.analysis || track.report.outDroppedBlocks == 0)
+            continue;
+        throw CFailure(kExitInputLost,
+                       track.Name() + ": input lost: the analyser dropped " +
+                           std::to_string(track.report.outDroppedBlocks) + " block(s), " +
+                           std::to_string(track.report.outDroppedFrames) + " frames (" +
+                           Number(std::round(static_cast<double>(track.report.outDroppedFrames) / mRate * 1000.0) /
+                                  1000.0) +
+                           " s), rendering live faster than it analyses; render offline (without --speed) for "
+                           "exact spectra; no files written");
+    }
+}
+
+// The columns' meaning in the stereo mode, from the plug-in's "Stereo Mode" value text.
+std::string CSession::StereoMeaning(const STrack& track, std::vector<std::pair<std::string, std::string>>& roles)
+{
+    std::string mode;
+    for (const SParameter& p : track.parameters)
+        if (p.name == "Stereo Mode")
+            mode = ValueText(track.unit, p.id);
+    std::string one;
+    std::string two;
+    if (mode == "Stereo")
+    {
+        one = "left";
+        two = "right";
+    }
+    else if (mode == "Mono")
+    {
+        one = "mono (L+R)/2";
+        two = "unused";
+    }
+    else if (mode == "Mid-Side")
+    {
+        one = "mid (L+R)/2";
+        two = "side (R-L)/2";
+    }
+    else
+        return "";
+    roles = {{"(1)", one}, {"(2)", two}, {"(Avg)", "dB average of " + one + " and " + two},
+             {"(Max)", "max of " + one + " and " + two}};
+    return mode + ": (1) is " + one + ", (2) " + two + ", (Avg) the average in dB of (1) and (2), (Max) their maximum" +
+           (track.fileChannels == 1 && track.channels == 2 ? " (a mono file: left and right are the same)" : "");
+}
+
+std::string CSession::SpectraCSV(STrack& track)
+{
+    std::string csv;
+    if (mOptions.rowsLayout)
+    {
+        csv = "time_s,curve";
+        const std::vector<double> none;
+        const std::vector<double>& f = track.snapshots.empty() ? none : track.snapshots.front().frequencies;
+        for (double frequency : f)
+            AppendField(csv, Number(frequency));
+        csv += "\n";
+        for (const SSnapshot& snapshot : track.snapshots)
+            for (std::size_t c = 0; c < snapshot.values.size(); ++c)
+            {
+                std::string row = Number(snapshot.seconds) + "," + CSVField(track.curveNames[c]);
+                for (double value : snapshot.values[c])
+                    AppendField(row, Number(value));
+                csv += row + "\n";
+            }
+        return csv;
+    }
+    std::vector<std::pair<std::string, std::string>> roles;
+    const std::string stereo = StereoMeaning(track, roles);
+    const AudioUnitInputAnalysis& r = track.report;
+    csv += "# auhost " + std::string(kHostVersion) + " spectra of " + track.path + "\n";
+    csv += "# input: " + Number(mRate) + " Hz, " + std::to_string(track.fileChannels) + " channel(s)" +
+           (track.fileChannels != track.channels ? " fed to both inputs" : "") + ", " + std::to_string(track.Frames()) +
+           " frames (" + Number(static_cast<double>(track.Frames()) / mRate) + " s)\n";
+    csv += "# rendering: " +
+           (mOptions.offline ? std::string("offline, no input lost")
+                             : "live at speed " + Number(mOptions.speed) + ", no input lost") +
+           ", " + std::to_string(mOptions.block) + "-frame blocks\n";
+    if (track.analysis)
+    {
+        const UInt32 f = std::max<UInt32>(r.outFramesInFlight, 1);
+        csv += "# analyser: FFT size " + std::to_string(r.outFrameLength) + ", " + std::to_string(f) +
+               " frame(s) in flight (overlap " + Number(std::round(1000.0 * (1.0 - 1.0 / f)) / 10.0) + "%), " +
+               std::to_string(r.outCompletedFrames) + " frames analysed, bins " + Number(r.outBinSpacing) +
+               " Hz apart\n";
+    }
+    if (!stereo.empty())
+        csv += "# stereo mode: " + stereo + "\n";
+    csv += "# parameters: " + track.parametersText + "\n";
+    for (const SSet& set : mOptions.sets)
+        if (set.track == track.number && set.time.timed)
+            csv += "# timed: " + set.parameter + "=" + set.value + " at " + Number(set.time.seconds) + " s\n";
+    if (track.snapshots.size() == 1)
+        csv += "# snapshot: at " + Number(track.snapshots.back().seconds) + " s, after the last input sample\n";
+    else
+        csv += "# snapshots: " + std::to_string(track.snapshots.size()) + ", every " + Number(mOptions.snapshotEvery) +
+               " s and the final one after the last input sample; time_s tells which\n";
+    if (mOptions.points == 0)
+        csv += "# frequencies: the analyser's bins, i x " + Number(r.outBinSpacing) + " Hz\n";
+    else
+        csv += "# frequencies: " + std::to_string(mOptions.points) + " points log-spaced from " + Number(track.xMin) +
+               " to " + Number(track.xMax) + " Hz, each the largest value over its interval\n";
+    if (track.analysis)
+        csv += "# levels: dB of power; a sine of peak amplitude A (L = 20 log10 A dBFS) centred on a bin reads "
+               "L - 6.02 dB (Hann window, power scaled by 4/N^2), up to 1.42 dB less between two bins\n";
+    else
+        csv += "# levels: as the plug-in gives them\n";
+    csv += "# host: auhost " + std::string(kHostVersion) + "\n";
+    csv += mOptions.snapshotEvery > 0.0 ? "time_s,frequency_hz" : "frequency_hz";
+    for (const std::string& name : track.curveNames)
+    {
+        std::string column = name;
+        for (const auto& [suffix, role] : roles)
+            if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                column += " " + role;
+        AppendField(csv, CSVField(column));
+    }
+    csv += "\n";
+    for (const SSnapshot& snapshot : track.snapshots)
+        for (std::size_t i = 0; i < snapshot.frequencies.size(); ++i)
+        {
+            std::string row = mOptions.snapshotEvery > 0.0 ? Number(snapshot.seconds) + "," : "";
+            row += Number(snapshot.frequencies[i]);
+            for (const std::vector<double>& values : snapshot.values)
+                AppendField(row, Number(values[i]));
+            csv += row + "\n";
+        }
+    return csv;
 }
 
 void CSession::WriteResults()
 {
-    std::vector<std::string> inputs;
-    for (auto& track : mTracks)
-        inputs.push_back(track->path);
-    // Everything is made in memory first, so a failure leaves no file written.
+    // Everything but the rendered outputs is made in memory first, so a failure leaves no
+    // file written.
     std::vector<std::pair<std::string, std::string>> files;
     for (const STrackText& state : mOptions.saveStates)
     {
@@ -1003,25 +1433,19 @@ void CSession::WriteResults()
         CFRelease(data);
     }
     if (!mOptions.spectraDir.empty())
-    {
-        const std::vector<std::string> paths = UniquePaths(mOptions.spectraDir, inputs, "-spectra.csv");
         for (std::size_t i = 0; i < mTracks.size(); ++i)
-            files.emplace_back(paths[i], mTracks[i]->csv);
-    }
+            files.emplace_back(mSpectraPaths[i], SpectraCSV(*mTracks[i]));
     for (const auto& [path, bytes] : files)
     {
         WriteFile(path, bytes);
         Say("wrote " + path);
     }
-    if (!mOptions.outputDir.empty())
-    {
-        const std::vector<std::string> paths = UniquePaths(mOptions.outputDir, inputs, "-output.wav");
-        for (std::size_t i = 0; i < mTracks.size(); ++i)
+    for (auto& track : mTracks)
+        if (track->output)
         {
-            WriteAudio(paths[i], mTracks[i]->output);
-            Say("wrote " + paths[i]);
+            track->output->Commit();
+            Say("wrote " + track->output->Path());
         }
-    }
 }
 
 void CSession::OnEvent(void* refCon, void* object, const AudioUnitEvent* event, UInt64, AudioUnitParameterValue value)

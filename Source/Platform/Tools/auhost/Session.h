@@ -5,9 +5,12 @@
 #include "AudioFile.h"
 #include "Options.h"
 
+#include "VantryExt/AUPlugin/AUOutputCurveProperty.h"
+
 #include <AudioToolbox/AudioToolbox.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -18,6 +21,7 @@
 namespace AUHost {
 
 struct STrack;
+struct SParameter;
 
 class CSession
 {
@@ -31,11 +35,16 @@ public:
     int Run();
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void ReadTracks();
     void CheckOptions();
     AudioComponent FindComponent();
+    OSStatus SetFormats(STrack& track, UInt32 channels);
     void OpenTrack(STrack& track, AudioComponent component);
     void Prepare(STrack& track);
+    // The value, or the bound of the parameter's range it lies beyond (with a warning).
+    std::string ClampedValue(STrack& track, const SParameter& parameter, const std::string& value);
     void ListParameters(STrack& track);
     void ListPresets(STrack& track);
     void Render();
@@ -43,9 +52,17 @@ private:
     void RenderBlock(STrack& track, std::size_t frames);
     bool RequestSnapshot(double seconds);
     void TakeSnapshot(double seconds);
+    AudioUnitInputAnalysis ReadAnalysis(STrack& track);
+    // Input lost, nothing analysed, non-finite samples, timed events beyond the end.
+    void CheckAfterRender();
+    std::string StereoMeaning(const STrack& track, std::vector<std::pair<std::string, std::string>>& roles);
+    std::string SpectraCSV(STrack& track);
     void Fail(const CFailure& failure);
     void WriteResults();
     void Say(const std::string& text) const;
+    void Warn(const std::string& text) const;
+    void ShowProgress(Clock::time_point start, bool force);
+    void ClearProgress() const;
 
     static void OnEvent(void* refCon, void* object, const AudioUnitEvent* event, UInt64 hostTime,
                         AudioUnitParameterValue value);
@@ -63,6 +80,14 @@ private:
     std::atomic<bool> mAbort{false};
     std::optional<CFailure> mFailure;
     double mRenderCPUSeconds = 0.0;
+    std::vector<std::string> mSpectraPaths;
+    std::vector<std::string> mOutputPaths;
+    // The progress line (standard error is a terminal).
+    bool mProgress = false;
+    mutable bool mProgressShown = false;
+    Clock::time_point mLastProgress{};
+    long long mTotalFrames = 0;
+    std::atomic<long long> mRendered{0};
 };
 
 } // namespace AUHost

@@ -12,6 +12,7 @@
 
 #include "AudioUnit/AudioComponentInternal.h"
 
+#include <mach-o/dyld.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -112,6 +113,20 @@ std::string SkipReason(const std::string& path)
     return reasons.empty() ? "\"AudioComponents\" is empty" : reasons;
 }
 
+// The folder Components beside this executable, or "" when there is none.
+std::string OwnComponentsFolder()
+{
+    char buffer[4096];
+    uint32_t size = sizeof(buffer);
+    if (_NSGetExecutablePath(buffer, &size) != 0)
+        return "";
+    std::string folder = buffer;
+    const std::size_t slash = folder.rfind('/');
+    folder = (slash == std::string::npos ? "." : folder.substr(0, slash)) + "/Components";
+    struct stat info{};
+    return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? folder : "";
+}
+
 int List()
 {
     AudioComponentDescription any{};
@@ -155,15 +170,21 @@ int main(int argc, char** argv)
             std::fputs(UsageText(), stdout);
             return kExitSuccess;
         }
-        if (!options.pluginPaths.empty())
+        std::string path;
+        for (const std::string& folder : options.pluginPaths)
+            path += (path.empty() ? "" : ":") + folder;
+        if (const char* old = getenv("VANTRY_AU_PLUGIN_PATH"); old && *old)
+            path += (path.empty() ? "" : ":") + std::string(old);
+        // Without --plugin-path the bundle the build put beside the tool comes before the
+        // standard folders.
+        if (options.pluginPaths.empty())
         {
-            std::string path;
-            for (const std::string& folder : options.pluginPaths)
-                path += (path.empty() ? "" : ":") + folder;
-            if (const char* old = getenv("VANTRY_AU_PLUGIN_PATH"); old && *old)
-                path += ":" + std::string(old);
-            setenv("VANTRY_AU_PLUGIN_PATH", path.c_str(), 1);
+            const std::string own = OwnComponentsFolder();
+            if (!own.empty())
+                path += (path.empty() ? "" : ":") + own;
         }
+        if (!path.empty())
+            setenv("VANTRY_AU_PLUGIN_PATH", path.c_str(), 1);
         if (options.list)
             return List();
         CSession session(options);

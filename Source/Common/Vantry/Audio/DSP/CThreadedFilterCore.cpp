@@ -105,6 +105,7 @@ void CThreadedFilterCore::SetupStreams(int channels, int maxBlockSize, int facto
     SizeStreams(m_Staging.streams, channels, length);
     SizeStreams(m_Working.streams, channels, length);
     m_Queue.count = 0;
+    m_Queue.appended = 0;
     m_Queue.skipped = false;
     m_Queue.midi.Clear();
     m_QueuedCount.store(0, std::memory_order_release);
@@ -170,6 +171,8 @@ bool CThreadedFilterCore::BufferInput(const ProcessBlock& block)
     // A block longer than the queue keeps its newest samples.
     const int kept = n < m_QueueCapacity ? n : m_QueueCapacity;
     const int offset = n - kept;
+    if (offset > 0)
+        CountDropped(1, offset);
     const auto* pEvents = m_MIDICapacity > 0 ? block.pMIDIInput : nullptr;
     if (m_InputLock.TryLock()) {
         MergeStaging();
@@ -192,7 +195,9 @@ void CThreadedFilterCore::AppendToQueue(const IConstAudioStreams& sources, int o
         m_Queue.midi.Clear();
     }
     if (m_Queue.count + n > m_QueueCapacity) {
+        CountQueueDropped();
         m_Queue.count = 0;
+        m_Queue.appended = 0;
         m_Queue.midi.Clear();
     }
     for (CDynamicAudioStream& stream : m_Queue.streams.GetVector())
@@ -200,12 +205,29 @@ void CThreadedFilterCore::AppendToQueue(const IConstAudioStreams& sources, int o
     ReadChannels(sources, offset, m_Queue.streams, m_Queue.count, n);
     SendEvents(pEvents, offset, offset + n, m_Queue.count - offset, m_Queue.midi);
     m_Queue.count += n;
+    ++m_Queue.appended;
 }
 
 void CThreadedFilterCore::AddSkippedToQueue(int n)
 {
+    // Queued audio is advanced over as silence: the input was silent (that is why samples
+    // are skipped), so nothing counts as dropped.
+    m_Queue.appended = 0;
     m_Queue.skipped = true;
     m_Queue.count = AddSaturated(m_Queue.count, n);
+}
+
+void CThreadedFilterCore::CountQueueDropped()
+{
+    if (!m_Queue.skipped && m_Queue.count > 0)
+        CountDropped(m_Queue.appended > 0 ? m_Queue.appended : 1, m_Queue.count);
+}
+
+void CThreadedFilterCore::CountDropped(long long blocks, long long samples)
+{
+    // Only the producer writes the counts.
+    m_DroppedBlocks.store(m_DroppedBlocks.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
+    m_DroppedSamples.store(m_DroppedSamples.load(std::memory_order_relaxed) + samples, std::memory_order_relaxed);
 }
 
 void CThreadedFilterCore::StageInput(const IConstAudioStreams& sources, int offset, int n,
@@ -215,10 +237,16 @@ void CThreadedFilterCore::StageInput(const IConstAudioStreams& sources, int offs
     // Staged skipped samples followed by audio, or staged audio that overflows even an empty
     // queue: the queue's rules drop everything before this block.
     if (staging.skippedCount > 0 || staging.count + n > m_QueueCapacity) {
+        // Overflowing audio is lost; audio before skipped samples was silent.
+        const bool overflow = staging.skippedCount == 0;
+        if (overflow && staging.count > 0)
+            CountDropped(staging.blocks, staging.count);
         const bool hasProperties = staging.hasProperties;
+        const bool queueLost = (staging.dropQueue && staging.dropQueueLost) || overflow;
         ClearStaging();
         staging.hasProperties = hasProperties;
         staging.dropQueue = true;
+        staging.dropQueueLost = queueLost;
     }
     if (staging.blocks == SStaging::kMaxBlocks) {
         // Out of block marks: the first two blocks count as one (an overflow then keeps both).
@@ -235,6 +263,7 @@ void CThreadedFilterCore::StageInput(const IConstAudioStreams& sources, int offs
 void CThreadedFilterCore::ClearStaging()
 {
     m_Staging.dropQueue = false;
+    m_Staging.dropQueueLost = false;
     m_Staging.count = 0;
     m_Staging.skippedCount = 0;
     m_Staging.blocks = 0;
@@ -248,7 +277,10 @@ void CThreadedFilterCore::MergeStaging()
     if (staging.IsEmpty())
         return;
     if (staging.dropQueue) {
+        if (staging.dropQueueLost)
+            CountQueueDropped();
         m_Queue.count = 0;
+        m_Queue.appended = 0;
         m_Queue.skipped = false;
         m_Queue.midi.Clear();
     }
@@ -260,10 +292,16 @@ void CThreadedFilterCore::MergeStaging()
         }
         // The first staged block that overflows the queue drops what was queued before it.
         int start = 0;
+        int firstBlock = 0;
         for (int i = 0; i < staging.blocks; ++i) {
             const int end = i + 1 < staging.blocks ? staging.blockStarts[i + 1] : staging.count;
             if (m_Queue.count + end > m_QueueCapacity) {
                 start = staging.blockStarts[i];
+                CountQueueDropped();
+                if (start > 0)
+                    CountDropped(i, start);
+                firstBlock = i;
+                m_Queue.appended = 0;
                 m_Queue.count = 0;
                 m_Queue.midi.Clear();
                 break;
@@ -275,6 +313,7 @@ void CThreadedFilterCore::MergeStaging()
         ReadChannels(staging.streams, start, m_Queue.streams, m_Queue.count, n);
         SendEvents(&staging.midi.GetEvents(), start, staging.count, m_Queue.count - start, m_Queue.midi);
         m_Queue.count += n;
+        m_Queue.appended += staging.blocks - firstBlock;
     }
     if (staging.skippedCount > 0)
         AddSkippedToQueue(staging.skippedCount);
@@ -330,6 +369,7 @@ void CThreadedFilterCore::BeginBlock(int minimum)
         m_Working.properties.CopyChanges(m_Queue.properties);
         m_Queue.properties.ClearChangeFlags();
         m_bWorkingReset = m_bResetRequest.exchange(false, std::memory_order_acq_rel);
+        m_WorkingStep = ++m_StepsBegun;
 
         m_Working.count = 0;
         m_Working.skipped = false;
@@ -358,6 +398,35 @@ void CThreadedFilterCore::WaitUntilQueueTaken()
         m_QueuedCount.wait(queued, std::memory_order_acquire);
 }
 
+void CThreadedFilterCore::FinishQueued(bool producer)
+{
+    if (!m_pTask)
+        return;
+    std::uint32_t target = 0;
+    {
+        Core::CAutoLock lock(m_InputLock);
+        if (producer) {
+            MergeStaging();
+            m_QueuedCount.store(m_Queue.count, std::memory_order_release);
+        }
+        target = m_StepsBegun + 1;
+    }
+    Schedule();
+    auto reached = [target](std::uint32_t ended) { return static_cast<std::int32_t>(ended - target) >= 0; };
+    for (;;) {
+        std::uint32_t ended = m_StepsEnded.load(std::memory_order_acquire);
+        if (reached(ended))
+            return;
+        // A worker running the task keeps the owed run pending: its end is waited for.
+        if (RunIfPending())
+            continue;
+        ended = m_StepsEnded.load(std::memory_order_acquire);
+        if (reached(ended))
+            return;
+        m_StepsEnded.wait(ended, std::memory_order_acquire);
+    }
+}
+
 void CThreadedFilterCore::TakeQueue(int m)
 {
     const int queued = m_Queue.count;
@@ -377,6 +446,7 @@ void CThreadedFilterCore::TakeQueue(int m)
 
     if (m < 1) {
         m_Queue.midi.Clear();
+        m_Queue.appended = 0;
         m_Queue.count = 0;
         m_Queue.skipped = false;
         return;
@@ -395,6 +465,7 @@ void CThreadedFilterCore::TakeQueue(int m)
     } else {
         m_Queue.midi.Clear();
         m_Queue.skipped = false;
+        m_Queue.appended = 0;
     }
     m_Queue.count = remaining > 0 ? remaining : 0;
 }
@@ -413,8 +484,10 @@ void CThreadedFilterCore::EndBlock()
     int count = 0;
     {
         Core::CAutoLock lock(m_OutputsLock);
-        if (m_ReleaseCount == 0)
+        if (m_ReleaseCount == 0) {
+            NoteStepEnded();
             return;
+        }
         std::swap(m_Releases, m_Releasing);
         count = std::exchange(m_ReleaseCount, 0);
         // The list keeps its reserve after the exchange.
@@ -424,6 +497,15 @@ void CThreadedFilterCore::EndBlock()
     for (int i = 0; i < count; ++i)
         if (m_Releasing[i].release)
             m_Releasing[i].release(m_Releasing[i].pObject);
+    NoteStepEnded();
+}
+
+void CThreadedFilterCore::NoteStepEnded()
+{
+    if (m_StepsEnded.load(std::memory_order_relaxed) == m_WorkingStep)
+        return;
+    m_StepsEnded.store(m_WorkingStep, std::memory_order_release);
+    m_StepsEnded.notify_all();
 }
 
 } // namespace Vantry::Audio::DSP

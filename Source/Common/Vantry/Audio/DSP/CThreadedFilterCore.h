@@ -14,6 +14,7 @@
 #include "Vantry/System/CWorkerThreadsPool.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace Vantry::Audio::DSP {
 
@@ -93,6 +94,17 @@ public:
     // Producer side, for offline feeding (never on the audio thread): queues what is staged,
     // waiting for the input lock, and blocks until a block step took everything queued.
     void WaitUntilQueueTaken();
+    // Offline: returns once a block step that began after the call has ended (the process
+    // command ends every BeginBlock with EndBlock), running it in the calling thread when
+    // no worker runs the task. The producer merges its staged input first; another thread
+    // (not the audio thread) passes false and leaves the staging to the producer. Returns at
+    // once without a task.
+    void FinishQueued(bool producer);
+
+    // Input dropped unanalysed since construction: the host blocks (a block counts when any
+    // of its samples was lost) and their samples per channel. Any thread.
+    long long GetDroppedBlocks() const { return m_DroppedBlocks.load(std::memory_order_relaxed); }
+    long long GetDroppedSamples() const { return m_DroppedSamples.load(std::memory_order_relaxed); }
     int GetBufferingFactor() const { return m_Factor; }
     // Samples the queue holds before it overflows.
     int GetQueueCapacity() const { return m_QueueCapacity; }
@@ -111,6 +123,8 @@ private:
     {
         explicit SQueue(int midiCapacity) : midi(midiCapacity) {}
         int count = 0;
+        // Audio blocks appended since the queue was last emptied.
+        int appended = 0;
         CStreams streams;
         bool skipped = false;
         MIDI::CBufferMIDITarget midi;
@@ -125,6 +139,8 @@ private:
         static constexpr int kMaxBlocks = 32;
         explicit SStaging(int midiCapacity) : SQueue(midiCapacity) {}
         bool dropQueue = false;
+        // The queue's audio is dropped by an overflow (not advanced over as silence).
+        bool dropQueueLost = false;
         int skippedCount = 0;
         int blocks = 0;
         int blockStarts[kMaxBlocks] = {};
@@ -133,6 +149,9 @@ private:
     };
 
     void SizeStreams(CStreams& streams, int channels, int length);
+    // Counts the audio the queue holds as dropped (skipped samples are no audio).
+    void CountQueueDropped();
+    void CountDropped(long long blocks, long long samples);
     // Appends n samples of the sources from sample offset on (MIDI from events within
     // [offset, offset + n)), applying the queue's overflow and skip rules; under the lock.
     void AppendToQueue(const IConstAudioStreams& sources, int offset, int n,
@@ -145,6 +164,8 @@ private:
     // Replays the staged input onto the queue; caller holds the input lock.
     void MergeStaging();
     void ClearStaging();
+    // After a block step's EndBlock: wakes FinishQueued.
+    void NoteStepEnded();
 
     const int m_MIDICapacity;
     SQueue m_Working;
@@ -162,6 +183,12 @@ private:
     CReleases m_Releasing;
     int m_Factor = 0;
     int m_QueueCapacity = 0;
+    // Block steps begun (under the input lock) and the serial of the last one ended.
+    std::uint32_t m_StepsBegun = 0;
+    std::uint32_t m_WorkingStep = 0;
+    std::atomic<std::uint32_t> m_StepsEnded{0};
+    std::atomic<long long> m_DroppedBlocks{0};
+    std::atomic<long long> m_DroppedSamples{0};
 };
 
 } // namespace Vantry::Audio::DSP

@@ -289,6 +289,9 @@ public:
     double GetReleaseSamples() const { return m_releaseSamples; }
     double GetPeakDecay() const { return m_peakDecay; }
     int GetSize() const { return m_size; }
+    int GetFrameCount() const { return m_frameCount; }
+    // Frames transformed since construction (never reset).
+    std::uint64_t GetTransformCount() const { return m_transforms; }
 
 private:
     using CFrames = Core::TDynamicVector<CFFTLocalData, Core::CStepGrowthStrategy, Core::TEqualOperatorCopier>;
@@ -360,6 +363,7 @@ private:
     {
         m_changed = true;
         m_hasFrame = true;
+        ++m_transforms;
         RealFFT(m_size, 1, a, m_fft.GetIp(), m_fft.GetW());
         const int half = m_size / 2;
         const int bins = m_power.GetCount() < half + 1 ? m_power.GetCount() : half + 1;
@@ -417,6 +421,7 @@ private:
     // A frame completed since the powers were last cleared; until then the average waits.
     bool m_hasFrame = false;
     bool m_changed = true;
+    std::uint64_t m_transforms = 0;
 };
 
 extern template class TFFTAnalyzer<float, double, Core::CDoubleSplineLookupTable>;
