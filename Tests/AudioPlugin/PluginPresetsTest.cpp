@@ -230,15 +230,14 @@ TEST_F(PluginPresetsTest, SavingMakesTheFileCurrentOnlyWhenWritten)
 TEST_F(PluginPresetsTest, SaveThatFailsHalfWayKeepsThePreviousPreset)
 {
     const fs::path path = user / "My.preset";
-    pInstance->Connect();
-    pInstance->inputs.GetVector()[0].SetValue(0.25);
+    Internals().GetInputCCFollowsGlobal().SetValue(false);
     ASSERT_TRUE(Internals().SavePresetFile(path.c_str(), nullptr));
-    ASSERT_GT(fs::file_size(path), 512u);
+    ASSERT_GT(fs::file_size(path), 32u);
 
     // The disk fills up during the next save.
-    pInstance->inputs.GetVector()[0].SetValue(0.75);
+    Internals().GetInputCCFollowsGlobal().SetValue(true);
     {
-        const TestSupport::CFileSizeLimit full(512);
+        const TestSupport::CFileSizeLimit full(32);
         EXPECT_FALSE(Internals().SavePresetFile(path.c_str(), nullptr));
     }
     std::vector<std::string> names;
@@ -246,7 +245,7 @@ TEST_F(PluginPresetsTest, SaveThatFailsHalfWayKeepsThePreviousPreset)
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(std::vector<std::string>{"My.preset"}, names);
     EXPECT_TRUE(Internals().LoadPresetFile(path.c_str(), nullptr));
-    EXPECT_EQ(0.25, pInstance->inputs.GetVector()[0].GetValue());
+    EXPECT_FALSE(Internals().GetInputCCFollowsGlobal().GetValue());
 }
 
 TEST_F(PluginPresetsTest, DefaultPresetGivesTheInitialState)
