@@ -107,7 +107,8 @@ TEST_F(ModelScriptElements, ScriptFilesFollowTheRuleOfIncludes)
                                true, {}, "model/model.xml"))
                 << pSource;
         const std::string shown = skin + "/" + pSource;
-        const std::string reason = std::string(pSource) == "pipe.as" ? ": not a regular file" : ": file is outside the skin folder";
+        const std::string reason =
+            std::string(pSource) == "pipe.as" ? ": not a regular file" : ": file is outside the skin folder";
         EXPECT_EQ(Messages(), (Texts{shown + reason, shown + reason})) << pSource;
         EXPECT_EQ(Calls(), Texts{}) << pSource;
     }

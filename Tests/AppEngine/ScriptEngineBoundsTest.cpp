@@ -123,7 +123,8 @@ TEST_F(ScriptEngineBounds, EndlessRecursionAndGlobalInitialisersAreBounded)
 {
     EXPECT_EQ(engine.GetMaxCallDepth(), 1000);
     CTempFolder folder;
-    ASSERT_TRUE(engine.AddScriptFile(folder.MakeFile("deep.as", "int Deep(int n) { return Deep(n + 1) + 1; }\n").c_str(), &log));
+    const std::string deep = folder.MakeFile("deep.as", "int Deep(int n) { return Deep(n + 1) + 1; }\n");
+    ASSERT_TRUE(engine.AddScriptFile(deep.c_str(), &log));
     ASSERT_TRUE(engine.Build(&log));
     EXPECT_FALSE(Evaluate("Deep(0); return \"x\";"));
     ASSERT_FALSE(Errors().empty());
@@ -136,9 +137,9 @@ TEST_F(ScriptEngineBounds, EndlessRecursionAndGlobalInitialisersAreBounded)
     ASSERT_GE(engine.GetScriptEngine()->RegisterGlobalFunction("void tick()", AngelScript::asFUNCTION(Tick),
                                                                AngelScript::asCALL_CDECL),
               0);
-    ASSERT_TRUE(engine.AddScriptFile(
-        folder.MakeFile("global.as", "int Forever() { while (true) { tick(); } return 0; }\nint g = Forever();\n").c_str(),
-        &log));
+    const std::string global =
+        folder.MakeFile("global.as", "int Forever() { while (true) { tick(); } return 0; }\nint g = Forever();\n");
+    ASSERT_TRUE(engine.AddScriptFile(global.c_str(), &log));
     EXPECT_FALSE(engine.Build(&log));
     const std::vector<std::string> errors = Errors();
     EXPECT_NE(std::find(errors.begin(), errors.end(), "Script aborted: it ran longer than 2000 ms"), errors.end());

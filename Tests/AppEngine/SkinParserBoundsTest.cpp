@@ -141,8 +141,9 @@ TEST_F(SkinParserBounds, IncludesOpenOnlyRegularFiles)
     folder.MakeFolder("skin/folder.xml");
     Handle({"E", "F"});
     // Read without a writer, the FIFO would block the parse.
-    EXPECT_FALSE(parser.ParseFile(
-        folder.MakeFile("skin/main.xml", "<R><INCLUDE file=\"pipe.xml\"/><INCLUDE_ONCE file=\"pipe.xml\"/><F/></R>").c_str()));
+    const std::string main =
+        folder.MakeFile("skin/main.xml", "<R><INCLUDE file=\"pipe.xml\"/><INCLUDE_ONCE file=\"pipe.xml\"/><F/></R>");
+    EXPECT_FALSE(parser.ParseFile(main.c_str()));
     EXPECT_EQ(Errors(), (Events{pipe + ": not a regular file", pipe + ": not a regular file"}));
     EXPECT_EQ(TakeEvents(), (Events{"+F", "-F"}));
 }

@@ -104,7 +104,8 @@ std::string PNGHeader(std::uint32_t width, std::uint32_t height)
         put32(static_cast<std::uint32_t>(data.size()));
         const std::string body = std::string(pType) + data;
         bytes += body;
-        put32(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+        const auto* pBody = reinterpret_cast<const Bytef*>(body.data());
+        put32(static_cast<std::uint32_t>(crc32(0, pBody, static_cast<uInt>(body.size()))));
         return bytes;
     };
     std::string header;
@@ -153,7 +154,8 @@ TEST(ImageFilesTest, DecompressionBombsAreRefusedFromTheHeader)
         const char* name;
         double scale;
     };
-    for (const SCase& c : {SCase{"bomb.png", 1.0}, SCase{"bomb.jpg", 1.0}, SCase{"bomb.svg", 1.0}, SCase{"big.svg", 2.0}})
+    const SCase cases[] = {{"bomb.png", 1.0}, {"bomb.jpg", 1.0}, {"bomb.svg", 1.0}, {"big.svg", 2.0}};
+    for (const SCase& c : cases)
     {
         const std::string path = folder.File(c.name);
         bool flag = true;

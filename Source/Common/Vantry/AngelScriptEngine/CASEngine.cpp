@@ -155,7 +155,8 @@ bool CASEngine::Init(Core::IMessageLog* pLog)
     }
     // Global variables are initialised by Build, in a bounded run of the engine's context.
     m_pEngine->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, 0);
-    m_pEngine->SetEngineProperty(asEP_MAX_CALL_STACK_SIZE, static_cast<asPWORD>(m_nMaxCallDepth > 0 ? m_nMaxCallDepth : 0));
+    m_pEngine->SetEngineProperty(asEP_MAX_CALL_STACK_SIZE,
+                                 static_cast<asPWORD>(m_nMaxCallDepth > 0 ? m_nMaxCallDepth : 0));
     RegisterStdString(m_pEngine);
     RegisterScriptArray(m_pEngine, true);
     RegisterStdStringUtils(m_pEngine);

@@ -89,7 +89,8 @@ bool ReplaceNamesInto(const IConstNamedAttributes& lookup, const char* text, int
         if (value == nullptr)
             continue;
         const size_t valueLength = std::strlen(value);
-        if (!fits(static_cast<long long>(open > copiedUpTo ? open - copiedUpTo : 0) + static_cast<long long>(valueLength)))
+        const long long copied = open > copiedUpTo ? open - copiedUpTo : 0;
+        if (!fits(copied + static_cast<long long>(valueLength)))
         {
             out.Truncate(start);
             pBudget->Take(made);

@@ -57,7 +57,8 @@ bool CParsedTemplateNodeInstance::Replay(const Containers::IConstNamedAttributes
     return true;
 }
 
-void CParsedTemplateNodeInstance::EmitStart(const CTemplateNode& node, const Containers::IConstNamedAttributes& parameters)
+void CParsedTemplateNodeInstance::EmitStart(const CTemplateNode& node,
+                                            const Containers::IConstNamedAttributes& parameters)
 {
     if (m_pHandler == nullptr)
         return;
