@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include <sys/stat.h>
 
 using TestSupport::Texts;
 using Vantry::AppEngine::CSkinModel;
@@ -87,6 +90,28 @@ TEST_F(ModelScriptElements, BadScriptElementsGiveTheirMessages)
     EXPECT_EQ(Messages(), Texts{});
     ClearAll();
     EXPECT_TRUE(Build(R"X(<SCRIPT_OBJECT_CLASS object_id="p" class_name="Knob"/>)X"));
+}
+
+TEST_F(ModelScriptElements, ScriptFilesFollowTheRuleOfIncludes)
+{
+    folder.MakeFile("outside/x.as", "x");
+    const std::string skin = folder.MakeFolder("model");
+    const std::string pipe = skin + "/pipe.as";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_symlink(folder / "outside/x.as", skin + "/link.as");
+    for (const char* pSource : {"../outside/x.as", "link.as", "pipe.as"})
+    {
+        ClearAll();
+        for (const char* pPreprocess : {"false", "true"})
+            EXPECT_FALSE(Build(std::string("<SCRIPT src=\"") + pSource + "\" preprocess=\"" + pPreprocess + "\"/>",
+                               true, {}, "model/model.xml"))
+                << pSource;
+        const std::string shown = skin + "/" + pSource;
+        const std::string reason =
+            std::string(pSource) == "pipe.as" ? ": not a regular file" : ": file is outside the skin folder";
+        EXPECT_EQ(Messages(), (Texts{shown + reason, shown + reason})) << pSource;
+        EXPECT_EQ(Calls(), Texts{}) << pSource;
+    }
 }
 
 TEST_F(ModelScriptElements, AnObjectTakesOneScriptClass)

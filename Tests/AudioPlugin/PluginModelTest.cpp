@@ -3,6 +3,7 @@
 #include "PluginInternalsTestSupport.h"
 #include "Serialization/TestDataStream.h"
 #include "Support/CommandTestSupport.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/HeldThreadInvoker.h"
 
 #include "Vantry/AppEngine/CSkinModel.h"
@@ -304,20 +305,20 @@ TEST_F(PluginModelTest, FailedGlobalSaveKeepsThePreviousFileWhole)
     const std::string before = ReadText(state);
     ASSERT_FALSE(before.empty());
 
-    // The folder made read-only; a process that may write anyway meets a folder where the
-    // temporary file should go.
-    fs::permissions(root / "prefs", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
-    const bool blocked = ::geteuid() == 0;
-    if (blocked)
-        fs::create_directory(root / "prefs" / "G.xml.tmp");
-    SetParam(model->GetGlobalModel(), "g", 4.0);
+    // The disk is full: the save fails half-way through the temporary file.
+    {
+        const TestSupport::CFileSizeLimit full(32);
+        SetParam(model->GetGlobalModel(), "g", 4.0);
+    }
     EXPECT_EQ(before, ReadText(state));
-    EXPECT_FALSE(fs::is_regular_file(root / "prefs" / "G.xml.tmp"));
-    if (blocked)
-        fs::remove(root / "prefs" / "G.xml.tmp");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root / "prefs"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "G.xml"), 1);
+    for (const std::string& name : names)
+        EXPECT_EQ(name.rfind("G.xml.", 0), std::string::npos) << "temporary file left: " << name;
 
     // The next change tries again.
-    fs::permissions(root / "prefs", fs::perms::owner_all, fs::perm_options::replace);
     SetParam(model->GetGlobalModel(), "g", 5.0);
     EXPECT_NE(before, ReadText(state));
 }

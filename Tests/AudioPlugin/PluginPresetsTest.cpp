@@ -2,6 +2,7 @@
 
 #include "MIDIEventTestSupport.h"
 #include "PluginInternalsTestSupport.h"
+#include "Support/FileSizeLimit.h"
 
 #include "Vantry/Serialization/CXmlDataObject.h"
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -223,6 +225,27 @@ TEST_F(PluginPresetsTest, SavingMakesTheFileCurrentOnlyWhenWritten)
     EXPECT_FALSE(Internals().SavePresetFile("/nonexistent/folder/Other.preset", nullptr));
     EXPECT_EQ("My", Name(Internals()));
     EXPECT_EQ((user / "My.preset").string(), Path(Internals()));
+}
+
+TEST_F(PluginPresetsTest, SaveThatFailsHalfWayKeepsThePreviousPreset)
+{
+    const fs::path path = user / "My.preset";
+    Internals().GetInputCCFollowsGlobal().SetValue(false);
+    ASSERT_TRUE(Internals().SavePresetFile(path.c_str(), nullptr));
+    ASSERT_GT(fs::file_size(path), 32u);
+
+    // The disk fills up during the next save.
+    Internals().GetInputCCFollowsGlobal().SetValue(true);
+    {
+        const TestSupport::CFileSizeLimit full(32);
+        EXPECT_FALSE(Internals().SavePresetFile(path.c_str(), nullptr));
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(user))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"My.preset"}, names);
+    EXPECT_TRUE(Internals().LoadPresetFile(path.c_str(), nullptr));
+    EXPECT_FALSE(Internals().GetInputCCFollowsGlobal().GetValue());
 }
 
 TEST_F(PluginPresetsTest, DefaultPresetGivesTheInitialState)

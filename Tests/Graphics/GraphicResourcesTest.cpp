@@ -136,6 +136,18 @@ TEST_F(GraphicResources, TrimEvictsWhatOnlyTheCacheHolds)
     EXPECT_EQ(manager.GetImageBytes(), 0);
 }
 
+TEST_F(GraphicResources, ScaledCopiesAreHeldToThePixelCap)
+{
+    // 1000 x 1000 scaled by 9 would be 81 megapixels.
+    WritePicture(File("big.png"), 1000, 1000, kWhite);
+    bool flag = true;
+    EXPECT_EQ(manager.GetImage(File("big.png").c_str(), &flag, 9.0), nullptr);
+    EXPECT_FALSE(flag);
+    BitmapPtr allowed(manager.GetImage(File("big.png").c_str(), nullptr, 2.0));
+    ASSERT_NE(allowed, nullptr);
+    EXPECT_EQ(allowed->GetSize(), C2DSize(2000, 2000));
+}
+
 TEST_F(GraphicResources, UpperCaseSVGIsScaledFromTheUnscaledPicture)
 {
     const char* pText = "<svg xmlns='http://www.w3.org/2000/svg' width='3' height='2'/>";

@@ -1,4 +1,5 @@
 #include "GraphicsTestSupport.h"
+#include "Support/AllocationCounterState.h"
 
 #include "Vantry/Graphics/CBitmap.h"
 #include "Vantry/Graphics/CGUtilities.h"
@@ -91,7 +92,82 @@ SPNGSpec RGBA(std::vector<png_byte> pixels, int width)
     return spec;
 }
 
+// The bytes of a PNG that is only a header: the signature, IHDR (8-bit RGBA of the size) and IEND.
+std::string PNGHeader(std::uint32_t width, std::uint32_t height)
+{
+    const auto chunk = [](const char* pType, const std::string& data) {
+        std::string bytes;
+        const auto put32 = [&bytes](std::uint32_t value) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                bytes.push_back(static_cast<char>(value >> shift));
+        };
+        put32(static_cast<std::uint32_t>(data.size()));
+        const std::string body = std::string(pType) + data;
+        bytes += body;
+        const auto* pBody = reinterpret_cast<const Bytef*>(body.data());
+        put32(static_cast<std::uint32_t>(crc32(0, pBody, static_cast<uInt>(body.size()))));
+        return bytes;
+    };
+    std::string header;
+    for (std::uint32_t value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(static_cast<char>(value >> shift));
+    header += std::string("\x08\x06\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IEND", "");
+}
+
+// The largest block the calling thread allocates during the action.
+std::size_t LargestAllocation(auto&& action)
+{
+    TestSupport::g_nLargestAllocation = 0;
+    TestSupport::t_bCountingThisThread = true;
+    action();
+    TestSupport::t_bCountingThisThread = false;
+    return TestSupport::g_nLargestAllocation.load();
+}
+
 } // namespace
+
+TEST(ImageFilesTest, PixelCountCapCountsBothSides)
+{
+    EXPECT_EQ(kMaxImagePixels, 8192 * 8192);
+    EXPECT_TRUE(IsImageSizeAccepted(8192, 8192));
+    EXPECT_TRUE(IsImageSizeAccepted(32767, 2048));
+    EXPECT_FALSE(IsImageSizeAccepted(8193, 8192));
+    EXPECT_FALSE(IsImageSizeAccepted(32767, 32767));
+    EXPECT_FALSE(IsImageSizeAccepted(32768, 1));
+    EXPECT_FALSE(IsImageSizeAccepted(0, 10));
+    EXPECT_FALSE(IsImageSizeAccepted(std::numeric_limits<double>::quiet_NaN(), 10));
+}
+
+TEST(ImageFilesTest, DecompressionBombsAreRefusedFromTheHeader)
+{
+    TempFolder folder;
+    const std::string header = PNGHeader(16384, 16384); // 1 GiB of pixels, within the side limit
+    ASSERT_LT(header.size(), 64u);
+    WriteBytes(folder.File("bomb.png"), header);
+    WriteBytes(folder.File("bomb.jpg"), header); // read by the system reader
+    WriteBytes(folder.File("bomb.svg"), "<svg xmlns='http://www.w3.org/2000/svg' width='16384' height='16384'/>");
+    WriteBytes(folder.File("big.svg"), "<svg xmlns='http://www.w3.org/2000/svg' width='5000' height='5000'/>");
+    struct SCase
+    {
+        const char* name;
+        double scale;
+    };
+    const SCase cases[] = {{"bomb.png", 1.0}, {"bomb.jpg", 1.0}, {"bomb.svg", 1.0}, {"big.svg", 2.0}};
+    for (const SCase& c : cases)
+    {
+        const std::string path = folder.File(c.name);
+        bool flag = true;
+        CGContextRef context = nullptr;
+        const std::size_t largest = LargestAllocation([&] {
+            context = c.scale == 1.0 ? LoadImageFile(path.c_str(), &flag) : LoadSVGFile(path.c_str(), &flag, c.scale);
+        });
+        EXPECT_EQ(context, nullptr) << c.name;
+        Adopt(context);
+        EXPECT_LT(largest, 1u << 20) << c.name;
+    }
+}
 
 TEST(ImageFilesTest, ExtensionChoosesTheReader)
 {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -225,6 +226,38 @@ TEST(ImageIOTest, BadFilesAnswerNull)
     mkdir((folder.path + "/folder.png").c_str(), 0700);
     EXPECT_EQ(Load(folder.path + "/folder.png"), nullptr);
     EXPECT_EQ(CGImageSourceCreateWithURL(nullptr, nullptr), nullptr);
+}
+
+// The pixel size of the file's image, read from its header, or -1 x -1 without properties.
+std::pair<long long, long long> PropertiesSize(const std::string& path)
+{
+    Ref<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(
+        nullptr, reinterpret_cast<const UInt8*>(path.c_str()), static_cast<CFIndex>(path.size()), false));
+    Ref<CGImageSourceRef> source(CGImageSourceCreateWithURL(url, nullptr));
+    Ref<CFDictionaryRef> properties(source.get() ? CGImageSourceCopyPropertiesAtIndex(source, 0, nullptr) : nullptr);
+    if (!properties.get())
+        return {-1, -1};
+    long long width = 0, height = 0;
+    const auto pWidth = static_cast<CFNumberRef>(CFDictionaryGetValue(properties, kCGImagePropertyPixelWidth));
+    const auto pHeight = static_cast<CFNumberRef>(CFDictionaryGetValue(properties, kCGImagePropertyPixelHeight));
+    if (!pWidth || !pHeight || !CFNumberGetValue(pWidth, kCFNumberLongLongType, &width) ||
+        !CFNumberGetValue(pHeight, kCFNumberLongLongType, &height))
+        return {-1, -1};
+    return {width, height};
+}
+
+TEST(ImageIOTest, PropertiesGiveThePixelSizeFromTheHeaderAlone)
+{
+    TempFolder folder;
+    const std::string good = folder.path + "/good.png";
+    WritePng(good, PngSpec{3, 2, PNG_COLOR_TYPE_RGB, 8, std::vector<unsigned char>(18, 90), {}, {}});
+    EXPECT_EQ(PropertiesSize(good), (std::pair<long long, long long>{3, 2}));
+    // A header without pixels still tells its size; decoding it fails.
+    const std::string header = folder.path + "/header.png";
+    WriteBytes(header, HugeHeader(20000, 30000));
+    EXPECT_EQ(PropertiesSize(header), (std::pair<long long, long long>{20000, 30000}));
+    EXPECT_EQ(Load(header), nullptr);
+    EXPECT_EQ(CGImageSourceCopyPropertiesAtIndex(nullptr, 0, nullptr), nullptr);
 }
 
 TEST(ImageIOTest, PathsWithSpacesAndNonAsciiNamesLoad)

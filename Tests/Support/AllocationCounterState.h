@@ -12,16 +12,29 @@ namespace TestSupport {
 
 inline std::atomic<bool> g_bCounting{false};
 inline std::atomic<long> g_nAllocations{0};
+// The largest block counted since the test last cleared it.
+inline std::atomic<std::size_t> g_nLargestAllocation{0};
 // Counting of the calling thread alone, while other threads run on uncounted. Under the
 // address sanitizer the thread's C allocations (malloc and its kin) count too.
 inline thread_local bool t_bCountingThisThread = false;
 // Set while operator new allocates, so that its malloc is not counted twice.
 inline thread_local bool t_bInCountedNew = false;
 
+inline void NoteAllocationSize(std::size_t size)
+{
+    std::size_t largest = g_nLargestAllocation.load(std::memory_order_relaxed);
+    while (size > largest && !g_nLargestAllocation.compare_exchange_weak(largest, size))
+    {
+    }
+}
+
 inline void* CountedAllocation(std::size_t size)
 {
     if (t_bCountingThisThread || g_bCounting.load(std::memory_order_relaxed))
+    {
         ++g_nAllocations;
+        NoteAllocationSize(size);
+    }
     t_bInCountedNew = true;
     void* p = std::malloc(size ? size : 1);
     t_bInCountedNew = false;
@@ -31,10 +44,13 @@ inline void* CountedAllocation(std::size_t size)
 }
 
 // The sanitizer's malloc hook: counts the C allocations of a thread that counts its own.
-inline void CountCAllocation(const volatile void*, std::size_t)
+inline void CountCAllocation(const volatile void*, std::size_t size)
 {
     if (t_bCountingThisThread && !t_bInCountedNew)
+    {
         ++g_nAllocations;
+        NoteAllocationSize(size);
+    }
 }
 
 } // namespace TestSupport

@@ -31,6 +31,10 @@ constexpr png_uint_32 kMaxSide = 32767; // cairo's limit
 
 constinit objc_static_object<__CFString> s_shouldCache{
     {kObjcImmortal, 0}, {&NSString_class, "kCGImageSourceShouldCache", 25, 25, false}};
+constinit objc_static_object<__CFString> s_pixelWidth{
+    {kObjcImmortal, 0}, {&NSString_class, "PixelWidth", 10, 10, false}};
+constinit objc_static_object<__CFString> s_pixelHeight{
+    {kObjcImmortal, 0}, {&NSString_class, "PixelHeight", 11, 11, false}};
 
 void SourceDealloc(id self, SEL sel)
 {
@@ -102,6 +106,16 @@ void OnError(png_structp png, png_const_charp)
 
 void OnWarning(png_structp, png_const_charp)
 {
+}
+
+// The width and height of the PNG's header chunk (IHDR, the first chunk after the signature).
+bool ReadPngSize(const unsigned char* bytes, size_t length, png_uint_32* width, png_uint_32* height)
+{
+    if (length < 24 || memcmp(bytes + 12, "IHDR", 4) != 0)
+        return false;
+    *width = png_get_uint_32(bytes + 16);
+    *height = png_get_uint_32(bytes + 20);
+    return true;
 }
 
 void FreePixels(void*, const void* data, size_t)
@@ -180,6 +194,8 @@ unsigned char* DecodePng(const unsigned char* bytes, size_t length, png_uint_32*
 using namespace PlatformImpl;
 
 const CFStringRef kCGImageSourceShouldCache = reinterpret_cast<CFStringRef>(&s_shouldCache.object);
+const CFStringRef kCGImagePropertyPixelWidth = reinterpret_cast<CFStringRef>(&s_pixelWidth.object);
+const CFStringRef kCGImagePropertyPixelHeight = reinterpret_cast<CFStringRef>(&s_pixelHeight.object);
 
 extern "C" CFTypeID CGImageSourceGetTypeID(void)
 {
@@ -239,4 +255,27 @@ extern "C" CGImageRef CGImageSourceCreateImageAtIndex(CGImageSourceRef isrc, siz
     CGColorSpaceRelease(space);
     CGDataProviderRelease(provider);
     return image;
+}
+
+extern "C" CFDictionaryRef CGImageSourceCopyPropertiesAtIndex(CGImageSourceRef isrc, size_t index, CFDictionaryRef)
+{
+    if (!isrc || index != 0)
+        return nullptr;
+    auto* source = Checked<CGImageSource>(isrc, kImageSourceTypeID, "CGImageSourceCopyPropertiesAtIndex");
+    png_uint_32 width = 0, height = 0;
+    if (!ReadPngSize(source->bytes, source->length, &width, &height))
+        return nullptr;
+    const long long values[] = {width, height};
+    CFNumberRef numbers[] = {CFNumberCreate(nullptr, kCFNumberLongLongType, &values[0]),
+                             CFNumberCreate(nullptr, kCFNumberLongLongType, &values[1])};
+    const void* keys[] = {kCGImagePropertyPixelWidth, kCGImagePropertyPixelHeight};
+    const void* objects[] = {numbers[0], numbers[1]};
+    CFDictionaryRef properties = nullptr;
+    if (numbers[0] && numbers[1])
+        properties = CFDictionaryCreate(nullptr, keys, objects, 2, &kCFTypeDictionaryKeyCallBacks,
+                                        &kCFTypeDictionaryValueCallBacks);
+    for (CFNumberRef number : numbers)
+        if (number)
+            CFRelease(number);
+    return properties;
 }

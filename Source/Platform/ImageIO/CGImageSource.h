@@ -2,7 +2,8 @@
 
 // Image sources over files. PNG files of every colour type and depth decode into 32-bit
 // premultiplied images (B, G, R, A in memory); other formats, missing, truncated or corrupt files,
-// and PNG files wider or taller than 32767 pixels answer NULL.
+// and PNG files wider or taller than 32767 pixels answer NULL. The properties of an image are read
+// from the file's header alone, without decoding it.
 
 #include <CoreFoundation/CoreFoundation.h>
 #include <CoreGraphics/CGImage.h>
@@ -20,6 +21,9 @@ CFTypeID CGImageSourceGetTypeID(void);
 CGImageSourceRef CGImageSourceCreateWithURL(CFURLRef url, CFDictionaryRef options);
 size_t CGImageSourceGetCount(CGImageSourceRef isrc);
 CGImageRef CGImageSourceCreateImageAtIndex(CGImageSourceRef isrc, size_t index, CFDictionaryRef options);
+// A new dictionary holding the image's kCGImagePropertyPixelWidth and kCGImagePropertyPixelHeight
+// (integer numbers), or NULL when the header cannot be read.
+CFDictionaryRef CGImageSourceCopyPropertiesAtIndex(CGImageSourceRef isrc, size_t index, CFDictionaryRef options);
 
 #ifdef __cplusplus
 }

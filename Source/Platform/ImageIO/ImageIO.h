@@ -1,3 +1,4 @@
 #pragma once
 
+#include <ImageIO/CGImageProperties.h>
 #include <ImageIO/CGImageSource.h>

@@ -2,6 +2,7 @@
 
 #include "Vantry/Core/CCharString.h"
 #include "Vantry/Core/IMessageLog.h"
+#include "Vantry/System/CPreciseCPUWatch.h"
 
 #ifndef AS_USE_NAMESPACE
 #define AS_USE_NAMESPACE
@@ -12,10 +13,18 @@
 #include <angelscript/scriptmath.h>
 #include <angelscript/scriptstdstring.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' own allocator keeps the heap; it answers for it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace Vantry::AngelScriptEngine {
 
@@ -24,13 +33,31 @@ using namespace AngelScript;
 namespace {
 
 constexpr char kSnippetName[] = "_LocalScript_";
+// Between two looks at the heap during a run: at most this long, or this many script lines.
+constexpr int kMemoryCheckMs = 1;
+constexpr int kMemoryCheckLines = 1024;
 
-void PrepareMultithreadOnce()
+// The engine whose run is under way on this thread (arrays made by the run count against it).
+thread_local CASEngine* t_pRunningEngine = nullptr;
+
+// The bytes the process holds on its heap.
+long long HeapBytes()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+#endif
+}
+
+void PrepareMultithreadOnce(asALLOCFUNC_t allocateArray, asFREEFUNC_t freeArray)
 {
     static std::once_flag s_once;
-    std::call_once(s_once, [] {
+    std::call_once(s_once, [allocateArray, freeArray] {
         asPrepareMultithread(nullptr);
         std::atexit([] { asUnprepareMultithread(); });
+        CScriptArray::SetMemoryFunctions(allocateArray, freeArray);
     });
 }
 
@@ -64,6 +91,38 @@ private:
     Core::IMessageLog* m_pPrevious;
 };
 
+// Marks a bounded run of the engine's context on this thread, from its start to its end.
+class CASEngine::CRunScope
+{
+public:
+    explicit CRunScope(CASEngine& engine) : m_engine(engine), m_pPrevious(t_pRunningEngine)
+    {
+        const System::CPreciseCPUWatch clock;
+        m_engine.m_bRunning = true;
+        m_engine.m_eAbort = EAbort::kNone;
+        m_engine.m_nRunStartTicks = System::CPreciseCPUWatch::GetTicks();
+        m_engine.m_nBudgetTicks = clock.MillisecondsToTicks(m_engine.m_nTimeBudgetMs);
+        m_engine.m_nLastMemoryCheckTicks = m_engine.m_nRunStartTicks;
+        m_engine.m_nMemoryCheckTicks = clock.MillisecondsToTicks(kMemoryCheckMs);
+        m_engine.m_nLinesSinceMemoryCheck = 0;
+        m_engine.m_nRunStartHeapBytes = m_engine.m_nMemoryCeiling > 0 ? HeapBytes() : 0;
+        m_engine.m_nArrayBytes = 0;
+        t_pRunningEngine = &m_engine;
+    }
+    ~CRunScope()
+    {
+        t_pRunningEngine = m_pPrevious;
+        m_engine.m_bRunning = false;
+        m_engine.ReportAbort();
+    }
+    CRunScope(const CRunScope&) = delete;
+    CRunScope& operator=(const CRunScope&) = delete;
+
+private:
+    CASEngine& m_engine;
+    CASEngine* m_pPrevious;
+};
+
 CASEngine::CASEngine() = default;
 
 CASEngine::~CASEngine()
@@ -75,7 +134,7 @@ bool CASEngine::Init(Core::IMessageLog* pLog)
 {
     const CLogScope scope(*this, pLog);
     Reset();
-    PrepareMultithreadOnce();
+    PrepareMultithreadOnce(&AllocateArray, &FreeArray);
     m_pEngine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
     if (m_pEngine == nullptr)
         return false;
@@ -94,6 +153,10 @@ bool CASEngine::Init(Core::IMessageLog* pLog)
         Reset();
         return false;
     }
+    // Global variables are initialised by Build, in a bounded run of the engine's context.
+    m_pEngine->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, 0);
+    m_pEngine->SetEngineProperty(asEP_MAX_CALL_STACK_SIZE,
+                                 static_cast<asPWORD>(m_nMaxCallDepth > 0 ? m_nMaxCallDepth : 0));
     RegisterStdString(m_pEngine);
     RegisterScriptArray(m_pEngine, true);
     RegisterStdStringUtils(m_pEngine);
@@ -106,6 +169,7 @@ bool CASEngine::Init(Core::IMessageLog* pLog)
         return false;
     }
     m_pContext->SetExceptionCallback(asFUNCTION(ExceptionCallback), this, asCALL_CDECL);
+    m_pContext->SetLineCallback(asFUNCTION(LineCallback), this, asCALL_CDECL);
     m_pBuilder = std::make_unique<CScriptBuilder>();
     m_pBuilder->SetIncludeCallback(&IncludeCallback, this);
     return true;
@@ -164,9 +228,92 @@ bool CASEngine::AddScriptFile(const char* path, Core::IMessageLog* pLog)
 bool CASEngine::Build(Core::IMessageLog* pLog)
 {
     const CLogScope scope(*this, pLog);
-    if (!EnsureModule())
+    if (!EnsureModule() || m_pBuilder->BuildModule() < 0)
         return false;
-    return m_pBuilder->BuildModule() >= 0;
+    if (m_pContext == nullptr)
+        return false;
+    const CRunScope run(*this);
+    return m_pModule->ResetGlobalVars(m_pContext) >= 0;
+}
+
+void CASEngine::SetMaxCallDepth(int depth)
+{
+    m_nMaxCallDepth = depth;
+    if (m_pEngine != nullptr)
+        m_pEngine->SetEngineProperty(asEP_MAX_CALL_STACK_SIZE, static_cast<asPWORD>(depth > 0 ? depth : 0));
+}
+
+int CASEngine::ExecuteBounded()
+{
+    const CRunScope run(*this);
+    return m_pContext->Execute();
+}
+
+void CASEngine::LineCallback(asIScriptContext* pContext, void* pParam)
+{
+    auto* pEngine = static_cast<CASEngine*>(pParam);
+    if (pEngine != nullptr && pContext != nullptr && pEngine->m_bRunning)
+        pEngine->CheckBounds(pContext);
+}
+
+void CASEngine::CheckBounds(asIScriptContext* pContext)
+{
+    const std::uint64_t now = System::CPreciseCPUWatch::GetTicks();
+    if (m_nTimeBudgetMs > 0 && now - m_nRunStartTicks > m_nBudgetTicks)
+    {
+        m_eAbort = EAbort::kTime;
+        pContext->Abort();
+        return;
+    }
+    // The heap is looked at now and then: often enough that an allocation growing without
+    // bound is seen (growing takes time), rarely enough to cost nothing.
+    if (m_nMemoryCeiling <= 0 ||
+        (++m_nLinesSinceMemoryCheck < kMemoryCheckLines && now - m_nLastMemoryCheckTicks < m_nMemoryCheckTicks))
+        return;
+    m_nLinesSinceMemoryCheck = 0;
+    m_nLastMemoryCheckTicks = now;
+    if (HeapBytes() - m_nRunStartHeapBytes > m_nMemoryCeiling)
+    {
+        m_eAbort = EAbort::kMemory;
+        pContext->Abort();
+    }
+}
+
+void CASEngine::ReportAbort()
+{
+    if (m_eAbort == EAbort::kNone || m_pLog == nullptr)
+        return;
+    Core::CCharString text;
+    if (m_eAbort == EAbort::kTime)
+        text.Format("Script aborted: it ran longer than %d ms", m_nTimeBudgetMs);
+    else
+        text.Format("Script aborted: it used more than %lld bytes of memory", m_nMemoryCeiling);
+    m_pLog->Log(Core::IMessageLog::kError, text.GetString(), 0);
+}
+
+void* CASEngine::AllocateArray(std::size_t size)
+{
+    CASEngine* pEngine = t_pRunningEngine;
+    // An array beyond what the run may still hold is refused: the script gets an exception.
+    if (pEngine != nullptr && pEngine->m_nMemoryCeiling > 0 &&
+        static_cast<long long>(size) > pEngine->m_nMemoryCeiling - pEngine->m_nArrayBytes)
+    {
+        pEngine->m_eAbort = EAbort::kMemory;
+        return nullptr;
+    }
+    void* pMemory = std::malloc(size);
+    if (pMemory != nullptr && pEngine != nullptr)
+        pEngine->m_nArrayBytes += static_cast<long long>(malloc_usable_size(pMemory));
+    return pMemory;
+}
+
+void CASEngine::FreeArray(void* pMemory)
+{
+    if (pMemory == nullptr)
+        return;
+    if (CASEngine* pEngine = t_pRunningEngine)
+        pEngine->m_nArrayBytes -= static_cast<long long>(malloc_usable_size(pMemory));
+    std::free(pMemory);
 }
 
 bool CASEngine::EvaluateToString(const char* code, char*& result, Core::IMessageLog* pLog)
@@ -185,7 +332,7 @@ bool CASEngine::EvaluateToString(const char* code, char*& result, Core::IMessage
         return false;
     }
     bool ok = false;
-    if (m_pContext->Prepare(pFunction) >= 0 && m_pContext->Execute() == asEXECUTION_FINISHED)
+    if (m_pContext->Prepare(pFunction) >= 0 && ExecuteBounded() == asEXECUTION_FINISHED)
     {
         const auto* pText = static_cast<const std::string*>(m_pContext->GetReturnObject());
         if (pText != nullptr)

@@ -59,7 +59,7 @@ float NearestFloat(double value)
 // with out untouched, when nothing was replaced. Candidate names are looked up through a
 // scratch copy, which needs no allocation for short names.
 bool ReplaceNamesInto(const IConstNamedAttributes& lookup, const char* text, int length, char delimiter,
-                      Core::CCharString& out)
+                      Core::CCharString& out, CSubstitutionBudget* pBudget)
 {
     const auto findDelimiter = [&](int from) {
         const void* found = std::memchr(text + from, delimiter, static_cast<size_t>(length - from));
@@ -71,6 +71,14 @@ bool ReplaceNamesInto(const IConstNamedAttributes& lookup, const char* text, int
     if (open < 0)
         return false;
     const int start = out.GetLength();
+    // The bytes the text made may still grow by; checked before each piece is appended, so a
+    // text beyond the budget is never allocated.
+    const long long limit = pBudget != nullptr ? pBudget->GetRemaining() : -1;
+    long long made = 0;
+    const auto fits = [&](long long bytes) {
+        made += bytes;
+        return limit < 0 || made <= limit;
+    };
     std::string name;
     int copiedUpTo = 0;
     bool replaced = false;
@@ -80,23 +88,41 @@ bool ReplaceNamesInto(const IConstNamedAttributes& lookup, const char* text, int
         const char* value = lookup.GetValue(name.c_str());
         if (value == nullptr)
             continue;
+        const size_t valueLength = std::strlen(value);
+        const long long copied = open > copiedUpTo ? open - copiedUpTo : 0;
+        if (!fits(copied + static_cast<long long>(valueLength)))
+        {
+            out.Truncate(start);
+            pBudget->Take(made);
+            return false;
+        }
         if (!replaced)
             out.Reserve(start + length);
         if (open > copiedUpTo)
             out.AppendChars(text + copiedUpTo, open - copiedUpTo);
-        out.Append(value);
+        out.AppendChars(value, static_cast<int>(valueLength));
         copiedUpTo = close + 1;
         replaced = true;
     }
     if (replaced && length > copiedUpTo)
+    {
+        if (!fits(length - copiedUpTo))
+        {
+            out.Truncate(start);
+            pBudget->Take(made);
+            return false;
+        }
         out.AppendChars(text + copiedUpTo, length - copiedUpTo);
+    }
+    if (replaced && pBudget != nullptr)
+        pBudget->Take(made);
     return replaced;
 }
 
 // Calls found (name, new value) for every value of the set that a substitution changes.
 template <class TFound>
 void ForEachReplacedValue(const IConstNamedAttributes& lookup, const IConstNamedAttributes& attributes, char delimiter,
-                          TFound found)
+                          CSubstitutionBudget* pBudget, TFound found)
 {
     const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(attributes.CreateNamesIterator());
     const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(attributes.CreateValuesIterator());
@@ -109,7 +135,8 @@ void ForEachReplacedValue(const IConstNamedAttributes& lookup, const IConstNamed
     {
         const char* value = values->GetValue();
         replaced.Clear();
-        if (value != nullptr && ReplaceNamesInto(lookup, value, static_cast<int>(std::strlen(value)), delimiter, replaced))
+        if (value != nullptr &&
+            ReplaceNamesInto(lookup, value, static_cast<int>(std::strlen(value)), delimiter, replaced, pBudget))
             found(names->GetValue(), replaced.GetString());
     }
 }
@@ -195,22 +222,23 @@ char* GetPathAttribute(const IConstNamedAttributes& attributes, const char* name
     return path.IsEmpty() ? nullptr : path.Duplicate();
 }
 
-bool ReplaceDelimitedNames(const IConstNamedAttributes& lookup, Core::CCharString& text, char delimiter)
+bool ReplaceDelimitedNames(const IConstNamedAttributes& lookup, Core::CCharString& text, char delimiter,
+                           CSubstitutionBudget* pBudget)
 {
     Core::CCharString out;
-    if (!ReplaceNamesInto(lookup, text.GetString(), text.GetLength(), delimiter, out))
+    if (!ReplaceNamesInto(lookup, text.GetString(), text.GetLength(), delimiter, out, pBudget))
         return false;
     text = std::move(out);
     return true;
 }
 
 bool ReplaceDelimitedNamesInAttributes(const IConstNamedAttributes& lookup, Containers::INamedAttributes& attributes,
-                                       char delimiter)
+                                       char delimiter, CSubstitutionBudget* pBudget)
 {
     // The changes are applied after the walk: the set may not be changed under its
     // iterators, and the lookup may be the set itself.
     std::vector<std::pair<Core::CCharString, Core::CCharString>> changes;
-    ForEachReplacedValue(lookup, attributes, delimiter,
+    ForEachReplacedValue(lookup, attributes, delimiter, pBudget,
                          [&](const char* name, const char* value) { changes.emplace_back(name, value); });
     for (const auto& change : changes)
         attributes.SetValue(change.first.GetString(), change.second.GetString());
@@ -218,10 +246,10 @@ bool ReplaceDelimitedNamesInAttributes(const IConstNamedAttributes& lookup, Cont
 }
 
 bool SetReplacedDelimitedNames(const IConstNamedAttributes& lookup, const IConstNamedAttributes& source,
-                               Containers::INamedAttributes& target, char delimiter)
+                               Containers::INamedAttributes& target, char delimiter, CSubstitutionBudget* pBudget)
 {
     bool replaced = false;
-    ForEachReplacedValue(lookup, source, delimiter, [&](const char* name, const char* value) {
+    ForEachReplacedValue(lookup, source, delimiter, pBudget, [&](const char* name, const char* value) {
         target.SetValue(name, value);
         replaced = true;
     });

@@ -46,18 +46,53 @@ Graphics::RGBColor GetColorAttribute(const Containers::IConstNamedAttributes& at
 // is empty.
 char* GetPathAttribute(const Containers::IConstNamedAttributes& attributes, const char* name, const char* baseFolder);
 
+// The bytes that substitutions may still produce: every text a substitution makes counts
+// whole. A substitution that would pass what remains replaces nothing and spends the budget;
+// a spent budget lets no further substitution through.
+class CSubstitutionBudget
+{
+public:
+    explicit CSubstitutionBudget(long long bytes) : m_nRemaining(bytes) {}
+
+    void Reset(long long bytes)
+    {
+        m_nRemaining = bytes;
+        m_bSpent = false;
+    }
+    bool IsSpent() const { return m_bSpent; }
+    long long GetRemaining() const { return m_bSpent ? 0 : m_nRemaining; }
+    // Counts the bytes; false, and spent, when they pass what remains.
+    bool Take(long long bytes)
+    {
+        if (m_bSpent || bytes > m_nRemaining)
+        {
+            m_bSpent = true;
+            return false;
+        }
+        m_nRemaining -= bytes;
+        return true;
+    }
+
+private:
+    long long m_nRemaining;
+    bool m_bSpent = false;
+};
+
 // Replaces every name written between two delimiters by its value in the lookup set. The
 // closing delimiter of a candidate opens the next one; a name without value stays as written;
 // inserted values are not scanned again. True when something was replaced (else the text is
-// unchanged).
-bool ReplaceDelimitedNames(const Containers::IConstNamedAttributes& lookup, Core::CCharString& text, char delimiter);
+// unchanged). With a budget, the text made is counted against it, and a text that would pass
+// it is not made (the text stays unchanged and the budget is spent).
+bool ReplaceDelimitedNames(const Containers::IConstNamedAttributes& lookup, Core::CCharString& text, char delimiter,
+                           CSubstitutionBudget* pBudget = nullptr);
 // ReplaceDelimitedNames on every value of the set (never on names); true when a value changed.
 bool ReplaceDelimitedNamesInAttributes(const Containers::IConstNamedAttributes& lookup,
-                                       Containers::INamedAttributes& attributes, char delimiter);
+                                       Containers::INamedAttributes& attributes, char delimiter,
+                                       CSubstitutionBudget* pBudget = nullptr);
 // For every value of the source that ReplaceDelimitedNames changes, sets the target's
 // attribute of that name to the new value; true when one was set. The source is not changed.
 bool SetReplacedDelimitedNames(const Containers::IConstNamedAttributes& lookup,
                                const Containers::IConstNamedAttributes& source, Containers::INamedAttributes& target,
-                               char delimiter);
+                               char delimiter, CSubstitutionBudget* pBudget = nullptr);
 
 } // namespace Vantry::AppEngine

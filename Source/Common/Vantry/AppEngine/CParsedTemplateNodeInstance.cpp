@@ -21,27 +21,57 @@ CParsedTemplateNodeInstance::~CParsedTemplateNodeInstance() = default;
 
 bool CParsedTemplateNodeInstance::ReplayTemplateNode(const Containers::IConstNamedAttributes& parameters)
 {
-    // An instance is kept only while a child is pending, so without one this is the first call.
-    if (m_pPendingChild == nullptr && m_nCursor == 0 && m_pHandler != nullptr)
+    return Replay(parameters, true);
+}
+
+bool CParsedTemplateNodeInstance::Replay(const Containers::IConstNamedAttributes& parameters, bool emitOwn)
+{
+    if (!m_bStarted)
     {
-        Containers::CNamedAttributes attributes(m_pNode->GetAttributes());
-        SetReplacedDelimitedNames(parameters, m_pNode->GetAttributes(), attributes, kReferenceDelimiter);
-        m_pHandler->OnElementStart(m_pNode->GetName(), attributes);
+        m_bStarted = true;
+        if (emitOwn)
+            EmitStart(*m_pNode, parameters);
+        m_openNodes.push_back(SOpenNode{m_pNode, 0});
     }
-    if (!ReplayChildren(parameters))
-        return false;
-    if (m_pHandler != nullptr)
-        m_pHandler->OnElementEnd(m_pNode->GetName());
+    while (!m_openNodes.empty())
+    {
+        const SOpenNode open = m_openNodes.back();
+        if (open.nextChild < open.pNode->GetChildrenCount())
+        {
+            const CTemplateNode* pChild = open.pNode->GetChild(open.nextChild);
+            ++m_openNodes.back().nextChild;
+            // The replay stops before an inner-content position and goes on after it; what is
+            // recorded inside it is never replayed.
+            if (pChild->IsContentNode())
+                return false;
+            EmitStart(*pChild, parameters);
+            m_openNodes.push_back(SOpenNode{pChild, 0});
+        }
+        else
+        {
+            m_openNodes.pop_back();
+            if (open.pNode != m_pNode || emitOwn)
+                EmitEnd(*open.pNode);
+        }
+    }
     return true;
 }
 
-bool CParsedTemplateNodeInstance::ReplayChildren(const Containers::IConstNamedAttributes& parameters)
+void CParsedTemplateNodeInstance::EmitStart(const CTemplateNode& node,
+                                            const Containers::IConstNamedAttributes& parameters)
 {
-    if (m_pPendingChild != nullptr && m_pPendingChild->ReplayTemplateNode(parameters))
-        m_pPendingChild.reset();
-    while (m_pPendingChild == nullptr && m_nCursor < m_pNode->GetChildrenCount())
-        m_pPendingChild.reset(m_pNode->GetChild(m_nCursor++)->CreateInstance(parameters, m_pHandler));
-    return m_pPendingChild == nullptr;
+    if (m_pHandler == nullptr)
+        return;
+    Containers::CNamedAttributes attributes(node.GetAttributes());
+    SetReplacedDelimitedNames(parameters, node.GetAttributes(), attributes, kReferenceDelimiter,
+                              m_pHandler->GetSubstitutionBudget());
+    m_pHandler->OnElementStart(node.GetName(), attributes);
+}
+
+void CParsedTemplateNodeInstance::EmitEnd(const CTemplateNode& node)
+{
+    if (m_pHandler != nullptr)
+        m_pHandler->OnElementEnd(node.GetName());
 }
 
 bool CParsedTemplateContentNodeInstance::ReplayTemplateNode(const Containers::IConstNamedAttributes&)
@@ -67,25 +97,24 @@ CParsedTemplateRootNodeInstance::CParsedTemplateRootNodeInstance(IParserElementH
 
 CParsedTemplateRootNodeInstance::~CParsedTemplateRootNodeInstance()
 {
-    // The pending chain goes first: it refers to the root's tree.
-    m_pPendingChild.reset();
     --m_pRoot->m_nInstancesCount;
 }
 
 bool CParsedTemplateRootNodeInstance::ReplayTemplateNode(const Containers::IConstNamedAttributes& parameters)
 {
-    return ReplayChildren(parameters);
+    return Replay(parameters, false);
 }
 
 bool CParsedTemplateRootNodeInstance::ResumeReplay()
 {
-    return ReplayChildren(m_parameters);
+    return Replay(m_parameters, false);
 }
 
 void CParsedTemplateRootNodeInstance::ReplaceParameters(const char* text, char*& result) const
 {
     Core::CCharString replaced(text);
-    ReplaceDelimitedNames(m_parameters, replaced, kReferenceDelimiter);
+    ReplaceDelimitedNames(m_parameters, replaced, kReferenceDelimiter,
+                          m_pHandler != nullptr ? m_pHandler->GetSubstitutionBudget() : nullptr);
     result = replaced.Duplicate();
 }
 

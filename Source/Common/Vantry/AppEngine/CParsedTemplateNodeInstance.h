@@ -3,7 +3,7 @@
 #include "Vantry/AppEngine/IParsedTemplateInstance.h"
 #include "Vantry/Containers/CNamedAttributes.h"
 
-#include <memory>
+#include <vector>
 
 namespace Vantry::AppEngine {
 
@@ -12,7 +12,8 @@ class CTemplateRootNode;
 class IParserElementHandler;
 
 // The replay state of one recorded element: a resumable depth-first walk that stops at an
-// inner-content position with every enclosing element started but not ended.
+// inner-content position with every enclosing element started but not ended. The walk keeps
+// its open elements in a list of its own, so the depth of a recorded tree costs no stack.
 class CParsedTemplateNodeInstance
 {
 public:
@@ -20,7 +21,6 @@ public:
     CParsedTemplateNodeInstance(IParserElementHandler* pHandler, const CTemplateNode* pNode);
     CParsedTemplateNodeInstance(const CParsedTemplateNodeInstance&) = delete;
     CParsedTemplateNodeInstance& operator=(const CParsedTemplateNodeInstance&) = delete;
-    // Deletes the chain of pending children.
     virtual ~CParsedTemplateNodeInstance();
 
     // First call: emits the element's start with its attribute values substituted from the
@@ -29,14 +29,27 @@ public:
     virtual bool ReplayTemplateNode(const Containers::IConstNamedAttributes& parameters);
 
 protected:
-    // Resumes the pending child, then replays the following children until one is left
-    // pending; true when none is.
-    bool ReplayChildren(const Containers::IConstNamedAttributes& parameters);
+    // Walks on from where the replay stopped: starts and ends the recorded elements below the
+    // node (and the node's own when emitOwn is set) until an inner-content position (false) or
+    // the end of the node (true).
+    bool Replay(const Containers::IConstNamedAttributes& parameters, bool emitOwn);
 
     IParserElementHandler* m_pHandler;
     const CTemplateNode* m_pNode;
-    int m_nCursor = 0;
-    std::unique_ptr<CParsedTemplateNodeInstance> m_pPendingChild;
+
+private:
+    struct SOpenNode
+    {
+        const CTemplateNode* pNode;
+        int nextChild;
+    };
+
+    void EmitStart(const CTemplateNode& node, const Containers::IConstNamedAttributes& parameters);
+    void EmitEnd(const CTemplateNode& node);
+
+    bool m_bStarted = false;
+    // The started elements not yet ended, the node itself at the bottom.
+    std::vector<SOpenNode> m_openNodes;
 };
 
 // An inner-content position: emits nothing and lets the replay go on when resumed.

@@ -53,6 +53,10 @@ bool CSkinModelFactory::OnScriptStart(const IConstNamedAttributes& attributes)
 
     Core::CCharString path(pSource);
     System::MakeAbsolutePath(path, m_pParser ? m_pParser->GetRootPath() : "");
+    // Script files follow the rule of included documents: regular files inside the skin's
+    // folders, so that engines reading them later inherit it.
+    if (m_pParser && !m_pParser->AcceptIncludedFile(path.GetString()))
+        return false;
     if (!IsAttributeTrue(attributes, "preprocess"))
         return pEngine->AddScriptFile(path.GetString(), m_pLog);
 

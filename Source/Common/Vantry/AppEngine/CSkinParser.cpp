@@ -23,12 +23,18 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUniDefs.hpp>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Vantry::AppEngine {
 
@@ -61,19 +67,35 @@ void InitializeXMLPlatformOnce()
     });
 }
 
-// The file's bytes; false when it cannot be opened or read.
-bool ReadWholeFile(const char* path, std::string& bytes)
+// The rest of the open file's bytes; false on a read error.
+bool ReadAll(int descriptor, std::string& bytes)
 {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return false;
     char buffer[16384];
-    size_t read = 0;
-    while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, read);
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
+    for (;;)
+    {
+        const ssize_t count = read(descriptor, buffer, sizeof buffer);
+        if (count == 0)
+            return true;
+        if (count < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+// The path the descriptor was opened at, as the system resolved it; empty when unknown.
+std::string OpenedPath(int descriptor)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    char target[PATH_MAX + 1];
+    const ssize_t length = readlink(link, target, PATH_MAX);
+    if (length <= 0)
+        return std::string();
+    return std::string(target, static_cast<size_t>(length));
 }
 
 // The reader's UTF-16 text as UTF-8; empty when it cannot be transcoded.
@@ -236,6 +258,9 @@ void CSkinParser::ResetParseState()
     m_nReplayed = 0;
     m_bBudgetSpent = false;
     m_bRecursionReported = false;
+    m_nOpenElements = 0;
+    m_bStopped = false;
+    m_substitutionBudget.Reset(kSubstitutionBudget);
     SetBuiltInVariables();
     m_savedLocale = CoreUtilities::UseClassicLocaleOnThread();
 }
@@ -272,7 +297,56 @@ void CSkinParser::EndParse()
     m_savedLocale = static_cast<locale_t>(nullptr);
 }
 
-bool CSkinParser::ParseOneFile(const char* path)
+bool CSkinParser::ReadDocument(const char* path, const char* canonical, std::string& bytes, const char*& reason) const
+{
+    constexpr const char* kUnreadable = ": file cannot be read";
+    constexpr const char* kNotRegular = ": not a regular file";
+    constexpr const char* kOutside = ": file is outside the skin folder";
+    const bool included = canonical != nullptr && canonical[0] != '\0';
+    const char* opened = included ? canonical : path;
+    // A FIFO or a device is refused before it is opened, and opening never blocks.
+    struct stat status{};
+    if (stat(opened, &status) != 0)
+    {
+        reason = kUnreadable;
+        return false;
+    }
+    if (!S_ISREG(status.st_mode))
+    {
+        reason = kNotRegular;
+        return false;
+    }
+    const int descriptor = open(opened, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (included ? O_NOFOLLOW : 0));
+    if (descriptor < 0)
+    {
+        reason = included && errno == ELOOP ? kOutside : kUnreadable;
+        return false;
+    }
+    bool ok = fstat(descriptor, &status) == 0;
+    reason = kUnreadable;
+    if (ok && !S_ISREG(status.st_mode))
+    {
+        ok = false;
+        reason = kNotRegular;
+    }
+    // A folder swapped for a link after the path was checked would lead elsewhere: what was
+    // opened must still lie inside.
+    if (ok && included)
+    {
+        const std::string where = OpenedPath(descriptor);
+        if (where.empty() || where != canonical || !IsInsideAllowedRoots(CCharString(where.c_str())))
+        {
+            ok = false;
+            reason = kOutside;
+        }
+    }
+    if (ok)
+        ok = ReadAll(descriptor, bytes);
+    close(descriptor);
+    return ok;
+}
+
+bool CSkinParser::ParseOneFile(const char* path, const char* canonical)
 {
     const CCharString savedFile = m_currentFile;
     const xercesc::Locator* pSavedLocator = m_pLocator;
@@ -289,10 +363,11 @@ bool CSkinParser::ParseOneFile(const char* path)
     else
     {
         std::string bytes;
-        if (!ReadWholeFile(m_currentFile.GetString(), bytes))
+        const char* reason = nullptr;
+        if (!ReadDocument(m_currentFile.GetString(), canonical, bytes, reason))
         {
             CCharString message(m_currentFile);
-            message.Append(": file cannot be read");
+            message.Append(reason);
             LogMessage(IMessageLog::kError, message.GetString());
         }
         else
@@ -336,7 +411,17 @@ bool CSkinParser::ParseBuffer(const char* bytes, size_t length, const char* buff
         reader->setEntityResolver(this);
         m_pReader = reader.get();
         const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes), length, bufferId, false);
-        reader->parse(source);
+        // Read a piece at a time, so that a stopped parse reads no further (a document nested
+        // too deep would otherwise cost the reader time quadratic in its depth).
+        xercesc::XMLPScanToken token;
+        if (!m_bStopped && reader->parseFirst(source, token))
+        {
+            while (!m_bStopped && reader->parseNext(token))
+            {
+            }
+        }
+        if (m_bStopped)
+            reader->parseReset(token);
         result = m_bSuccess;
     }
     catch (const xercesc::OutOfMemoryException&)
@@ -430,6 +515,16 @@ xercesc::InputSource* CSkinParser::resolveEntity(const XMLCh*, const XMLCh*)
 
 bool CSkinParser::OnElementStart(const char* name, INamedAttributes& attributes)
 {
+    if (m_bStopped || !CheckSubstitutionBudget())
+        return false;
+    if (m_nOpenElements >= kMaxElementDepth)
+    {
+        CCharString reason;
+        reason.Format("elements nested more than %d levels deep", kMaxElementDepth);
+        StopParse(reason.GetString());
+        return false;
+    }
+    ++m_nOpenElements;
     if (m_nReplaying > 0)
         ChargeReplay();
     return RouteElementStart(name, attributes, 0);
@@ -437,7 +532,33 @@ bool CSkinParser::OnElementStart(const char* name, INamedAttributes& attributes)
 
 bool CSkinParser::OnElementEnd(const char* name)
 {
+    if (m_bStopped)
+        return false;
+    if (m_nOpenElements > 0)
+        --m_nOpenElements;
     return RouteElementEnd(name, 0);
+}
+
+void CSkinParser::StopParse(const char* reason)
+{
+    if (m_bStopped)
+        return;
+    m_bStopped = true;
+    m_bSuccess = false;
+    CCharString message;
+    message.Format("Line %d: ", GetCurrentLineNumber());
+    message.Append(reason);
+    LogMessage(IMessageLog::kError, message.GetString());
+}
+
+bool CSkinParser::CheckSubstitutionBudget()
+{
+    if (!m_substitutionBudget.IsSpent())
+        return true;
+    CCharString reason;
+    reason.Format("$name$ substitution made more than %lld bytes", kSubstitutionBudget);
+    StopParse(reason.GetString());
+    return false;
 }
 
 bool CSkinParser::RouteElementStart(const char* name, INamedAttributes& attributes, int chain)
@@ -459,7 +580,9 @@ bool CSkinParser::RouteElementStart(const char* name, INamedAttributes& attribut
         }
         else
         {
-            ReplaceDelimitedNamesInAttributes(m_variables, attributes, kReferenceDelimiter);
+            ReplaceDelimitedNamesInAttributes(m_variables, attributes, kReferenceDelimiter, &m_substitutionBudget);
+            if (!CheckSubstitutionBudget())
+                return false;
             m_defines.Define(name, attributes);
         }
     }
@@ -518,7 +641,9 @@ bool CSkinParser::RouteElementStart(const char* name, INamedAttributes& attribut
         }
         else
         {
-            ReplaceDelimitedNamesInAttributes(m_variables, attributes, kReferenceDelimiter);
+            ReplaceDelimitedNamesInAttributes(m_variables, attributes, kReferenceDelimiter, &m_substitutionBudget);
+            if (!CheckSubstitutionBudget())
+                return false;
             if (m_templateParser.GetTemplates().FindTemplate(name) != nullptr)
             {
                 result = InstantiateTemplate(name, attributes);
@@ -642,7 +767,7 @@ bool CSkinParser::InstantiateTemplate(const char* name, INamedAttributes& attrib
         m_pendingInstances.push_back(nullptr);
         return false;
     }
-    if (m_bBudgetSpent)
+    if (m_bBudgetSpent || m_bStopped)
     {
         m_pendingInstances.push_back(nullptr);
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vantry/AngelScriptEngine/CASEngine.h"
+#include "Vantry/AppEngine/AttributeReaders.h"
 #include "Vantry/AppEngine/CDefineParser.h"
 #include "Vantry/AppEngine/CTemplateParser.h"
 #include "Vantry/AppEngine/IParserElementHandler.h"
@@ -18,6 +19,7 @@
 #include <locale.h>
 #include <memory>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -44,7 +46,11 @@ class IParsedTemplateInstance;
 // Untrusted documents are read safely: external entities and DTDs are never opened, entity
 // expansion is limited, included files must lie inside the skin's folder tree (or an allowed
 // root), include nesting, definition chains, REPEAT counts and the elements replayed by
-// REPEAT and templates are bounded.
+// REPEAT and templates are bounded. Elements may nest at most kMaxElementDepth deep, counting
+// those that includes, REPEAT and templates bring in; the bytes that $name$ substitution makes
+// in one parse and the length of one variable are bounded too. Passing one of these three
+// bounds stops the reading at once: the parse fails with one error naming the line, and the
+// element that passed it is neither recorded nor dispatched.
 class CSkinParser : public xercesc::DefaultHandler, public IParserElementHandler
 {
 public:
@@ -56,6 +62,9 @@ public:
     static constexpr int kMaxRepeatCount = 100000;
     static constexpr long long kReplayBudget = 10000000;
     static constexpr int kMaxLiveInstances = 127;
+    static constexpr int kMaxElementDepth = 1000;
+    static constexpr long long kSubstitutionBudget = 16LL * 1024 * 1024;
+    static constexpr int kMaxVariableLength = 1024 * 1024;
 
     // The chosen parts of a parser's state in a stored form, written from the parser of a
     // containing document and read into the parser of a nested skin or a collection item
@@ -157,9 +166,17 @@ public:
                                               const std::vector<const char*>& suffixParts);
     // A file (not a folder) exists; answered once per path and parser.
     bool FileExists(const char* path);
+    // The rule of the files a document brings in (includes, build-time scripts, model
+    // scripts): inside the skin's folder tree or an allowed root, links resolved, and a
+    // regular file when it exists (a missing file is left to the reader to report). False,
+    // with the refusal logged as an error, for any other path. Meant for use during a parse,
+    // while the folders of the parse are known.
+    bool AcceptIncludedFile(const char* path);
 
     bool OnElementStart(const char* name, Containers::INamedAttributes& attributes) override;
     bool OnElementEnd(const char* name) override;
+    // The parse's budget: template parameters substituted in replays count against it too.
+    CSubstitutionBudget* GetSubstitutionBudget() override { return &m_substitutionBudget; }
 
     // SAX callbacks.
     void startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
@@ -198,7 +215,12 @@ private:
     void RegisterDirectives();
     void ResetParseState();
     void EndParse();
-    bool ParseOneFile(const char* path);
+    // With a canonical path (an include), that path is what is opened, and what was opened
+    // must be a regular file inside the allowed folders.
+    bool ParseOneFile(const char* path, const char* canonical = nullptr);
+    // The document's bytes, opened without blocking and only when it is a regular file;
+    // false with the reason (appended to the path in the error) otherwise.
+    bool ReadDocument(const char* path, const char* canonical, std::string& bytes, const char*& reason) const;
     bool ParseOneString(const char* text);
     // Reads one document from the bytes with a new reader; the including document's reader
     // is kept.
@@ -216,6 +238,11 @@ private:
     void CompleteTemplate();
     // Counts one replayed element; false once the parse's budget is spent.
     bool ChargeReplay();
+    // Stops reading the parse's documents: the parse fails with the reason logged once as an
+    // error of the current line, and no further element is routed.
+    void StopParse(const char* reason);
+    // Stops the parse when the substitution budget is spent; true while it is not.
+    bool CheckSubstitutionBudget();
 
     // Directives.
     bool OnInclude(const Containers::IConstNamedAttributes& attributes);
@@ -289,6 +316,10 @@ private:
     bool m_bBudgetSpent = false;
     bool m_bRecursionReported = false;
     bool m_bScriptEngineReady = false;
+    int m_nOpenElements = 0;
+    bool m_bStopped = false;
+    // Mutable: SubstituteText, a const reader, counts what it makes.
+    mutable CSubstitutionBudget m_substitutionBudget{kSubstitutionBudget};
 };
 
 } // namespace Vantry::AppEngine

@@ -11,6 +11,7 @@
 #include "Vantry/Math/IConstant.h"
 #include "Vantry/System/StandardFolders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -115,7 +116,7 @@ bool CSkinParser::IncludeFile(const char* path, bool ignoreMissing)
     if (static_cast<int>(m_documents.size()) > kMaxIncludeDepth)
         return refuse(": too many nested includes");
     m_documents.push_back(canonical);
-    const bool result = ParseOneFile(path);
+    const bool result = ParseOneFile(path, canonical.GetString());
     m_documents.pop_back();
     return result;
 }
@@ -171,14 +172,30 @@ bool CSkinParser::OnVariable(const IConstNamedAttributes& attributes)
         message.Append(" variable already in use. New definition will overwrite previous one.");
         LogMessage(IMessageLog::kWarning, message.GetString());
     }
+    // A value beyond the limit stops the parse: doubling a variable on every use would
+    // otherwise grow without bound.
+    const auto setValue = [this, id](const char* text) {
+        if (std::strlen(text) > static_cast<size_t>(kMaxVariableLength))
+        {
+            CCharString reason("VARIABLE '");
+            reason.AppendChars(id, static_cast<int>(std::min<size_t>(std::strlen(id), 64)));
+            CCharString limit;
+            limit.Format("': value longer than %d bytes", kMaxVariableLength);
+            reason.Append(limit.GetString());
+            StopParse(reason.GetString());
+            return false;
+        }
+        m_variables.SetValue(id, text);
+        return true;
+    };
     if (const char* script = attributes.GetValue("script"))
     {
         char* text = nullptr;
         if (!EnsureScriptEngine() || !m_scriptEngine.EvaluateToString(script, text, m_pLog))
             return false;
-        m_variables.SetValue(id, text);
+        const bool set = setValue(text);
         delete[] text;
-        return true;
+        return set;
     }
     if (const char* formula = attributes.GetValue("formula"))
     {
@@ -201,8 +218,7 @@ bool CSkinParser::OnVariable(const IConstNamedAttributes& attributes)
         return true;
     }
     const char* value = attributes.GetValue("value");
-    m_variables.SetValue(id, value != nullptr ? value : "");
-    return true;
+    return setValue(value != nullptr ? value : "");
 }
 
 bool CSkinParser::OnLocalVariable(const IConstNamedAttributes& attributes)
@@ -242,7 +258,7 @@ void CSkinParser::SubstituteText(const char* text, char*& result) const
         if (replaced != nullptr)
             out.Attach(replaced);
     }
-    ReplaceDelimitedNames(m_variables, out, kReferenceDelimiter);
+    ReplaceDelimitedNames(m_variables, out, kReferenceDelimiter, &m_substitutionBudget);
     result = out.Duplicate();
 }
 
@@ -351,7 +367,7 @@ bool CSkinParser::OnRepeatEnd()
     }
     CCharString value;
     int tokenStart = 0;
-    for (int i = 0; i < iterations && !m_bBudgetSpent; ++i)
+    for (int i = 0; i < iterations && !m_bBudgetSpent && !m_bStopped; ++i)
     {
         if (useList)
         {
@@ -430,14 +446,8 @@ void CSkinParser::LoadBuildTimeScript(const IConstNamedAttributes& attributes)
     path.Attach(GetPathAttribute(attributes, kBuildTimeScriptAttribute, m_rootPath.GetString()));
     if (path.IsEmpty())
         return;
-    const CCharString canonical = CanonicalPath(path.GetString());
-    if (canonical.IsEmpty() || !IsInsideAllowedRoots(canonical))
-    {
-        CCharString message(path);
-        message.Append(": file is outside the skin folder");
-        LogMessage(IMessageLog::kError, message.GetString());
+    if (!AcceptIncludedFile(path.GetString()))
         return;
-    }
     if (EnsureScriptEngine() && m_scriptEngine.AddScriptFile(path.GetString(), m_pLog))
         m_scriptEngine.Build(m_pLog);
 }

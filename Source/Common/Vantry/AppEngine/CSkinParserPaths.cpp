@@ -1,6 +1,7 @@
 #include "Vantry/AppEngine/CSkinParser.h"
 
 #include "Vantry/AppEngine/AttributeReaders.h"
+#include "Vantry/Core/IMessageLog.h"
 #include "Vantry/System/FileSystemUtilities.h"
 #include "Vantry/System/PathUtilities.h"
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Vantry::AppEngine {
@@ -147,6 +149,23 @@ CCharString CSkinParser::CanonicalPath(const char* path)
             tail = tail.empty() ? component : component + "/" + tail;
         rest = slash == 0 ? std::string("/") : rest.substr(0, slash);
     }
+}
+
+bool CSkinParser::AcceptIncludedFile(const char* path)
+{
+    const CCharString canonical = CanonicalPath(path);
+    const char* reason = nullptr;
+    struct stat status{};
+    if (canonical.IsEmpty() || !IsInsideAllowedRoots(canonical))
+        reason = ": file is outside the skin folder";
+    else if (stat(canonical.GetString(), &status) == 0 && !S_ISREG(status.st_mode))
+        reason = ": not a regular file";
+    if (reason == nullptr)
+        return true;
+    CCharString message(path);
+    message.Append(reason);
+    LogMessage(Core::IMessageLog::kError, message.GetString());
+    return false;
 }
 
 bool CSkinParser::IsInsideAllowedRoots(const CCharString& canonical) const

@@ -8,6 +8,7 @@
 #include "Vantry/Serialization/IWriteDataStream.h"
 
 #include <utility>
+#include <vector>
 
 namespace Vantry::AppEngine {
 
@@ -22,7 +23,19 @@ CTemplateNode::CTemplateNode(const char* name, const Containers::IConstNamedAttr
 {
 }
 
-CTemplateNode::~CTemplateNode() = default;
+CTemplateNode::~CTemplateNode()
+{
+    // The subtree is taken apart level by level, so its depth costs no stack.
+    std::vector<std::unique_ptr<CTemplateNode>> pending = std::move(m_children);
+    while (!pending.empty())
+    {
+        std::unique_ptr<CTemplateNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (std::unique_ptr<CTemplateNode>& child : node->m_children)
+            pending.push_back(std::move(child));
+        node->m_children.clear();
+    }
+}
 
 bool CTemplateNode::Serialize(Serialization::IWriteDataStream& stream) const
 {

@@ -28,6 +28,7 @@ public:
     CTemplateNode& operator=(const CTemplateNode&) = delete;
 
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    // Destroys the subtree without recursion.
     ~CTemplateNode() override;
     // Starts the replay of the node with the parameters: an inner-content node gives a
     // content instance and emits nothing; an ordinary node is replayed at once and gives

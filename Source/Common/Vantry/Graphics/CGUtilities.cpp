@@ -181,6 +181,30 @@ int GetImageBitsPerPixel(CGImageRef image)
     return image ? static_cast<int>(CGImageGetBitsPerPixel(image)) : 0;
 }
 
+bool IsImageSizeAccepted(double width, double height)
+{
+    return width >= 1.0 && height >= 1.0 && width <= kMaxBitmapSide && height <= kMaxBitmapSide &&
+           width * height <= static_cast<double>(kMaxImagePixels);
+}
+
+namespace {
+
+// The pixel size the source's header declares, when it declares one.
+bool GetSourceImageSize(CGImageSourceRef source, double& width, double& height)
+{
+    CFDictionaryRef properties = CGImageSourceCopyPropertiesAtIndex(source, 0, nullptr);
+    if (!properties)
+        return false;
+    const auto pWidth = static_cast<CFNumberRef>(CFDictionaryGetValue(properties, kCGImagePropertyPixelWidth));
+    const auto pHeight = static_cast<CFNumberRef>(CFDictionaryGetValue(properties, kCGImagePropertyPixelHeight));
+    const bool read = pWidth && pHeight && CFNumberGetValue(pWidth, kCFNumberDoubleType, &width) &&
+                      CFNumberGetValue(pHeight, kCFNumberDoubleType, &height);
+    CFRelease(properties);
+    return read;
+}
+
+} // namespace
+
 CGContextRef LoadSystemImageFile(const char* pPath, bool* pFlag)
 {
     if (pFlag)
@@ -191,7 +215,9 @@ CGContextRef LoadSystemImageFile(const char* pPath, bool* pFlag)
     CFURLRef url = path ? CFURLCreateWithFileSystemPath(nullptr, path, kCFURLPOSIXPathStyle, false) : nullptr;
     CGImageSourceRef source = url ? CGImageSourceCreateWithURL(url, nullptr) : nullptr;
     CGImageRef image = nullptr;
-    if (source)
+    double width = 0.0;
+    double height = 0.0;
+    if (source && GetSourceImageSize(source, width, height) && IsImageSizeAccepted(width, height))
     {
         const void* keys[] = {kCGImageSourceShouldCache, CFSTR("kCGImageSourceShouldPreferRGB32")};
         const void* values[] = {kCFBooleanTrue, kCFBooleanTrue};

@@ -8,6 +8,7 @@
 #include <CoreGraphics/CoreGraphics.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace Vantry::Graphics {
 
@@ -15,6 +16,13 @@ struct SharedNativeHolder;
 
 // The largest side of a bitmap (cairo's limit).
 inline constexpr int kMaxBitmapSide = 32767;
+// The most pixels a picture read from a file may have at the scale it is asked for (64
+// megapixels: 256 MB at 32 bits): a larger one is refused from its header, before its pixels are
+// allocated, so that a small file cannot claim gigabytes.
+inline constexpr std::int64_t kMaxImagePixels = std::int64_t(64) * 1024 * 1024;
+
+// Both sides at least 1 and at most kMaxBitmapSide, and at most kMaxImagePixels pixels in all.
+bool IsImageSizeAccepted(double width, double height);
 
 struct BitmapFormat
 {
@@ -52,8 +60,8 @@ void ReleaseCFObjectIfAny(CFTypeRef object);
 Core::C2DSize GetImageSize(CGImageRef image);
 int GetImageBitsPerPixel(CGImageRef image);
 
-// A 32-bit top-down context holding the image file's pixels, or null; the flag (when given) is
-// set to false.
+// A 32-bit top-down context holding the image file's pixels, or null (also for a picture whose
+// header declares a size IsImageSizeAccepted refuses); the flag (when given) is set to false.
 CGContextRef LoadSystemImageFile(const char* pPath, bool* pFlag = nullptr);
 
 // A platform image over the context's pixels. Adopting: the image frees the pixels (or the given

@@ -2,6 +2,7 @@
 
 #include "Vantry/Core/CAutoLock.h"
 #include "Vantry/Graphics/BitmapOperations.h"
+#include "Vantry/Graphics/CGUtilities.h"
 #include "Vantry/Graphics/CImageCatalog.h"
 #include "Vantry/Graphics/DrawOperations.h"
 #include "Vantry/Graphics/ImageFiles.h"
@@ -9,6 +10,7 @@
 #include <boost/container_hash/hash.hpp>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -252,7 +254,16 @@ ISharedBitmap* CGraphicResourcesManager::LoadImage(const SResourceKey& key, bool
         else
         {
             std::unique_ptr<ISharedBitmap> pImage(GetImage(key.name.c_str(), &hasTransparency, 1.0));
-            return pImage ? ScaleBitmap(*pImage, key.scale) : nullptr;
+            if (!pImage)
+                return nullptr;
+            // The scaled copy is held to the same pixel count as a picture read at that scale.
+            const Core::C2DSize size = pImage->GetSize();
+            if (!IsImageSizeAccepted(std::round(size.GetWidth() * key.scale), std::round(size.GetHeight() * key.scale)))
+            {
+                hasTransparency = false;
+                return nullptr;
+            }
+            return ScaleBitmap(*pImage, key.scale);
         }
     }
     else

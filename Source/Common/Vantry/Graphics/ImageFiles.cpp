@@ -84,6 +84,9 @@ CGContextRef ReadPNG(std::FILE* pFile, bool& opaque)
     int colorType = 0;
     int interlace = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+    // Refused from the header, before the pixels are allocated.
+    if (!IsImageSizeAccepted(width, height))
+        png_error(png, "too many pixels");
     if (colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
     if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
@@ -222,7 +225,7 @@ CGContextRef LoadSVGFile(const char* pPath, bool* pHasTransparency, double scale
     const double height = pImage->GetHeight();
     const double w = std::round(width * scale);
     const double h = std::round(height * scale);
-    if (!(w >= 1.0 && h >= 1.0 && w <= kMaxBitmapSide && h <= kMaxBitmapSide))
+    if (!IsImageSizeAccepted(w, h))
         return nullptr;
     CGContextRef context = CreateFlippedBitmapContext(Core::C2DSize(static_cast<int>(w), static_cast<int>(h)), 32);
     if (!context)

@@ -28,7 +28,11 @@ public:
 CGContextRef LoadImageFile(const char* pPath, bool* pHasTransparency = nullptr);
 // The flag is false on failure.
 CGContextRef LoadPNGFile(const char* pPath, bool* pHasTransparency = nullptr);
-// Rasterises at the scale; null when the scaled size rounds below 1 pixel. The flag is always true.
+// Pictures whose size IsImageSizeAccepted (CGUtilities.h) refuses give null; PNG and system
+// readers check it from the file's header, before the pixels are allocated.
+//
+// Rasterises at the scale; null when the scaled size rounds below 1 pixel or is refused. The flag
+// is always true.
 CGContextRef LoadSVGFile(const char* pPath, bool* pHasTransparency, double scale);
 
 } // namespace Vantry::Graphics

@@ -91,10 +91,17 @@ bool CXmlDataObject::SaveFile(const char* path) const
     std::FILE* file = std::fopen(path, "w");
     if (file == nullptr)
         return false;
+    const bool written = SaveToStream(file);
+    return std::fclose(file) == 0 && written;
+}
+
+bool CXmlDataObject::SaveToStream(std::FILE* file) const
+{
+    if (file == nullptr)
+        return false;
     CXmlDocumentPrinter printer(file, false);
     GetDocument().Print(&printer);
-    const bool written = std::ferror(file) == 0;
-    return std::fclose(file) == 0 && written;
+    return std::ferror(file) == 0;
 }
 
 void CXmlDataObject::SetContext(const Containers::IConstNamedAttributes* pContext)

@@ -4,6 +4,7 @@
 #include "Vantry/Serialization/CXmlDocHolder.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace Vantry::Serialization {
 
@@ -33,6 +34,8 @@ public:
     bool LoadFile(const char* path);
     // Prints the document to the file, a line per element and four spaces per level.
     bool SaveFile(const char* path) const;
+    // The same into an open stream; false when a write failed. The stream stays open.
+    bool SaveToStream(std::FILE* file) const;
     // Views made afterwards inherit it (not owned).
     void SetContext(const Containers::IConstNamedAttributes* pContext);
 

@@ -14,6 +14,7 @@
 #include "Vantry/Serialization/CXmlBaseDataObject.h"
 #include "Vantry/Serialization/CXmlDataObject.h"
 #include "Vantry/Serialization/ContainerStoredForm.h"
+#include "Vantry/Serialization/SaveXmlFileReplacing.h"
 #include "Vantry/Serialization/StrictValueReading.h"
 #include "Vantry/System/FileSystemUtilities.h"
 #include "Vantry/System/RootPaths.h"
@@ -1456,7 +1457,8 @@ bool CAudioPluginInternalsBase::SavePresetFile(const char* pPath, const char* pC
     if (pPath == nullptr)
         return false;
     CPresetDocument document(pContextName);
-    const bool saved = WriteState(document.Get()) && document.Get().SaveFile(pPath);
+    // A save that fails half-way leaves the previous preset whole.
+    const bool saved = WriteState(document.Get()) && Serialization::SaveXmlFileReplacing(document.Get(), pPath);
     {
         Core::CAutoLock lock(m_PresetLock);
         if (saved)
