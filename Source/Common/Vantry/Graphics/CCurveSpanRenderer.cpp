@@ -12,6 +12,8 @@ namespace {
 
 // Device coordinates are kept inside this range so that every product stays finite.
 constexpr double kFar = 1e9;
+// cairo's default.
+constexpr double kMiterLimit = 10.0;
 
 bool IsZero(double value, double scale)
 {
@@ -26,26 +28,6 @@ bool IsWhole(double value)
 double Clamp(double value, double low, double high)
 {
     return value < low ? low : (value > high ? high : value);
-}
-
-// The integral over v of clamp(v, 0, 1).
-double Ramp(double v)
-{
-    if (v <= 0)
-        return 0;
-    if (v >= 1)
-        return v - 0.5;
-    return 0.5 * v * v;
-}
-
-// The mean over the piece of how much of row r lies below the edge going from e0 to e1, times
-// the piece's length.
-double Below(double e0, double e1, double len, int r)
-{
-    const double d = e1 - e0;
-    if (std::fabs(d) < 1e-9)
-        return Clamp(0.5 * (e0 + e1) - r, 0, 1) * len;
-    return (Ramp(e1 - r) - Ramp(e0 - r)) / d * len;
 }
 
 unsigned Div255(unsigned value)
@@ -181,18 +163,20 @@ bool CCurveSpanRenderer::Begin(IDrawSurface& surface, EKind kind, const RGBColor
     m_Base = m_Ov + m_Sv * Clamp(m_UserBase, -kFar, kFar);
     m_Base = Clamp(m_Base, -kFar, kFar);
     m_bCloseMarked = false;
+    m_bHaveExtension = false;
     m_bHaveColumn = false;
     m_bHaveVertex = false;
     m_bHaveBars = false;
-    const double pad = m_Width + 2;
+    m_bHaveDirection = false;
+    const double pad = kMiterLimit * m_Width + 2;
     m_VLow = m_V0 - pad;
     m_VHigh = m_V1 + pad;
 
-    // Columns a primitive may reach beside its own: half the width of a steep line, and more.
-    const int spread = static_cast<int>(std::ceil(m_Width)) + 2;
+    // Columns a piece may reach beside its own: a miter reaches the miter limit times half the width.
+    const int spread = static_cast<int>(std::ceil(kMiterLimit * 0.5 * std::min(m_Width, 1e4))) + 2;
     m_Slots = 2 * spread + 6;
     m_Rows = std::max(0, m_V1 - m_V0);
-    const size_t cells = static_cast<size_t>(m_Slots) * static_cast<size_t>(m_Rows);
+    const size_t cells = static_cast<size_t>(m_Slots) * static_cast<size_t>(m_Rows + 2);
     if (m_Coverage.size() < cells)
         m_Coverage.resize(cells);
     m_SlotColumn.assign(static_cast<size_t>(m_Slots), INT_MIN);
@@ -217,14 +201,21 @@ void CCurveSpanRenderer::AddPoint(double x, double y)
     const SPoint p = ToDevice(x, y);
     if (m_Kind == kFill && m_bCloseMarked)
     {
-        // The closing part is drawn as given.
-        if (m_bHaveVertex)
-            FillSegment(m_Vertex, p, m_Base, p.v);
-        m_Vertex = p;
-        m_bHaveVertex = true;
+        // Past the last sample: out to the point, then straight back to the base under the last
+        // sample.
+        if (m_bHaveVertex && !m_bHaveExtension)
+        {
+            AddEdge(m_Vertex, p);
+            AddEdge(p, SPoint{m_Vertex.u, m_Base});
+            m_bHaveExtension = true;
+        }
         return;
     }
-    AddReduced(p);
+    // A fill's area is the mean height across the column: every point counts.
+    if (m_Kind == kFill)
+        EmitVertex(p);
+    else
+        AddReduced(p);
 }
 
 void CCurveSpanRenderer::AddReduced(const SPoint& p)
@@ -277,6 +268,11 @@ void CCurveSpanRenderer::EmitVertex(const SPoint& p)
         else
             LineSegment(m_Vertex, p);
     }
+    else if (m_Kind == kFill)
+    {
+        // Up from the base under the first point.
+        AddEdge(SPoint{p.u, m_Base}, p);
+    }
     m_Vertex = p;
     m_bHaveVertex = true;
 }
@@ -289,103 +285,91 @@ void CCurveSpanRenderer::MarkClose()
     m_bCloseMarked = true;
 }
 
+// The stroke of a line: a rectangle per segment (cut at the columns, so that the ring of columns
+// holds every piece), and at each vertex a miter or, beyond the miter limit, a bevel.
 void CCurveSpanRenderer::LineSegment(const SPoint& p, const SPoint& q)
 {
     const double du = q.u - p.u;
     const double dv = q.v - p.v;
-    if (du < 0 || (du == 0 && dv == 0))
+    const double length = std::sqrt(du * du + dv * dv);
+    if (du < 0 || !(length > 0))
         return;
-    // Nothing of a segment wholly above or below the rows worth drawing.
-    if (std::max(p.v, q.v) < m_VLow || std::min(p.v, q.v) > m_VHigh)
-        return;
-    const bool steep = std::fabs(dv) > du;
-    const double w = m_Width;
-    if (steep)
+    const double hw = 0.5 * m_Width;
+    const double tu = du / length, tv = dv / length; // direction
+    const double nu = -tv * hw, nv = tu * hw;         // left normal, half the width long
+    const bool visible = !(std::max(p.v, q.v) < m_VLow || std::min(p.v, q.v) > m_VHigh);
+    if (m_bHaveDirection && visible)
     {
-        const double slope = du / dv;
-        const double hw = 0.5 * w * std::sqrt(1 + slope * slope);
-        // Cut to the rows worth drawing, then at the columns so that the ring stays short.
-        double va = p.v, vb = q.v, ua = p.u, ub = q.u;
-        if (va > vb)
-            std::swap(va, vb), std::swap(ua, ub);
-        const double vLow = std::max(va, m_VLow), vHigh = std::min(vb, m_VHigh);
-        if (vLow >= vHigh)
-            return;
-        const double uLow = ua + (vLow - va) * (ub - ua) / (vb - va);
-        const double uHigh = ua + (vHigh - va) * (ub - ua) / (vb - va);
-        const double u0 = std::min(uLow, uHigh), u1 = std::max(uLow, uHigh);
-        if (u1 + hw + 1 < m_U0 || u0 - hw - 1 > m_U1)
-            return;
-        const auto c0 = static_cast<int>(std::floor(u0));
-        const auto c1 = static_cast<int>(std::floor(u1));
-        if (c0 == c1 || u1 == u0)
+        // The join at p, on the outer side of the turn.
+        const double cross = m_DirU * tv - m_DirV * tu;
+        if (cross != 0)
         {
-            RowBand(vLow, vHigh, uLow, uHigh, hw);
-            return;
+            const double side = cross > 0 ? -1.0 : 1.0;
+            const double anu = -m_DirV * hw * side, anv = m_DirU * hw * side;
+            const double bnu = nu * side, bnv = nv * side;
+            const double cosInterior = -(m_DirU * tu + m_DirV * tv);
+            SPoint join[4];
+            int count = 0;
+            join[count++] = p;
+            join[count++] = SPoint{p.u + anu, p.v + anv};
+            if (2 <= kMiterLimit * kMiterLimit * (1 - cosInterior))
+            {
+                // n_a + n_b scaled so that its projection on either normal is half the width.
+                const double dot = (anu * bnu + anv * bnv) / (hw * hw);
+                const double k = 1 / (1 + dot);
+                join[count++] = SPoint{p.u + (anu + bnu) * k, p.v + (anv + bnv) * k};
+            }
+            join[count++] = SPoint{p.u + bnu, p.v + bnv};
+            AddPolygon(join, count);
         }
-        for (int c = c0; c <= c1; ++c)
-        {
-            const double sa = std::max(u0, double(c)), sb = std::min(u1, double(c + 1));
-            if (sb <= sa)
-                continue;
-            const double wa = vLow + (sa - uLow) * (vHigh - vLow) / (uHigh - uLow);
-            const double wb = vLow + (sb - uLow) * (vHigh - vLow) / (uHigh - uLow);
-            if (wa <= wb)
-                RowBand(wa, wb, sa, sb, hw);
-            else
-                RowBand(wb, wa, sb, sa, hw);
-        }
+    }
+    m_bHaveDirection = true;
+    m_DirU = tu;
+    m_DirV = tv;
+    if (!visible)
+        return;
+    // Pieces no longer than a column.
+    const double from = std::max(p.u, double(m_U0) - hw - 1), to = std::min(q.u, double(m_U1) + hw + 1);
+    if (du == 0)
+    {
+        const SPoint quad[4] = {{p.u - nu, p.v - nv}, {q.u - nu, q.v - nv}, {q.u + nu, q.v + nv}, {p.u + nu, p.v + nv}};
+        AddPolygon(quad, 4);
         return;
     }
-    const double k = dv / du;
-    const double half = 0.5 * w * std::sqrt(1 + k * k);
-    const double ua = std::max(p.u, double(m_U0) - 1), ub = std::min(q.u, double(m_U1) + 1);
-    if (ua >= ub)
+    if (from >= to)
         return;
-    const auto c0 = static_cast<int>(std::floor(ua));
-    const auto c1 = static_cast<int>(std::ceil(ub)) - 1;
-    for (int c = c0; c <= c1; ++c)
+    double a = from;
+    while (a < to)
     {
-        const double sa = std::max(ua, double(c)), sb = std::min(ub, double(c + 1));
-        if (sb <= sa)
-            continue;
-        const double va = p.v + (sa - p.u) * k, vb = p.v + (sb - p.u) * k;
-        BandPiece(c, sa, sb, va - half, vb - half, va + half, vb + half);
+        const double b = std::min(to, std::floor(a) + 1);
+        const double va = p.v + (a - p.u) * dv / du, vb = p.v + (b - p.u) * dv / du;
+        const SPoint quad[4] = {{a - nu, va - nv}, {b - nu, vb - nv}, {b + nu, vb + nv}, {a + nu, va + nv}};
+        AddPolygon(quad, 4);
+        a = b;
     }
 }
 
+// The fill's outline, edge by edge: the top from p to q, the base back under it.
 void CCurveSpanRenderer::FillSegment(const SPoint& p, const SPoint& q, double base0, double base1)
 {
     const double du = q.u - p.u;
-    if (du <= 0)
+    if (du < 0)
         return;
-    const double ua = std::max(p.u, double(m_U0) - 1), ub = std::min(q.u, double(m_U1) + 1);
-    if (ua >= ub)
-        return;
-    const double kt = (q.v - p.v) / du, kb = (base1 - base0) / du;
-    const auto c0 = static_cast<int>(std::floor(ua));
-    const auto c1 = static_cast<int>(std::ceil(ub)) - 1;
-    for (int c = c0; c <= c1; ++c)
+    if (du == 0)
     {
-        const double sa = std::max(ua, double(c)), sb = std::min(ub, double(c + 1));
-        if (sb <= sa)
-            continue;
-        const double t0 = p.v + (sa - p.u) * kt, t1 = p.v + (sb - p.u) * kt;
-        const double b0 = base0 + (sa - p.u) * kb, b1 = base0 + (sb - p.u) * kb;
-        const double d0 = t0 - b0, d1 = t1 - b1;
-        if ((d0 < 0 && d1 > 0) || (d0 > 0 && d1 < 0))
-        {
-            // The line crosses the base inside the piece: two pieces.
-            const double f = d0 / (d0 - d1);
-            const double sm = sa + f * (sb - sa);
-            const double vm = t0 + f * (t1 - t0);
-            BandPiece(c, sa, sm, std::min(t0, b0), vm, std::max(t0, b0), vm);
-            BandPiece(c, sm, sb, vm, std::min(t1, b1), vm, std::max(t1, b1));
-        }
-        else if (d0 + d1 <= 0)
-            BandPiece(c, sa, sb, t0, t1, b0, b1);
-        else
-            BandPiece(c, sa, sb, b0, b1, t0, t1);
+        AddEdge(p, q);
+        AddEdge(SPoint{q.u, base1}, SPoint{p.u, base0});
+        return;
+    }
+    const double from = std::max(p.u, double(m_U0) - 1), to = std::min(q.u, double(m_U1) + 1);
+    double a = from;
+    while (a < to)
+    {
+        const double b = std::min(to, std::floor(a) + 1);
+        const double fa = (a - p.u) / du, fb = (b - p.u) / du;
+        AddEdge(SPoint{a, p.v + fa * (q.v - p.v)}, SPoint{b, p.v + fb * (q.v - p.v)});
+        AddEdge(SPoint{b, base0 + fb * (base1 - base0)}, SPoint{a, base0 + fa * (base1 - base0)});
+        a = b;
     }
 }
 
@@ -418,152 +402,205 @@ void CCurveSpanRenderer::BarSpan(double u0, double u1, double vLow, double vHigh
     u0 = std::max(u0, double(m_U0) - 1), u1 = std::min(u1, double(m_U1) + 1);
     if (vLow >= vHigh || u0 >= u1)
         return;
-    const auto c0 = static_cast<int>(std::floor(u0));
-    const auto c1 = static_cast<int>(std::ceil(u1)) - 1;
-    for (int c = c0; c <= c1; ++c)
+    // Bars are strokes of their own: each is composed over what lies beneath.
+    const auto c0 = static_cast<int>(std::floor(u0)), c1 = static_cast<int>(std::ceil(u1));
+    const auto r0 = std::max(m_V0, static_cast<int>(std::floor(vLow)));
+    const auto r1 = std::min(m_V1, static_cast<int>(std::ceil(vHigh)));
+    for (int c = std::max(c0, m_U0); c < std::min(c1, m_U1); ++c)
     {
-        const double sa = std::max(u0, double(c)), sb = std::min(u1, double(c + 1));
-        if (sb > sa)
-            BandPiece(c, sa, sb, vLow, vLow, vHigh, vHigh);
-    }
-}
-
-void CCurveSpanRenderer::BandPiece(int c, double ua, double ub, double a0, double a1, double b0, double b1)
-{
-    if (c < m_U0 || c >= m_U1)
-        return;
-    const double len = ub - ua;
-    if (!(len > 0))
-        return;
-    if (m_bHard)
-    {
-        // Pixels whose centre lies inside.
-        const double uc = c + 0.5;
-        if (uc < ua || uc >= ub)
-            return;
-        const double f = (uc - ua) / len;
-        const double a = a0 + f * (a1 - a0), b = b0 + f * (b1 - b0);
-        const int r0 = std::max(m_V0, static_cast<int>(std::ceil(Clamp(a - 0.5, -kFar, kFar))));
-        const int r1 = std::min(m_V1, static_cast<int>(std::ceil(Clamp(b - 0.5, -kFar, kFar))));
-        for (int r = r0; r < r1; ++r)
-            Add(c, r, 1.0f);
-        return;
-    }
-    const double low = std::min(a0, a1), high = std::max(b0, b1);
-    const int r0 = std::max(m_V0, static_cast<int>(std::floor(Clamp(low, -kFar, kFar))));
-    const int r1 = std::min(m_V1, static_cast<int>(std::ceil(Clamp(high, -kFar, kFar))));
-    // Rows wholly between the edges over the whole piece.
-    const double innerLow = std::max(a0, a1), innerHigh = std::min(b0, b1);
-    for (int r = r0; r < r1; ++r)
-    {
-        double coverage;
-        if (r >= innerLow && r + 1 <= innerHigh)
-            coverage = len;
+        double across;
+        if (m_bHard)
+            across = (c + 0.5 >= u0 && c + 0.5 < u1) ? 1 : 0;
         else
-            coverage = Below(b0, b1, len, r) - Below(a0, a1, len, r);
-        if (coverage > 0)
-            Add(c, r, static_cast<float>(coverage));
+            across = std::min(u1, double(c + 1)) - std::max(u0, double(c));
+        if (across <= 0)
+            continue;
+        float* column = ColumnOf(c);
+        const size_t s = static_cast<size_t>(SlotOf(c));
+        for (int r = r0; r < r1; ++r)
+        {
+            double along;
+            if (m_bHard)
+                along = (r + 0.5 >= vLow && r + 0.5 < vHigh) ? 1 : 0;
+            else
+                along = std::min(vHigh, double(r + 1)) - std::max(vLow, double(r));
+            const auto a = static_cast<float>(across * along);
+            if (a <= 0)
+                continue;
+            float& cell = column[r - m_V0];
+            cell = cell + a - cell * a;
+            m_DirtyLow[s] = std::min(m_DirtyLow[s], r - m_V0);
+            m_DirtyHigh[s] = std::max(m_DirtyHigh[s], r - m_V0 + 1);
+        }
     }
 }
 
-void CCurveSpanRenderer::RowBand(double va, double vb, double ua, double ub, double hw)
+void CCurveSpanRenderer::AddPolygon(const SPoint* points, int count)
 {
-    const double dv = vb - va;
-    if (!(dv > 0))
+    double area = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const SPoint& a = points[i];
+        const SPoint& b = points[(i + 1) % count];
+        area += a.u * b.v - b.u * a.v;
+    }
+    if (area == 0)
         return;
-    const double dudv = (ub - ua) / dv;
+    // Every polygon turns the same way, so that overlaps add up.
+    for (int i = 0; i < count; ++i)
+    {
+        if (area > 0)
+            AddEdge(points[i], points[(i + 1) % count]);
+        else
+            AddEdge(points[(i + 1) % count], points[i]);
+    }
+}
+
+// The signed area an edge leaves on its left in each cell of the columns it crosses, as
+// differences along the column: the running sum down a column is the coverage.
+void CCurveSpanRenderer::AddEdge(SPoint p0, SPoint p1)
+{
+    if (p0.u == p1.u)
+        return;
+    double direction = 1;
+    if (p0.u > p1.u)
+    {
+        std::swap(p0, p1);
+        direction = -1;
+    }
+    const double dvdu = (p1.v - p0.v) / (p1.u - p0.u);
+    const double lowV = m_V0, highV = m_V1;
+    const double uStart = std::max(p0.u, double(m_U0)), uEnd = std::min(p1.u, double(m_U1));
+    if (uStart >= uEnd)
+        return;
     if (m_bHard)
     {
-        const int r0 = std::max(m_V0, static_cast<int>(std::ceil(va - 0.5)));
-        const int r1 = std::min(m_V1, static_cast<int>(std::ceil(vb - 0.5)));
-        for (int r = r0; r < r1; ++r)
+        // Crossings of the columns' centre lines: the running sum is the winding number at the
+        // pixel centres.
+        for (auto c = static_cast<int>(std::ceil(uStart - 0.5)); c + 0.5 < uEnd; ++c)
         {
-            const double uc = ua + (r + 0.5 - va) * dudv;
-            const int cs = static_cast<int>(std::ceil(uc - hw - 0.5));
-            const int ce = static_cast<int>(std::ceil(uc + hw - 0.5));
-            for (int c = std::max(cs, m_U0); c < std::min(ce, m_U1); ++c)
-                Add(c, r, 1.0f);
+            const double v = p0.v + (c + 0.5 - p0.u) * dvdu;
+            const int row = static_cast<int>(std::ceil(Clamp(v, lowV, highV) - 0.5));
+            const int i = std::min(std::max(row, m_V0), m_V1) - m_V0;
+            float* column = ColumnOf(c);
+            const size_t s = static_cast<size_t>(SlotOf(c));
+            column[i] += static_cast<float>(direction);
+            m_DirtyLow[s] = std::min(m_DirtyLow[s], i);
+            m_DirtyHigh[s] = std::max(m_DirtyHigh[s], i + 1);
         }
         return;
     }
-    const int r0 = std::max(m_V0, static_cast<int>(std::floor(va)));
-    const int r1 = std::min(m_V1, static_cast<int>(std::ceil(vb)));
-    for (int r = r0; r < r1; ++r)
+    double v = p0.v + (uStart - p0.u) * dvdu;
+    for (auto c = static_cast<int>(std::floor(uStart)); c < uEnd; ++c)
     {
-        const double lo = std::max(double(r), va), hi = std::min(double(r + 1), vb);
-        const double lr = hi - lo;
-        if (lr <= 0)
+        const double du = std::min(double(c + 1), uEnd) - std::max(double(c), uStart);
+        if (du <= 0)
             continue;
-        const double uc = ua + (0.5 * (lo + hi) - va) * dudv;
-        const double x0 = uc - hw, x1 = uc + hw;
-        const auto cs = static_cast<int>(std::floor(x0));
-        const auto ce = static_cast<int>(std::ceil(x1));
-        for (int c = std::max(cs, m_U0); c < std::min(ce, m_U1); ++c)
+        const double vNext = v + dvdu * du;
+        const double d = du * direction;
+        double v0 = Clamp(std::min(v, vNext), lowV, highV);
+        double v1 = Clamp(std::max(v, vNext), lowV, highV);
+        float* column = ColumnOf(c);
+        const size_t s = static_cast<size_t>(SlotOf(c));
+        const double v0Floor = std::floor(v0);
+        const auto r0 = static_cast<int>(v0Floor);
+        const auto r1 = static_cast<int>(std::ceil(v1));
+        const int i0 = r0 - m_V0;
+        if (r1 <= r0 + 1)
         {
-            const double overlap = std::min(x1, double(c + 1)) - std::max(x0, double(c));
-            if (overlap > 0)
-                Add(c, r, static_cast<float>(lr * overlap));
+            const double mid = 0.5 * (v0 + v1) - v0Floor;
+            column[i0] += static_cast<float>(d - d * mid);
+            column[i0 + 1] += static_cast<float>(d * mid);
+            m_DirtyLow[s] = std::min(m_DirtyLow[s], i0);
+            m_DirtyHigh[s] = std::max(m_DirtyHigh[s], i0 + 2);
         }
+        else
+        {
+            const double inv = 1 / (v1 - v0);
+            const double f0 = v0 - v0Floor;
+            const double a0 = 0.5 * inv * (1 - f0) * (1 - f0);
+            const double f1 = v1 - std::ceil(v1) + 1;
+            const double am = 0.5 * inv * f1 * f1;
+            const int i1 = r1 - m_V0;
+            column[i0] += static_cast<float>(d * a0);
+            if (r1 == r0 + 2)
+                column[i0 + 1] += static_cast<float>(d * (1 - a0 - am));
+            else
+            {
+                const double a1 = inv * (1.5 - f0);
+                column[i0 + 1] += static_cast<float>(d * (a1 - a0));
+                for (int i = i0 + 2; i < i1 - 1; ++i)
+                    column[i] += static_cast<float>(d * inv);
+                const double a2 = a1 + (r1 - r0 - 3) * inv;
+                column[i1 - 1] += static_cast<float>(d * (1 - a2 - am));
+            }
+            column[i1] += static_cast<float>(d * am);
+            m_DirtyLow[s] = std::min(m_DirtyLow[s], i0);
+            m_DirtyHigh[s] = std::max(m_DirtyHigh[s], i1 + 1);
+        }
+        v = vNext;
     }
+}
+
+int CCurveSpanRenderer::SlotOf(int column) const
+{
+    const int slot = column % m_Slots;
+    return slot < 0 ? slot + m_Slots : slot;
 }
 
 float* CCurveSpanRenderer::ColumnOf(int column)
 {
-    int slot = column % m_Slots;
-    if (slot < 0)
-        slot += m_Slots;
-    const auto s = static_cast<size_t>(slot);
+    const auto s = static_cast<size_t>(SlotOf(column));
     if (m_SlotColumn[s] != column)
     {
         // The slot's older column is done: compose it first.
         if (m_SlotColumn[s] != INT_MIN)
-            Compose(slot);
+            Compose(static_cast<int>(s));
         m_SlotColumn[s] = column;
     }
-    return m_Coverage.data() + s * static_cast<size_t>(m_Rows);
-}
-
-void CCurveSpanRenderer::Add(int column, int row, float coverage)
-{
-    if (column < m_U0 || column >= m_U1 || row < m_V0 || row >= m_V1)
-        return;
-    float* pColumn = ColumnOf(column);
-    int slot = column % m_Slots;
-    if (slot < 0)
-        slot += m_Slots;
-    const int index = row - m_V0;
-    pColumn[index] += coverage;
-    const auto s = static_cast<size_t>(slot);
-    m_DirtyLow[s] = std::min(m_DirtyLow[s], index);
-    m_DirtyHigh[s] = std::max(m_DirtyHigh[s], index + 1);
+    return m_Coverage.data() + s * static_cast<size_t>(m_Rows + 2);
 }
 
 void CCurveSpanRenderer::Compose(int slot)
 {
     const auto s = static_cast<size_t>(slot);
     const int column = m_SlotColumn[s];
-    float* pColumn = m_Coverage.data() + s * static_cast<size_t>(m_Rows);
-    const int low = m_DirtyLow[s], high = m_DirtyHigh[s];
+    float* pColumn = m_Coverage.data() + s * static_cast<size_t>(m_Rows + 2);
+    const int low = m_DirtyLow[s], high = std::min(m_DirtyHigh[s], m_Rows + 2);
     m_SlotColumn[s] = INT_MIN;
     m_DirtyLow[s] = INT_MAX;
     m_DirtyHigh[s] = INT_MIN;
     if (low >= high)
         return;
+    // Running sums into coverage (bars hold coverage already).
+    if (m_Kind != kBars)
+    {
+        float sum = 0;
+        for (int i = low; i < high; ++i)
+        {
+            sum += pColumn[i];
+            pColumn[i] = std::fabs(sum);
+        }
+    }
     const double scale = 255.0 * m_Opacity;
     const ptrdiff_t stepRow = m_bTransposed ? 4 : m_Stride;
     for (const SClipRect& r : m_Clip)
     {
         if (column < r.u0 || column >= r.u1)
             continue;
-        const int from = std::max(low, r.v0 - m_V0), to = std::min(high, r.v1 - m_V0);
+        const int from = std::max(low, r.v0 - m_V0), to = std::min(std::min(high, m_Rows), r.v1 - m_V0);
+        if (from >= to)
+            continue;
         unsigned char* pRow = m_pData +
                               (m_bTransposed ? static_cast<ptrdiff_t>(column) * m_Stride
                                              : static_cast<ptrdiff_t>(column) * 4) +
                               static_cast<ptrdiff_t>(from + m_V0) * stepRow;
         for (int i = from; i < to; ++i, pRow += stepRow)
         {
-            const float c = pColumn[i];
-            if (c <= 0)
+            float c = pColumn[i];
+            if (m_bHard)
+                c = c >= 0.5f ? 1.0f : 0.0f; // a winding number, or a bar's 0 or 1
+            if (c <= 0.002f)
                 continue;
             const auto a = static_cast<unsigned>((c >= 1 ? 1.0 : double(c)) * scale + 0.5);
             if (a == 0)
@@ -601,6 +638,8 @@ void CCurveSpanRenderer::End()
     else
     {
         FlushColumn();
+        if (m_Kind == kFill && m_bHaveVertex && !m_bHaveExtension)
+            AddEdge(m_Vertex, SPoint{m_Vertex.u, m_Base});
     }
     ComposeAll();
     m_bActive = false;

@@ -16,7 +16,8 @@
 //   its centre line, cut at the columns (or, for steep segments, the rows) of its end points;
 // - bars: a vertical stroke per bar from the base to the value;
 // - fills: the area between the line and the base, closed at the last point.
-// Several samples inside one device column are reduced to the first, lowest, highest and last.
+// Several samples of a line inside one device column are reduced to the first, lowest, highest and
+// last; several bars to one from the base to their extremes.
 
 #include "Vantry/Graphics/IDrawSurface.h"
 #include "Vantry/Graphics/RGBColor.h"
@@ -78,11 +79,11 @@ private:
     void LineSegment(const SPoint& p, const SPoint& q);
     void FillSegment(const SPoint& p, const SPoint& q, double base0, double base1);
     void BarSpan(double u0, double u1, double vLow, double vHigh);
-    // The area between two straight edges over [ua, ub] inside column c, edges not crossing.
-    void BandPiece(int c, double ua, double ub, double a0, double a1, double b0, double b1);
-    // Steep lines: rows from va to vb, each covered around the centre line by hw either side.
-    void RowBand(double va, double vb, double ua, double ub, double hw);
-    void Add(int column, int row, float coverage);
+    // A closed polygon, turned to the common orientation.
+    void AddPolygon(const SPoint* points, int count);
+    // One edge into the running-sum coverage of the columns it crosses.
+    void AddEdge(SPoint p0, SPoint p1);
+    int SlotOf(int column) const;
     float* ColumnOf(int column);
     void Compose(int slot);
     void ComposeAll();
@@ -110,6 +111,10 @@ private:
     double m_UserBase = 0;
     double m_Base = 0;
     bool m_bCloseMarked = false;
+    bool m_bHaveExtension = false;
+    // The direction of the last segment of a line, for its join with the next
+    bool m_bHaveDirection = false;
+    double m_DirU = 0, m_DirV = 0;
 
     // Column reduction
     bool m_bHaveColumn = false;
