@@ -1,6 +1,8 @@
 // cairo surfaces over Core Graphics contexts: an image surface straight over the pixels of the
 // context's drawing surface when user space maps to memory by an integer translation, otherwise over a
-// recording replayed into the context (from a snapshot of what lay beneath). What they drew reaches
+// recording replayed into the context (from a snapshot of what lay beneath). The image covers the
+// clip's box, offset so that the surface's origin stays where it was; under a clip of several
+// rectangles the pixels of the box outside them are put back when the surface is flushed. What they drew reaches
 // the pixels of grey and 16-bit contexts, and a recording the context, when the surface is destroyed
 // or the context flushed (CGContextFlush).
 
@@ -31,11 +33,14 @@ struct QuartzSurface
     int boxY = 0;
     cairo_matrix_t matrix{};              // surface space to memory
     std::vector<cairo_rectangle_t> clip;  // memory space
+    cairo_surface_t* guard = nullptr;     // image road under several clip rectangles: the box's pixels
+    cairo_region_t* outside = nullptr;    // the part of the box outside the clip, memory space
 };
 
 namespace {
 
 void Replay(QuartzSurface& quartz);
+void RestoreOutside(QuartzSurface& quartz);
 
 ContextImpl& ImplOf(const QuartzSurface& quartz)
 {
@@ -55,6 +60,8 @@ void FlushQuartz(QuartzSurface& quartz)
     {
         // The pixels changed under the context's own surface.
         cairo_surface_flush(quartz.inner);
+        if (quartz.guard)
+            RestoreOutside(quartz);
         cairo_surface_mark_dirty(impl.target);
     }
     FlushShadow(impl);
@@ -89,6 +96,26 @@ void Replay(QuartzSurface& quartz)
     cairo_destroy(cr);
 }
 
+// What was drawn outside the clip goes: the box's pixels there become what they were.
+void RestoreOutside(QuartzSurface& quartz)
+{
+    ContextImpl& impl = ImplOf(quartz);
+    cairo_surface_flush(impl.target);
+    cairo_t* cr = cairo_create(impl.target);
+    const int count = cairo_region_num_rectangles(quartz.outside);
+    for (int i = 0; i < count; ++i)
+    {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(quartz.outside, i, &r);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, quartz.guard, quartz.boxX, quartz.boxY);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+}
+
 void DestroyQuartz(void* data)
 {
     auto* quartz = static_cast<QuartzSurface*>(data);
@@ -97,6 +124,10 @@ void DestroyQuartz(void* data)
     std::erase(impl.quartzSurfaces, quartz);
     if (quartz->snapshot)
         cairo_surface_destroy(quartz->snapshot);
+    if (quartz->guard)
+        cairo_surface_destroy(quartz->guard);
+    if (quartz->outside)
+        cairo_region_destroy(quartz->outside);
     if (quartz->ownsInner)
         cairo_surface_destroy(quartz->inner);
     // The graphics state saved when the surface was made.
@@ -178,12 +209,12 @@ extern "C" cairo_surface_t* cairo_quartz_surface_create_for_cg_context(CGContext
     const cairo_matrix_t& m = quartz->matrix;
     auto w = static_cast<int>(width);
     auto h = static_cast<int>(height);
-    bool translation = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && IsInteger(m.x0) && IsInteger(m.y0) &&
-                       quartz->clip.size() <= 1;
+    bool translation = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && IsInteger(m.x0) && IsInteger(m.y0);
+    // The handed-out surface's space starts this far left and up of the image.
+    int offsetX = 0, offsetY = 0;
     if (translation)
     {
-        // The surface's rectangle in memory, cut by the clip's pixel box; usable directly when
-        // the cut leaves its top-left corner where it was.
+        // The surface's rectangle in memory, cut by the clip's pixel box.
         auto ox = static_cast<int>(m.x0);
         auto oy = static_cast<int>(m.y0);
         int rx1 = std::max(ox, bx1), ry1 = std::max(oy, by1);
@@ -191,7 +222,7 @@ extern "C" cairo_surface_t* cairo_quartz_surface_create_for_cg_context(CGContext
         cairo_format_t format = cairo_image_surface_get_format(impl.target);
         if (rx2 <= rx1 || ry2 <= ry1)
             quartz->inner = cairo_image_surface_create(format, 0, 0);
-        else if (rx1 == ox && ry1 == oy)
+        else
         {
             // An image surface straight over the pixels of the rectangle.
             cairo_surface_flush(impl.target);
@@ -199,6 +230,33 @@ extern "C" cairo_surface_t* cairo_quartz_surface_create_for_cg_context(CGContext
             unsigned char* origin = cairo_image_surface_get_data(impl.target) + static_cast<ptrdiff_t>(ry1) * stride +
                                     static_cast<ptrdiff_t>(rx1) * 4;
             quartz->inner = cairo_image_surface_create_for_data(origin, format, rx2 - rx1, ry2 - ry1, stride);
+            offsetX = ox - rx1;
+            offsetY = oy - ry1;
+            if (quartz->clip.size() > 1)
+            {
+                // The box is more than the clip: keep what lies outside the rectangles.
+                const cairo_rectangle_int_t box{rx1, ry1, rx2 - rx1, ry2 - ry1};
+                quartz->outside = cairo_region_create_rectangle(&box);
+                for (const cairo_rectangle_t& r : quartz->clip)
+                {
+                    const cairo_rectangle_int_t inside{static_cast<int>(std::floor(r.x)),
+                                                       static_cast<int>(std::floor(r.y)),
+                                                       static_cast<int>(std::ceil(r.x + r.width) - std::floor(r.x)),
+                                                       static_cast<int>(std::ceil(r.y + r.height) - std::floor(r.y))};
+                    cairo_region_subtract_rectangle(quartz->outside, &inside);
+                }
+                if (cairo_region_is_empty(quartz->outside))
+                {
+                    cairo_region_destroy(quartz->outside);
+                    quartz->outside = nullptr;
+                }
+                else
+                {
+                    quartz->boxX = rx1;
+                    quartz->boxY = ry1;
+                    quartz->guard = Snapshot(impl.target, rx1, ry1, rx2 - rx1, ry2 - ry1);
+                }
+            }
         }
     }
     if (!quartz->inner)
@@ -225,6 +283,8 @@ extern "C" cairo_surface_t* cairo_quartz_surface_create_for_cg_context(CGContext
         int innerHeight = quartz->snapshot ? h : cairo_image_surface_get_height(quartz->inner);
         surface = cairo_surface_create_for_rectangle(quartz->inner, 0, 0, innerWidth, innerHeight);
     }
+    if (offsetX != 0 || offsetY != 0)
+        cairo_surface_set_device_offset(surface, offsetX, offsetY);
     impl.quartzSurfaces.push_back(quartz);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_set_user_data(surface, &kQuartzKey, quartz, DestroyQuartz) != CAIRO_STATUS_SUCCESS)
@@ -261,6 +321,14 @@ extern "C" cairo_surface_t* cairo_quartz_image_surface_get_image(cairo_surface_t
         return nullptr;
     auto* wrapped = static_cast<QuartzImage*>(cairo_surface_get_user_data(surface, &kQuartzImageKey));
     return wrapped ? wrapped->image : nullptr;
+}
+
+extern "C" cairo_surface_t* cairo_platform_quartz_surface_get_image(cairo_surface_t* surface)
+{
+    if (!surface)
+        return nullptr;
+    auto* quartz = static_cast<QuartzSurface*>(cairo_surface_get_user_data(surface, &kQuartzKey));
+    return quartz && !quartz->snapshot ? quartz->inner : nullptr;
 }
 
 extern "C" cairo_surface_type_t cairo_platform_surface_get_type(cairo_surface_t* surface)

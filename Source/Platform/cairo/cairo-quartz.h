@@ -31,6 +31,10 @@ cairo_surface_t* cairo_quartz_image_surface_get_image(cairo_surface_t* surface);
 // a NULL font.
 cairo_font_face_t* cairo_quartz_font_face_create_for_cgfont(CGFontRef font);
 
+// The image surface straight over the context's pixels that a surface made by
+// cairo_quartz_surface_create_for_cg_context draws into; NULL when it draws through a recording,
+// and for any other surface. Graphics code that writes pixels itself maps the surface, not this.
+cairo_surface_t* cairo_platform_quartz_surface_get_image(cairo_surface_t* surface);
 // CAIRO_SURFACE_TYPE_QUARTZ or CAIRO_SURFACE_TYPE_QUARTZ_IMAGE for the surfaces above,
 // cairo_surface_get_type for others, (cairo_surface_type_t)-1 for NULL.
 cairo_surface_type_t cairo_platform_surface_get_type(cairo_surface_t* surface);

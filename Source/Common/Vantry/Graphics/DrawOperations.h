@@ -22,6 +22,10 @@ void SetSourceColor(IDrawSurface& surface, const RGBColor& color, double opacity
 inline void EmptyDrawHook()
 {
 }
+// Lines stay solid whatever the pen style (0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot).
+inline void SetPenStyle(IDrawSurface&, int)
+{
+}
 // A one-pixel line through pixel centres (a horizontal one on the pixel row's centre line).
 void DrawPixelLine(IDrawSurface& surface, const Core::C2DPoint& from, const Core::C2DPoint& to);
 void DrawLine(IDrawSurface& surface, const DrawXY& from, const DrawXY& to);
