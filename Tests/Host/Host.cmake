@@ -15,3 +15,5 @@ if(TARGET ${HOST_PLUGIN_TARGET})
   target_compile_definitions(${TEST_TARGET} PRIVATE
     VANTRY_PLUGIN_COMPONENTS="$<TARGET_FILE_DIR:${HOST_PLUGIN_TARGET}>/../../..")
 endif()
+# The host tests wait on child processes most of their time: more shards run them side by side.
+set(TEST_SHARDS 4)
