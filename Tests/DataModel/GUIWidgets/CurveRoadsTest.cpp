@@ -120,16 +120,37 @@ std::vector<SColumn> Columns(const SImage& image, bool vertical)
     return columns;
 }
 
-// How far a column's ink may be from the path road's: 10 %, more where strokes overlap
-// themselves (noisy lines of width 1.5, several samples per column), which the span road counts
-// twice; without antialiasing a pixel either way.
+// Noisy lines with several samples per column: the span road strokes each column's first,
+// lowest, highest and last sample only.
+bool CurveRoadsDense(const SCase& c)
+{
+    return c.noisy && (c.rate > 1 || c.positions > 0);
+}
+
+// How far a column's ink may be from the path road's: 10 %, 12 % for noisy lines wider than a
+// pixel (thin miter tips between the span road's samples), 20 % for dense noisy lines (strokes
+// between the reduced samples overlap less); without antialiasing a pixel either way.
 double InkTolerance(const SCase& c, double ink)
 {
     if (!c.antialias)
         return std::max(0.1 * ink, 1.01);
-    const bool overlapping = c.noisy && (c.width > 1 || c.rate > 1 || c.positions > 0);
-    const bool dense = c.noisy && (c.rate > 1 || c.positions > 0);
-    return std::max((dense ? 0.45 : (overlapping ? 0.3 : 0.1)) * ink, 0.35 * c.opacity * c.scale);
+    double share = 0.1;
+    if (c.noisy && c.style == CCurveGraphics::kCurve)
+        share = CurveRoadsDense(c) ? 0.2 : (c.width * c.scale > 1 ? 0.12 : 0.1);
+    return std::max(share * ink, 0.35 * c.opacity * c.scale);
+}
+
+// How far the inked extent's ends may be apart: a pixel, two where cairo's rasterizer joins
+// slivers narrower than a pixel to the next run of a row (noisy lines without antialiasing) or
+// where long thin miter tips of noisy lines fall between the span road's samples, four for dense
+// noisy lines.
+int CurveRoadsReach(const SCase& c)
+{
+    if (CurveRoadsDense(c))
+        return c.style == CCurveGraphics::kCurve ? 4 : 2;
+    if (c.noisy && c.style == CCurveGraphics::kCurve && (!c.antialias || c.width > 1))
+        return 2;
+    return 1;
 }
 
 void ExpectSameColumns(const SCase& c)
@@ -145,7 +166,7 @@ void ExpectSameColumns(const SCase& c)
     const std::vector<SColumn> expected = Columns(pathImage, c.vertical);
     const std::vector<SColumn> actual = Columns(spanImage, c.vertical);
     int bad = 0;
-    const int reach = c.noisy && (c.rate > 1 || c.positions > 0) ? 5 : 1;
+    const int reach = CurveRoadsReach(c);
     for (size_t i = 0; i < expected.size(); ++i)
     {
         const SColumn& e = expected[i];
@@ -171,11 +192,6 @@ TEST(CurveRoadsTest, TheSpanRoadDrawsWhatThePathRoadDraws)
                 for (bool antialias : {true, false})
                     for (bool noisy : {false, true})
                     {
-                        // Without antialiasing cairo's rasterizer fills the loops a noisy line makes
-                        // with itself and steps a noisy fill's edges row by row; the span road
-                        // samples the pixel centres.
-                        if (!antialias && noisy && style != CCurveGraphics::kBarGraph)
-                            continue;
                         SCase c;
                         c.style = style, c.vertical = vertical, c.width = width, c.antialias = antialias;
                         c.noisy = noisy;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace Vantry::Graphics {
 
@@ -14,6 +15,8 @@ namespace {
 constexpr double kFar = 1e9;
 // cairo's default.
 constexpr double kMiterLimit = 10.0;
+// Places per pixel column where the outline of an antialiased stroke is sampled.
+constexpr int kSteps = 4;
 
 bool IsZero(double value, double scale)
 {
@@ -30,10 +33,14 @@ double Clamp(double value, double low, double high)
     return value < low ? low : (value > high ? high : value);
 }
 
-unsigned Div255(unsigned value)
+// Each of the four bytes times a / 255, rounded.
+uint32_t Scale4(uint32_t x, unsigned a)
 {
-    value += 128;
-    return (value + (value >> 8)) >> 8;
+    uint32_t rb = (x & 0x00FF00FFu) * a + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t ag = ((x >> 8) & 0x00FF00FFu) * a + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return rb | ag;
 }
 
 } // namespace
@@ -168,20 +175,27 @@ bool CCurveSpanRenderer::Begin(IDrawSurface& surface, EKind kind, const RGBColor
     m_bHaveVertex = false;
     m_bHaveBars = false;
     m_bHaveDirection = false;
-    const double pad = kMiterLimit * m_Width + 2;
-    m_VLow = m_V0 - pad;
-    m_VHigh = m_V1 + pad;
 
-    // Columns a piece may reach beside its own: a miter reaches the miter limit times half the width.
-    const int spread = static_cast<int>(std::ceil(kMiterLimit * 0.5 * std::min(m_Width, 1e4))) + 2;
-    m_Slots = 2 * spread + 6;
     m_Rows = std::max(0, m_V1 - m_V0);
-    const size_t cells = static_cast<size_t>(m_Slots) * static_cast<size_t>(m_Rows + 2);
-    if (m_Coverage.size() < cells)
-        m_Coverage.resize(cells);
-    m_SlotColumn.assign(static_cast<size_t>(m_Slots), INT_MIN);
-    m_DirtyLow.assign(static_cast<size_t>(m_Slots), INT_MAX);
-    m_DirtyHigh.assign(static_cast<size_t>(m_Slots), INT_MIN);
+    if (m_Acc.size() < static_cast<size_t>(m_Rows) + 2)
+        m_Acc.resize(static_cast<size_t>(m_Rows) + 2, 0.0f);
+    m_AccColumn = INT_MIN;
+    m_AccLow = INT_MAX;
+    m_AccHigh = INT_MIN;
+    if (kind == kLines || (kind == kFill && m_bHard))
+    {
+        // The outline is sampled at the column centres, or at kSteps places per column.
+        m_Steps = m_bHard ? 1 : kSteps;
+        m_QU0 = m_bHard ? m_U0 + 0.5 : m_U0;
+        const size_t places = static_cast<size_t>(m_U1 - m_U0) * static_cast<size_t>(m_Steps) + 1;
+        if (m_Upper.size() < places)
+        {
+            m_Upper.resize(places);
+            m_Lower.resize(places);
+        }
+        std::fill(m_Upper.begin(), m_Upper.begin() + static_cast<ptrdiff_t>(places), -HUGE_VAL);
+        std::fill(m_Lower.begin(), m_Lower.begin() + static_cast<ptrdiff_t>(places), HUGE_VAL);
+    }
     m_bActive = true;
     return true;
 }
@@ -203,17 +217,16 @@ void CCurveSpanRenderer::AddPoint(double x, double y)
     {
         // Past the last sample: out to the point, then straight back to the base under the last
         // sample.
-        if (m_bHaveVertex && !m_bHaveExtension)
+        if (m_bHaveVertex && !m_bHaveExtension && p.u > m_Vertex.u)
         {
-            AddEdge(m_Vertex, p);
-            AddEdge(p, SPoint{m_Vertex.u, m_Base});
+            FillPiece(m_Vertex, p, m_Base, p.v);
             m_bHaveExtension = true;
         }
         return;
     }
     // A fill's area is the mean height across the column: every point counts.
     if (m_Kind == kFill)
-        EmitVertex(p);
+        FillVertex(p);
     else
         AddReduced(p);
 }
@@ -244,7 +257,7 @@ void CCurveSpanRenderer::FlushColumn()
     if (!m_bHaveColumn)
         return;
     m_bHaveColumn = false;
-    EmitVertex(m_First);
+    LineVertex(m_First);
     const int last = m_nInColumn - 1;
     const bool minFirst = m_MinIndex <= m_MaxIndex;
     const int i1 = minFirst ? m_MinIndex : m_MaxIndex;
@@ -252,123 +265,229 @@ void CCurveSpanRenderer::FlushColumn()
     const SPoint& p1 = minFirst ? m_Min : m_Max;
     const SPoint& p2 = minFirst ? m_Max : m_Min;
     if (i1 != 0 && i1 != last)
-        EmitVertex(p1);
+        LineVertex(p1);
     if (i2 != 0 && i2 != last && i2 != i1)
-        EmitVertex(p2);
+        LineVertex(p2);
     if (last > 0)
-        EmitVertex(m_Last);
+        LineVertex(m_Last);
 }
 
-void CCurveSpanRenderer::EmitVertex(const SPoint& p)
+// The outline of the segment from the last vertex to p: its two sides, its ends (which bound a
+// steep segment's cross-section) and the outer side of the join at the last vertex.
+void CCurveSpanRenderer::LineVertex(const SPoint& p)
 {
-    if (m_bHaveVertex)
+    if (!m_bHaveVertex)
     {
-        if (m_Kind == kFill)
-            FillSegment(m_Vertex, p, m_Base, m_Base);
-        else
-            LineSegment(m_Vertex, p);
+        m_Vertex = p;
+        m_bHaveVertex = true;
+        return;
     }
-    else if (m_Kind == kFill)
-    {
-        // Up from the base under the first point.
-        AddEdge(SPoint{p.u, m_Base}, p);
-    }
+    const SPoint a = m_Vertex;
+    const double du = p.u - a.u;
+    const double dv = p.v - a.v;
+    const double length = std::sqrt(du * du + dv * dv);
+    if (du < 0 || !(length > 0))
+        return;
     m_Vertex = p;
-    m_bHaveVertex = true;
+    const double hw = 0.5 * m_Width;
+    const double tu = du / length, tv = dv / length;
+    const double nu = -tv * hw, nv = tu * hw; // the left normal, towards larger v
+    const SPoint aLeft{a.u + nu, a.v + nv}, aRight{a.u - nu, a.v - nv};
+    const SPoint pLeft{p.u + nu, p.v + nv}, pRight{p.u - nu, p.v - nv};
+    if (!m_bHaveDirection)
+        m_StrokeStart = aLeft.u < aRight.u ? aLeft : aRight;
+    else
+    {
+        const double cross = m_DirU * tv - m_DirV * tu;
+        if (cross != 0)
+        {
+            // The join lies on the outer side of the turn.
+            const double side = cross > 0 ? -1.0 : 1.0;
+            const int bound = side > 0 ? kUpper : kLower;
+            const double anu = m_NormalU * side, anv = m_NormalV * side;
+            const double bnu = nu * side, bnv = nv * side;
+            const SPoint from{a.u + anu, a.v + anv}, to{a.u + bnu, a.v + bnv};
+            const double cosInterior = -(m_DirU * tu + m_DirV * tv);
+            if (2 <= kMiterLimit * kMiterLimit * (1 - cosInterior))
+            {
+                // n_a + n_b scaled so that its projection on either normal is half the width.
+                const double dot = (anu * bnu + anv * bnv) / (hw * hw);
+                const double k = 1 / (1 + dot);
+                const SPoint miter{a.u + (anu + bnu) * k, a.v + (anv + bnv) * k};
+                OutlineEdge(from, miter, bound);
+                OutlineEdge(miter, to, bound);
+            }
+            else
+                OutlineEdge(from, to, bound);
+        }
+    }
+    // The sides, and the ends (the one at the larger v bounds from above): the line's first one,
+    // its last one at the end, and those of segments narrower than their ends, which bound the
+    // stroke between the sides; elsewhere the joins and the neighbours' sides cover them.
+    OutlineEdge(aLeft, pLeft, kUpper);
+    OutlineEdge(aRight, pRight, kLower);
+    const bool narrow = du < 2 * std::fabs(nu);
+    if (dv != 0 && (!m_bHaveDirection || narrow))
+        OutlineEdge(aLeft, aRight, dv > 0 ? kLower : kUpper);
+    if (dv != 0 && narrow)
+        OutlineEdge(pLeft, pRight, dv > 0 ? kUpper : kLower);
+    m_StrokeEnd = pLeft.u > pRight.u ? pLeft : pRight;
+    m_bHaveDirection = true;
+    m_DirU = tu, m_DirV = tv;
+    m_NormalU = nu, m_NormalV = nv;
+}
+
+// An edge of the outline raises the upper bound or lowers the lower bound at the sampling places
+// it spans.
+void CCurveSpanRenderer::OutlineEdge(SPoint a, SPoint b, int sides)
+{
+    if (a.u > b.u)
+        std::swap(a, b);
+    const double du = b.u - a.u;
+    if (!(du > 1e-9))
+        return;
+    const double steps = m_Steps;
+    const double last = static_cast<double>((m_U1 - m_U0) * m_Steps);
+    const double k0 = std::max(std::ceil((a.u - m_QU0) * steps - 1e-7), 0.0);
+    const double k1 = std::min(std::floor((b.u - m_QU0) * steps + 1e-7), last);
+    if (k0 > k1)
+        return;
+    const double slope = (b.v - a.v) / du;
+    const double step = slope / steps;
+    double v = a.v + (m_QU0 + k0 / steps - a.u) * slope;
+    const auto from = static_cast<size_t>(k0), to = static_cast<size_t>(k1);
+    if (sides & kUpper)
+    {
+        double* upper = m_Upper.data();
+        double w = v;
+        for (size_t k = from; k <= to; ++k, w += step)
+            upper[k] = std::max(upper[k], w);
+    }
+    if (sides & kLower)
+    {
+        double* lower = m_Lower.data();
+        double w = v;
+        for (size_t k = from; k <= to; ++k, w += step)
+            lower[k] = std::min(lower[k], w);
+    }
+}
+
+// Each column of the stroke: the area between its sampled bounds, or without antialiasing the
+// rows whose centres lie between the bounds at the column's centre.
+void CCurveSpanRenderer::LineColumns()
+{
+    if (!m_bHaveDirection)
+        return;
+    const double* upper = m_Upper.data();
+    const double* lower = m_Lower.data();
+    const int firstColumn = std::max(m_U0, static_cast<int>(Clamp(std::floor(m_StrokeStart.u), -kFar, kFar)));
+    const int endColumn = std::min(m_U1, static_cast<int>(Clamp(std::floor(m_StrokeEnd.u), -kFar, kFar)) + 1);
+    if (m_bHard)
+    {
+        HardColumns(firstColumn, endColumn);
+        return;
+    }
+    const double width = 1.0 / m_Steps;
+    const auto steps = static_cast<size_t>(m_Steps);
+    for (int c = firstColumn; c < endColumn; ++c)
+    {
+        const auto k0 = static_cast<size_t>(c - m_U0) * steps;
+        // Each bound inside one row: the area under it there is given by its mean height.
+        double lowMin = lower[k0], lowMax = lowMin, highMin = upper[k0], highMax = highMin;
+        double lowSum = 0.5 * (lower[k0] + lower[k0 + steps]), highSum = 0.5 * (upper[k0] + upper[k0 + steps]);
+        for (size_t k = k0 + 1; k <= k0 + steps; ++k)
+        {
+            lowMin = std::min(lowMin, lower[k]), lowMax = std::max(lowMax, lower[k]);
+            highMin = std::min(highMin, upper[k]), highMax = std::max(highMax, upper[k]);
+            if (k < k0 + steps)
+                lowSum += lower[k], highSum += upper[k];
+        }
+        if (lowMax <= highMin && lowMin > m_V0 && highMax < m_V1 && std::floor(lowMin) == std::floor(lowMax) &&
+            std::floor(highMin) == std::floor(highMax))
+        {
+            SelectColumn(c);
+            AddRowPair(lowMin, lowSum * width, 1.0f);
+            AddRowPair(highMin, highSum * width, -1.0f);
+            continue;
+        }
+        for (size_t k = k0; k < k0 + steps; ++k)
+        {
+            double ua = m_QU0 + static_cast<double>(k) * width, ub = ua + width;
+            double lowA = lower[k], highA = upper[k], lowB = lower[k + 1], highB = upper[k + 1];
+            const bool validA = lowA <= highA, validB = lowB <= highB;
+            if (!validA && !validB)
+                continue;
+            // The stroke's first or last corner inside the step: from or to that point.
+            if (!validA)
+            {
+                if (!(m_StrokeStart.u > ua && m_StrokeStart.u < ub))
+                    continue;
+                ua = m_StrokeStart.u;
+                lowA = highA = m_StrokeStart.v;
+            }
+            else if (!validB)
+            {
+                if (!(m_StrokeEnd.u > ua && m_StrokeEnd.u < ub))
+                    continue;
+                ub = m_StrokeEnd.u;
+                lowB = highB = m_StrokeEnd.v;
+            }
+            SelectColumn(c);
+            AccumulateEdge(ub - ua, lowA, lowB, 1.0);
+            AccumulateEdge(ub - ua, highA, highB, -1.0);
+        }
+    }
+}
+
+void CCurveSpanRenderer::FillVertex(const SPoint& p)
+{
+    if (m_bHaveVertex && p.u > m_Vertex.u)
+        FillPiece(m_Vertex, p, m_Base, m_Base);
+    if (!m_bHaveVertex || p.u >= m_Vertex.u)
+    {
+        m_Vertex = p;
+        m_bHaveVertex = true;
+    }
 }
 
 void CCurveSpanRenderer::MarkClose()
 {
     if (!m_bActive || m_Kind != kFill || m_bCloseMarked)
         return;
-    FlushColumn();
     m_bCloseMarked = true;
 }
 
-// The stroke of a line: a rectangle per segment (cut at the columns, so that the ring of columns
-// holds every piece), and at each vertex a miter or, beyond the miter limit, a bevel.
-void CCurveSpanRenderer::LineSegment(const SPoint& p, const SPoint& q)
+// The area between the line from p to q and the one from base0 under p to base1 under q, column
+// by column.
+void CCurveSpanRenderer::FillPiece(const SPoint& p, const SPoint& q, double base0, double base1)
 {
     const double du = q.u - p.u;
-    const double dv = q.v - p.v;
-    const double length = std::sqrt(du * du + dv * dv);
-    if (du < 0 || !(length > 0))
+    if (!(du > 0))
         return;
-    const double hw = 0.5 * m_Width;
-    const double tu = du / length, tv = dv / length; // direction
-    const double nu = -tv * hw, nv = tu * hw;         // left normal, half the width long
-    const bool visible = !(std::max(p.v, q.v) < m_VLow || std::min(p.v, q.v) > m_VHigh);
-    if (m_bHaveDirection && visible)
+    const double from = std::max(p.u, double(m_U0)), to = std::min(q.u, double(m_U1));
+    const double top = (q.v - p.v) / du, bottom = (base1 - base0) / du;
+    for (double a = from; a < to;)
     {
-        // The join at p, on the outer side of the turn.
-        const double cross = m_DirU * tv - m_DirV * tu;
-        if (cross != 0)
+        const double column = std::floor(a);
+        const double b = std::min(to, column + 1);
+        if (m_bHard)
         {
-            const double side = cross > 0 ? -1.0 : 1.0;
-            const double anu = -m_DirV * hw * side, anv = m_DirU * hw * side;
-            const double bnu = nu * side, bnv = nv * side;
-            const double cosInterior = -(m_DirU * tu + m_DirV * tv);
-            SPoint join[4];
-            int count = 0;
-            join[count++] = p;
-            join[count++] = SPoint{p.u + anu, p.v + anv};
-            if (2 <= kMiterLimit * kMiterLimit * (1 - cosInterior))
+            // The bounds at the column's centre, drawn at the end.
+            const double centre = column + 0.5;
+            if (a <= centre && centre < b)
             {
-                // n_a + n_b scaled so that its projection on either normal is half the width.
-                const double dot = (anu * bnu + anv * bnv) / (hw * hw);
-                const double k = 1 / (1 + dot);
-                join[count++] = SPoint{p.u + (anu + bnu) * k, p.v + (anv + bnv) * k};
+                const double line = p.v + (centre - p.u) * top, base = base0 + (centre - p.u) * bottom;
+                const auto k = static_cast<size_t>(column - m_U0);
+                m_Lower[k] = std::min(line, base);
+                m_Upper[k] = std::max(line, base);
             }
-            join[count++] = SPoint{p.u + bnu, p.v + bnv};
-            AddPolygon(join, count);
         }
-    }
-    m_bHaveDirection = true;
-    m_DirU = tu;
-    m_DirV = tv;
-    if (!visible)
-        return;
-    // Pieces no longer than a column.
-    const double from = std::max(p.u, double(m_U0) - hw - 1), to = std::min(q.u, double(m_U1) + hw + 1);
-    if (du == 0)
-    {
-        const SPoint quad[4] = {{p.u - nu, p.v - nv}, {q.u - nu, q.v - nv}, {q.u + nu, q.v + nv}, {p.u + nu, p.v + nv}};
-        AddPolygon(quad, 4);
-        return;
-    }
-    if (from >= to)
-        return;
-    double a = from;
-    while (a < to)
-    {
-        const double b = std::min(to, std::floor(a) + 1);
-        const double va = p.v + (a - p.u) * dv / du, vb = p.v + (b - p.u) * dv / du;
-        const SPoint quad[4] = {{a - nu, va - nv}, {b - nu, vb - nv}, {b + nu, vb + nv}, {a + nu, va + nv}};
-        AddPolygon(quad, 4);
-        a = b;
-    }
-}
-
-// The fill's outline, edge by edge: the top from p to q, the base back under it.
-void CCurveSpanRenderer::FillSegment(const SPoint& p, const SPoint& q, double base0, double base1)
-{
-    const double du = q.u - p.u;
-    if (du < 0)
-        return;
-    if (du == 0)
-    {
-        AddEdge(p, q);
-        AddEdge(SPoint{q.u, base1}, SPoint{p.u, base0});
-        return;
-    }
-    const double from = std::max(p.u, double(m_U0) - 1), to = std::min(q.u, double(m_U1) + 1);
-    double a = from;
-    while (a < to)
-    {
-        const double b = std::min(to, std::floor(a) + 1);
-        const double fa = (a - p.u) / du, fb = (b - p.u) / du;
-        AddEdge(SPoint{a, p.v + fa * (q.v - p.v)}, SPoint{b, p.v + fb * (q.v - p.v)});
-        AddEdge(SPoint{b, base0 + fb * (base1 - base0)}, SPoint{a, base0 + fa * (base1 - base0)});
+        else
+        {
+            SelectColumn(static_cast<int>(column));
+            AccumulateEdge(b - a, p.v + (a - p.u) * top, p.v + (b - p.u) * top, 1.0);
+            AccumulateEdge(b - a, base0 + (a - p.u) * bottom, base0 + (b - p.u) * bottom, -1.0);
+        }
         a = b;
     }
 }
@@ -396,16 +515,19 @@ void CCurveSpanRenderer::AddBar(double x, double base, double value)
     m_BarU0 = u0, m_BarU1 = u1, m_BarLow = low, m_BarHigh = high;
 }
 
+// Bars are strokes of their own: each is composed over what lies beneath, column by column.
 void CCurveSpanRenderer::BarSpan(double u0, double u1, double vLow, double vHigh)
 {
-    vLow = std::max(vLow, m_VLow), vHigh = std::min(vHigh, m_VHigh);
-    u0 = std::max(u0, double(m_U0) - 1), u1 = std::min(u1, double(m_U1) + 1);
+    vLow = std::max(vLow, m_V0 - 1.0), vHigh = std::min(vHigh, m_V1 + 1.0);
+    u0 = std::max(u0, m_U0 - 1.0), u1 = std::min(u1, m_U1 + 1.0);
     if (vLow >= vHigh || u0 >= u1)
         return;
-    // Bars are strokes of their own: each is composed over what lies beneath.
     const auto c0 = static_cast<int>(std::floor(u0)), c1 = static_cast<int>(std::ceil(u1));
     const auto r0 = std::max(m_V0, static_cast<int>(std::floor(vLow)));
     const auto r1 = std::min(m_V1, static_cast<int>(std::ceil(vHigh)));
+    if (r0 >= r1)
+        return;
+    float* column = m_Acc.data();
     for (int c = std::max(c0, m_U0); c < std::min(c1, m_U1); ++c)
     {
         double across;
@@ -415,8 +537,6 @@ void CCurveSpanRenderer::BarSpan(double u0, double u1, double vLow, double vHigh
             across = std::min(u1, double(c + 1)) - std::max(u0, double(c));
         if (across <= 0)
             continue;
-        float* column = ColumnOf(c);
-        const size_t s = static_cast<size_t>(SlotOf(c));
         for (int r = r0; r < r1; ++r)
         {
             double along;
@@ -424,205 +544,203 @@ void CCurveSpanRenderer::BarSpan(double u0, double u1, double vLow, double vHigh
                 along = (r + 0.5 >= vLow && r + 0.5 < vHigh) ? 1 : 0;
             else
                 along = std::min(vHigh, double(r + 1)) - std::max(vLow, double(r));
-            const auto a = static_cast<float>(across * along);
-            if (a <= 0)
-                continue;
-            float& cell = column[r - m_V0];
-            cell = cell + a - cell * a;
-            m_DirtyLow[s] = std::min(m_DirtyLow[s], r - m_V0);
-            m_DirtyHigh[s] = std::max(m_DirtyHigh[s], r - m_V0 + 1);
+            column[r - m_V0] = static_cast<float>(std::max(0.0, across * along));
         }
+        Blend(c, r0 - m_V0, r1 - m_V0);
     }
 }
 
-void CCurveSpanRenderer::AddPolygon(const SPoint* points, int count)
+void CCurveSpanRenderer::SelectColumn(int column)
 {
-    double area = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        const SPoint& a = points[i];
-        const SPoint& b = points[(i + 1) % count];
-        area += a.u * b.v - b.u * a.v;
-    }
-    if (area == 0)
+    if (column == m_AccColumn)
         return;
-    // Every polygon turns the same way, so that overlaps add up.
-    for (int i = 0; i < count; ++i)
-    {
-        if (area > 0)
-            AddEdge(points[i], points[(i + 1) % count]);
-        else
-            AddEdge(points[(i + 1) % count], points[i]);
-    }
+    ComposeColumn();
+    m_AccColumn = column;
 }
 
-// The signed area an edge leaves on its left in each cell of the columns it crosses, as
-// differences along the column: the running sum down a column is the coverage.
-void CCurveSpanRenderer::AddEdge(SPoint p0, SPoint p1)
+// The signed area an edge leaves below it (towards larger v) in each row of the column in work,
+// as differences down the column: the running sum is the coverage. The edge spans du of the
+// column's width, from va to vb.
+void CCurveSpanRenderer::AccumulateEdge(double du, double va, double vb, double weight)
 {
-    if (p0.u == p1.u)
+    const double d = du * weight;
+    if (!(du > 0))
         return;
-    double direction = 1;
-    if (p0.u > p1.u)
-    {
-        std::swap(p0, p1);
-        direction = -1;
-    }
-    const double dvdu = (p1.v - p0.v) / (p1.u - p0.u);
     const double lowV = m_V0, highV = m_V1;
-    const double uStart = std::max(p0.u, double(m_U0)), uEnd = std::min(p1.u, double(m_U1));
-    if (uStart >= uEnd)
-        return;
-    if (m_bHard)
+    const double v0 = Clamp(std::min(va, vb), lowV, highV);
+    const double v1 = Clamp(std::max(va, vb), lowV, highV);
+    float* column = m_Acc.data();
+    const double v0Floor = std::floor(v0);
+    const auto r0 = static_cast<int>(v0Floor);
+    const auto r1 = static_cast<int>(std::ceil(v1));
+    const int i0 = r0 - m_V0;
+    if (r1 <= r0 + 1)
     {
-        // Crossings of the columns' centre lines: the running sum is the winding number at the
-        // pixel centres.
-        for (auto c = static_cast<int>(std::ceil(uStart - 0.5)); c + 0.5 < uEnd; ++c)
-        {
-            const double v = p0.v + (c + 0.5 - p0.u) * dvdu;
-            const int row = static_cast<int>(std::ceil(Clamp(v, lowV, highV) - 0.5));
-            const int i = std::min(std::max(row, m_V0), m_V1) - m_V0;
-            float* column = ColumnOf(c);
-            const size_t s = static_cast<size_t>(SlotOf(c));
-            column[i] += static_cast<float>(direction);
-            m_DirtyLow[s] = std::min(m_DirtyLow[s], i);
-            m_DirtyHigh[s] = std::max(m_DirtyHigh[s], i + 1);
-        }
+        const double mid = 0.5 * (v0 + v1) - v0Floor;
+        column[i0] += static_cast<float>(d - d * mid);
+        column[i0 + 1] += static_cast<float>(d * mid);
+        m_AccLow = std::min(m_AccLow, i0);
+        m_AccHigh = std::max(m_AccHigh, i0 + 2);
         return;
     }
-    double v = p0.v + (uStart - p0.u) * dvdu;
-    for (auto c = static_cast<int>(std::floor(uStart)); c < uEnd; ++c)
+    const double inv = 1 / (v1 - v0);
+    const double f0 = v0 - v0Floor;
+    const double a0 = 0.5 * inv * (1 - f0) * (1 - f0);
+    const double f1 = v1 - std::ceil(v1) + 1;
+    const double am = 0.5 * inv * f1 * f1;
+    const int i1 = r1 - m_V0;
+    column[i0] += static_cast<float>(d * a0);
+    if (r1 == r0 + 2)
+        column[i0 + 1] += static_cast<float>(d * (1 - a0 - am));
+    else
     {
-        const double du = std::min(double(c + 1), uEnd) - std::max(double(c), uStart);
-        if (du <= 0)
-            continue;
-        const double vNext = v + dvdu * du;
-        const double d = du * direction;
-        double v0 = Clamp(std::min(v, vNext), lowV, highV);
-        double v1 = Clamp(std::max(v, vNext), lowV, highV);
-        float* column = ColumnOf(c);
-        const size_t s = static_cast<size_t>(SlotOf(c));
-        const double v0Floor = std::floor(v0);
-        const auto r0 = static_cast<int>(v0Floor);
-        const auto r1 = static_cast<int>(std::ceil(v1));
-        const int i0 = r0 - m_V0;
-        if (r1 <= r0 + 1)
+        const double a1 = inv * (1.5 - f0);
+        column[i0 + 1] += static_cast<float>(d * (a1 - a0));
+        const auto middle = static_cast<float>(d * inv);
+        for (int i = i0 + 2; i < i1 - 1; ++i)
+            column[i] += middle;
+        const double a2 = a1 + (r1 - r0 - 3) * inv;
+        column[i1 - 1] += static_cast<float>(d * (1 - a2 - am));
+    }
+    column[i1] += static_cast<float>(d * am);
+    m_AccLow = std::min(m_AccLow, i0);
+    m_AccHigh = std::max(m_AccHigh, i1 + 1);
+}
+
+// A bound inside one row (the one of v) at the mean height mean: the area below it there, as
+// differences down the column.
+void CCurveSpanRenderer::AddRowPair(double v, double mean, float weight)
+{
+    const double row = std::floor(v);
+    const auto i = static_cast<int>(row) - m_V0;
+    const auto below = static_cast<float>(mean - row);
+    m_Acc[static_cast<size_t>(i)] += weight * (1.0f - below);
+    m_Acc[static_cast<size_t>(i) + 1] += weight * below;
+    m_AccLow = std::min(m_AccLow, i);
+    m_AccHigh = std::max(m_AccHigh, i + 2);
+}
+
+// Without antialiasing each column holds the rows whose centres lie between the bounds at its
+// centre. Like cairo's rasterizer, which fills a gap of one pixel between two spans of a row, a
+// pixel between two inked neighbours of its row is inked too (rows run across the columns unless
+// the graph is turned).
+void CCurveSpanRenderer::HardColumns(int firstColumn, int endColumn)
+{
+    const double* upper = m_Upper.data();
+    const double* lower = m_Lower.data();
+    auto rows = [&](int c, int& r0, int& r1) {
+        r0 = r1 = 0;
+        if (c < m_U0 || c >= m_U1)
+            return;
+        const auto k = static_cast<size_t>(c - m_U0);
+        if (!(lower[k] <= upper[k]))
+            return;
+        r0 = static_cast<int>(Clamp(std::ceil(lower[k] - 0.5), m_V0, m_V1));
+        r1 = static_cast<int>(Clamp(std::ceil(upper[k] - 0.5), m_V0, m_V1));
+    };
+    int previous0 = 0, previous1 = 0, r0 = 0, r1 = 0, next0 = 0, next1 = 0;
+    rows(firstColumn - 1, previous0, previous1);
+    rows(firstColumn, r0, r1);
+    for (int c = firstColumn; c < endColumn; ++c)
+    {
+        rows(c + 1, next0, next1);
+        AddRows(c, r0, r1);
+        if (!m_bTransposed)
         {
-            const double mid = 0.5 * (v0 + v1) - v0Floor;
-            column[i0] += static_cast<float>(d - d * mid);
-            column[i0 + 1] += static_cast<float>(d * mid);
-            m_DirtyLow[s] = std::min(m_DirtyLow[s], i0);
-            m_DirtyHigh[s] = std::max(m_DirtyHigh[s], i0 + 2);
-        }
-        else
-        {
-            const double inv = 1 / (v1 - v0);
-            const double f0 = v0 - v0Floor;
-            const double a0 = 0.5 * inv * (1 - f0) * (1 - f0);
-            const double f1 = v1 - std::ceil(v1) + 1;
-            const double am = 0.5 * inv * f1 * f1;
-            const int i1 = r1 - m_V0;
-            column[i0] += static_cast<float>(d * a0);
-            if (r1 == r0 + 2)
-                column[i0 + 1] += static_cast<float>(d * (1 - a0 - am));
-            else
+            // Rows inked on both sides.
+            const int both0 = std::max(previous0, next0), both1 = std::min(previous1, next1);
+            if (both0 < both1)
             {
-                const double a1 = inv * (1.5 - f0);
-                column[i0 + 1] += static_cast<float>(d * (a1 - a0));
-                for (int i = i0 + 2; i < i1 - 1; ++i)
-                    column[i] += static_cast<float>(d * inv);
-                const double a2 = a1 + (r1 - r0 - 3) * inv;
-                column[i1 - 1] += static_cast<float>(d * (1 - a2 - am));
+                if (r0 >= r1)
+                    AddRows(c, both0, both1);
+                else
+                {
+                    AddRows(c, both0, std::min(both1, r0));
+                    AddRows(c, std::max(both0, r1), both1);
+                }
             }
-            column[i1] += static_cast<float>(d * am);
-            m_DirtyLow[s] = std::min(m_DirtyLow[s], i0);
-            m_DirtyHigh[s] = std::max(m_DirtyHigh[s], i1 + 1);
         }
-        v = vNext;
+        previous0 = r0, previous1 = r1;
+        r0 = next0, r1 = next1;
     }
 }
 
-int CCurveSpanRenderer::SlotOf(int column) const
+void CCurveSpanRenderer::AddRows(int column, int r0, int r1)
 {
-    const int slot = column % m_Slots;
-    return slot < 0 ? slot + m_Slots : slot;
+    if (r0 >= r1)
+        return;
+    SelectColumn(column);
+    m_Acc[static_cast<size_t>(r0 - m_V0)] += 1.0f;
+    m_Acc[static_cast<size_t>(r1 - m_V0)] -= 1.0f;
+    m_AccLow = std::min(m_AccLow, r0 - m_V0);
+    m_AccHigh = std::max(m_AccHigh, r1 - m_V0 + 1);
 }
 
-float* CCurveSpanRenderer::ColumnOf(int column)
+void CCurveSpanRenderer::ComposeColumn()
 {
-    const auto s = static_cast<size_t>(SlotOf(column));
-    if (m_SlotColumn[s] != column)
-    {
-        // The slot's older column is done: compose it first.
-        if (m_SlotColumn[s] != INT_MIN)
-            Compose(static_cast<int>(s));
-        m_SlotColumn[s] = column;
-    }
-    return m_Coverage.data() + s * static_cast<size_t>(m_Rows + 2);
-}
-
-void CCurveSpanRenderer::Compose(int slot)
-{
-    const auto s = static_cast<size_t>(slot);
-    const int column = m_SlotColumn[s];
-    float* pColumn = m_Coverage.data() + s * static_cast<size_t>(m_Rows + 2);
-    const int low = m_DirtyLow[s], high = std::min(m_DirtyHigh[s], m_Rows + 2);
-    m_SlotColumn[s] = INT_MIN;
-    m_DirtyLow[s] = INT_MAX;
-    m_DirtyHigh[s] = INT_MIN;
+    const int column = m_AccColumn;
+    if (column == INT_MIN)
+        return;
+    m_AccColumn = INT_MIN;
+    const int low = m_AccLow, high = std::min(m_AccHigh, m_Rows + 2);
+    m_AccLow = INT_MAX;
+    m_AccHigh = INT_MIN;
     if (low >= high)
         return;
-    // Running sums into coverage (bars hold coverage already).
-    if (m_Kind != kBars)
+    // Running sums into coverage.
+    float* pColumn = m_Acc.data();
+    float sum = 0;
+    for (int i = low; i < high; ++i)
     {
-        float sum = 0;
-        for (int i = low; i < high; ++i)
-        {
-            sum += pColumn[i];
-            pColumn[i] = std::fabs(sum);
-        }
+        sum += pColumn[i];
+        pColumn[i] = std::fabs(sum);
     }
-    const double scale = 255.0 * m_Opacity;
+    Blend(column, low, high);
+}
+
+void CCurveSpanRenderer::Blend(int column, int from, int to)
+{
+    float* pColumn = m_Acc.data();
     const ptrdiff_t stepRow = m_bTransposed ? 4 : m_Stride;
+    const float scale = static_cast<float>(m_Opacity * 255.0);
+    const uint32_t source = 0xFF000000u | (m_R << 16) | (m_G << 8) | m_B;
+    const bool opaque = m_Opacity >= 1.0;
+    const bool hard = m_bHard;
+    const uint32_t keep = m_bArgb ? 0u : 0xFF000000u; // RGB24 leaves the unused byte alone
     for (const SClipRect& r : m_Clip)
     {
         if (column < r.u0 || column >= r.u1)
             continue;
-        const int from = std::max(low, r.v0 - m_V0), to = std::min(std::min(high, m_Rows), r.v1 - m_V0);
-        if (from >= to)
+        const int first = std::max(from, r.v0 - m_V0), end = std::min(std::min(to, m_Rows), r.v1 - m_V0);
+        if (first >= end)
             continue;
         unsigned char* pRow = m_pData +
                               (m_bTransposed ? static_cast<ptrdiff_t>(column) * m_Stride
                                              : static_cast<ptrdiff_t>(column) * 4) +
-                              static_cast<ptrdiff_t>(from + m_V0) * stepRow;
-        for (int i = from; i < to; ++i, pRow += stepRow)
+                              static_cast<ptrdiff_t>(first + m_V0) * stepRow;
+        for (int i = first; i < end; ++i, pRow += stepRow)
         {
             float c = pColumn[i];
-            if (m_bHard)
+            if (hard)
                 c = c >= 0.5f ? 1.0f : 0.0f; // a winding number, or a bar's 0 or 1
             if (c <= 0.002f)
                 continue;
-            const auto a = static_cast<unsigned>((c >= 1 ? 1.0 : double(c)) * scale + 0.5);
-            if (a == 0)
-                continue;
             auto* pPixel = reinterpret_cast<uint32_t*>(pRow);
             const uint32_t d = *pPixel;
-            const unsigned inv = 255 - a;
-            const unsigned r8 = Div255(m_R * a + ((d >> 16) & 0xFF) * inv);
-            const unsigned g8 = Div255(m_G * a + ((d >> 8) & 0xFF) * inv);
-            const unsigned b8 = Div255(m_B * a + (d & 0xFF) * inv);
-            const unsigned a8 = m_bArgb ? a + Div255((d >> 24) * inv) : (d >> 24);
-            *pPixel = (a8 << 24) | (r8 << 16) | (g8 << 8) | b8;
+            if (c >= 1.0f && opaque)
+            {
+                *pPixel = (source & ~keep) | (d & keep);
+                continue;
+            }
+            const auto a = static_cast<unsigned>((c >= 1.0f ? 1.0f : c) * scale + 0.5f);
+            if (a == 0)
+                continue;
+            // Premultiplied "over": source x a + destination x (1 - a), two channels at a time.
+            const uint32_t blended = Scale4(source, a) + Scale4(d, 255 - a);
+            *pPixel = (blended & ~keep) | (d & keep);
         }
     }
-    std::fill(pColumn + low, pColumn + high, 0.0f);
-}
-
-void CCurveSpanRenderer::ComposeAll()
-{
-    for (int slot = 0; slot < m_Slots; ++slot)
-        if (m_SlotColumn[static_cast<size_t>(slot)] != INT_MIN)
-            Compose(slot);
+    std::fill(pColumn + from, pColumn + to, 0.0f);
 }
 
 void CCurveSpanRenderer::End()
@@ -635,13 +753,20 @@ void CCurveSpanRenderer::End()
             BarSpan(m_BarU0, m_BarU1, m_BarLow, m_BarHigh);
         m_bHaveBars = false;
     }
-    else
+    else if (m_Kind == kLines)
     {
         FlushColumn();
-        if (m_Kind == kFill && m_bHaveVertex && !m_bHaveExtension)
-            AddEdge(m_Vertex, SPoint{m_Vertex.u, m_Base});
+        if (m_bHaveDirection && m_DirV != 0)
+        {
+            const SPoint left{m_Vertex.u + m_NormalU, m_Vertex.v + m_NormalV};
+            const SPoint right{m_Vertex.u - m_NormalU, m_Vertex.v - m_NormalV};
+            OutlineEdge(left, right, m_DirV > 0 ? kUpper : kLower);
+        }
+        LineColumns();
     }
-    ComposeAll();
+    else if (m_bHard)
+        HardColumns(m_U0, m_U1);
+    ComposeColumn();
     m_bActive = false;
     cairo_surface_unmap_image(m_pTarget, m_pImage);
     cairo_surface_mark_dirty(m_pTarget);

@@ -12,8 +12,11 @@
 // the caller draws its path instead.
 //
 // Geometry (user space; points come in increasing x):
-// - lines: a stroke of the line width, butt ends; each segment is a band of the width around
-//   its centre line, cut at the columns (or, for steep segments, the rows) of its end points;
+// - lines: a stroke of the line width with butt ends and miter joins (bevels beyond the miter
+//   limit). Its cross-section at any x is one interval, bounded above and below by the stroke's
+//   outline (the sides of the segments, their ends and the outer sides of the joins): the outline
+//   is sampled at fixed steps of each pixel column (at the column centres without antialiasing),
+//   and each column's coverage is the exact area between the sampled bounds;
 // - bars: a vertical stroke per bar from the base to the value;
 // - fills: the area between the line and the base, closed at the last point.
 // Several samples of a line inside one device column are reduced to the first, lowest, highest and
@@ -71,22 +74,34 @@ private:
     {
         int u0, u1, v0, v1;
     };
+    // Which bound of the stroke's cross-section an outline edge may give.
+    enum ESide
+    {
+        kUpper = 1,
+        kLower = 2,
+    };
 
     SPoint ToDevice(double x, double y) const;
+    // Lines
     void AddReduced(const SPoint& point);
     void FlushColumn();
-    void EmitVertex(const SPoint& point);
-    void LineSegment(const SPoint& p, const SPoint& q);
-    void FillSegment(const SPoint& p, const SPoint& q, double base0, double base1);
+    void LineVertex(const SPoint& point);
+    void OutlineEdge(SPoint a, SPoint b, int sides);
+    void LineColumns();
+    // Fills
+    void FillVertex(const SPoint& point);
+    void FillPiece(const SPoint& p, const SPoint& q, double base0, double base1);
+    // Bars
     void BarSpan(double u0, double u1, double vLow, double vHigh);
-    // A closed polygon, turned to the common orientation.
-    void AddPolygon(const SPoint* points, int count);
-    // One edge into the running-sum coverage of the columns it crosses.
-    void AddEdge(SPoint p0, SPoint p1);
-    int SlotOf(int column) const;
-    float* ColumnOf(int column);
-    void Compose(int slot);
-    void ComposeAll();
+    // The column in work: coverage as differences down the column
+    void SelectColumn(int column);
+    void AccumulateEdge(double du, double va, double vb, double weight);
+    void AddRowPair(double v, double mean, float weight);
+    void HardColumns(int firstColumn, int endColumn);
+    void AddRows(int column, int r0, int r1);
+    void ComposeColumn();
+    // Composes rows [from, to) of the column from the coverage in m_Acc, which it clears.
+    void Blend(int column, int from, int to);
 
     // Target
     cairo_t* m_pCairo = nullptr;
@@ -100,7 +115,6 @@ private:
     double m_Su = 1, m_Ou = 0, m_Sv = 1, m_Ov = 0;
     std::vector<SClipRect> m_Clip;
     int m_U0 = 0, m_U1 = 0, m_V0 = 0, m_V1 = 0; // bounds of the clip
-    double m_VLow = 0, m_VHigh = 0;             // the minor range worth computing
 
     // Drawing
     EKind m_Kind = kLines;
@@ -112,31 +126,36 @@ private:
     double m_Base = 0;
     bool m_bCloseMarked = false;
     bool m_bHaveExtension = false;
-    // The direction of the last segment of a line, for its join with the next
-    bool m_bHaveDirection = false;
-    double m_DirU = 0, m_DirV = 0;
 
-    // Column reduction
+    // Column reduction of lines
     bool m_bHaveColumn = false;
     int m_Column = 0;
     SPoint m_First, m_Min, m_Max, m_Last;
     int m_nInColumn = 0;
     int m_MinIndex = 0, m_MaxIndex = 0;
-    // The last vertex handed to the segments
+    // The last vertex of the line or fill
     bool m_bHaveVertex = false;
     SPoint m_Vertex;
+    // The last segment of a line: its direction and left normal (half the width long)
+    bool m_bHaveDirection = false;
+    double m_DirU = 0, m_DirV = 0, m_NormalU = 0, m_NormalV = 0;
+    // The stroke's leftmost and rightmost corners
+    SPoint m_StrokeStart, m_StrokeEnd;
+    // The bounds of the stroke's cross-section at the sampling places m_QU0 + k / m_Steps
+    int m_Steps = 1;
+    double m_QU0 = 0;
+    std::vector<double> m_Upper;
+    std::vector<double> m_Lower;
     // Bars of the current column
     bool m_bHaveBars = false;
     int m_BarColumn = 0;
     double m_BarU0 = 0, m_BarU1 = 0, m_BarLow = 0, m_BarHigh = 0;
 
-    // Coverage of the columns in work: a ring of columns, each with its dirty rows
-    int m_Slots = 0;
+    // The column in work and its dirty rows
+    std::vector<float> m_Acc;
+    int m_AccColumn = 0;
+    int m_AccLow = 0, m_AccHigh = 0;
     int m_Rows = 0;
-    std::vector<float> m_Coverage;
-    std::vector<int> m_SlotColumn;
-    std::vector<int> m_DirtyLow;
-    std::vector<int> m_DirtyHigh;
     bool m_bActive = false;
 };
 
