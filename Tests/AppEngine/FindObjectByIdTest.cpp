@@ -158,9 +158,9 @@ TEST(FormatDoubleTextTest, FixedOrGeneralNotationWithTwentyDigits)
 
 TEST(FormatDoubleTextTest, ACommaDecimalGlobalLocaleChangesNothing)
 {
+    // Another test of the program may have built it first (the same folder): its LOCPATH serves.
     static TestSupport::CBuiltLocale built("de_DE", "UTF-8", "de_DE.UTF-8");
-    if (!built.UseLocPath())
-        GTEST_SKIP() << "no comma-decimal locale";
+    built.UseLocPath();
     std::locale comma;
     try
     {
