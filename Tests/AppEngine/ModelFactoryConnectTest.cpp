@@ -241,6 +241,7 @@ TEST_F(ModelFactoryConnect, TheLookupNamesTheMissingIdOrTheKindItWanted)
     CPlainObject plain;
     ASSERT_TRUE(registry.Add("plain", &plain, false));
     const std::vector<std::pair<std::function<bool(const char*)>, std::string>> kinds = {
+        {[&](const char* p) { return FindTypedObject<DO::IConstParamInfo>(registry, p, true); }, "parameter info"},
         {[&](const char* p) { return FindTypedObject<DO::IConstCaptureParam>(registry, p, true); }, "read only parameter"},
         {[&](const char* p) { return FindTypedObject<DO::ICaptureParam>(registry, p, true); }, "parameter"},
         {[&](const char* p) { return FindTypedObject<DO::IConstCaptureCurve>(registry, p, true); }, "read only curve"},

@@ -189,6 +189,23 @@ TEST_F(LightWidgetTest, RemovingChildren)
     EXPECT_EQ(1, deletions);
 }
 
+TEST_F(LightWidgetTest, DeletionIsAnnouncedOnceWhileTheEventsStillExist)
+{
+    auto* pWidget = new CTestLightWidget();
+    parent.AddChild(pWidget, true, nullptr);
+    int announced = 0;
+    TestSupport::CFunctionCommand onDeleted(
+        [&]
+        {
+            ++announced;
+            // The widget's own events are still there to be left.
+            pWidget->GetMouseMoveEvent().RemoveAllListeners(nullptr);
+        });
+    pWidget->GetDeletedEvent().AddListener(&onDeleted);
+    parent.RemoveAllChildren();
+    EXPECT_EQ(announced, 1);
+}
+
 TEST_F(LightWidgetTest, BringToFrontKeepsTheOwnedFlag)
 {
     root.BringToFront();

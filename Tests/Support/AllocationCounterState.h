@@ -19,6 +19,8 @@ inline std::atomic<std::size_t> g_nLargestAllocation{0};
 inline thread_local bool t_bCountingThisThread = false;
 // Set while operator new allocates, so that its malloc is not counted twice.
 inline thread_local bool t_bInCountedNew = false;
+// While set, operator new of the calling thread fails (throws std::bad_alloc).
+inline thread_local bool t_bFailAllocations = false;
 
 inline void NoteAllocationSize(std::size_t size)
 {
@@ -30,6 +32,8 @@ inline void NoteAllocationSize(std::size_t size)
 
 inline void* CountedAllocation(std::size_t size)
 {
+    if (t_bFailAllocations)
+        throw std::bad_alloc();
     if (t_bCountingThisThread || g_bCounting.load(std::memory_order_relaxed))
     {
         ++g_nAllocations;

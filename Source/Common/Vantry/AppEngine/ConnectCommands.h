@@ -10,6 +10,7 @@
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
 #include "Vantry/DataModel/Objects/IAction.h"
 #include "Vantry/DataModel/Objects/ICollection.h"
+#include "Vantry/DataModel/Objects/IConstParamInfo.h"
 #include "Vantry/Runtime/IDynamicObject.h"
 
 #include <functional>
@@ -29,6 +30,7 @@ struct TEndpointKind;
         static constexpr const char* kWord = Word;                                                                     \
     }
 
+VANTRY_ENDPOINT_KIND(DataModel::Objects::IConstParamInfo, "parameter info");
 VANTRY_ENDPOINT_KIND(DataModel::Objects::IConstCaptureParam, "read only parameter");
 VANTRY_ENDPOINT_KIND(DataModel::Objects::ICaptureParam, "parameter");
 VANTRY_ENDPOINT_KIND(DataModel::Objects::IConstCaptureCurve, "read only curve");

@@ -5,13 +5,18 @@
 
 namespace Vantry::CoreUtilities {
 
-void FormatDoubleText(double value, Core::CCharString& out)
+void FormatDoubleText(double value, Core::CCharString& out, bool fixed, bool shrink)
 {
     std::ostringstream stream;
     stream.imbue(std::locale::classic());
     stream.precision(20);
+    if (fixed)
+        stream.setf(std::ios_base::fixed, std::ios_base::floatfield);
     stream << value;
-    out = stream.str().c_str();
+    if (stream.fail())
+        return;
+    const std::string text = stream.str();
+    out.AssignCString(text.c_str(), shrink);
 }
 
 } // namespace Vantry::CoreUtilities

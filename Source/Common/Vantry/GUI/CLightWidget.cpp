@@ -91,6 +91,7 @@ CLightWidget::CLightWidget()
 
 CLightWidget::~CLightWidget()
 {
+    m_DeletedEvent.Notify();
     RemoveAllChildren();
     delete m_pCursor;
     m_pCursor = nullptr;

@@ -235,6 +235,9 @@ public:
     Core::IEventProvider& GetSizeEvent() const override { return m_SizeChangedEvent; }
     virtual IKeyboardTarget& GetKeyboardListener() { return m_DefaultKeyboardListener; }
     virtual IMouseTarget& GetMouseListener() { return m_DefaultMouseListener; }
+    // Raised once, at the start of the destructor, while the widget's events still exist:
+    // whoever keeps a raw pointer to the widget lets go of it there.
+    virtual Core::IEventProvider& GetDeletedEvent() const { return m_DeletedEvent; }
 
     // Raises the parent's listeners for the rectangle (own coordinates) and, with notifyOwn,
     // the widget's own redraw and invalidated events.
@@ -287,6 +290,7 @@ private:
     mutable Core::CEventProvider m_OpacityChangedEvent;
     mutable Core::CEventProvider m_AbsolutePositionChangedEvent;
     mutable Core::CEventProvider m_ShownChangedEvent;
+    mutable Core::CEventProvider m_DeletedEvent;
     mutable Core::TArgEventProvider<const Core::C2DPoint&> m_MouseHoverEvent;
     mutable Core::TArgEventProvider<const Core::C2DPoint&> m_MouseMoveEvent;
     mutable Core::TArgEventProvider<const IMouseEvent&> m_MouseButtonEvent;
