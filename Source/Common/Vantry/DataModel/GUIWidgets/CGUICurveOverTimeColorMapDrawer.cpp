@@ -238,6 +238,7 @@ void CGUICurveOverTimeColorMapDrawer::Advance(bool vertical)
     const int timeSteps = vertical ? m_GridSize.GetHeight() : m_GridSize.GetWidth();
     const int samples = std::min(vertical ? m_GridSize.GetWidth() : m_GridSize.GetHeight(),
                                  static_cast<int>(m_History.size()));
+    m_LastWrittenCount = 0;
     if (m_Position < 0)
         m_Position = 0;
     const std::int64_t old = m_Position;
@@ -267,7 +268,6 @@ void CGUICurveOverTimeColorMapDrawer::Advance(bool vertical)
     // first of the last ring falls on the newest step's place.
     const std::int64_t m = end - old;
     const std::int64_t first = std::max<std::int64_t>(1, m - timeSteps);
-    m_LastWrittenCount = 0;
     if (m <= timeSteps)
     {
         WriteStep(vertical, endIndex, samples,

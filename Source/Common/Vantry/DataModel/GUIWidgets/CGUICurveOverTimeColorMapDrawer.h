@@ -89,7 +89,7 @@ public:
     int GetSnapshotIndex() const { return m_CurrentSnapshot; }
     // One pair per sample: its value in snapshot 0 and in snapshot 1.
     const std::vector<std::array<double, 2>>& GetHistory() const { return m_History; }
-    // The time steps the last advancing tick wrote.
+    // The time steps the last tick wrote.
     int GetLastWrittenCount() const { return m_LastWrittenCount; }
 
 private:
