@@ -43,7 +43,7 @@ struct SColorScale
     SCanvas canvas;
 };
 
-int GreyOf(uint32_t pixel)
+int ColorScaleGrey(uint32_t pixel)
 {
     EXPECT_EQ(ColorMapsTest::RedOf(pixel), ColorMapsTest::BlueOf(pixel));
     return ColorMapsTest::GreenOf(pixel);
@@ -55,7 +55,7 @@ TEST(ColorScaleTest, LinearAndLogarithmicGradients)
     linear.Draw();
     EXPECT_EQ(linear.StripPixel(0), 0xFF000000u);
     EXPECT_EQ(linear.StripPixel(100), 0xFFFFFFFFu);
-    EXPECT_NEAR(GreyOf(linear.StripPixel(50)), 127, 1);
+    EXPECT_NEAR(ColorScaleGrey(linear.StripPixel(50)), 127, 1);
     // One strip pixel per widget pixel: drawn as computed.
     EXPECT_EQ(linear.canvas.Pixel(0, 2), 0xFF000000u);
     EXPECT_EQ(linear.canvas.Pixel(50, 2), linear.StripPixel(50));
@@ -67,9 +67,9 @@ TEST(ColorScaleTest, LinearAndLogarithmicGradients)
     logarithmic.Draw();
     EXPECT_EQ(logarithmic.StripPixel(0), 0xFF000000u);
     EXPECT_EQ(logarithmic.StripPixel(100), 0xFFFFFFFFu);
-    EXPECT_NEAR(GreyOf(logarithmic.StripPixel(50)), 255 * 9 / 99, 1);
+    EXPECT_NEAR(ColorScaleGrey(logarithmic.StripPixel(50)), 255 * 9 / 99, 1);
     for (int i = 1; i < 100; ++i)
-        EXPECT_LT(GreyOf(logarithmic.StripPixel(i)), GreyOf(linear.StripPixel(i))) << i;
+        EXPECT_LT(ColorScaleGrey(logarithmic.StripPixel(i)), ColorScaleGrey(linear.StripPixel(i))) << i;
 }
 
 TEST(ColorScaleTest, StepsGiveOneStripPixelEachStretchedOverTheWidget)
@@ -81,7 +81,7 @@ TEST(ColorScaleTest, StepsGiveOneStripPixelEachStretchedOverTheWidget)
     scale.Graphics().Draw(recorder);
     const int greys[] = {0, 63, 127, 191, 255};
     for (int i = 0; i < 5; ++i)
-        EXPECT_NEAR(GreyOf(scale.StripPixel(i)), greys[i], 1) << i;
+        EXPECT_NEAR(ColorScaleGrey(scale.StripPixel(i)), greys[i], 1) << i;
     EXPECT_EQ(recorder.CallsStartingWith("Scale"), std::vector<std::string>{"Scale 20 10"});
     EXPECT_EQ(recorder.CallsStartingWith("Rectangle"), std::vector<std::string>{"Rectangle 0 0 5 1"});
     EXPECT_EQ(recorder.Count("Source.SetBitmap 0 0 "), 1);
@@ -145,8 +145,8 @@ TEST(ColorScaleTest, OpacityIsTheStripsAlphaSaturated)
         scale.Draw();
         const uint32_t pixel = scale.StripPixel(0);
         EXPECT_EQ(ColorMapsTest::AlphaOf(pixel), row.alpha);
-        EXPECT_EQ(GreyOf(pixel), row.alpha);
-        EXPECT_NEAR(GreyOf(scale.canvas.Pixel(0, 0)), row.alpha, 1);
+        EXPECT_EQ(ColorScaleGrey(pixel), row.alpha);
+        EXPECT_NEAR(ColorScaleGrey(scale.canvas.Pixel(0, 0)), row.alpha, 1);
         EXPECT_EQ(ColorMapsTest::AlphaOf(scale.canvas.Pixel(0, 0)), 255);
     }
 }

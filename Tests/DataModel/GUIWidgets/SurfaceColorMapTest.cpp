@@ -45,7 +45,7 @@ struct SSurfaceMap
     GraphicsTest::RecordingDrawSurface recorder;
 };
 
-Graphics::HsvRange BlackToWhite()
+Graphics::HsvRange SurfaceMapBlackToWhite()
 {
     return Graphics::HsvRange();
 }
@@ -64,7 +64,7 @@ TEST(SurfaceColorMapTest, StepsGiveTheGridWhateverTheSize)
         // Column c is x = c / 3, row r from the bottom is y = r / 2.
         for (int c = 0; c < 4; ++c)
             for (int r = 0; r < 3; ++r)
-                EXPECT_EQ(map.Grid(c, 2 - r), ColorMapsTest::OpaqueColorAt(BlackToWhite(), 0.75 * c / 3 + 0.25 * r / 2))
+                EXPECT_EQ(map.Grid(c, 2 - r), ColorMapsTest::OpaqueColorAt(SurfaceMapBlackToWhite(), 0.75 * c / 3 + 0.25 * r / 2))
                     << c << ", " << r;
         EXPECT_EQ(map.recorder.CallsStartingWith("Rectangle"), std::vector<std::string>{"Rectangle 0 0 4 3"});
         EXPECT_EQ(map.recorder.CallsStartingWith("SetAntialias"), std::vector<std::string>{"SetAntialias 4"});

@@ -16,7 +16,7 @@ CGUICurveOverTimeColorMap::CGUICurveOverTimeColorMap(System::ITimerProvider* pRe
 CGUICurveOverTimeColorMap::~CGUICurveOverTimeColorMap()
 {
     DisconnectGraphics();
-    if (m_pRefreshTimer != nullptr)
+    if (m_pRefreshTimer != nullptr && m_pTickCommand != nullptr)
         m_pRefreshTimer->RemoveTimer(m_pTickCommand, true);
     else
         delete m_pTickCommand;
@@ -27,7 +27,7 @@ void CGUICurveOverTimeColorMap::SetTickPeriod(int periodMs)
     if (periodMs == m_TickPeriodMs)
         return;
     m_TickPeriodMs = periodMs;
-    if (m_pRefreshTimer != nullptr)
+    if (m_pRefreshTimer != nullptr && m_pTickCommand != nullptr)
         m_pRefreshTimer->RemoveTimer(m_pTickCommand, true);
     else
         delete m_pTickCommand;
