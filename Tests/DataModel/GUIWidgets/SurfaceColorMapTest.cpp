@@ -70,6 +70,10 @@ TEST(SurfaceColorMapTest, StepsGiveTheGridWhateverTheSize)
         EXPECT_EQ(map.recorder.CallsStartingWith("SetAntialias"), std::vector<std::string>{"SetAntialias 4"});
         EXPECT_EQ(map.recorder.Count("Paint"), 1);
         EXPECT_GE(map.Drawer().GetBitmap().GetSize().GetWidth(), size.GetWidth());
+        // Stretched, the corners show the grid's corners: the edges do not fade into the rest of
+        // the bitmap.
+        EXPECT_EQ(map.image.Pixel(0, 0), map.Grid(0, 0));
+        EXPECT_EQ(map.image.Pixel(size.GetWidth() - 1, size.GetHeight() - 1), map.Grid(3, 2));
     }
 }
 
