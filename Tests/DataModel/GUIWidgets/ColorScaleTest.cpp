@@ -164,6 +164,25 @@ TEST(ColorScaleTest, WithoutADescriptionNothingIsDrawn)
     EXPECT_TRUE(widget.GetColorScaleGraphics().HitTest(Core::C2DPoint(0, 0)));
 }
 
+// One step computes no pixel and stretches the strip's first; a strip never grown has none, and
+// drawing a bitmap without pixels would paint with whatever source the surface had.
+TEST(ColorScaleTest, OneStepOnAStripNeverGrownPaintsNothing)
+{
+    SColorScale scale(20, 5);
+    scale.widget.GetConfig().SetStepsCount(1);
+    ColorMapsTest::SCairoImage image(20, 5);
+    GraphicsTest::RecordingDrawSurface recorder(*image.surface);
+    scale.Graphics().Draw(recorder);
+    EXPECT_EQ(recorder.Count("Paint"), 0);
+    EXPECT_EQ(image.Pixel(10, 2), 0u);
+    // Once grown, its first pixel is stretched over the widget.
+    scale.widget.GetConfig().SetStepsCount(3);
+    scale.Graphics().Draw(recorder);
+    scale.widget.GetConfig().SetStepsCount(1);
+    scale.Graphics().Draw(recorder);
+    EXPECT_EQ(image.Pixel(19, 2), 0xFF000000u);
+}
+
 TEST(ColorScaleTest, ColoursRedrawAlwaysOrientationAndConfigurationOnAChange)
 {
     SColorScale scale(30, 6);
