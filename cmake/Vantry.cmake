@@ -170,6 +170,8 @@ function(vantry_add_scenes)
   add_executable(snapshot ${tool})
   target_link_libraries(snapshot PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,VantryTestScenes>")
   vantry_link_all(snapshot)
+  # The tests' font set-up (Tests/Support/fonts.conf), so that it draws what the picture tests compare.
+  target_compile_definitions(snapshot PRIVATE VANTRY_TESTS_DIR="${PROJECT_SOURCE_DIR}/Tests")
   set_target_properties(snapshot PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 

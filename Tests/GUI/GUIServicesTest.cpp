@@ -487,7 +487,7 @@ TEST_F(MessageBoxTest, ResultRules)
     EXPECT_EQ(ShowMessageBoxWithButtons(bad), 0) << "unscripted: AppKit's default, its first button";
     const auto records = AppKitTestModalRecords();
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_TRUE(records[2].buttons.empty());
+    EXPECT_EQ(records[2].buttons, std::vector<std::string>{"OK"}) << "AppKit shows OK on an alert given no button";
     EXPECT_EQ(records[2].messageText, "");
     EXPECT_EQ(records[2].informativeText, "");
 }

@@ -38,11 +38,14 @@ public:
     bool OnOpen(const IWindowCreateEvent& event) override
     {
         openRect = event.GetRect();
+        if (whileOpening)
+            whileOpening();
         return openAnswer;
     }
     void OnClose(const IEvent&) override { ++closes; }
 
     bool openAnswer = true;
+    std::function<void()> whileOpening;
     Core::C2DRectangle openRect;
     int closes = 0;
 };
@@ -264,6 +267,19 @@ TEST_F(WindowTest, StateStoredBeforeCreationIsApplied)
     window.Close();
     EXPECT_EQ(window.GetPosition(), C2DPoint(100, 50)) << "the state survives closing";
     EXPECT_STREQ(window.GetTitle(), "Settings");
+}
+
+TEST_F(WindowTest, TheTitleSetBeforeOpeningIsReadInTheOpenEvent)
+{
+    CTestWindow window;
+    window.SetTitle("Spectra");
+    std::string seen = "(not opened)";
+    window.events.whileOpening = [&] { seen = window.GetTitle(); };
+    ASSERT_TRUE(window.Create(static_cast<NSWindow*>(nullptr)));
+    EXPECT_EQ(seen, "Spectra");
+    EXPECT_STREQ(window.GetTitle(), "Spectra");
+    EXPECT_STREQ(Msg<const char*>(Msg<id>(window.Native(), "title"), "UTF8String"), "Spectra");
+    window.Close();
 }
 
 TEST_F(WindowTest, TitlesAndPlacesFromOutsideAreAppliedAsTheyStand)

@@ -129,7 +129,7 @@ TEST_F(DrawableTest, BitmapDrawersClipAndPlaceTheSource)
 {
     auto pSource = NewFilledBitmap(8, 8, kRed);
     DrawBitmapPart(m_Surface, *pSource, C2DPoint(1, 2), C2DPoint(10, 20), C2DSize(3, 4));
-    EXPECT_EQ(m_Surface.calls, (std::vector<std::string>{"SaveState", "Translate 10 20", "Source.SetBitmap 1 2 0 4",
+    EXPECT_EQ(m_Surface.calls, (std::vector<std::string>{"SaveState", "Translate 10 20", "Source.SetBitmapPart 1 2 3 4 3 4",
                                                           "Clear", "Rectangle 0 0 3 4", "ClipWithPath", "Paint",
                                                           "RestoreState"}));
     m_Surface.calls.clear();

@@ -184,7 +184,7 @@ TEST_F(CatalogDrawTest, DrawFrameKeepsFractionalOffsetsWithoutTheElementAlpha)
     CImageCatalog catalog(1);
     catalog.SetAlphaImage(0, *pImage, nullptr, 10);
     catalog.DrawFrame(0, m_Surface, DrawRect{{0, 33.5}, {10, 20}}, DrawXY{2, 3}, 1.0);
-    EXPECT_EQ(m_Surface.calls, (std::vector<std::string>{"SaveState", "Translate 2 3", "Source.SetBitmap 0 33.5 0 4",
+    EXPECT_EQ(m_Surface.calls, (std::vector<std::string>{"SaveState", "Translate 2 3", "Source.SetBitmapPart 0 33.5 10 20 3 4",
                                                          "Clear", "Rectangle 0 0 10 20", "ClipWithPath",
                                                          "PaintWithAlpha 1", "RestoreState"}));
 }

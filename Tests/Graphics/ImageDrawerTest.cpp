@@ -85,11 +85,12 @@ TEST_F(DrawerTest, FilmStripFrameOffsets)
         const char* source;
         C2DSize frameSize;
     };
-    for (const SCase& c : {SCase{true, 4, {40, 400}, 3, "Source.SetBitmap 0 300 0 4", {40, 100}},
-                           SCase{true, 3, {10, 100}, 1, "Source.SetBitmap 0 33.3333 0 4", {10, 33}},
-                           SCase{false, 4, {400, 40}, 2, "Source.SetBitmap 200 0 0 4", {100, 40}},
-                           SCase{true, 0, {10, 50}, 0, "Source.SetBitmap 0 0 0 4", {10, 50}},
-                           SCase{true, -3, {10, 50}, 1, "Source.SetBitmap 0 50 0 4", {10, 50}}})
+    // The frame alone is the source, its edges padded; a frame past the picture draws nothing.
+    for (const SCase& c : {SCase{true, 4, {40, 400}, 3, "Source.SetBitmapPart 0 300 40 100 3 4", {40, 100}},
+                           SCase{true, 3, {10, 100}, 1, "Source.SetBitmapPart 0 33.3333 10 33 3 4", {10, 33}},
+                           SCase{false, 4, {400, 40}, 2, "Source.SetBitmapPart 200 0 100 40 3 4", {100, 40}},
+                           SCase{true, 0, {10, 50}, 0, "Source.SetBitmapPart 0 0 10 50 3 4", {10, 50}},
+                           SCase{true, -3, {10, 50}, 1, "", {10, 50}}})
     {
         auto pStrip = NewFilledBitmap(c.picture.GetWidth(), c.picture.GetHeight(), kRed);
         CMultiFilmStripDrawer drawer;
@@ -103,6 +104,12 @@ TEST_F(DrawerTest, FilmStripFrameOffsets)
         m_Surface.calls.clear();
         drawer.Draw(m_Surface);
         const std::vector<std::string> sources = m_Surface.CallsStartingWith("Source.SetBitmap");
+        if (*c.source == '\0')
+        {
+            EXPECT_TRUE(sources.empty());
+            drawer.HitTest(C2DPoint(0, 0));
+            continue;
+        }
         ASSERT_EQ(sources.size(), 1u);
         EXPECT_EQ(sources[0], c.source);
         EXPECT_EQ(m_Surface.CallsStartingWith("Rectangle"),

@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using ImageScenesTest = AppKitTestBase;
 
 } // namespace
 
+// At scale 1 and 2 (references named <scene>@2x): at scale 2 no part blends in the pixels
+// around it and stretched pictures are made at the screen's resolution.
 TEST_F(ImageScenesTest, ScenesMatchTheirReferences)
 {
     int seen = 0;
@@ -20,12 +24,17 @@ TEST_F(ImageScenesTest, ScenesMatchTheirReferences)
     {
         if (scene.name.rfind("image-", 0) != 0)
             continue;
-        SCOPED_TRACE(scene.name);
         ++seen;
-        NSWindow* window = scene.build({});
-        ASSERT_NE(window, nullptr);
-        EXPECT_TRUE(PictureCompare::MatchesReference(window, "Graphics", scene.name, {2, 0}));
-        AppKitTest::Msg(window, "close");
+        for (int scale : {1, 2})
+        {
+            SCOPED_TRACE(scene.name + " at scale " + std::to_string(scale));
+            ASSERT_TRUE(NSScreenTestSetScreen(1920, 1080, scale));
+            NSWindow* window = scene.build({});
+            ASSERT_NE(window, nullptr);
+            EXPECT_TRUE(PictureCompare::MatchesReference(window, "Graphics", scene.name + (scale == 2 ? "@2x" : ""),
+                                                         {2, 0}));
+            AppKitTest::Msg(window, "close");
+        }
     }
     EXPECT_EQ(seen, 5);
 }

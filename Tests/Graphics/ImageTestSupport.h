@@ -48,7 +48,7 @@ inline std::vector<SDrawnPiece> DrawnPieces(const RecordingDrawSurface& surface)
         words >> name;
         if (name == "Translate")
             words >> current.dx >> current.dy;
-        else if (name == "Source.SetBitmap")
+        else if (name == "Source.SetBitmap" || name == "Source.SetBitmapPart")
             words >> current.sx >> current.sy;
         else if (name == "Rectangle")
         {

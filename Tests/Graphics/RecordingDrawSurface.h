@@ -184,6 +184,11 @@ private:
         {
             m_Owner.Record((m_Name + ".SetBitmap").c_str(), x, y, extend, filter), m_Target.SetBitmap(p, x, y, extend, filter);
         }
+        void SetBitmapPart(IBitmap* p, double x, double y, double w, double h, int extend, int filter) override
+        {
+            m_Owner.Record((m_Name + ".SetBitmapPart").c_str(), x, y, w, h, extend, filter);
+            m_Target.SetBitmapPart(p, x, y, w, h, extend, filter);
+        }
 
     private:
         RecordingDrawSurface& m_Owner;

@@ -136,7 +136,7 @@ void DrawLabel(IDrawSurface& surface, CTextDrawer& drawer, int x, int y)
 
 TEST(ReferencePictureTest, TextDrawers)
 {
-    constexpr int kPictureWidth = 160;
+    constexpr int kPictureWidth = 180;
     constexpr int kPictureHeight = 150;
     CFontDescription description;
     description.SetFace("DejaVu Sans");
@@ -161,7 +161,8 @@ TEST(ReferencePictureTest, TextDrawers)
             drawer.SetBackgroundColor(RGBColor{220, 230, 255});
             drawer.SetTextColor(RGBColor{0, 0, 128});
             drawer.SetFitMode(mode);
-            DrawLabel(*pSurface, drawer, 2, y);
+            // Room on the left for the text the first row lets overflow its centred box.
+            DrawLabel(*pSurface, drawer, 20, y);
             y += 20;
         }
 
@@ -183,7 +184,7 @@ TEST(ReferencePictureTest, TextDrawers)
         options = upward.GetTextOptions();
         options.escapement = 90.0;
         upward.SetTextOptions(options);
-        DrawLabel(*pSurface, upward, 90, 2);
+        DrawLabel(*pSurface, upward, 110, 2);
 
         CTextDrawer upwardBottom(&value);
         upwardBottom.SetFont(font);
@@ -193,7 +194,7 @@ TEST(ReferencePictureTest, TextDrawers)
         options.horizontalAlignment = TextOptions::kAlignStart;
         options.verticalAlignment = TextOptions::kAlignEnd;
         upwardBottom.SetTextOptions(options);
-        DrawLabel(*pSurface, upwardBottom, 120, 2);
+        DrawLabel(*pSurface, upwardBottom, 140, 2);
     }
     cairo_surface_t* pPicture =
         cairo_image_surface_create_for_data(static_cast<unsigned char*>(bitmap.GetPixels()), CAIRO_FORMAT_ARGB32,

@@ -133,6 +133,42 @@ TEST_F(ModalTest, OnlyModalPanelModePerformsRunDuringTheSession)
     Msg(target, "release");
 }
 
+// During a modal window's session, mouse and key events of other windows are dropped.
+TEST_F(ModalTest, EventsOfOtherWindowsAreDroppedDuringTheModalSession)
+{
+    Probe modalProbe, otherProbe;
+    modalProbe.acceptsFirstMouse = otherProbe.acceptsFirstMouse = true;
+    id modalView = NewView(CGRectMake(0, 0, 200, 100), &modalProbe);
+    Msg(Msg<id>(window, "contentView"), "addSubview:", modalView);
+    Msg(modalView, "release");
+    id other = NewWindow(CGRectMake(300, 0, 100, 100));
+    id otherView = NewView(CGRectMake(0, 0, 100, 100), &otherProbe);
+    Msg(Msg<id>(other, "contentView"), "addSubview:", otherView);
+    Msg(otherView, "release");
+    AppKitTestScriptAction(AppKitModalKind::Window, [&] {
+        for (id target : {other, window})
+        {
+            auto* w = reinterpret_cast<NSWindow*>(target);
+            NSEventTestInjectMouse(w, NSEventTypeLeftMouseDown, CGPointMake(5, 5), 1, 0);
+            NSEventTestInjectMouse(w, NSEventTypeLeftMouseUp, CGPointMake(5, 5), 1, 0);
+            NSEventTestInjectScroll(w, CGPointMake(5, 5), 0, 1, false);
+        }
+        Msg(App(), "stopModal");
+    });
+    Msg(App(), "runModalForWindow:", window);
+    EXPECT_TRUE(otherProbe.events.empty());
+    EXPECT_EQ(modalProbe.events.size(), 3u);
+    EXPECT_TRUE(Msg<BOOL>(window, "isKeyWindow"));
+    // After the session the other window takes clicks again.
+    NSEventTestInjectMouse(reinterpret_cast<NSWindow*>(other), NSEventTypeLeftMouseDown, CGPointMake(5, 5), 1, 0);
+    NSEventTestInjectMouse(reinterpret_cast<NSWindow*>(other), NSEventTypeLeftMouseUp, CGPointMake(5, 5), 1, 0);
+    EXPECT_EQ(otherProbe.events.size(), 2u);
+    NSEventTestReset();
+    Msg(modalView, "removeFromSuperview");
+    Msg(otherView, "removeFromSuperview");
+    Msg(other, "close");
+}
+
 TEST_F(ModalTest, SessionWithoutStopIsAbandoned)
 {
     bool ran = false;
@@ -261,6 +297,43 @@ TEST_F(ModalTest, PerformOnMainThreadKeepsReceiverAndArgumentUntilItRuns)
     EXPECT_TRUE(log.empty());
     CFRunLoopTestRunUntilIdle(static_cast<CFStringRef>(static_cast<const void*>(NSModalPanelRunLoopMode)));
     EXPECT_EQ(log, (Log{"ping arg"})); // the common modes include the modal-panel mode
+}
+
+} // namespace
+
+namespace {
+
+// An alert given no button shows and records "OK"; texts of 10,000 characters are wrapped and
+// cut within the panel, whose height is bounded.
+TEST_F(ModalTest, AlertsWithoutButtonsOrWithHugeTextsStayWithinTheirPanel)
+{
+    id alert = Msg<id>(Msg<id>(ClassObject("NSAlert"), "alloc"), "init");
+    std::string huge(10000, 'W');
+    for (size_t i = 7; i < huge.size(); i += 13)
+        huge[i] = ' ';
+    id message = String(huge.c_str());
+    id empty = String("");
+    Msg(alert, "setMessageText:", message);
+    Msg(alert, "setInformativeText:", message);
+    CFRelease(message);
+    EXPECT_EQ(Msg<NSInteger>(alert, "runModal"), NSAlertFirstButtonReturn);
+    ASSERT_EQ(AppKitTestModalRecords().size(), 1u);
+    EXPECT_EQ(AppKitTestModalRecords()[0].buttons, std::vector<std::string>{"OK"});
+    id panel = Msg<id>(alert, "window");
+    const CGRect content = AppKitTest::MsgRect(Msg<id>(panel, "contentView"), "frame");
+    EXPECT_EQ(content.size.width, 420);
+    EXPECT_GT(content.size.height, 150) << "grown for the texts";
+    EXPECT_LE(content.size.height, 600);
+    cairo_surface_t* picture = NSWindowTestCopyContent(reinterpret_cast<NSWindow*>(panel));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(cairo_image_surface_get_height(picture), int(content.size.height));
+    cairo_surface_destroy(picture);
+    Msg(alert, "setMessageText:", empty);
+    Msg(alert, "setInformativeText:", empty);
+    CFRelease(empty);
+    EXPECT_EQ(Msg<NSInteger>(alert, "runModal"), NSAlertFirstButtonReturn);
+    EXPECT_EQ(AppKitTest::MsgRect(Msg<id>(panel, "contentView"), "frame").size.height, 150);
+    Msg(alert, "release");
 }
 
 } // namespace

@@ -134,11 +134,35 @@ TEST_F(NSEventTest, MouseDownMakesTheWindowKeyAndAnAcceptingViewFirstResponder)
     id other = NewWindow(CGRectMake(0, 0, 50, 50));
     Msg(other, "makeKeyWindow");
     inner.acceptsFirstResponder = true;
+    inner.acceptsFirstMouse = true;
     Mouse(innerView, NSEventTypeLeftMouseDown, CGPointMake(5, 5));
     EXPECT_TRUE(Msg<BOOL>(window, "isKeyWindow"));
     EXPECT_EQ(Msg<id>(window, "firstResponder"), innerView);
     Mouse(innerView, NSEventTypeLeftMouseUp, CGPointMake(5, 5));
     Msg(other, "close");
+}
+
+// The click that makes a window key reaches the view under it only when the view accepts first
+// mouse; otherwise that press, its drags and its release are dropped, and the next click arrives.
+TEST_F(NSEventTest, TheFirstClickIntoAWindowThatIsNotKeyNeedsAcceptsFirstMouse)
+{
+    for (bool accepts : {false, true})
+    {
+        SCOPED_TRACE(accepts);
+        id other = NewWindow(CGRectMake(0, 0, 50, 50));
+        Msg(other, "makeKeyWindow");
+        inner.acceptsFirstMouse = accepts;
+        inner.events.clear();
+        Mouse(innerView, NSEventTypeLeftMouseDown, CGPointMake(5, 5));
+        Mouse(innerView, NSEventTypeLeftMouseDragged, CGPointMake(6, 6));
+        Mouse(innerView, NSEventTypeLeftMouseUp, CGPointMake(6, 6));
+        EXPECT_TRUE(Msg<BOOL>(window, "isKeyWindow"));
+        EXPECT_EQ(inner.events.size(), accepts ? 3u : 0u);
+        Mouse(innerView, NSEventTypeLeftMouseDown, CGPointMake(5, 5));
+        Mouse(innerView, NSEventTypeLeftMouseUp, CGPointMake(5, 5));
+        EXPECT_EQ(inner.events.size(), accepts ? 5u : 2u) << "the window is key: every click arrives";
+        Msg(other, "close");
+    }
 }
 
 TEST_F(NSEventTest, PressedButtonsAndMouseLocationFollowThePointer)
@@ -313,6 +337,39 @@ TEST_F(NSTrackingAreaTest, RemovedOrHiddenAreasReportNothing)
     Msg(frontView, "setHidden:", YES);
     Cross(false);
     EXPECT_TRUE(front.events.empty());
+}
+
+// An area active in the key window (or when its view is first responder) tracks only then;
+// always active and active-in-the-application areas track in any window.
+TEST_F(NSTrackingAreaTest, ActivityOptionsDecideWhenAnAreaTracks)
+{
+    struct SCase
+    {
+        NSUInteger activity;
+        bool key;
+        bool firstResponder;
+        bool tracks;
+    };
+    for (const SCase& c : {SCase{NSTrackingActiveInKeyWindow, false, false, false},
+                           SCase{NSTrackingActiveInKeyWindow, true, false, true},
+                           SCase{NSTrackingActiveWhenFirstResponder, true, false, false},
+                           SCase{NSTrackingActiveWhenFirstResponder, false, true, false},
+                           SCase{NSTrackingActiveWhenFirstResponder, true, true, true},
+                           SCase{NSTrackingActiveAlways, false, false, true},
+                           SCase{NSTrackingActiveInActiveApp, false, false, true}})
+    {
+        SCOPED_TRACE(testing::Message() << c.activity << (c.key ? " key" : "") << (c.firstResponder ? " first" : ""));
+        id other = NewWindow(CGRectMake(0, 0, 50, 50));
+        front.acceptsFirstResponder = c.firstResponder;
+        Msg<BOOL>(window, "makeFirstResponder:", c.firstResponder ? frontView : static_cast<id>(nullptr));
+        Msg(c.key ? window : other, "makeKeyWindow");
+        id area = AddArea(NSTrackingMouseEnteredAndExited | c.activity);
+        front.events.clear();
+        Mouse(frontView, NSEventTypeMouseMoved, CGPointMake(150, 50));
+        EXPECT_EQ(Selectors(front), c.tracks ? Strings{"mouseEntered:"} : Strings{});
+        Msg(frontView, "removeTrackingArea:", area);
+        Msg(other, "close");
+    }
 }
 
 TEST_F(NSEventTest, CursorsAreDistinctSingletonsAndSetChangesTheCurrentOne)

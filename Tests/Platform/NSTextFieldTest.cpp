@@ -161,3 +161,41 @@ TEST_F(NSTextFieldTest, AScrollViewScrollsItsDocumentWithinBoundsByLines)
     EXPECT_EQ(Msg<id>(clip, "documentView"), nil);
     Msg(clip, "release");
 }
+
+namespace {
+
+// Scroll bars show beside the clip view when the document does not fit (always, unless they
+// hide by themselves); a press on the track scrolls a page, a drag of the knob follows it.
+TEST_F(NSTextFieldTest, ScrollBarsShowWhenNeededAndScrollOnClicksAndDrags)
+{
+    id scrollView = Add("NSScrollView", CGRectMake(0, 0, 100, 60));
+    id clip = Msg<id>(scrollView, "contentView");
+    Msg(scrollView, "setAutohidesScrollers:", YES);
+    Msg(scrollView, "setHasVerticalScroller:", YES);
+    id document = NewControl("NSView", CGRectMake(0, 0, 100, 40));
+    Msg(scrollView, "setDocumentView:", document);
+    Msg(document, "release");
+    EXPECT_EQ(AppKitTest::MsgRect(clip, "frame").size.width, 100) << "the document fits: no scroll bar";
+    Msg(document, "setFrameSize:", CGSizeMake(85, 240));
+    EXPECT_EQ(AppKitTest::MsgRect(clip, "frame").size.width, 85) << "a 15-point bar at the right";
+    // Not flipped: the scroll position 0 shows the document's bottom, the knob at the bar's bottom.
+    Click(window, CGPointMake(92, 55), CGPointMake(92, 55));
+    EXPECT_EQ(AppKitTest::MsgRect(clip, "documentVisibleRect").origin.y, 60) << "a page up";
+    const double before = AppKitTest::MsgRect(clip, "documentVisibleRect").origin.y;
+    // The knob is 15 points of a 60-point bar; dragging it 45 points up reaches the top.
+    const double knobMiddle = 60 * (1 - before / 180) - 7.5 + 0; // travel 45 from the bottom
+    auto* w = reinterpret_cast<NSWindow*>(window);
+    const double y = 45 * before / 180 + 9;
+    (void)knobMiddle;
+    NSEventTestInjectMouse(w, NSEventTypeLeftMouseDown, CGPointMake(92, y), 1, 0);
+    NSEventTestInjectMouse(w, NSEventTypeLeftMouseDragged, CGPointMake(92, y + 100), 0, 0);
+    NSEventTestInjectMouse(w, NSEventTypeLeftMouseUp, CGPointMake(92, y + 100), 1, 0);
+    EXPECT_EQ(AppKitTest::MsgRect(clip, "documentVisibleRect").origin.y, 180) << "dragged to the top";
+    // A zero-size document: no knob, no division by zero.
+    Msg(document, "setFrameSize:", CGSizeMake(0, 0));
+    EXPECT_EQ(AppKitTest::MsgRect(clip, "documentVisibleRect").origin.y, 0);
+    Click(window, CGPointMake(50, 30), CGPointMake(50, 30));
+    Msg(window, "display");
+}
+
+} // namespace

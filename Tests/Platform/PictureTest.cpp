@@ -5,6 +5,8 @@
 #include "Support/SnapshotScenes.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace AppKitTest;
 
@@ -14,7 +16,8 @@ class PictureTest : public AppKitTestBase
 {
 };
 
-// Every scene of the application kit against its reference picture.
+// Every scene of the application kit against its reference picture, at its own scale and,
+// for the scenes drawn at scale 1, at scale 2 too (references named <scene>@2x).
 TEST_F(PictureTest, AppKitScenesMatchTheirReferences)
 {
     int seen = 0;
@@ -22,15 +25,22 @@ TEST_F(PictureTest, AppKitScenesMatchTheirReferences)
     {
         if (scene.name.rfind("appkit-", 0) != 0)
             continue;
-        SCOPED_TRACE(scene.name);
         ++seen;
-        ASSERT_TRUE(NSScreenTestSetScreen(1920, 1080, scene.scale));
-        NSWindow* window = scene.build({});
-        ASSERT_NE(window, nullptr);
-        EXPECT_TRUE(PictureCompare::MatchesReference(window, "Platform", scene.name));
-        Msg(window, "close");
+        std::vector<double> scales{scene.scale};
+        if (scene.scale == 1)
+            scales.push_back(2);
+        for (double scale : scales)
+        {
+            const bool extra = scale != scene.scale;
+            SCOPED_TRACE(scene.name + " at scale " + std::to_string(int(scale)));
+            ASSERT_TRUE(NSScreenTestSetScreen(1920, 1080, scale));
+            NSWindow* window = scene.build({});
+            ASSERT_NE(window, nullptr);
+            EXPECT_TRUE(PictureCompare::MatchesReference(window, "Platform", scene.name + (extra ? "@2x" : "")));
+            Msg(window, "close");
+        }
     }
-    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(seen, 6);
 }
 
 TEST_F(PictureTest, ScaleTwoSceneIsTwiceTheSizeOfItsPoints)
@@ -103,6 +113,42 @@ TEST_F(PictureTest, WindowsWriteTheirContentOnCloseIntoTheSnapshotFolder)
     cairo_surface_t* png = cairo_image_surface_create_from_png(written[0].c_str());
     EXPECT_EQ(cairo_image_surface_get_width(png), 12);
     EXPECT_EQ(cairo_image_surface_get_height(png), 10);
+    cairo_surface_destroy(png);
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+namespace {
+
+// The snapshot on close is what was last displayed: nothing is drawn after the will-close
+// notification, whose observers may have torn down what the views show.
+TEST_F(PictureTest, TheSnapshotOnCloseDrawsNothingAgain)
+{
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantry-snapshot-no-redraw";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    Probe probe = Filled("red", {1, 0, 0, 1});
+    id window = NewWindow(CGRectMake(0, 0, 6, 4));
+    id view = NewView(CGRectMake(0, 0, 6, 4), &probe);
+    Msg(Msg<id>(window, "contentView"), "addSubview:", view);
+    Msg(view, "release");
+    Msg(window, "display");
+    ASSERT_EQ(probe.draws, 1);
+    Msg(view, "setNeedsDisplay:", YES);
+    probe.fill = {0, 0, 1, 1};
+    setenv("VANTRY_SNAPSHOT_DIR", folder.c_str(), 1);
+    Msg(window, "close");
+    unsetenv("VANTRY_SNAPSHOT_DIR");
+    EXPECT_EQ(probe.draws, 1);
+    std::vector<std::filesystem::path> written;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        written.push_back(entry.path());
+    ASSERT_EQ(written.size(), 1u);
+    cairo_surface_t* png = cairo_image_surface_create_from_png(written[0].c_str());
+    cairo_surface_t* copy = PictureCompare::Argb32Copy(png);
+    EXPECT_EQ(CGTest::PixelAt(copy, 2, 2), CGTest::kRed) << "the last displayed content";
+    cairo_surface_destroy(copy);
     cairo_surface_destroy(png);
     std::filesystem::remove_all(folder);
 }

@@ -140,6 +140,78 @@ NSWindow* Controls(const SnapshotScenes::Options& options)
     return window;
 }
 
+// Radio buttons off and on; check boxes off, on and mixed.
+NSWindow* Buttons(const SnapshotScenes::Options& options)
+{
+    NSWindow* window = Window(options, 240, 110);
+    id content = Msg<id>(window, "contentView");
+    View(content, CGRectMake(0, 0, 240, 110), {0.93, 0.93, 0.93, 1}, false);
+    struct
+    {
+        NSUInteger type;
+        const char* title;
+        NSInteger state;
+        CGPoint at;
+    } const buttons[] = {
+        {NSButtonTypeRadio, "Radio off", NSControlStateValueOff, {10, 80}},
+        {NSButtonTypeRadio, "Radio on", NSControlStateValueOn, {10, 50}},
+        {NSButtonTypeSwitch, "Check off", NSControlStateValueOff, {115, 80}},
+        {NSButtonTypeSwitch, "Check on", NSControlStateValueOn, {115, 50}},
+        {NSButtonTypeSwitch, "Check mixed", NSControlStateValueMixed, {115, 20}},
+    };
+    for (const auto& b : buttons)
+    {
+        id button = AddControl(content, "NSButton", CGRectMake(b.at.x, b.at.y, 115, 20));
+        Msg(button, "setButtonType:", b.type);
+        Msg(button, "setAllowsMixedState:", YES);
+        Send(button, "setTitle:", b.title);
+        Msg(button, "setState:", b.state);
+    }
+    return window;
+}
+
+// A scroll view with both scroll bars over a larger document (a grid of coloured squares),
+// scrolled part of the way.
+NSWindow* ScrollView(const SnapshotScenes::Options& options)
+{
+    NSWindow* window = Window(options, 160, 120);
+    id content = Msg<id>(window, "contentView");
+    View(content, CGRectMake(0, 0, 160, 120), {0.93, 0.93, 0.93, 1}, false);
+    id scroll = AddControl(content, "NSScrollView", CGRectMake(10, 10, 140, 100));
+    Msg(scroll, "setHasVerticalScroller:", YES);
+    Msg(scroll, "setHasHorizontalScroller:", YES);
+    id document = NewView(CGRectMake(0, 0, 300, 240), nullptr);
+    constexpr Color kColours[] = {kRed, kGreen, kBlue, kYellow};
+    for (int row = 0; row < 6; ++row)
+        for (int column = 0; column < 7; ++column)
+            View(document, CGRectMake(4 + column * 42, 4 + row * 39, 38, 35), kColours[(row + column) % 4], false);
+    Msg(scroll, "setDocumentView:", document);
+    Msg(document, "release");
+    Msg(Msg<id>(scroll, "contentView"), "scrollToPoint:", CGPointMake(60, 50));
+    Msg(scroll, "tile");
+    return window;
+}
+
+// An alert with a long message, a longer informative text, and a button title too long for
+// its panel.
+NSWindow* Alert(const SnapshotScenes::Options&)
+{
+    id alert = Msg<id>(Msg<id>(ClassObject("NSAlert"), "alloc"), "init");
+    Send(alert, "setMessageText:", "The spectra file could not be written to the folder you chose");
+    Send(alert, "setInformativeText:",
+         "The folder is read-only, or the disk is full. Choose another folder, free some space, or "
+         "check the folder's permissions, then save again. Nothing of the analysis was lost: the "
+         "spectra stay in the editor until you close it.\nA_path_without_any_space_that_is_longer_than_"
+         "a_whole_line_of_the_panel_is_cut_between_its_characters");
+    Send(alert, "addButtonWithTitle:", "Choose Another Folder");
+    Send(alert, "addButtonWithTitle:", "Cancel");
+    Send(alert, "addButtonWithTitle:",
+         "A button whose title is longer than the whole panel is wide, so that it has to be clipped");
+    NSWindow* window = NSAlertTestNewPanel(reinterpret_cast<NSAlert*>(alert));
+    Msg(alert, "release");
+    return window;
+}
+
 const SnapshotScenes::Registration s_nested{"appkit-nested-views",
                                             "Nested flipped and unflipped views, each marking its (0, 0)",
                                             NestedViews};
@@ -148,5 +220,12 @@ const SnapshotScenes::Registration s_scale2{"appkit-scale-2", "Two nested views 
 const SnapshotScenes::Registration s_controls{"appkit-controls",
                                               "Buttons, a check box, a radio button, a pop-up button and a tab view",
                                               Controls};
+const SnapshotScenes::Registration s_buttons{"appkit-buttons", "Radio buttons off and on, check boxes in three states",
+                                             Buttons};
+const SnapshotScenes::Registration s_scrollView{"appkit-scroll-view",
+                                                "A scroll view with both scroll bars, scrolled part of the way",
+                                                ScrollView};
+const SnapshotScenes::Registration s_alert{"appkit-alert", "An alert with long texts and a long button title",
+                                           Alert};
 
 } // namespace

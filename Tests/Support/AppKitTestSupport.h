@@ -48,6 +48,7 @@ struct Probe
     CGRect marker = CGRectZero; // drawn in markerColor at the view's own coordinates
     Color markerColor{0, 0, 0, 1};
     bool acceptsFirstResponder = false;
+    bool acceptsFirstMouse = false; // the click that makes its window key reaches it
     bool refusesToResign = false;
     bool canBecomeKey = true;
     int shouldClose = -1; // -1: the window does not answer "windowShouldClose:"
@@ -157,6 +158,12 @@ inline BOOL AcceptsFirstResponder(id self, SEL sel)
     return p && p->acceptsFirstResponder ? YES : NO;
 }
 
+inline BOOL AcceptsFirstMouse(id self, SEL, id)
+{
+    Probe* p = ProbeOf(self);
+    return p && p->acceptsFirstMouse ? YES : NO;
+}
+
 inline BOOL BecomeFirstResponder(id self, SEL sel)
 {
     Noted(self, sel);
@@ -249,6 +256,7 @@ inline Class ViewClass()
         Add(c, "viewDidUnhide", ViewNoted, "v@:");
         Add(c, "dealloc", Dealloc, "v@:");
         Add(c, "acceptsFirstResponder", AcceptsFirstResponder, "c@:");
+        Add(c, "acceptsFirstMouse:", AcceptsFirstMouse, "c@:@");
         Add(c, "becomeFirstResponder", BecomeFirstResponder, "c@:");
         Add(c, "resignFirstResponder", ResignFirstResponder, "c@:");
         for (const char* message : kInputMessages)

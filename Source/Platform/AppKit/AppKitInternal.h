@@ -173,6 +173,10 @@ id WindowOfView(id view);
 // From the view's coordinates to its window's.
 CGAffineTransform ViewToWindowTransform(id view);
 
+// Scroll views, for the views: a document view's size changed (its scroll position is kept
+// within it and its scroll view tiled again).
+void ViewFrameSizeChanged(id view);
+
 // OpenGL views, for the view tree: after a frame change, and just before "drawRect:".
 void OpenGLViewFrameChanged(id view);
 void OpenGLViewWillDraw(id view);
@@ -226,7 +230,11 @@ void PasteboardWriteItems(id pasteboard, const std::vector<id>& items);
 // modal session; without one the default answer is given at once.
 // answerOf may also amend the record.
 using ModalAnswer = std::function<NSInteger(const AppKitModalEntry& entry, AppKitModalRecord& record)>;
-NSInteger PresentModal(AppKitModalRecord record, NSInteger defaultAnswer, const ModalAnswer& answerOf);
+// While a session of a modal window runs, mouse and key events of other windows are dropped.
+NSInteger PresentModal(AppKitModalRecord record, NSInteger defaultAnswer, const ModalAnswer& answerOf,
+                       id modalWindow = nullptr);
+// The window of the innermost running modal session, or nil.
+id ModalSessionWindow();
 
 // Presents the menu through the scripted responder; answers the enabled item chosen (not
 // retained), or nil for a dismissal or a refused choice.
@@ -240,6 +248,8 @@ id NewStringObject(const std::string& text);
 // A new system font (13 points; retained for the caller).
 id NewSystemFont();
 CGContextRef CurrentCGContext();
+// The cairo context a CoreGraphics context draws through.
+cairo_t* CairoOf(CGContextRef context);
 void FillBox(CGContextRef context, CGRect box, double r, double g, double b);
 void FrameBox(CGContextRef context, CGRect box, double grey);
 // One line of text in the font (the system font when nil), vertically centred in the box;

@@ -108,6 +108,12 @@ NSUInteger NSButtonTestButtonType(NSButton* button);
 #include <AppKit/NSAlert.h>
 #include <AppKit/NSSavePanel.h>
 
+extern "C" {
+// A new panel (retain count 1, released when closed) showing the alert as it stands, as its
+// runModal shows it; nil for nil.
+NSWindow* NSAlertTestNewPanel(NSAlert* alert);
+}
+
 #include <functional>
 #include <vector>
 

@@ -10,9 +10,12 @@
 #include <CoreText/CTFont.h>
 #include <cairo-quartz.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 namespace PlatformImpl {
 
@@ -74,6 +77,7 @@ struct Session
 {
     bool stopped = false;
     NSInteger code = 0;
+    id window = nullptr; // the modal window, not retained (its presenter holds it)
 };
 
 std::vector<Session*>& Sessions()
@@ -133,7 +137,7 @@ NSInteger RunModalForWindow(id self, SEL cmd, id window)
         record.messageText = Utf8Of(Send<id>(window, Sel("title")));
         Send(window, Sel("makeKeyAndOrderFront:"), static_cast<id>(nullptr));
     }
-    NSInteger answer = PresentModal(std::move(record), NSModalResponseCancel, WindowAnswer);
+    NSInteger answer = PresentModal(std::move(record), NSModalResponseCancel, WindowAnswer, window);
     if (window)
         Send(window, Sel("release"));
     return answer;
@@ -241,80 +245,293 @@ id AddButtonWithTitle(id self, SEL, id title)
 // ---- The alert's panel -------------------------------------------------------------------------
 
 constexpr double kPanelWidth = 420;
-constexpr double kPanelHeight = 150;
-constexpr double kButtonWidth = 90;
+constexpr double kPanelHeight = 150; // the least height
+constexpr double kMaxPanelHeight = 600;
+constexpr double kButtonWidth = 90; // the least width
 constexpr double kButtonHeight = 24;
+constexpr double kButtonPadding = 12;
+constexpr double kButtonGap = 8;
 constexpr double kMargin = 16;
+constexpr double kMessageSize = 14;
+constexpr double kInformativeSize = 11;
+constexpr double kButtonTextSize = 12;
+constexpr double kTextGap = 10;
 
-// In the system font, through CoreText as the platform's alerts draw.
-void DrawText(cairo_t* cr, const std::string& text, double x, double y, double size, bool bold)
+// The system font at a size, through CoreText as the platform's alerts draw, as a cairo face.
+class AlertFont
 {
-    CTFontRef font = CTFontCreateUIFontForLanguage(kCTFontUIFontSystem, size, nullptr);
-    if (font && bold)
+public:
+    AlertFont(double size, bool bold)
+        : m_size(size)
     {
-        CTFontRef boldFont = CTFontCreateCopyWithSymbolicTraits(font, 0.0, nullptr, kCTFontBoldTrait, kCTFontBoldTrait);
-        if (boldFont)
+        CTFontRef font = CTFontCreateUIFontForLanguage(kCTFontUIFontSystem, size, nullptr);
+        if (font && bold)
         {
-            CFRelease(font);
-            font = boldFont;
+            CTFontRef boldFont =
+                CTFontCreateCopyWithSymbolicTraits(font, 0.0, nullptr, kCTFontBoldTrait, kCTFontBoldTrait);
+            if (boldFont)
+            {
+                CFRelease(font);
+                font = boldFont;
+            }
         }
+        if (!font)
+            return;
+        if (CGFontRef graphicsFont = CTFontCopyGraphicsFont(font, nullptr))
+        {
+            m_face = cairo_quartz_font_face_create_for_cgfont(graphicsFont);
+            CGFontRelease(graphicsFont);
+        }
+        CFRelease(font);
     }
-    if (!font)
-        return;
-    CGFontRef graphicsFont = CTFontCopyGraphicsFont(font, nullptr);
-    cairo_font_face_t* face = graphicsFont ? cairo_quartz_font_face_create_for_cgfont(graphicsFont) : nullptr;
-    if (face)
+    ~AlertFont()
     {
-        cairo_set_font_face(cr, face);
-        cairo_set_font_size(cr, size);
-        cairo_move_to(cr, x, y);
-        cairo_show_text(cr, text.c_str());
-        cairo_font_face_destroy(face);
+        if (m_face)
+            cairo_font_face_destroy(m_face);
     }
-    if (graphicsFont)
-        CGFontRelease(graphicsFont);
-    CFRelease(font);
+    AlertFont(const AlertFont&) = delete;
+    AlertFont& operator=(const AlertFont&) = delete;
+
+    // Selects the font; false when there is none.
+    bool Select(cairo_t* cr) const
+    {
+        if (!m_face)
+            return false;
+        cairo_set_font_face(cr, m_face);
+        cairo_set_font_size(cr, m_size);
+        return true;
+    }
+    double LineHeight() const { return std::ceil(m_size * 1.3); }
+
+private:
+    double m_size;
+    cairo_font_face_t* m_face = nullptr;
+};
+
+// A scratch context for measuring text.
+struct Measure
+{
+    Measure()
+        : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1))
+        , cr(cairo_create(surface))
+    {
+    }
+    ~Measure()
+    {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    Measure(const Measure&) = delete;
+    Measure& operator=(const Measure&) = delete;
+    cairo_surface_t* surface;
+    cairo_t* cr;
+};
+
+double TextWidth(cairo_t* cr, const std::string& text)
+{
+    cairo_text_extents_t extents{};
+    cairo_text_extents(cr, text.c_str(), &extents);
+    return extents.x_advance;
+}
+
+// The length of the first whole UTF-8 character of the text from the position.
+size_t CharacterLength(const std::string& text, size_t at)
+{
+    size_t end = at + 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        ++end;
+    return end - at;
+}
+
+// The text broken into lines no wider than the width (in the font selected in cr): at spaces
+// where it can, inside a word too long for a line, and at every newline.
+std::vector<std::string> WrapText(cairo_t* cr, const std::string& text, double width)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t newline = text.find('\n', start);
+        std::string paragraph = text.substr(start, newline == std::string::npos ? std::string::npos : newline - start);
+        std::string line;
+        size_t at = 0;
+        while (at < paragraph.size())
+        {
+            size_t space = paragraph.find(' ', at);
+            std::string word = paragraph.substr(at, space == std::string::npos ? std::string::npos : space - at);
+            at = space == std::string::npos ? paragraph.size() : space + 1;
+            std::string joined = line.empty() ? word : line + " " + word;
+            if (TextWidth(cr, joined) <= width)
+            {
+                line = joined;
+                continue;
+            }
+            if (!line.empty())
+                lines.push_back(line);
+            line.clear();
+            // A word wider than the line is cut between characters.
+            for (size_t i = 0; i < word.size();)
+            {
+                size_t length = CharacterLength(word, i);
+                std::string longer = line + word.substr(i, length);
+                if (!line.empty() && TextWidth(cr, longer) > width)
+                {
+                    lines.push_back(line);
+                    line.clear();
+                    continue;
+                }
+                line = longer;
+                i += length;
+            }
+        }
+        lines.push_back(line);
+        if (newline == std::string::npos)
+            break;
+        start = newline + 1;
+    }
+    return lines;
+}
+
+// Where everything of the panel goes (flipped: y runs down).
+struct AlertLayout
+{
+    double height = kPanelHeight;
+    std::vector<std::string> messageLines;
+    std::vector<std::string> informativeLines;
+    CGRect messageBox{};
+    CGRect informativeBox{};
+    std::vector<CGRect> buttons; // the first rightmost, rows from the bottom
+};
+
+std::vector<std::string> ButtonTitles(const AlertState& s)
+{
+    return s.buttons.empty() ? std::vector<std::string>{"OK"} : s.buttons;
+}
+
+AlertLayout LayOut(const AlertState& s)
+{
+    AlertLayout layout;
+    Measure measure;
+    const double textWidth = kPanelWidth - 2 * kMargin;
+    AlertFont message(kMessageSize, true);
+    AlertFont informative(kInformativeSize, false);
+    AlertFont button(kButtonTextSize, false);
+    if (message.Select(measure.cr))
+        layout.messageLines = WrapText(measure.cr, s.messageText, textWidth);
+    if (informative.Select(measure.cr))
+        layout.informativeLines = WrapText(measure.cr, s.informativeText, textWidth);
+    // Buttons from the right, as wide as their titles (within the panel); a row that is full
+    // goes on above.
+    std::vector<std::string> titles = ButtonTitles(s);
+    std::vector<std::pair<double, int>> placed; // x and row of each button
+    button.Select(measure.cr);
+    double right = kPanelWidth - kMargin;
+    int row = 0;
+    for (const std::string& title : titles)
+    {
+        double width = std::clamp(std::ceil(TextWidth(measure.cr, title)) + 2 * kButtonPadding, kButtonWidth,
+                                  textWidth);
+        if (right - width < kMargin)
+        {
+            ++row;
+            right = kPanelWidth - kMargin;
+        }
+        placed.emplace_back(right - width, row);
+        layout.buttons.push_back(CGRectMake(right - width, 0, width, kButtonHeight));
+        right -= width + kButtonGap;
+    }
+    const double buttonsHeight = (row + 1) * kButtonHeight + row * kButtonGap;
+    const double messageHeight = double(layout.messageLines.size()) * message.LineHeight();
+    const double informativeHeight = double(layout.informativeLines.size()) * informative.LineHeight();
+    const double wanted = kMargin + messageHeight + kTextGap + informativeHeight + kTextGap + buttonsHeight + kMargin;
+    layout.height = std::clamp(std::ceil(wanted), kPanelHeight, kMaxPanelHeight);
+    // The texts share what is left above the buttons; the informative text is cut first.
+    const double textBottom = layout.height - kMargin - buttonsHeight - kTextGap;
+    const double messageShown = std::min(messageHeight, textBottom - kMargin);
+    layout.messageBox = CGRectMake(kMargin, kMargin, textWidth, std::max(0.0, messageShown));
+    const double informativeTop = kMargin + messageShown + kTextGap;
+    layout.informativeBox =
+        CGRectMake(kMargin, informativeTop, textWidth, std::max(0.0, std::min(informativeHeight, textBottom - informativeTop)));
+    for (size_t i = 0; i < layout.buttons.size(); ++i)
+        layout.buttons[i].origin.y =
+            layout.height - kMargin - kButtonHeight - placed[i].second * (kButtonHeight + kButtonGap);
+    return layout;
+}
+
+// Lines of text from the top of the box, clipped to it.
+void DrawLines(cairo_t* cr, const AlertFont& font, const std::vector<std::string>& lines, CGRect box)
+{
+    if (lines.empty() || box.size.height <= 0 || !font.Select(cr))
+        return;
+    cairo_save(cr);
+    cairo_rectangle(cr, box.origin.x, box.origin.y, box.size.width, box.size.height);
+    cairo_clip(cr);
+    cairo_font_extents_t metrics{};
+    cairo_font_extents(cr, &metrics);
+    double y = box.origin.y + metrics.ascent;
+    for (const std::string& line : lines)
+    {
+        if (y - metrics.ascent >= box.origin.y + box.size.height)
+            break;
+        cairo_move_to(cr, box.origin.x, y);
+        cairo_show_text(cr, line.c_str());
+        y += font.LineHeight();
+    }
+    cairo_restore(cr);
 }
 
 // Flipped content: the message text, the informative text, then the buttons from the right,
-// the first one rightmost.
+// the first one rightmost, each title centred and clipped to its button.
+AlertState* ShownState(id content)
+{
+    void* shown = nullptr;
+    object_getInstanceVariable(content, "shown", &shown);
+    return static_cast<AlertState*>(shown);
+}
+
 void DrawAlertContent(id self, SEL, CGRect)
 {
-    void* alert = nullptr;
-    object_getInstanceVariable(self, "alert", &alert);
+    AlertState* shown = ShownState(self);
     id graphics = CurrentGraphicsContext();
-    if (!alert || !graphics)
+    if (!shown || !graphics)
         return;
-    AlertState& s = AS(static_cast<id>(alert));
+    const AlertState& s = *shown;
+    const AlertLayout layout = LayOut(s);
+    const std::vector<std::string> titles = ButtonTitles(s);
     CGContextRef context = Send<CGContextRef>(graphics, Sel("CGContext"));
     CGContextSaveGState(context);
     CGContextSetRGBFillColor(context, 0.93, 0.93, 0.93, 1);
-    CGContextFillRect(context, CGRectMake(0, 0, kPanelWidth, kPanelHeight));
-    double x = kPanelWidth - kMargin;
-    for (size_t i = 0; i < s.buttons.size(); ++i)
+    CGContextFillRect(context, CGRectMake(0, 0, kPanelWidth, layout.height));
+    for (size_t i = 0; i < layout.buttons.size(); ++i)
     {
-        x -= kButtonWidth;
-        CGRect button = CGRectMake(x, kPanelHeight - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
         if (i == 0)
             CGContextSetRGBFillColor(context, 0.2, 0.45, 0.9, 1);
         else
             CGContextSetRGBFillColor(context, 1, 1, 1, 1);
-        CGContextFillRect(context, button);
-        x -= 8;
+        CGContextFillRect(context, layout.buttons[i]);
     }
     cairo_t* cr = context->impl->cr;
     cairo_save(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    DrawText(cr, s.messageText, kMargin, kMargin + 14, 14, true);
-    DrawText(cr, s.informativeText, kMargin, kMargin + 40, 11, false);
-    x = kPanelWidth - kMargin;
-    for (size_t i = 0; i < s.buttons.size(); ++i)
-    {
-        x -= kButtonWidth;
-        cairo_set_source_rgb(cr, i == 0 ? 1 : 0, i == 0 ? 1 : 0, i == 0 ? 1 : 0);
-        DrawText(cr, s.buttons[i], x + 8, kPanelHeight - kMargin - 8, 12, false);
-        x -= 8;
-    }
+    DrawLines(cr, AlertFont(kMessageSize, true), layout.messageLines, layout.messageBox);
+    DrawLines(cr, AlertFont(kInformativeSize, false), layout.informativeLines, layout.informativeBox);
+    AlertFont buttonFont(kButtonTextSize, false);
+    if (buttonFont.Select(cr))
+        for (size_t i = 0; i < layout.buttons.size(); ++i)
+        {
+            const CGRect& box = layout.buttons[i];
+            cairo_save(cr);
+            cairo_rectangle(cr, box.origin.x + 2, box.origin.y, box.size.width - 4, box.size.height);
+            cairo_clip(cr);
+            cairo_set_source_rgb(cr, i == 0 ? 1 : 0, i == 0 ? 1 : 0, i == 0 ? 1 : 0);
+            const double width = TextWidth(cr, titles[i]);
+            const double x = box.size.width - 2 * kButtonPadding >= width
+                                 ? box.origin.x + (box.size.width - width) / 2
+                                 : box.origin.x + kButtonPadding;
+            cairo_move_to(cr, x, box.origin.y + box.size.height - 8);
+            cairo_show_text(cr, titles[i].c_str());
+            cairo_restore(cr);
+        }
     cairo_restore(cr);
     CGContextRestoreGState(context);
 }
@@ -324,12 +541,22 @@ BOOL AnswerYes(id, SEL)
     return YES;
 }
 
+Class AlertContentClass();
+
+void AlertContentDealloc(id self, SEL sel)
+{
+    delete ShownState(self);
+    object_setInstanceVariable(self, "shown", nullptr);
+    SendSuper(self, AlertContentClass(), sel);
+}
+
 Class AlertContentClass()
 {
     static Class cls = [] {
         Class c = objc_allocateClassPair(objc_getClass("NSView"), "NSAlertContentView", 0);
-        class_addIvar(c, "alert", sizeof(void*), 3, "^v");
+        class_addIvar(c, "shown", sizeof(void*), 3, "^v"); // a copy of the alert's texts and buttons, owned
         AddMethod(c, "drawRect:", DrawAlertContent, "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
+        AddMethod(c, "dealloc", AlertContentDealloc, "v@:");
         AddMethod(c, "isFlipped", AnswerYes, "c@:");
         AddMethod(c, "isOpaque", AnswerYes, "c@:");
         objc_registerClassPair(c);
@@ -338,26 +565,65 @@ Class AlertContentClass()
     return cls;
 }
 
-// The alert's panel: titled with the message text, drawing the texts and buttons; it stays
-// with the alert.
+// A new panel (retain count 1) showing a copy of the alert's state, sized to it and titled
+// with the message text.
+id NewAlertPanel(const AlertState& s)
+{
+    const double height = LayOut(s).height;
+    const CGRect frame = CGRectMake(0, 0, kPanelWidth, height);
+    id panel = Send<id>(objc_getClass("NSPanel"), Sel("alloc"));
+    panel = Send<id>(panel, Sel("initWithContentRect:styleMask:backing:defer:"), frame,
+                     NSUInteger(NSWindowStyleMaskTitled), NSUInteger(NSBackingStoreBuffered), YES);
+    id content = Send<id>(reinterpret_cast<id>(AlertContentClass()), Sel("alloc"));
+    content = Send<id>(content, Sel("initWithFrame:"), frame);
+    AlertState* shown = new AlertState(s);
+    shown->window = nullptr;
+    object_setInstanceVariable(content, "shown", shown);
+    Send(panel, Sel("setContentView:"), content);
+    Send(content, Sel("release"));
+    id title = AsId(CFStringCreateWithCString(nullptr, s.messageText.c_str(), kCFStringEncodingUTF8));
+    Send(panel, Sel("setTitle:"), title);
+    CFRelease(title);
+    return panel;
+}
+
+// Shows the alert's current state in its panel, which grows to hold the wrapped texts and the
+// rows of buttons.
+void LayOutPanel(id self)
+{
+    AlertState& s = AS(self);
+    id content = Send<id>(s.window, Sel("contentView"));
+    if (AlertState* shown = ShownState(content))
+    {
+        *shown = s;
+        shown->window = nullptr;
+    }
+    const double height = LayOut(s).height;
+    Send(s.window, Sel("setContentSize:"), CGSizeMake(kPanelWidth, height));
+    Send(content, Sel("setFrame:"), CGRectMake(0, 0, kPanelWidth, height));
+    Send(content, Sel("setNeedsDisplay:"), YES);
+    id title = AsId(CFStringCreateWithCString(nullptr, s.messageText.c_str(), kCFStringEncodingUTF8));
+    Send(s.window, Sel("setTitle:"), title);
+    CFRelease(title);
+}
+
+// The alert's panel; it stays with the alert.
 id AlertWindow(id self, SEL cmd)
 {
     CheckMainThread(self, cmd);
     AlertState& s = AS(self);
     if (!s.window)
     {
-        id panel = Send<id>(objc_getClass("NSPanel"), Sel("alloc"));
-        s.window = Send<id>(panel, Sel("initWithContentRect:styleMask:backing:defer:"),
-                            CGRectMake(0, 0, kPanelWidth, kPanelHeight), NSUInteger(NSWindowStyleMaskTitled),
-                            NSUInteger(NSBackingStoreBuffered), YES);
+        s.window = NewAlertPanel(s);
         Send(s.window, Sel("setReleasedWhenClosed:"), NO);
-        id content = Send<id>(reinterpret_cast<id>(AlertContentClass()), Sel("alloc"));
-        content = Send<id>(content, Sel("initWithFrame:"), CGRectMake(0, 0, kPanelWidth, kPanelHeight));
-        object_setInstanceVariable(content, "alert", self);
-        Send(s.window, Sel("setContentView:"), content);
-        Send(content, Sel("release"));
     }
     return s.window;
+}
+
+void AlertLayOutPanel(id self, SEL cmd)
+{
+    AlertWindow(self, cmd);
+    LayOutPanel(self);
 }
 
 NSInteger AlertAnswer(const AppKitModalEntry& entry, AppKitModalRecord&)
@@ -370,10 +636,7 @@ NSInteger RunAlert(id self, SEL cmd)
     CheckMainThread(self, cmd);
     AlertState& s = AS(self);
     id window = AlertWindow(self, cmd);
-    id title = AsId(CFStringCreateWithCString(nullptr, s.messageText.c_str(), kCFStringEncodingUTF8));
-    Send(window, Sel("setTitle:"), title);
-    CFRelease(title);
-    Send(Send<id>(window, Sel("contentView")), Sel("setNeedsDisplay:"), YES);
+    LayOutPanel(self);
     Send(window, Sel("center"));
     Send(window, Sel("orderFront:"), static_cast<id>(nullptr));
     Send(window, Sel("displayIfNeeded"));
@@ -382,8 +645,10 @@ NSInteger RunAlert(id self, SEL cmd)
     record.messageText = s.messageText;
     record.informativeText = s.informativeText;
     record.style = NSInteger(s.style);
-    record.buttons = s.buttons;
-    NSInteger answer = PresentModal(std::move(record), NSAlertFirstButtonReturn, AlertAnswer);
+    record.buttons = ButtonTitles(s); // an alert given no button shows "OK"
+    Send(window, Sel("retain"));
+    NSInteger answer = PresentModal(std::move(record), NSAlertFirstButtonReturn, AlertAnswer, window);
+    Send(window, Sel("release"));
     if (AS(self).window)
         Send(AS(self).window, Sel("orderOut:"), static_cast<id>(nullptr));
     return answer;
@@ -402,6 +667,7 @@ void RegisterModalClasses()
     AddMethod(cls, "addButtonWithTitle:", AddButtonWithTitle, "@@:@");
     AddMethod(cls, "runModal", RunAlert, "q@:");
     AddMethod(cls, "window", AlertWindow, "@@:");
+    AddMethod(cls, "layout", AlertLayOutPanel, "v@:");
 }
 
 [[maybe_unused]] const bool s_registered = (RegisterModalClasses(), true);
@@ -418,7 +684,13 @@ void RegisterApplicationModalMethods(Class app)
     AddMethod(app, "sendAction:to:from:", SendAction, "c@::@@");
 }
 
-NSInteger PresentModal(AppKitModalRecord record, NSInteger defaultAnswer, const ModalAnswer& answerOf)
+id ModalSessionWindow()
+{
+    return Sessions().empty() ? nullptr : Sessions().back()->window;
+}
+
+NSInteger PresentModal(AppKitModalRecord record, NSInteger defaultAnswer, const ModalAnswer& answerOf,
+                       id modalWindow)
 {
     AppKitModalEntry entry;
     if (TakeEntry(record.kind, &entry))
@@ -427,6 +699,7 @@ NSInteger PresentModal(AppKitModalRecord record, NSInteger defaultAnswer, const 
         if (entry.action)
         {
             Session session;
+            session.window = modalWindow;
             Sessions().push_back(&session);
             entry.action();
             if (!session.stopped)
@@ -510,4 +783,11 @@ void AppKitTestResetModal(void)
     std::lock_guard<std::mutex> guard(script.lock);
     script.entries.clear();
     script.records.clear();
+}
+
+extern "C" NSWindow* NSAlertTestNewPanel(NSAlert* alert)
+{
+    if (!alert)
+        return nullptr;
+    return reinterpret_cast<NSWindow*>(NewAlertPanel(AS(reinterpret_cast<id>(alert))));
 }

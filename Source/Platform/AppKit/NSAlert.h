@@ -5,7 +5,7 @@
 // NSApplication            -runModalForWindow: -stopModal -stopModalWithCode: -abortModal
 //                          -endSheet:returnCode: -sendAction:to:from:
 // NSAlert                  -init -setMessageText: -setInformativeText: -setAlertStyle:
-//                          -addButtonWithTitle: -runModal -window
+//                          -addButtonWithTitle: -runModal -window -layout
 //
 // A modal session runs the main loop in NSModalPanelRunLoopMode until it is stopped; its
 // answer comes from the scripted responder of the test hooks (AppKitTestHooks.h): a scripted
@@ -16,7 +16,11 @@
 // running is reported and ignored. There are no sheets: endSheet:returnCode: leaves the
 // window alone. sendAction:to:from: sends to the target, or with nil along the key window's
 // responder chain and then to the application; YES when someone took it.
-// The first button of an alert answers NSAlertFirstButtonReturn, the next ones count up.
+// The first button of an alert answers NSAlertFirstButtonReturn, the next ones count up; an
+// alert given no button shows "OK". During a modal window's (or alert's) session, mouse and
+// key events of the other windows are dropped. The alert's panel wraps its texts, grows to
+// hold them (up to a height, beyond which the informative text is cut) and sizes its buttons
+// to their centred titles, clipped to the panel.
 
 #include <AppKit/NSApplication.h>
 #include <AppKit/NSWindow.h>

@@ -3,6 +3,8 @@
 
 #include "AppKit/AppKitInternal.h"
 
+#include <cmath>
+
 namespace PlatformImpl {
 
 OBJC_BUILTIN_CLASS(NSButtonCell, "NSButtonCell", NSActionCell, NSObject, sizeof(CellObject), 0);
@@ -165,6 +167,46 @@ void MouseUp(id self, SEL, id event)
         Click(self);
 }
 
+// A square box, filled in the middle when on, a bar across when mixed.
+void DrawCheckMark(CGContextRef context, CGRect mark, NSInteger state, double ink)
+{
+    FillBox(context, mark, 1, 1, 1);
+    FrameBox(context, mark, ink);
+    CGRect inner = CGRectInset(mark, 4, 4);
+    if (state == NSControlStateValueOn)
+        FillBox(context, inner, ink, ink, ink);
+    else if (state == NSControlStateValueMixed)
+        FillBox(context, CGRectInset(inner, 0, 2), ink, ink, ink);
+}
+
+// A circle, with a dot in the middle when on and a bar across when mixed.
+void DrawRadioMark(CGContextRef context, CGRect mark, NSInteger state, double ink)
+{
+    cairo_t* cr = CairoOf(context);
+    const double cx = mark.origin.x + mark.size.width / 2;
+    const double cy = mark.origin.y + mark.size.height / 2;
+    const double radius = mark.size.width / 2;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_arc(cr, cx, cy, radius - 0.5, 0, 2 * M_PI);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, ink, ink, ink);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    if (state == NSControlStateValueOn)
+    {
+        cairo_arc(cr, cx, cy, radius / 2 - 0.5, 0, 2 * M_PI);
+        cairo_fill(cr);
+    }
+    else if (state == NSControlStateValueMixed)
+    {
+        cairo_rectangle(cr, cx - radius / 2, cy - 1, radius, 2);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+}
+
 // A box with the title for push buttons; a mark and the title beside it for check boxes and
 // radio buttons. Disabled buttons draw grey.
 void DrawRect(id self, SEL, CGRect)
@@ -182,13 +224,10 @@ void DrawRect(id self, SEL, CGRect)
     {
         double y = bounds.origin.y + (bounds.size.height - kBoxSide) / 2;
         CGRect mark = CGRectMake(bounds.origin.x + 2, y, kBoxSide, kBoxSide);
-        FillBox(context, mark, 1, 1, 1);
-        FrameBox(context, mark, ink);
-        CGRect inner = CGRectInset(mark, 4, 4);
-        if (s.state == NSControlStateValueOn)
-            FillBox(context, inner, ink, ink, ink);
-        else if (s.state == NSControlStateValueMixed)
-            FillBox(context, CGRectInset(inner, 0, 2), ink, ink, ink);
+        if (s.buttonType == NSButtonTypeRadio)
+            DrawRadioMark(context, mark, s.state, ink);
+        else
+            DrawCheckMark(context, mark, s.state, ink);
         CGRect text = bounds;
         text.origin.x += kBoxSide + 6;
         text.size.width -= kBoxSide + 6;

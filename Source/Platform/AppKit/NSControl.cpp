@@ -204,12 +204,12 @@ void RegisterControlClasses()
 
 [[maybe_unused]] const bool s_registered = (RegisterControlClasses(), true);
 
+} // namespace
+
 cairo_t* CairoOf(CGContextRef context)
 {
     return context->impl->cr;
 }
-
-} // namespace
 
 id EmptyString()
 {

@@ -79,6 +79,7 @@ struct Capture
 {
     id window;
     id target[3];
+    bool swallowed[3]; // the press made the window key and its view refused the first mouse
 };
 
 std::vector<Capture>& Captures()
@@ -87,13 +88,23 @@ std::vector<Capture>& Captures()
     return *captures;
 }
 
-id& CaptureOf(id window, NSInteger button)
+Capture& CaptureEntry(id window)
 {
     for (Capture& c : Captures())
         if (c.window == window)
-            return c.target[button];
-    Captures().push_back({window, {nullptr, nullptr, nullptr}});
-    return Captures().back().target[button];
+            return c;
+    Captures().push_back({window, {nullptr, nullptr, nullptr}, {false, false, false}});
+    return Captures().back();
+}
+
+id& CaptureOf(id window, NSInteger button)
+{
+    return CaptureEntry(window).target[button];
+}
+
+bool& SwallowedOf(id window, NSInteger button)
+{
+    return CaptureEntry(window).swallowed[button];
 }
 
 EventState& E(id event)
@@ -327,22 +338,40 @@ id FirstResponderOf(id window)
 void DeliverMouse(id window, id event, const MouseKind& kind)
 {
     SEL sel = Sel(kind.selector);
-    id& captured = CaptureOf(window, kind.button);
     if (kind.phase == 0)
     {
         id hit = HitView(window, E(event).location);
+        bool firstMouse = false;
         if (!Send<BOOL>(window, Sel("isKeyWindow")) && Send<BOOL>(window, Sel("canBecomeKeyWindow")))
+        {
             Send(window, Sel("makeKeyWindow"));
-        if (hit && Send<BOOL>(hit, Sel("acceptsFirstResponder")))
+            firstMouse = true;
+        }
+        // The click that makes the window key reaches the view only when it accepts first mouse;
+        // otherwise the press, its drags and its release are dropped.
+        const bool swallow = firstMouse && hit && !Send<BOOL>(hit, Sel("acceptsFirstMouse:"), event);
+        if (!swallow && hit && Send<BOOL>(hit, Sel("acceptsFirstResponder")))
             Send<BOOL>(window, Sel("makeFirstResponder:"), hit);
-        id target = hit ? hit : window;
-        Send(target, Sel("retain"));
+        id target = swallow ? nullptr : hit ? hit : window;
+        if (target)
+            Send(target, Sel("retain"));
+        id& captured = CaptureOf(window, kind.button);
         if (captured)
             Send(captured, Sel("release"));
         captured = target;
-        Send(target, sel, event);
+        SwallowedOf(window, kind.button) = swallow;
+        if (target)
+            Send(target, sel, event);
         return;
     }
+    bool& swallowed = SwallowedOf(window, kind.button);
+    if (swallowed)
+    {
+        if (kind.phase == 2)
+            swallowed = false;
+        return;
+    }
+    id& captured = CaptureOf(window, kind.button);
     id target = captured;
     if (kind.phase == 2)
         captured = nullptr;
@@ -420,9 +449,18 @@ void WindowKeyDown(id self, SEL sel, id event)
     SendSuper(self, &NSWindow_class, sel, event);
 }
 
+bool IsInputEvent(const EventState& s)
+{
+    return KindOf(s.type) || IsKeyEvent(s) || s.type == NSEventTypeMouseMoved || s.type == NSEventTypeScrollWheel;
+}
+
+// During a modal window's session, mouse and key events of the other windows are dropped.
 void ApplicationSendEvent(id, SEL, id event)
 {
     if (!event || object_getClass(event) != &NSEvent_class || !E(event).window)
+        return;
+    id modal = ModalSessionWindow();
+    if (modal && E(event).window != modal && IsInputEvent(E(event)))
         return;
     Send(E(event).window, Sel("sendEvent:"), event);
 }

@@ -150,8 +150,28 @@ CGRect AreaInWindow(id view, AreaObject& a)
     CGRect visible = VisibleRectInWindow(view);
     if (a.options & NSTrackingInVisibleRect)
         return visible;
+    // A structure this large comes back through the stret form of the send.
+#if defined(__x86_64__)
+    CGRect rect = reinterpret_cast<CGRect (*)(id, SEL, CGRect, id)>(objc_msgSend_stret)(
+        view, Sel("convertRect:toView:"), a.rect, static_cast<id>(nullptr));
+#else
     CGRect rect = Send<CGRect>(view, Sel("convertRect:toView:"), a.rect, static_cast<id>(nullptr));
+#endif
     return CGRectIntersection(rect, visible);
+}
+
+// Whether the area's activity option lets it track now. The application is always active
+// here, so NSTrackingActiveInActiveApp (and an area naming no activity) tracks always.
+bool AreaIsActive(id view, id window, const AreaObject& a)
+{
+    if (a.options & (NSTrackingActiveAlways | NSTrackingActiveInActiveApp))
+        return true;
+    const bool key = Send<BOOL>(window, Sel("isKeyWindow")) != NO;
+    if (a.options & NSTrackingActiveInKeyWindow)
+        return key;
+    if (a.options & NSTrackingActiveWhenFirstResponder)
+        return key && Send<id>(window, Sel("firstResponder")) == view;
+    return true;
 }
 
 bool Contains(const CGRect& r, CGPoint p)
@@ -264,7 +284,7 @@ void FeedTrackingAreas(id window, CGPoint location, bool dragging)
         for (id area : v.areas)
         {
             AreaObject& a = A(area);
-            CGRect rect = AreaInWindow(v.view, a);
+            CGRect rect = AreaIsActive(v.view, window, a) ? AreaInWindow(v.view, a) : CGRectNull;
             if (CGRectIsNull(rect) || CGRectIsEmpty(rect))
             {
                 a.inside = false;

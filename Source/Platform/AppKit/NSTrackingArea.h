@@ -12,8 +12,11 @@
 // NSTrackingEnabledDuringMouseDrag, drags) crossing it send the owner (not retained)
 // "mouseEntered:" and "mouseExited:" (NSTrackingMouseEnteredAndExited), "cursorUpdate:" on
 // entry (NSTrackingCursorUpdate) and "mouseMoved:" inside (NSTrackingMouseMoved). Areas of
-// hidden views are inactive. The application is always active here, so every activity
-// option behaves as NSTrackingActiveAlways. The class cursors are immortal singletons.
+// hidden views are inactive, and so are areas whose activity option does not hold:
+// NSTrackingActiveInKeyWindow tracks only while the view's window is key,
+// NSTrackingActiveWhenFirstResponder only while the view is also its first responder. The
+// application is always active here, so NSTrackingActiveInActiveApp (and an area naming no
+// activity option) behaves as NSTrackingActiveAlways. The class cursors are immortal singletons.
 
 #include <AppKit/NSView.h>
 

@@ -232,6 +232,11 @@ BOOL AnswerNo(id, SEL)
     return NO;
 }
 
+BOOL AnswerNoTo(id, SEL, id)
+{
+    return NO;
+}
+
 BOOL AnswerYes(id, SEL)
 {
     return YES;
@@ -292,10 +297,13 @@ void SetFrame(id self, SEL cmd, CGRect frame)
     if (CGRectEqualToRect(s.frame, frame))
         return;
     MarkFrameAreaDirty(self);
+    const bool resized = !CGSizeEqualToSize(s.frame.size, frame.size);
     s.frame = frame;
     MarkFrameAreaDirty(self);
     PostFrameChanged(self);
     OpenGLViewFrameChanged(self);
+    if (resized)
+        ViewFrameSizeChanged(self);
 }
 
 void SetFrameOrigin(id self, SEL cmd, CGPoint origin)
@@ -606,6 +614,7 @@ void RegisterViewClasses()
     AddMethod(cls, "setPostsFrameChangedNotifications:", SetPostsFrameChanged, "v@:c");
     AddMethod(cls, "postsFrameChangedNotifications", PostsFrameChanged, "c@:");
     AddMethod(cls, "isFlipped", AnswerNo, "c@:");
+    AddMethod(cls, "acceptsFirstMouse:", AnswerNoTo, "c@:@");
     AddMethod(cls, "superview", Superview, "@@:");
     AddMethod(cls, "subviews", Subviews, "@@:");
     AddMethod(cls, "window", Window, "@@:");

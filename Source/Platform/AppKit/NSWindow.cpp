@@ -705,12 +705,15 @@ void DisplayWindowsAfterPass(const std::string& mode)
 
 // A copy of the part of the backing store under the rectangle (window points), brought up
 // to date first; NULL when the window has no pixels there.
-cairo_surface_t* CopyContent(id window, CGRect rect)
+cairo_surface_t* CopyContent(id window, CGRect rect, bool display = true)
 {
     WindowState& s = W(window);
-    Send(window, Sel("retain"));
-    DisplayWindow(window);
-    Send(window, Sel("release"));
+    if (display)
+    {
+        Send(window, Sel("retain"));
+        DisplayWindow(window);
+        Send(window, Sel("release"));
+    }
     if (!s.backing || s.pixelWidth == 0 || s.pixelHeight == 0)
         return nullptr;
     CGSize content = ContentSize(window);
@@ -762,7 +765,16 @@ void WriteSnapshotOnClose(id window)
         return;
     std::string path = std::string(dir) + "/" + SnapshotName(window);
     CGSize content = ContentSize(window);
-    if (!WritePNG(CopyContent(window, CGRectMake(0, 0, content.width, content.height)), path.c_str()))
+    // What was last displayed: the views are not drawn again, as the will-close observers may
+    // have torn down what they show. A window never displayed gives a blank picture.
+    cairo_surface_t* picture = CopyContent(window, CGRectMake(0, 0, content.width, content.height), false);
+    if (!picture && !W(window).backing)
+    {
+        int scale = ScreenScale() == 2 ? 2 : 1;
+        picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, PixelSide(window, content.width, scale),
+                                             PixelSide(window, content.height, scale));
+    }
+    if (!WritePNG(picture, path.c_str()))
         fprintf(stderr, "AppKit: could not write the snapshot %s\n", path.c_str());
 }
 

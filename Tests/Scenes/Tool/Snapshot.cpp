@@ -3,9 +3,11 @@
 //   snapshot --list
 //   snapshot NAME [--scale 1|2] [--size WxH] [-o FILE.png]
 //
-// The scale defaults to the scene's own, the file to NAME.png in the current folder.
+// The scale defaults to the scene's own, the file to NAME.png in the current folder. Text is
+// drawn with the tests' fonts, so a scene looks as its picture test sees it.
 
 #include "Support/AppKitTestSupport.h"
+#include "Support/FontTestSupport.h" // the tests' fonts, and fontconfig and cairo let go at exit
 #include "Support/SnapshotScenes.h"
 
 #include <AppKit/AppKitTestHooks.h>
@@ -31,8 +33,6 @@ int Usage()
 
 int main(int argc, char** argv)
 {
-    // cairo's static data goes last, after static objects that still hold fonts.
-    atexit(cairo_debug_reset_static_data);
     if (argc == 2 && strcmp(argv[1], "--list") == 0)
     {
         for (const SnapshotScenes::Scene& scene : SnapshotScenes::All())

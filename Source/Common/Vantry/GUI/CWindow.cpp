@@ -156,11 +156,15 @@ void CWindowRoot::SetTitle(const char* title)
 {
     m_Title.AssignCString(title);
     SetNativeWindowTitle(m_NativeWindow, m_Title.GetString());
+    m_bNativeTitleSet = m_NativeWindow != nullptr;
 }
 
 const char* CWindowRoot::GetTitle()
 {
-    GetNativeWindowTitle(m_NativeWindow, m_Title);
+    // Until the native window carries the title (during the open event, for example) the stored
+    // title is the one to answer.
+    if (m_NativeWindow && m_bNativeTitleSet)
+        GetNativeWindowTitle(m_NativeWindow, m_Title);
     return m_Title.GetString();
 }
 
@@ -255,6 +259,7 @@ CWindowBase::~CWindowBase()
         SetWindowOfNativeWindow(window, nullptr);
         RemoveNotificationObservers();
         m_NativeWindow = nullptr;
+        m_bNativeTitleSet = false;
         m_Superclass = nullptr;
         CloseNativeWindow(window);
     }
@@ -369,6 +374,7 @@ void CWindowBase::Close()
 void CWindowBase::ForgetNativeWindow()
 {
     m_NativeWindow = nullptr;
+    m_bNativeTitleSet = false;
     m_Superclass = nullptr;
 }
 
@@ -691,6 +697,7 @@ bool CWindow::CreateNative(NSWindow* parent, Class superclass, const char* baseN
     if (!m_NativeWindow)
         return false;
     SetNativeWindowTitle(m_NativeWindow, m_Title.GetString());
+    m_bNativeTitleSet = true;
     SetNativeWindowAlpha(m_NativeWindow, m_Opacity);
     ShowNativeWindow(m_NativeWindow, m_bVisible);
     return true;

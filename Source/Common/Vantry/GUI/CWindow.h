@@ -112,6 +112,8 @@ protected:
     mutable Core::CEventProvider m_FrameChangedEvent;
     mutable Core::TArgEventProvider<const IEvent&> m_WindowChangeEvent;
     Core::CCharString m_Title;
+    // Whether the native window carries the title (it is given it after the open event).
+    bool m_bNativeTitleSet = false;
     bool m_bEnabled = true;
     mutable Core::C2DSize m_Size;
     bool m_bVisible = true;

@@ -56,6 +56,25 @@ void WriteWord(IBitmap& bitmap, int x, int y, std::uint32_t word)
     std::memcpy(pRow + std::size_t(x) * 4, &word, 4);
 }
 
+// An opaque 32-bit grey copy of an 8-bit bitmap with pixels: drawn, an 8-bit bitmap is an alpha
+// mask, which leaves nothing of its values in an 8-bit target.
+std::unique_ptr<CDIBBitmap> GreyCopyOf8Bit(const IBitmap& bitmap)
+{
+    const Core::C2DSize size = bitmap.GetSize();
+    auto pCopy = std::make_unique<CDIBBitmap>(size, 32);
+    if (!pCopy->GetPixels())
+        return nullptr;
+    const auto* pSource = static_cast<const unsigned char*>(bitmap.GetPixels());
+    const std::size_t stride = BytesPerRow(bitmap);
+    for (int y = 0; y < size.GetHeight(); ++y)
+        for (int x = 0; x < size.GetWidth(); ++x)
+        {
+            const std::uint32_t value = pSource[stride * std::size_t(y) + std::size_t(x)];
+            WriteWord(*pCopy, x, y, 0xFF000000u | value << 16 | value << 8 | value);
+        }
+    return pCopy;
+}
+
 } // namespace
 
 std::uint32_t GetBitmapPixel(const IBitmap& bitmap, const Core::C2DPoint& point)
@@ -83,9 +102,14 @@ CDIBBitmap* ScaleBitmap(IBitmap& bitmap, double scale)
     auto* pScaled = new CDIBBitmap(scaled, bitmap.GetBitsPerPixel());
     pScaled->Clear();
     std::unique_ptr<IDrawSurface> pSurface(pScaled->CreateDrawSurface());
-    if (pSurface)
-        DrawBitmap(*pSurface, bitmap, Core::C2DRectangle(Core::C2DPoint(0, 0), size),
-                   Core::C2DRectangle(Core::C2DPoint(0, 0), scaled), kFilterBilinear, 1.0);
+    if (!pSurface)
+        return pScaled;
+    // An 8-bit bitmap scales as its values, through a grey copy.
+    std::unique_ptr<CDIBBitmap> pGrey;
+    if (bitmap.GetBitsPerPixel() == 8 && bitmap.GetPixels())
+        pGrey = GreyCopyOf8Bit(bitmap);
+    DrawBitmap(*pSurface, pGrey ? static_cast<IBitmap&>(*pGrey) : bitmap, Core::C2DRectangle(Core::C2DPoint(0, 0), size),
+               Core::C2DRectangle(Core::C2DPoint(0, 0), scaled), kFilterBilinear, 1.0);
     return pScaled;
 }
 

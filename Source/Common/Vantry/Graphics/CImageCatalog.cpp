@@ -3,6 +3,8 @@
 #include "Vantry/Graphics/BitmapOperations.h"
 #include "Vantry/Graphics/DrawOperations.h"
 
+#include <algorithm>
+
 namespace Vantry::Graphics {
 
 namespace {
@@ -47,12 +49,21 @@ void CImageElement::DrawPart(IDrawSurface& surface, const Core::C2DRectangle& so
 void CImageElement::DrawFrame(IDrawSurface& surface, double x, double y, double width, double height,
                               double destinationX, double destinationY, double opacity) const
 {
+    // The frame alone is the source, so a scaled surface blends no pixel of its neighbours in;
+    // what lies outside the image draws nothing.
+    const Core::C2DSize image = m_pImage->GetSize();
+    const double left = std::max(0.0, -x);
+    const double top = std::max(0.0, -y);
+    const double right = std::min(width, image.GetWidth() - x);
+    const double bottom = std::min(height, image.GetHeight() - y);
+    if (!(right > left && bottom > top))
+        return;
     surface.SaveState();
     surface.GetTransform().Translate(destinationX, destinationY);
-    surface.GetSource().SetBitmap(m_pImage, x, y, kExtendNone, kFilterBilinear);
+    surface.GetSource().SetBitmapPart(m_pImage, x, y, width, height, kExtendPad, kFilterBilinear);
     IDrawPath& path = surface.GetPath();
     path.Clear();
-    path.Rectangle(0, 0, width, height);
+    path.Rectangle(left, top, right - left, bottom - top);
     surface.ClipWithPath();
     surface.PaintWithAlpha(opacity);
     surface.RestoreState();

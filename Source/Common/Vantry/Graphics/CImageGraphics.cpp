@@ -3,6 +3,7 @@
 #include "Vantry/Graphics/DrawOperations.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace Vantry::Graphics {
@@ -10,6 +11,12 @@ namespace Vantry::Graphics {
 namespace {
 
 constexpr float kHitThreshold = 0.2f;
+
+// Device pixels per unit for the stretched copy: the surface's, from 1 up to 4.
+double StretchScale(double scale)
+{
+    return scale > 1.0 ? std::min(scale, 4.0) : 1.0;
+}
 
 } // namespace
 
@@ -20,12 +27,16 @@ CImageGraphics::CImageGraphics()
     m_Catalog.SetAlphaImage(0, empty, nullptr, 255);
 }
 
-void CImageGraphics::RefreshStretchCache() const
+void CImageGraphics::RefreshStretchCache(double scaleX, double scaleY) const
 {
     const Core::C2DSize size = GetSize();
-    if (m_StretchCache.GetSize() != size)
+    const Core::C2DSize pixels(SaturateToInt(std::round(size.GetWidth() * scaleX)),
+                               SaturateToInt(std::round(size.GetHeight() * scaleY)));
+    m_dStretchScaleX = scaleX;
+    m_dStretchScaleY = scaleY;
+    if (m_StretchCache.GetSize() != pixels)
     {
-        Resize(m_StretchCache, size);
+        Resize(m_StretchCache, pixels);
         m_bImageChanged = true;
     }
     if (!m_bImageChanged)
@@ -43,10 +54,19 @@ void CImageGraphics::Draw(IDrawSurface& surface) const
     const Core::C2DSize size = GetSize();
     if (m_DrawMode == kDrawStretch)
     {
-        RefreshStretchCache();
-        if (m_Catalog.IsTransparent(0) || m_dOpacity < 1)
-            DrawBitmapPartWithAlpha(surface, m_StretchCache, Core::C2DPoint(0, 0), Core::C2DPoint(0, 0), size,
-                                    SaturateToInt(m_dOpacity * 255 + 0.5) & 0xFF);
+        // At a scale above 1 the copy is made at the surface's resolution, not upscaled.
+        const DrawXY scale = surface.GetPixelScale();
+        const double scaleX = StretchScale(scale.x);
+        const double scaleY = StretchScale(scale.y);
+        RefreshStretchCache(scaleX, scaleY);
+        const bool translucent = m_Catalog.IsTransparent(0) || m_dOpacity < 1;
+        const int alpha = SaturateToInt(m_dOpacity * 255 + 0.5) & 0xFF;
+        if (scaleX != 1.0 || scaleY != 1.0)
+            DrawBitmap(surface, m_StretchCache, Core::C2DRectangle(Core::C2DPoint(0, 0), m_StretchCache.GetSize()),
+                       Core::C2DRectangle(Core::C2DPoint(0, 0), size), kFilterBilinear,
+                       translucent ? alpha * 0.00392156862745098 : 1.0);
+        else if (translucent)
+            DrawBitmapPartWithAlpha(surface, m_StretchCache, Core::C2DPoint(0, 0), Core::C2DPoint(0, 0), size, alpha);
         else
             DrawBitmapPart(surface, m_StretchCache, Core::C2DPoint(0, 0), Core::C2DPoint(0, 0), size);
         return;
@@ -84,7 +104,7 @@ bool CImageGraphics::HitTest(const Core::C2DPoint& point) const
 {
     if (m_DrawMode == kDrawStretch)
     {
-        RefreshStretchCache();
+        RefreshStretchCache(m_dStretchScaleX, m_dStretchScaleY);
         return true;
     }
     if (m_DrawMode == kDrawRepeat)

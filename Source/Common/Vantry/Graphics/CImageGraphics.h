@@ -38,12 +38,15 @@ public:
     void SizeToImage();
 
 private:
-    // Redraws the stretched copy after a size change or a new image.
-    void RefreshStretchCache() const;
+    // Redraws the stretched copy after a size, scale or image change; it holds the size in device
+    // pixels at the scale (device pixels per unit).
+    void RefreshStretchCache(double scaleX, double scaleY) const;
 
     CImageCatalog m_Catalog;
     int m_DrawMode = kDrawNormal;
     mutable CDIBBitmap m_StretchCache;
+    mutable double m_dStretchScaleX = 1.0;
+    mutable double m_dStretchScaleY = 1.0;
     double m_dOpacity = 1.0;
     mutable bool m_bImageChanged = false;
 };

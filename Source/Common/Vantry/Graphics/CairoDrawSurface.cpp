@@ -48,6 +48,35 @@ cairo_pattern_t* NewBitmapPattern(IBitmap* pBitmap, cairo_t* pCairo, double x, d
     return pPattern;
 }
 
+// A surface pattern over the part (x, y, width, height) of the bitmap, cut to the bitmap and to
+// whole pixels, whose matrix puts the part's point (x, y) on the origin; a transparent pattern
+// when the part is empty, null when the bitmap yields no surface.
+cairo_pattern_t* NewBitmapPartPattern(IBitmap* pBitmap, cairo_t* pCairo, double x, double y, double width,
+                                      double height)
+{
+    cairo_surface_t* pSurface = SurfaceForBitmap(pBitmap, pCairo);
+    if (!pSurface)
+        return nullptr;
+    const Core::C2DSize size = pBitmap->GetSize();
+    const double left = std::max(0.0, std::floor(x));
+    const double top = std::max(0.0, std::floor(y));
+    const double right = std::min(static_cast<double>(size.GetWidth()), std::ceil(x + width));
+    const double bottom = std::min(static_cast<double>(size.GetHeight()), std::ceil(y + height));
+    if (!(right > left && bottom > top))
+    {
+        cairo_surface_destroy(pSurface);
+        return cairo_pattern_create_rgba(0, 0, 0, 0);
+    }
+    cairo_surface_t* pPart = cairo_surface_create_for_rectangle(pSurface, left, top, right - left, bottom - top);
+    cairo_surface_destroy(pSurface);
+    cairo_pattern_t* pPattern = cairo_pattern_create_for_surface(pPart);
+    cairo_surface_destroy(pPart);
+    cairo_matrix_t matrix;
+    cairo_matrix_init_translate(&matrix, x - left, y - top);
+    cairo_pattern_set_matrix(pPattern, &matrix);
+    return pPattern;
+}
+
 } // namespace
 
 // CairoPath
@@ -208,6 +237,17 @@ void CairoDrawSurface::CairoMaskPatternSelector::SetBitmap(IBitmap* pBitmap, dou
     m_pSurface->AdoptMask(pPattern);
 }
 
+void CairoDrawSurface::CairoMaskPatternSelector::SetBitmapPart(IBitmap* pBitmap, double x, double y, double width,
+                                                               double height, int extend, int filter)
+{
+    cairo_pattern_t* pPattern = NewBitmapPartPattern(pBitmap, m_pSurface->m_pCairo, x, y, width, height);
+    if (!pPattern)
+        return;
+    cairo_pattern_set_filter(pPattern, static_cast<cairo_filter_t>(filter));
+    cairo_pattern_set_extend(pPattern, static_cast<cairo_extend_t>(extend));
+    m_pSurface->AdoptMask(pPattern);
+}
+
 CairoDrawSurface::CairoSourcePatternSelector::CairoSourcePatternSelector(cairo_t* pCairo)
     : m_pCairo(cairo_reference(pCairo))
 {
@@ -239,6 +279,18 @@ void CairoDrawSurface::CairoSourcePatternSelector::SetBitmap(IBitmap* pBitmap, d
     cairo_pattern_set_filter(pSource, static_cast<cairo_filter_t>(filter));
     cairo_pattern_set_extend(pSource, static_cast<cairo_extend_t>(extend));
     cairo_surface_destroy(pSurface);
+}
+
+void CairoDrawSurface::CairoSourcePatternSelector::SetBitmapPart(IBitmap* pBitmap, double x, double y, double width,
+                                                                 double height, int extend, int filter)
+{
+    cairo_pattern_t* pPattern = NewBitmapPartPattern(pBitmap, m_pCairo, x, y, width, height);
+    if (!pPattern)
+        return;
+    cairo_pattern_set_filter(pPattern, static_cast<cairo_filter_t>(filter));
+    cairo_pattern_set_extend(pPattern, static_cast<cairo_extend_t>(extend));
+    cairo_set_source(m_pCairo, pPattern);
+    cairo_pattern_destroy(pPattern);
 }
 
 // CairoDrawSurface

@@ -180,6 +180,8 @@ private:
         void SetRGB(double r, double g, double b) override;
         void SetRGBA(double r, double g, double b, double a) override;
         void SetBitmap(IBitmap* pBitmap, double x, double y, int extend, int filter) override;
+        void SetBitmapPart(IBitmap* pBitmap, double x, double y, double width, double height, int extend,
+                           int filter) override;
 
     private:
         CairoDrawSurface* m_pSurface;
@@ -195,6 +197,8 @@ private:
         void SetRGB(double r, double g, double b) override;
         void SetRGBA(double r, double g, double b, double a) override;
         void SetBitmap(IBitmap* pBitmap, double x, double y, int extend, int filter) override;
+        void SetBitmapPart(IBitmap* pBitmap, double x, double y, double width, double height, int extend,
+                           int filter) override;
 
     private:
         cairo_t* m_pCairo;

@@ -2,6 +2,7 @@
 
 #include "Vantry/Graphics/IBitmap.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <numbers>
@@ -88,15 +89,27 @@ void DrawPixelRectangle(IDrawSurface& surface, const Core::C2DRectangle& rectang
 
 namespace {
 
+// The part is its own source with padded edges, so that a scaled surface never blends in the
+// pixels around it; what lies outside the bitmap draws nothing.
 void PaintBitmapPart(IDrawSurface& surface, IBitmap& bitmap, const Core::C2DPoint& source,
                      const Core::C2DPoint& destination, const Core::C2DSize& size, const double* pAlpha)
 {
+    const Core::C2DSize whole = bitmap.GetSize();
+    const double left = std::max(0, -source.GetX());
+    const double top = std::max(0, -source.GetY());
+    const double right = std::min(static_cast<double>(size.GetWidth()),
+                                  static_cast<double>(whole.GetWidth()) - source.GetX());
+    const double bottom = std::min(static_cast<double>(size.GetHeight()),
+                                   static_cast<double>(whole.GetHeight()) - source.GetY());
+    if (!(right > left && bottom > top))
+        return;
     surface.SaveState();
     surface.GetTransform().Translate(destination.GetX(), destination.GetY());
-    surface.GetSource().SetBitmap(&bitmap, source.GetX(), source.GetY(), kExtendNone, kFilterBilinear);
+    surface.GetSource().SetBitmapPart(&bitmap, source.GetX(), source.GetY(), size.GetWidth(), size.GetHeight(),
+                                      kExtendPad, kFilterBilinear);
     IDrawPath& path = surface.GetPath();
     path.Clear();
-    path.Rectangle(0, 0, size.GetWidth(), size.GetHeight());
+    path.Rectangle(left, top, right - left, bottom - top);
     surface.ClipWithPath();
     if (pAlpha)
         surface.PaintWithAlpha(*pAlpha);

@@ -174,6 +174,11 @@ public:
     virtual void SetRGB(double r, double g, double b) = 0;
     virtual void SetRGBA(double r, double g, double b, double a) = 0;
     virtual void SetBitmap(IBitmap* pBitmap, double x, double y, int extend, int filter) = 0;
+    // The part (x, y, width, height) of the bitmap, cut to the bitmap, placed as SetBitmap places
+    // the whole one; the extend applies at the part's own edges, so filtering never reaches the
+    // pixels around the part. An empty part selects nothing visible.
+    virtual void SetBitmapPart(IBitmap* pBitmap, double x, double y, double width, double height, int extend,
+                               int filter) = 0;
 
 protected:
     virtual ~IDrawPatternSelect() = default;
