@@ -390,6 +390,8 @@ TEST_F(MTProxyTest, TheCopyKeepsReplacedMetadataAliveUntilItsNextFetch)
     m_Consumer.RunPosted();
     EXPECT_EQ(2, VantryTest::TagOf(proxy.GetInfo().GetMetadata()));
     EXPECT_EQ(1, count.live) << "the first set went with its last share";
+    // The source's set counts into this test's counter: it goes before the counter does.
+    m_Source.Run([&] { m_Param.GetDescription().SetMetadata(nullptr); });
 }
 
 TEST_F(MTProxyTest, WorksAcrossRealThreadsBothWays)
