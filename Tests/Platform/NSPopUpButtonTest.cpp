@@ -228,3 +228,44 @@ TEST_F(NSPopUpButtonTest, PullDownShowsTheFirstItemAndSelectsNothing)
 }
 
 } // namespace
+
+// While the menu is tracked it shows in a window over the button, its selected item lined up
+// with the button; the window goes when tracking ends, whatever the answer.
+TEST_F(NSPopUpButtonTest, TheMenuShowsInAWindowWhileItIsTracked)
+{
+    Msg(popUp, "selectItemAtIndex:", NSInteger(1));
+    const size_t windows = AppKitTestWindowCount();
+    EXPECT_EQ(NSMenuTestTrackedWindow(), nullptr);
+    CGRect tracked = CGRectZero;
+    bool visible = false;
+    size_t windowsWhileTracked = 0;
+    AppKitTestScriptAction(AppKitModalKind::Menu, [&] {
+        NSWindow* shown = NSMenuTestTrackedWindow();
+        ASSERT_NE(shown, nullptr);
+        visible = Msg<BOOL>(shown, "isVisible");
+        tracked = ObjcTest::MsgStret<CGRect>(shown, "frame");
+        windowsWhileTracked = AppKitTestWindowCount();
+    });
+    ClickPopUp();
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(windowsWhileTracked, windows + 1);
+    EXPECT_EQ(NSMenuTestTrackedWindow(), nullptr);
+    EXPECT_EQ(AppKitTestWindowCount(), windows) << "the menu's window went with the tracking";
+    const CGRect button = ObjcTest::MsgStret<CGRect>(window, "frame");
+    EXPECT_EQ(tracked.origin.x, button.origin.x + 10);
+    EXPECT_GE(tracked.size.width, 80);
+    EXPECT_EQ(tracked.size.height, 3 * 20 + 8) << "three rows and the margins";
+    // The second row (the selected item) sits over the button (10 to 35 up the window).
+    const double secondRowMiddle = CGRectGetMaxY(tracked) - 4 - 20 - 10;
+    EXPECT_NEAR(secondRowMiddle, button.origin.y + 22.5, 0.01);
+
+    for (bool choose : {false, true})
+    {
+        if (choose)
+            AppKitTestScriptMenuChoice({2});
+        ClickPopUp();
+        EXPECT_EQ(NSMenuTestTrackedWindow(), nullptr);
+        EXPECT_EQ(AppKitTestWindowCount(), windows);
+    }
+    EXPECT_EQ(Msg<NSInteger>(popUp, "indexOfSelectedItem"), 2);
+}

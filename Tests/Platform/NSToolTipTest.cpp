@@ -60,3 +60,62 @@ TEST_F(NSToolTipTest, TheLastRectangleHoldingThePointAsksItsOwner)
     EXPECT_EQ(NSViewTestToolTipCount(reinterpret_cast<NSView*>(view)), 0u);
     Msg(owner, "release");
 }
+
+// The text shows in a small borderless window below the pointer; the next hover replaces it,
+// a hover with no text hides it, and so does the view going.
+TEST_F(NSToolTipTest, AShownTooltipIsASmallWindowBelowThePointer)
+{
+    id view = Add("NSView", CGRectMake(50, 40, 100, 100));
+    Msg<NSToolTipTag>(view, "addToolTipRect:owner:userData:", CGRectMake(0, 0, 100, 50), Str("Short"),
+                      static_cast<void*>(nullptr));
+    Msg<NSToolTipTag>(view, "addToolTipRect:owner:userData:", CGRectMake(0, 50, 100, 50),
+                      Str("A much longer tooltip text"), static_cast<void*>(nullptr));
+    EXPECT_EQ(NSViewTestShownToolTipWindow(), nullptr);
+    const size_t windows = AppKitTestWindowCount();
+
+    ASSERT_EQ(Hover(view, 10, 20), "Short");
+    NSWindow* tip = NSViewTestShownToolTipWindow();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(Msg<BOOL>(tip, "isVisible"));
+    EXPECT_EQ(Msg<NSUInteger>(tip, "styleMask"), NSUInteger(NSWindowStyleMaskBorderless));
+    const CGRect hostFrame = ObjcTest::MsgStret<CGRect>(window, "frame");
+    const CGPoint pointer = CGPointMake(hostFrame.origin.x + 60, hostFrame.origin.y + 60);
+    const CGRect frame = ObjcTest::MsgStret<CGRect>(tip, "frame");
+    EXPECT_EQ(frame.origin.x, pointer.x);
+    EXPECT_LT(CGRectGetMaxY(frame), pointer.y) << "below the pointer";
+    EXPECT_GT(CGRectGetMaxY(frame), pointer.y - 40) << "near it";
+    EXPECT_GT(frame.size.width, 20);
+    EXPECT_LT(frame.size.height, 30);
+    EXPECT_EQ(AppKitTestWindowCount(), windows + 1);
+    // The text is drawn: dark pixels on the light background.
+    cairo_surface_t* picture = NSWindowTestCopyContent(tip);
+    ASSERT_NE(picture, nullptr);
+    cairo_surface_flush(picture);
+    int dark = 0;
+    const int stride = cairo_image_surface_get_stride(picture);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    for (int y = 2; y < cairo_image_surface_get_height(picture) - 2; ++y)
+        for (int x = 2; x < cairo_image_surface_get_width(picture) - 2; ++x)
+            dark += data[y * stride + x * 4 + 1] < 100 ? 1 : 0;
+    cairo_surface_destroy(picture);
+    EXPECT_GT(dark, 10);
+
+    ASSERT_EQ(Hover(view, 10, 70), "A much longer tooltip text");
+    NSWindow* longer = NSViewTestShownToolTipWindow();
+    ASSERT_NE(longer, nullptr);
+    EXPECT_GT(ObjcTest::MsgStret<CGRect>(longer, "frame").size.width, frame.size.width);
+    EXPECT_EQ(AppKitTestWindowCount(), windows + 1) << "the first tooltip's window went";
+
+    EXPECT_EQ(Hover(view, 200, 70), "(none)");
+    EXPECT_EQ(NSViewTestShownToolTipWindow(), nullptr);
+    EXPECT_EQ(AppKitTestWindowCount(), windows);
+
+    ASSERT_EQ(Hover(view, 10, 20), "Short");
+    Click(window, CGPointMake(60, 60), CGPointMake(60, 60));
+    EXPECT_EQ(NSViewTestShownToolTipWindow(), nullptr) << "a press hides it";
+
+    ASSERT_EQ(Hover(view, 10, 20), "Short");
+    Msg(view, "removeFromSuperview");
+    EXPECT_EQ(NSViewTestShownToolTipWindow(), nullptr) << "the view went";
+    EXPECT_EQ(AppKitTestWindowCount(), windows);
+}

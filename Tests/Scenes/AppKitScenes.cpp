@@ -4,6 +4,7 @@
 #include "Support/SnapshotScenes.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace AppKitTest;
@@ -212,6 +213,43 @@ NSWindow* Alert(const SnapshotScenes::Options&)
     return window;
 }
 
+// The tooltip a view shows while the pointer rests on it: a small window below the pointer.
+NSWindow* ToolTip(const SnapshotScenes::Options& options)
+{
+    NSWindow* host = Window(options, 200, 100);
+    id view = AddControl(Msg<id>(host, "contentView"), "NSView", CGRectMake(20, 20, 160, 60));
+    CFStringRef text = CFStringCreateWithCString(nullptr, "Peak hold: 2.5 s (click to reset)", kCFStringEncodingUTF8);
+    Msg<NSToolTipTag>(view, "addToolTipRect:owner:userData:", CGRectMake(0, 0, 160, 60), text,
+                      static_cast<void*>(nullptr));
+    std::string shown;
+    NSViewTestHoverToolTip(reinterpret_cast<NSView*>(view), CGPointMake(40, 30), &shown);
+    NSWindow* tip = NSViewTestTakeToolTipWindow();
+    Msg(host, "close");
+    CFRelease(text); // the owner of the rectangle, which is not retained
+    return tip;
+}
+
+// A pop-up menu as it shows while tracked: the highlighted item, an item that is on, a
+// separator, a disabled item and one with a sub-menu.
+NSWindow* PopUpMenu(const SnapshotScenes::Options&)
+{
+    id menu = Msg<id>(Msg<id>(ClassObject("NSMenu"), "alloc"), "init");
+    MenuItem(menu, "Linear");
+    Msg(MenuItem(menu, "Logarithmic"), "setState:", NSInteger(NSControlStateValueOn));
+    MenuItem(menu, "Mel scale");
+    Msg(menu, "addItem:", Msg<id>(ClassObject("NSMenuItem"), "separatorItem"));
+    Msg(menu, "setAutoenablesItems:", NO);
+    Msg(MenuItem(menu, "Bark scale (unavailable)"), "setEnabled:", NO);
+    id more = MenuItem(menu, "More scales");
+    id sub = Msg<id>(Msg<id>(ClassObject("NSMenu"), "alloc"), "init");
+    MenuItem(sub, "Octaves");
+    Msg(menu, "setSubmenu:forItem:", sub, more);
+    Msg(sub, "release");
+    NSWindow* window = NSMenuTestNewWindow(reinterpret_cast<NSMenu*>(menu), 2);
+    Msg(menu, "release");
+    return window;
+}
+
 const SnapshotScenes::Registration s_nested{"appkit-nested-views",
                                             "Nested flipped and unflipped views, each marking its (0, 0)",
                                             NestedViews};
@@ -227,5 +265,9 @@ const SnapshotScenes::Registration s_scrollView{"appkit-scroll-view",
                                                 ScrollView};
 const SnapshotScenes::Registration s_alert{"appkit-alert", "An alert with long texts and a long button title",
                                            Alert};
+
+const SnapshotScenes::Registration s_toolTip{"appkit-tooltip", "A tooltip shown below the pointer", ToolTip};
+const SnapshotScenes::Registration s_popUpMenu{"appkit-pop-up-menu",
+                                               "A pop-up menu while tracked, its third item highlighted", PopUpMenu};
 
 } // namespace

@@ -237,8 +237,11 @@ NSInteger PresentModal(AppKitModalRecord record, NSInteger defaultAnswer, const 
 id ModalSessionWindow();
 
 // Presents the menu through the scripted responder; answers the enabled item chosen (not
-// retained), or nil for a dismissal or a refused choice.
-id PresentMenu(id menu);
+// retained), or nil for a dismissal or a refused choice. While it is tracked the menu shows in
+// a window with the highlighted item (none for nil) marked and lined up with the anchor
+// rectangle (screen points), or below the anchor without one; the item chosen is marked
+// before the window closes.
+id PresentMenu(id menu, id highlighted, CGRect anchor);
 
 // Controls: the action sent through the application (false when nobody took it), the
 // text of a string object, and plain pictures drawn into the current context.
@@ -256,6 +259,25 @@ void FrameBox(CGContextRef context, CGRect box, double grey);
 // left-aligned from the box's left edge, or centred. flipped: the view's coordinates run down.
 void DrawLabel(CGContextRef context, const std::string& text, id font, CGRect box, bool centred, bool flipped,
                double grey);
+// A message answering a rectangle (large enough to come back through the stret form of the
+// send on x86_64).
+template <typename... A>
+CGRect SendRect(id receiver, SEL sel, A... args)
+{
+#if defined(__x86_64__)
+    return reinterpret_cast<CGRect (*)(id, SEL, A...)>(objc_msgSend_stret)(receiver, sel, args...);
+#else
+    return Send<CGRect>(receiver, sel, args...);
+#endif
+}
+// The width of the line of text in the font (the system font when nil).
+double LabelWidth(const std::string& text, id font);
+// A new borderless window (retain count 1, released when closed) at the frame (screen
+// points) whose flipped, opaque content view draws through the function.
+using WindowDrawer = std::function<void(CGContextRef context, CGRect bounds)>;
+id NewDrawnWindow(CGRect frame, WindowDrawer draw);
+// Hides the shown tooltip, if any.
+void HideToolTip();
 // Whether the point (in the view's coordinates) is inside its bounds.
 bool PointInView(id view, CGPoint point);
 // Where a mouse event happened, in the view's coordinates.

@@ -239,5 +239,26 @@ size_t NSViewTestToolTipCount(NSView* view);
 bool NSViewTestToolTipRect(NSView* view, size_t index, CGRect* rect);
 }
 // The pointer rests at the point of the view (its coordinates): the text the rectangle's
-// owner answers; false when no rectangle holds the point or the owner answers nil.
+// owner answers; false when no rectangle holds the point or the owner answers nil. The text
+// is shown in a small borderless window below the pointer, which replaces the tooltip shown
+// before; a hover with no text hides it, and so do a press of a button or a key and the view
+// going.
 bool NSViewTestHoverToolTip(NSView* view, CGPoint point, std::string* text);
+
+extern "C" {
+// The window of the tooltip shown (not retained), or nil.
+NSWindow* NSViewTestShownToolTipWindow(void);
+// Hands the shown tooltip's window to the caller (retain count 1, released when closed); no
+// tooltip is shown afterwards. Nil when none is shown.
+NSWindow* NSViewTestTakeToolTipWindow(void);
+}
+
+#include <AppKit/NSMenu.h>
+
+extern "C" {
+// The window of the menu being tracked (not retained), or nil.
+NSWindow* NSMenuTestTrackedWindow(void);
+// A new window (retain count 1, released when closed) showing the menu as tracking shows it,
+// the item at the index highlighted (none for -1); nil for nil.
+NSWindow* NSMenuTestNewWindow(NSMenu* menu, NSInteger highlighted);
+}

@@ -307,6 +307,29 @@ void DrawLabel(CGContextRef context, const std::string& text, id font, CGRect bo
         CFRelease(own);
 }
 
+double LabelWidth(const std::string& text, id font)
+{
+    if (text.empty())
+        return 0;
+    id own = font ? nullptr : NewSystemFont();
+    auto ctFont = static_cast<CTFontRef>(static_cast<const void*>(font ? font : own));
+    CGFontRef graphicsFont = CTFontCopyGraphicsFont(ctFont, nullptr);
+    cairo_font_face_t* face = cairo_quartz_font_face_create_for_cgfont(graphicsFont);
+    CGFontRelease(graphicsFont);
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(scratch);
+    cairo_set_font_face(cr, face);
+    cairo_set_font_size(cr, CTFontGetSize(ctFont));
+    cairo_text_extents_t extents{};
+    cairo_text_extents(cr, text.c_str(), &extents);
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+    cairo_font_face_destroy(face);
+    if (own)
+        CFRelease(own);
+    return extents.x_advance;
+}
+
 bool PointInView(id view, CGPoint point)
 {
     CGRect bounds = ViewBounds(view);

@@ -462,6 +462,11 @@ void ApplicationSendEvent(id, SEL, id event)
     id modal = ModalSessionWindow();
     if (modal && E(event).window != modal && IsInputEvent(E(event)))
         return;
+    // A press of a button or a key hides the tooltip shown.
+    const NSEventType type = E(event).type;
+    if (type == NSEventTypeLeftMouseDown || type == NSEventTypeRightMouseDown || type == NSEventTypeOtherMouseDown ||
+        type == NSEventTypeKeyDown)
+        HideToolTip();
     Send(E(event).window, Sel("sendEvent:"), event);
 }
 

@@ -5,6 +5,8 @@
 #include "AppKit/AppKitInternal.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace PlatformImpl {
 
@@ -375,26 +377,188 @@ id ItemAtPath(id menu, const std::vector<NSInteger>& path)
     return item;
 }
 
+// ---- The menu's window while it is tracked ------------------------------------------------------
+
+constexpr double kMenuRowHeight = 20;
+constexpr double kMenuSeparatorHeight = 10;
+constexpr double kMenuMarkWidth = 20; // the state mark's column, left of the titles
+constexpr double kMenuRightMargin = 24; // room for a sub-menu's arrow
+constexpr double kMenuLeastWidth = 80;
+constexpr double kMenuMargin = 4; // above the first row and below the last
+
+// The menu (retained) and its highlighted item's index (-1 for none), shared by the window's
+// drawer and the tracking that moves the highlight.
+struct MenuShown
+{
+    explicit MenuShown(id shownMenu, NSInteger index)
+        : menu(shownMenu)
+        , highlighted(index)
+    {
+        RetainObject(menu);
+    }
+    ~MenuShown() { ReleaseObject(menu); }
+    MenuShown(const MenuShown&) = delete;
+    MenuShown& operator=(const MenuShown&) = delete;
+    id menu;
+    NSInteger highlighted;
+};
+
+double RowHeight(id item)
+{
+    return I(item).separator ? kMenuSeparatorHeight : kMenuRowHeight;
+}
+
+CGSize MenuWindowSize(id menu)
+{
+    double width = kMenuLeastWidth;
+    double height = 0;
+    for (id item : M(menu).items)
+    {
+        height += RowHeight(item);
+        if (!I(item).separator)
+            width = std::max(width, std::ceil(LabelWidth(Utf8Of(I(item).title), nullptr)) + kMenuMarkWidth +
+                                        kMenuRightMargin);
+    }
+    return CGSizeMake(width, std::max(height, kMenuSeparatorHeight) + 2 * kMenuMargin);
+}
+
+// The rows from the top (flipped): the highlighted one filled with the selection colour and
+// its title in white, a check mark left of an item that is on and a dash for a mixed one,
+// disabled titles grey, an arrow right of an item with a sub-menu, separators as lines.
+void DrawMenu(const MenuShown& shown, CGContextRef context, CGRect bounds)
+{
+    FillBox(context, bounds, 0.96, 0.96, 0.96);
+    FrameBox(context, bounds, 0.6);
+    cairo_t* cr = CairoOf(context);
+    double y = kMenuMargin;
+    NSInteger index = 0;
+    for (id item : M(shown.menu).items)
+    {
+        const MenuItemState& s = I(item);
+        const CGRect row = CGRectMake(1, y, bounds.size.width - 2, RowHeight(item));
+        y += row.size.height;
+        if (s.separator)
+        {
+            FillBox(context, CGRectMake(row.origin.x + 8, row.origin.y + 4, row.size.width - 16, 1), 0.8, 0.8, 0.8);
+            ++index;
+            continue;
+        }
+        const bool highlighted = index++ == shown.highlighted && s.enabled;
+        if (highlighted)
+            FillBox(context, row, 0.2, 0.45, 0.9);
+        const double grey = highlighted ? 1.0 : s.enabled ? 0.0 : 0.6;
+        cairo_save(cr);
+        cairo_set_source_rgb(cr, grey, grey, grey);
+        const double middle = row.origin.y + row.size.height / 2;
+        if (s.state == 1) // on: a check mark
+        {
+            cairo_set_line_width(cr, 1.5);
+            cairo_move_to(cr, 6, middle);
+            cairo_line_to(cr, 9, middle + 3.5);
+            cairo_line_to(cr, 14, middle - 4);
+            cairo_stroke(cr);
+        }
+        else if (s.state == -1) // mixed: a dash
+        {
+            cairo_rectangle(cr, 6, middle - 1, 8, 2);
+            cairo_fill(cr);
+        }
+        if (s.submenu)
+        {
+            const double x = row.origin.x + row.size.width - 12;
+            cairo_move_to(cr, x, middle - 4);
+            cairo_line_to(cr, x + 5, middle);
+            cairo_line_to(cr, x, middle + 4);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+        }
+        cairo_restore(cr);
+        DrawLabel(context, Utf8Of(s.title), nullptr,
+                  CGRectMake(kMenuMarkWidth, row.origin.y, row.size.width - kMenuMarkWidth - kMenuRightMargin,
+                             row.size.height),
+                  false, true, grey);
+    }
+}
+
+// A new window (retain count 1, released when closed) showing the menu, its top-left corner at
+// the point (screen points).
+id NewMenuWindow(const std::shared_ptr<MenuShown>& shown, CGPoint topLeft)
+{
+    const CGSize size = MenuWindowSize(shown->menu);
+    const CGRect frame = CGRectMake(topLeft.x, topLeft.y - size.height, size.width, size.height);
+    return NewDrawnWindow(frame, [shown](CGContextRef context, CGRect bounds) { DrawMenu(*shown, context, bounds); });
+}
+
+id& TrackedWindow()
+{
+    static id window = nullptr;
+    return window;
+}
+
+NSInteger IndexOfItemIn(id menu, id item)
+{
+    const auto& items = M(menu).items;
+    auto found = std::find(items.begin(), items.end(), item);
+    return found == items.end() ? -1 : NSInteger(found - items.begin());
+}
+
 } // namespace
 
-id PresentMenu(id menu)
+id PresentMenu(id menu, id highlighted, CGRect anchor)
 {
     AppKitModalRecord record;
     record.kind = AppKitModalKind::Menu;
     record.messageText = Utf8Of(M(menu).title);
     RecordItems(menu, 0, record);
+    // The menu shows while it is tracked; the window goes when tracking ends.
+    auto shown = std::make_shared<MenuShown>(menu, IndexOfItemIn(menu, highlighted));
+    CGPoint topLeft = CGPointMake(anchor.origin.x, anchor.origin.y); // below the anchor
+    if (shown->highlighted >= 0) // the highlighted row over the anchor
+    {
+        double above = kMenuMargin;
+        for (NSInteger i = 0; i < shown->highlighted; ++i)
+            above += RowHeight(M(menu).items[size_t(i)]);
+        topLeft.y = CGRectGetMaxY(anchor) - (anchor.size.height - kMenuRowHeight) / 2 + above;
+    }
+    id window = NewMenuWindow(shown, topLeft);
+    Send(window, Sel("setTitle:"), NewStringObject(record.messageText.empty() ? "Menu" : record.messageText));
+    id outer = TrackedWindow();
+    TrackedWindow() = window;
+    Send(window, Sel("orderFront:"), static_cast<id>(nullptr));
+    Send(window, Sel("displayIfNeeded"));
     id chosen = nullptr;
-    PresentModal(std::move(record), -1, [&](const AppKitModalEntry& entry, AppKitModalRecord& shown) -> NSInteger {
+    PresentModal(std::move(record), -1, [&](const AppKitModalEntry& entry, AppKitModalRecord& answered) -> NSInteger {
         id item = ItemAtPath(menu, entry.choice);
         if (!item || I(item).separator || !I(item).enabled || I(item).submenu)
         {
-            shown.refused = true;
+            answered.refused = true;
             return -1;
         }
         chosen = item;
+        shown->highlighted = entry.choice.front();
+        Send(Send<id>(window, Sel("contentView")), Sel("setNeedsDisplay:"), YES);
+        Send(window, Sel("displayIfNeeded"));
         return entry.choice.front();
     });
+    TrackedWindow() = outer;
+    Send(window, Sel("close"));
     return chosen;
 }
 
 } // namespace PlatformImpl
+
+using namespace PlatformImpl;
+
+NSWindow* NSMenuTestTrackedWindow(void)
+{
+    return reinterpret_cast<NSWindow*>(TrackedWindow());
+}
+
+NSWindow* NSMenuTestNewWindow(NSMenu* menu, NSInteger highlighted)
+{
+    if (!menu)
+        return nullptr;
+    auto shown = std::make_shared<MenuShown>(AsId(menu), highlighted);
+    const CGRect screen = ScreenFrame();
+    return reinterpret_cast<NSWindow*>(NewMenuWindow(shown, CGPointMake(screen.origin.x, CGRectGetMaxY(screen))));
+}

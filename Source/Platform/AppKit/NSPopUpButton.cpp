@@ -192,7 +192,19 @@ void Track(id self)
     if (!s.enabled || !s.menu)
         return;
     RetainObject(self);
-    id chosen = PresentMenu(s.menu);
+    // Over the button where it has a window (a pop-up shows its selected item there), else at
+    // the middle of the screen.
+    const CGRect screen = ScreenFrame();
+    CGRect anchor = CGRectMake(CGRectGetMidX(screen), CGRectGetMidY(screen), 0, 0);
+    if (id window = s.controlView ? Send<id>(s.controlView, Sel("window")) : nullptr)
+    {
+        anchor = SendRect(s.controlView, Sel("convertRect:toView:"), SendRect(s.controlView, Sel("bounds")),
+                              static_cast<id>(nullptr));
+        const CGRect frame = SendRect(window, Sel("frame"));
+        anchor.origin.x += frame.origin.x;
+        anchor.origin.y += frame.origin.y;
+    }
+    id chosen = PresentMenu(s.menu, s.pullsDown ? nullptr : SelectedItem(self, Sel("selectedItem")), anchor);
     if (chosen)
     {
         RetainObject(chosen);
