@@ -208,8 +208,8 @@ BENCHMARK(BM_PlainCairoFrame)
 
 // The same frame through a window's display cycle: the 12 graphs over a white ground in a
 // light-widget adapter filling a 1200 x 600 window at backing scale 1 or 2. A frame marks every
-// graph dirty, as new spectra do, and runs one display pass. With no graphs, the ground alone
-// gives the cycle's floor.
+// graph dirty, as new spectra do (12 rectangles over the same area), or the root once, and runs
+// one display pass. With no graphs, the ground alone gives the cycle's floor.
 struct SWindowFrame
 {
     SWindowFrame(int count, int points, bool noisy, bool spans, double scale)
@@ -243,10 +243,11 @@ struct SWindowFrame
     void Display()
     {
         AppKitTest::Pool pool;
-        if (graphs.empty())
+        if (graphs.empty() || bRootDirty)
             pRoot->InvalidateAll();
-        for (GUIWidgets::CGUICurveViewer* pGraph : graphs)
-            pGraph->InvalidateAll();
+        else
+            for (GUIWidgets::CGUICurveViewer* pGraph : graphs)
+                pGraph->InvalidateAll();
         AppKitTest::Msg(window, "displayIfNeeded");
     }
 
@@ -255,6 +256,7 @@ struct SWindowFrame
     GUI::LightWidgets::CGraphicsLightWidget* pRoot = nullptr; // owned by the adapter
     id window = nullptr;
     std::unique_ptr<GUI::CLightWidgetAdapter> pAdapter;
+    bool bRootDirty = false;
 };
 
 void WindowFrame(benchmark::State& state, SWindowFrame& frame)
@@ -274,17 +276,19 @@ void WindowFrame(benchmark::State& state, SWindowFrame& frame)
     state.SetItemsProcessed(state.iterations());
 }
 
-// Args: table points, noisy, road (0 spans, 1 path), scale. Line width 1, sample rate 1.
+// Args: table points, noisy, road (0 spans, 1 path), scale, dirty (0 each graph, 1 the root).
+// Line width 1, sample rate 1.
 void BM_SpectrumWindowFrame(benchmark::State& state)
 {
     AppKitTest::Pool pool;
     SWindowFrame frame(kCurves, static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) == 0,
                        static_cast<double>(state.range(3)));
+    frame.bRootDirty = state.range(4) != 0;
     WindowFrame(state, frame);
 }
 BENCHMARK(BM_SpectrumWindowFrame)
-    ->ArgNames({"points", "noisy", "road", "scale"})
-    ->ArgsProduct({{1023}, {0, 1}, {0, 1}, {1, 2}})
+    ->ArgNames({"points", "noisy", "road", "scale", "dirty"})
+    ->ArgsProduct({{1023}, {0, 1}, {0, 1}, {1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
