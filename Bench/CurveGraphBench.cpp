@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Tests/Support/AllocationCounter.h"
+#include "Tests/Support/AppKitTestSupport.h"
 
 #include <cairo.h>
 
@@ -14,6 +15,9 @@
 #include "Vantry/DataModel/GUIWidgets/CGUIRuler.h"
 #include "Vantry/DataModel/Objects/CCaptureCurve.h"
 #include "Vantry/DataModel/Objects/CParamInfo.h"
+#include "Vantry/GUI/CLightWidgetAdapter.h"
+#include "Vantry/GUI/LightWidgets/CGraphicsLightWidget.h"
+#include "Vantry/Graphics/C2DGraphics.h"
 #include "Vantry/Graphics/CBitmap.h"
 #include "Vantry/Math/CFunctionMTRefCountProxy.h"
 #include "Vantry/Math/TLUTFunction.h"
@@ -22,7 +26,8 @@
 // analyser's outputs (a reference-counted proxy over a constrained-spline table of 1,023 or
 // 16,383 points over 20 Hz - 20 kHz), x exponential, y -120..0 dB, antialiased (best). Items are
 // frames. Roads: the span road, the path road through the drawing surface, and plain cairo
-// stroking 12 x 1,200 points on an image surface. Then a grid and a ruler of the same graph.
+// stroking 12 x 1,200 points on an image surface; then both roads through a window's display
+// cycle at backing scale 1 and 2. Then a grid and a ruler of the same graph.
 
 using TestSupport::g_nAllocations;
 
@@ -57,29 +62,40 @@ CDoubleSplineLUTFunction* MakeSpectrum(int curve, int points, bool noisy)
     return pFunction;
 }
 
+std::unique_ptr<Objects::CCaptureCurve> MakeCurve(int i, int points, bool noisy)
+{
+    auto curve = std::make_unique<Objects::CCaptureCurve>(new CFunctionMTRefCountProxy(MakeSpectrum(i, points, noisy)));
+    Objects::CCurveInfo& info = curve->GetDescription();
+    info.SetXInfo(
+        Objects::CParamInfo(Objects::eParamTypeReal, "Frequency", "Hz", nullptr, nullptr, 20.0, 20000.0, 1000.0));
+    info.SetYInfo(Objects::CParamInfo(Objects::eParamTypeReal, "Level", "dB", nullptr, nullptr, -120.0, 0.0, -120.0));
+    return curve;
+}
+
+// A 1200 x 600 graph of the curve; spans false takes the path road.
+std::unique_ptr<GUIWidgets::CGUICurveViewer> MakeGraph(const Objects::CCaptureCurve& curve, int i, double width,
+                                                       bool spans)
+{
+    auto graph = std::make_unique<GUIWidgets::CGUICurveViewer>(&curve);
+    graph->GetViewer().GetXConfig().SetExponential(true);
+    GUIWidgets::CCurveGraphics& g = graph->GetCurveGraphics();
+    g.SetSize(Core::C2DSize(kWidth, kHeight));
+    g.SetAntiAlias(true);
+    g.SetAntiAliasMode(6);
+    g.SetLineWidth(width);
+    g.SetColor(Graphics::RGBColor{static_cast<uint8_t>(20 * i), 80, 200});
+    g.SetSpansAllowed(spans);
+    return graph;
+}
+
 struct SFrame
 {
     SFrame(int points, bool noisy, double width, bool spans)
     {
         for (int i = 0; i < kCurves; ++i)
         {
-            curves.push_back(
-                std::make_unique<Objects::CCaptureCurve>(new CFunctionMTRefCountProxy(MakeSpectrum(i, points, noisy))));
-            Objects::CCurveInfo& info = curves.back()->GetDescription();
-            info.SetXInfo(Objects::CParamInfo(Objects::eParamTypeReal, "Frequency", "Hz", nullptr, nullptr, 20.0,
-                                              20000.0, 1000.0));
-            info.SetYInfo(
-                Objects::CParamInfo(Objects::eParamTypeReal, "Level", "dB", nullptr, nullptr, -120.0, 0.0, -120.0));
-            auto graph = std::make_unique<GUIWidgets::CGUICurveViewer>(curves.back().get());
-            graph->GetViewer().GetXConfig().SetExponential(true);
-            GUIWidgets::CCurveGraphics& g = graph->GetCurveGraphics();
-            g.SetSize(Core::C2DSize(kWidth, kHeight));
-            g.SetAntiAlias(true);
-            g.SetAntiAliasMode(6);
-            g.SetLineWidth(width);
-            g.SetColor(Graphics::RGBColor{static_cast<uint8_t>(20 * i), 80, 200});
-            g.SetSpansAllowed(spans);
-            graphs.push_back(std::move(graph));
+            curves.push_back(MakeCurve(i, points, noisy));
+            graphs.push_back(MakeGraph(*curves.back(), i, width, spans));
         }
     }
     std::vector<std::unique_ptr<Objects::CCaptureCurve>> curves;
@@ -111,11 +127,13 @@ void BM_SpectrumFrame(benchmark::State& state)
         }
     };
     draw();
+    TestSupport::t_bCountingThisThread = true;
     const long before = g_nAllocations.load();
     for (auto _ : state)
         draw();
-    state.counters["allocations/frame"] =
-        static_cast<double>(g_nAllocations.load() - before) / static_cast<double>(state.iterations());
+    const long allocations = g_nAllocations.load() - before;
+    TestSupport::t_bCountingThisThread = false;
+    state.counters["allocations/frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
     state.counters["road"] = static_cast<double>(frame.graphs[0]->GetCurveGraphics().GetLastRoad() ==
                                                  GUIWidgets::CCurveGraphics::ERoad::kSpans);
     state.SetItemsProcessed(state.iterations());
@@ -184,6 +202,108 @@ BENCHMARK(BM_PlainCairoFrame)
     ->Args({1, 10})
     ->Args({0, 15})
     ->Args({1, 15})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The same frame through a window's display cycle: the 12 graphs over a white ground in a
+// light-widget adapter filling a 1200 x 600 window at backing scale 1 or 2. A frame marks every
+// graph dirty, as new spectra do (12 rectangles over the same area), or the root once, and runs
+// one display pass. With no graphs, the ground alone gives the cycle's floor.
+struct SWindowFrame
+{
+    SWindowFrame(int count, int points, bool noisy, bool spans, double scale)
+    {
+        NSScreenTestSetScreen(1920, 1080, scale);
+        window = AppKitTest::NewWindow(CGRectMake(0, 0, kWidth, kHeight), NSWindowStyleMaskBorderless);
+        AppKitTest::Msg(window, "orderFront:", nil);
+        auto* pGround = new Graphics::CColorDrawer(Graphics::RGBColor{255, 255, 255}, true);
+        pGround->SetSize(Core::C2DSize(kWidth, kHeight));
+        pRoot = new GUI::LightWidgets::CGraphicsLightWidget(pGround, true);
+        for (int i = 0; i < count; ++i)
+        {
+            curves.push_back(MakeCurve(i, points, noisy));
+            graphs.push_back(MakeGraph(*curves.back(), i, 1.0, spans).release());
+            pRoot->AddChild(graphs.back(), true, nullptr);
+        }
+        pAdapter = std::make_unique<GUI::CLightWidgetAdapter>(pRoot, true);
+        pAdapter->CreateNativeNSView(static_cast<NSView*>(AppKitTest::Msg<id>(window, "contentView")));
+        AppKitTest::Msg(window, "display");
+    }
+    ~SWindowFrame()
+    {
+        pAdapter->Close();
+        pAdapter.reset();
+        AppKitTest::Msg(window, "close");
+        NSScreenTestResetScreen();
+    }
+    SWindowFrame(const SWindowFrame&) = delete;
+    SWindowFrame& operator=(const SWindowFrame&) = delete;
+
+    void Display()
+    {
+        AppKitTest::Pool pool;
+        if (graphs.empty() || bRootDirty)
+            pRoot->InvalidateAll();
+        else
+            for (GUIWidgets::CGUICurveViewer* pGraph : graphs)
+                pGraph->InvalidateAll();
+        AppKitTest::Msg(window, "displayIfNeeded");
+    }
+
+    std::vector<std::unique_ptr<Objects::CCaptureCurve>> curves;
+    std::vector<GUIWidgets::CGUICurveViewer*> graphs; // owned by the root
+    GUI::LightWidgets::CGraphicsLightWidget* pRoot = nullptr; // owned by the adapter
+    id window = nullptr;
+    std::unique_ptr<GUI::CLightWidgetAdapter> pAdapter;
+    bool bRootDirty = false;
+};
+
+void WindowFrame(benchmark::State& state, SWindowFrame& frame)
+{
+    frame.Display();
+    TestSupport::t_bCountingThisThread = true;
+    const long before = g_nAllocations.load();
+    for (auto _ : state)
+        frame.Display();
+    const long allocations = g_nAllocations.load() - before;
+    TestSupport::t_bCountingThisThread = false;
+    state.counters["allocations/frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    int spans = 0;
+    for (GUIWidgets::CGUICurveViewer* pGraph : frame.graphs)
+        spans += pGraph->GetCurveGraphics().GetLastRoad() == GUIWidgets::CCurveGraphics::ERoad::kSpans;
+    state.counters["span graphs"] = spans;
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Args: table points, noisy, road (0 spans, 1 path), scale, dirty (0 each graph, 1 the root).
+// Line width 1, sample rate 1.
+void BM_SpectrumWindowFrame(benchmark::State& state)
+{
+    AppKitTest::Pool pool;
+    SWindowFrame frame(kCurves, static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) == 0,
+                       static_cast<double>(state.range(3)));
+    frame.bRootDirty = state.range(4) != 0;
+    WindowFrame(state, frame);
+}
+BENCHMARK(BM_SpectrumWindowFrame)
+    ->ArgNames({"points", "noisy", "road", "scale", "dirty"})
+    ->ArgsProduct({{1023}, {0, 1}, {0, 1}, {1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The ground alone through the same cycle. Arg: scale.
+void BM_SpectrumWindowFloor(benchmark::State& state)
+{
+    AppKitTest::Pool pool;
+    SWindowFrame frame(0, 0, false, true, static_cast<double>(state.range(0)));
+    WindowFrame(state, frame);
+}
+BENCHMARK(BM_SpectrumWindowFloor)
+    ->ArgName("scale")
+    ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
