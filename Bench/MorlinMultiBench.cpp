@@ -69,8 +69,7 @@ void BM_AudioThreadBlock(benchmark::State& state)
         FillBlock(block, position);
         position += kBlock;
         // The worker takes each block before the next one, as at real-time pace.
-        while (filter.GetCore().GetQueuedCount() > 0)
-            std::this_thread::yield();
+        filter.GetCore().WaitUntilQueueTaken();
         state.ResumeTiming();
         TestSupport::t_bCountingThisThread = true;
         const auto start = Clock::now();
@@ -212,8 +211,7 @@ void BM_FrameToPending(benchmark::State& state)
     for (auto _ : state) {
         while ((fed + 1) % 4 != 0) {
             feed();
-            while (filter.GetCore().GetQueuedCount() > 0)
-                std::this_thread::yield();
+            filter.GetCore().WaitUntilQueueTaken();
         }
         // Let the last step end before the completing block.
         std::this_thread::sleep_for(std::chrono::microseconds(300));

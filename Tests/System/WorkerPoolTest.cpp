@@ -464,3 +464,34 @@ TEST(WorkerPool, TheGlobalPoolRunsTasksOnItsWorkers)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WorkerPool, AQuietlyMarkedRunIsOwedAndAScheduleStillWakesAWorker)
+{
+    {
+        CWorkerThreadsPool pool(0, 0.5f);
+        CTaskCommand command;
+        std::unique_ptr<IPoolWorkerTask> pTask(pool.AddTask(&command, false));
+        pTask->MarkPending();
+        pTask->MarkPending();
+        pTask->Schedule();
+        pTask->MarkPending();
+        EXPECT_TRUE(pTask->RunIfPending());
+        EXPECT_FALSE(pTask->RunIfPending()) << "one run owed";
+        EXPECT_EQ(1, command.GetRuns());
+    }
+    // On a worker: the run marked without a wake-up gets one from the Schedule after it.
+    CWorkerThreadsPool pool(1, 0.5f);
+    CTaskCommand command;
+    std::unique_ptr<IWaitablePoolWorkerTask> pTask(pool.AddWaitableTask(&command, false));
+    for (int round = 0; round < 20; ++round)
+    {
+        pTask->MarkPending();
+        pTask->Schedule();
+        pTask->Wait();
+    }
+    EXPECT_GE(command.GetRuns(), 20);
+}
+
+} // namespace

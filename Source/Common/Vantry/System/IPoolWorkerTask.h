@@ -11,6 +11,10 @@ public:
     ~IPoolWorkerTask() override = default;
     // Runs a scheduled run at once in the calling thread; false when none was owed.
     virtual bool RunIfPending() = 0;
+    // Asks for a run without waking a worker: the run is taken by the next Schedule's
+    // worker, a worker that finds it while looking for other work, or RunIfPending. Never
+    // blocks, allocates or calls the system.
+    virtual void MarkPending() = 0;
 };
 
 } // namespace Vantry::System

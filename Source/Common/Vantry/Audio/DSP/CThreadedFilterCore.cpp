@@ -101,6 +101,9 @@ void CThreadedFilterCore::SetupStreams(int channels, int maxBlockSize, int facto
     if (m_Queue.streams.GetCount() > 0 && m_QueueCapacity > length)
         length = m_QueueCapacity;
     m_QueueCapacity = length;
+    // The worker is woken once the queue has no room for another block of the maximum size.
+    const int largest = maxBlockSize > 0 ? maxBlockSize : length;
+    m_WakeThreshold = length > largest ? length - largest : 0;
     SizeStreams(m_Queue.streams, channels, length);
     SizeStreams(m_Staging.streams, channels, length);
     SizeStreams(m_Working.streams, channels, length);
@@ -154,6 +157,17 @@ void CThreadedFilterCore::Schedule()
 {
     if (m_pTask)
         m_pTask->Schedule();
+}
+
+void CThreadedFilterCore::MarkPending()
+{
+    if (m_pTask)
+        m_pTask->MarkPending();
+}
+
+bool CThreadedFilterCore::IsQueueNearlyFull() const
+{
+    return !m_Staging.IsEmpty() || GetQueuedCount() > m_WakeThreshold;
 }
 
 bool CThreadedFilterCore::RunIfPending()
@@ -392,8 +406,10 @@ void CThreadedFilterCore::WaitUntilQueueTaken()
             MergeStaging();
             m_QueuedCount.store(m_Queue.count, std::memory_order_release);
         }
-        Schedule();
     }
+    // The producer may have only marked the step owed: a worker is woken for it.
+    if (GetQueuedCount() > 0)
+        Schedule();
     for (int queued = GetQueuedCount(); queued > 0; queued = GetQueuedCount())
         m_QueuedCount.wait(queued, std::memory_order_acquire);
 }
