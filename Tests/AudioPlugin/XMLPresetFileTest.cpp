@@ -18,7 +18,7 @@ using Vantry::Audio::Plugin::IPresetFileLoader;
 namespace {
 
 // Records every load it is asked for and answers the result it was given.
-class CRecordingLoader : public IPresetFileLoader
+class CXMLPresetRecordingLoader : public IPresetFileLoader
 {
 public:
     struct SCall
@@ -104,7 +104,7 @@ TEST_F(XMLPresetFile, NameAndIndexComeFromSetPath)
 TEST_F(XMLPresetFile, ApplyAndLoadGoThroughTheLoader)
 {
     const std::string path = MakePreset("Warm Pad.preset");
-    CRecordingLoader loader;
+    CXMLPresetRecordingLoader loader;
     CXMLPresetFile preset;
     preset.SetPath(3, path.c_str());
     preset.SetInternals(&loader);
@@ -140,7 +140,7 @@ TEST_F(XMLPresetFile, NewPresetHasNoNameNoIndexAndDoesNotLoad)
 
 TEST_F(XMLPresetFile, PresetListsKeepPresetsByValue)
 {
-    CRecordingLoader loader;
+    CXMLPresetRecordingLoader loader;
     Vantry::CoreUtilities::TDynamicCollection<CXMLPresetFile, IPreset> presets;
     const std::vector<std::string> names = {"Warm Pad", "Bright Lead", "Sub Bass"};
     presets.GetVector().SetSize(static_cast<int>(names.size()), true);
