@@ -31,18 +31,13 @@ inline double FastDecibels(double p)
     const double f = m - 1.0;
     const double s = f / (2.0 + f);
     const double z = s * s;
-    const double series =
-        2.0 / 3.0 +
-        z * (2.0 / 5.0 +
-        z * (2.0 / 7.0 +
-        z * (2.0 / 9.0 +
-        z * (2.0 / 11.0 +
-        z * (2.0 / 13.0 +
-        z * (2.0 / 15.0 +
-        z * (2.0 / 17.0 +
-        z * (2.0 / 19.0 +
-        z * (2.0 / 21.0 +
-        z * (2.0 / 23.0))))))))));
+    // Estrin's scheme: short dependency chains.
+    const double z2 = z * z;
+    const double z4 = z2 * z2;
+    const double z8 = z4 * z4;
+    const double series = ((2.0 / 3.0 + z * (2.0 / 5.0)) + z2 * (2.0 / 7.0 + z * (2.0 / 9.0))) +
+        z4 * ((2.0 / 11.0 + z * (2.0 / 13.0)) + z2 * (2.0 / 15.0 + z * (2.0 / 17.0))) +
+        z8 * ((2.0 / 19.0 + z * (2.0 / 21.0)) + z2 * (2.0 / 23.0));
     // 2s + s^3 series, with s = f - s f kept exact in its leading part.
     const double lnM = f - s * f + s * z * series;
     const double ln = k * kLn2Hi + (lnM + k * kLn2Lo);

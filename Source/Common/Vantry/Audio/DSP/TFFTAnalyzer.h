@@ -124,7 +124,21 @@ public:
 
     // Feeds one sample to every frame; a frame that becomes complete is transformed and
     // smooths the bin powers.
-    void AddSample(TSample x) { AddSamples(&x, 1); }
+    void AddSample(TSample x)
+    {
+        if (m_toNextFrame > 1 && m_positions.GetCount() > 0)
+        {
+            // No frame completes: the sample only goes into the ring.
+            m_ring[m_ringPosition] = x;
+            if (++m_ringPosition == m_size)
+                m_ringPosition = 0;
+            --m_toNextFrame;
+            ++m_unsynced;
+            ++m_samplesSinceUpdate;
+            return;
+        }
+        AddSamples(&x, 1);
+    }
 
     // Feeds n samples in order, as n calls of AddSample do: frames complete (and are
     // transformed) in the order their last samples arrive.
@@ -143,14 +157,14 @@ public:
             if (chunk > m_size)
                 chunk = m_size;
             WriteRing(x, chunk);
-            for (int& position : m_positions)
-                position += chunk;
+            m_unsynced += chunk;
             m_samplesSinceUpdate += static_cast<std::uint64_t>(chunk);
             x += chunk;
             n -= chunk;
             m_toNextFrame -= chunk;
             if (m_toNextFrame <= 0)
             {
+                SyncPositions();
                 for (int& position : m_positions)
                 {
                     if (position == m_size)
@@ -200,38 +214,60 @@ public:
         const double updates = static_cast<double>(m_updates);
         const double reciprocal = 1.0 / (updates + 1.0);
         const double decay = m_peakDecay * static_cast<double>(m_samplesSinceUpdate);
-        const float* powers = m_power.GetData();
-        // Point 0 weighs 1: bin 0 is never weighted.
-        const double* weights = weighted ? m_weights.GetData() : nullptr;
-        double* instantPoints = instant.GetPoints();
-        double* maxPoints = max.GetPoints();
-        double* averagePoints = average.GetPoints();
-        const bool averaging = m_hasFrame;
+        const float* __restrict powers = m_power.GetData();
+        double* __restrict instantPoints = instant.GetPoints();
+        double* __restrict maxPoints = max.GetPoints();
+        double* __restrict averagePoints = average.GetPoints();
         const double floor = m_floor;
         const double gain = m_offsetGain;
         // Every power shown is at least the threshold; only a threshold below the normal
-        // doubles (a floor under -3076 dB) needs the library's logarithm.
-        const bool fast = threshold >= std::numeric_limits<double>::min();
-        for (int i = 0; i < count; ++i)
+        // doubles (a floor under -3076 dB) needs the library's logarithm. The passes are
+        // branch-free so that they vectorise.
+        if (threshold >= std::numeric_limits<double>::min())
         {
-            double power = static_cast<double>(powers[i]) * gain;
-            if (weights)
-                power *= weights[i];
-            double value;
-            if (fast)
+            if (weighted)
             {
-                const double decibels = FastDecibels(power >= threshold ? power : 1.0);
-                value = power >= threshold ? decibels : floor;
+                // Point 0 weighs 1: bin 0 is never weighted.
+                const double* __restrict weights = m_weights.GetData();
+                for (int i = 0; i < count; ++i)
+                {
+                    const double power = static_cast<double>(powers[i]) * gain * weights[i];
+                    const bool shown = power >= threshold;
+                    const double decibels = FastDecibels(shown ? power : 1.0);
+                    instantPoints[i] = shown ? decibels : floor;
+                }
             }
             else
             {
-                value = power >= threshold ? 0.5 * 20.0 * std::log10(power) : floor;
+                for (int i = 0; i < count; ++i)
+                {
+                    const double power = static_cast<double>(powers[i]) * gain;
+                    const bool shown = power >= threshold;
+                    const double decibels = FastDecibels(shown ? power : 1.0);
+                    instantPoints[i] = shown ? decibels : floor;
+                }
             }
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                double power = static_cast<double>(powers[i]) * gain;
+                if (weighted)
+                    power *= m_weights[i];
+                instantPoints[i] = power >= threshold ? 0.5 * 20.0 * std::log10(power) : floor;
+            }
+        }
+        for (int i = 0; i < count; ++i)
+        {
             const double held = maxPoints[i] - decay;
+            const double value = instantPoints[i];
             maxPoints[i] = held > value ? held : value;
-            if (averaging)
-                averagePoints[i] = (averagePoints[i] * updates + value) * reciprocal;
-            instantPoints[i] = value;
+        }
+        if (m_hasFrame)
+        {
+            for (int i = 0; i < count; ++i)
+                averagePoints[i] = (averagePoints[i] * updates + instantPoints[i]) * reciprocal;
         }
         instant.RestoreGuards();
         max.RestoreGuards();
@@ -280,6 +316,7 @@ public:
         m_samplesSinceUpdate += static_cast<std::uint64_t>(n);
         if (m_positions.GetCount() == 0)
             return;
+        SyncPositions();
         ZeroRing(n);
         for (int& position : m_positions)
         {
@@ -368,10 +405,21 @@ private:
     // Frame i makes its first write after i * N / F samples.
     void RestartFrames()
     {
+        m_unsynced = 0;
         for (int i = 0; i < m_positions.GetCount(); ++i)
             m_positions[i] =
                 -static_cast<int>(static_cast<std::int64_t>(i) * m_size / static_cast<std::int64_t>(m_frameCount));
         m_toNextFrame = NearestCompletion();
+    }
+
+    // Brings the frame positions up to date with the samples added since.
+    void SyncPositions()
+    {
+        if (m_unsynced == 0)
+            return;
+        for (int& position : m_positions)
+            position += m_unsynced;
+        m_unsynced = 0;
     }
 
     // Samples until the first frame reaches N.
@@ -495,6 +543,8 @@ private:
     // The frame being transformed.
     Core::TDynamicVector<TCompute, Core::CStepGrowthStrategy, Core::TMemoryCopier> m_work;
     int m_toNextFrame = std::numeric_limits<int>::max();
+    // Samples added since the positions were last brought up to date (never past a completion).
+    int m_unsynced = 0;
     TFFT m_fft;
     Core::TDynamicVector<TCompute, Core::CStepGrowthStrategy, Core::TMemoryCopier> m_window;
     double m_windowSum = 0.0;
