@@ -195,10 +195,7 @@ public:
             threshold = m_absoluteThreshold;
         if (m_relativeThresholdOn)
         {
-            float peak = 0.0f;
-            for (const float power : m_power)
-                if (power > peak)
-                    peak = power;
+            float peak = LargestPower();
             if (static_cast<float>(floorPower) > peak)
                 peak = static_cast<float>(floorPower);
             const double level = 20.0 * std::log10(static_cast<double>(peak));
@@ -225,28 +222,9 @@ public:
         // branch-free so that they vectorise.
         if (threshold >= std::numeric_limits<double>::min())
         {
-            if (weighted)
-            {
-                // Point 0 weighs 1: bin 0 is never weighted.
-                const double* __restrict weights = m_weights.GetData();
-                for (int i = 0; i < count; ++i)
-                {
-                    const double power = static_cast<double>(powers[i]) * gain * weights[i];
-                    const bool shown = power >= threshold;
-                    const double decibels = FastDecibels(shown ? power : 1.0);
-                    instantPoints[i] = shown ? decibels : floor;
-                }
-            }
-            else
-            {
-                for (int i = 0; i < count; ++i)
-                {
-                    const double power = static_cast<double>(powers[i]) * gain;
-                    const bool shown = power >= threshold;
-                    const double decibels = FastDecibels(shown ? power : 1.0);
-                    instantPoints[i] = shown ? decibels : floor;
-                }
-            }
+            // Point 0 weighs 1: bin 0 is never weighted.
+            DecibelsOfPowers(powers, weighted ? m_weights.GetData() : nullptr, gain, threshold, floor, instantPoints,
+                count);
         }
         else
         {
@@ -412,6 +390,30 @@ private:
         m_toNextFrame = NearestCompletion();
     }
 
+    // The largest stored power, from 0; NaN powers are passed over. Four lanes at a time.
+    float LargestPower() const
+    {
+        using F4 = float __attribute__((vector_size(16)));
+        const float* powers = m_power.GetData();
+        const int count = m_power.GetCount();
+        F4 lanes = {0.0f, 0.0f, 0.0f, 0.0f};
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            F4 four;
+            std::memcpy(&four, powers + i, sizeof(four));
+            lanes = four > lanes ? four : lanes;
+        }
+        float peak = 0.0f;
+        for (int lane = 0; lane < 4; ++lane)
+            if (lanes[lane] > peak)
+                peak = lanes[lane];
+        for (; i < count; ++i)
+            if (powers[i] > peak)
+                peak = powers[i];
+        return peak;
+    }
+
     // Brings the frame positions up to date with the samples added since.
     void SyncPositions()
     {
@@ -515,24 +517,31 @@ private:
         const double scale = 4.0 / (m_windowSum * m_windowSum);
         const double attack = static_cast<double>(m_attackCoefficient);
         const double release = static_cast<double>(m_releaseCoefficient);
-        float* powers = m_power.GetData();
-        for (int j = 0; j < bins; ++j)
+        float* __restrict powers = m_power.GetData();
+        const TCompute* __restrict spectrum = a;
+        if (bins > 0)
+            powers[0] = Smooth(powers[0], static_cast<double>(static_cast<float>(a[0] * a[0])) * scale, attack, release);
+        // Bins 1 .. N/2 - 1: the loop the compiler vectorises.
+        const int inner = bins < half ? bins : half;
+        for (int j = 1; j < inner; ++j)
         {
-            double raw;
-            if (j == 0)
-                raw = static_cast<double>(static_cast<float>(a[0] * a[0]));
-            else if (j < half)
-                raw = static_cast<double>(static_cast<float>(a[2 * j] * a[2 * j] + a[2 * j + 1] * a[2 * j + 1]));
-            else
-                raw = a[1] * a[1];
-            const double target = raw * scale;
-            const double old = static_cast<double>(powers[j]);
-            const double coefficient = target >= old ? attack : release;
-            float smoothed = static_cast<float>((old - target) * coefficient + target);
-            if (std::fabs(smoothed) < std::numeric_limits<float>::min())
-                smoothed = 0.0f; // zero or subnormal
-            powers[j] = smoothed;
+            const double raw = static_cast<double>(
+                static_cast<float>(spectrum[2 * j] * spectrum[2 * j] + spectrum[2 * j + 1] * spectrum[2 * j + 1]));
+            powers[j] = Smooth(powers[j], raw * scale, attack, release);
         }
+        if (bins > half)
+            powers[half] = Smooth(powers[half], a[1] * a[1] * scale, attack, release);
+    }
+
+    // One bin's smoothed power: towards the target with the attack coefficient when it rises
+    // (or stays), with the release coefficient otherwise (NaN included); zero or subnormal
+    // results are stored as +0.
+    static float Smooth(float stored, double target, double attack, double release)
+    {
+        const double old = static_cast<double>(stored);
+        const double coefficient = target >= old ? attack : release;
+        const float smoothed = static_cast<float>((old - target) * coefficient + target);
+        return std::fabs(smoothed) < std::numeric_limits<float>::min() ? 0.0f : smoothed;
     }
 
     // Per frame: samples written since its start, negative while it waits for its first.
