@@ -8,7 +8,7 @@ namespace Vantry::Audio::DSP {
 
 // 10 log10(p) for a power ratio p in [DBL_MIN, +inf]: the exponent bits and a polynomial
 // in s = (m - 1) / (m + 1) for the mantissa m in [sqrt(1/2), sqrt(2)), without branches or
-// calls so that loops over it vectorise. Agrees with 10 * std::log10(p) to about 1e-12 dB
+// calls so that loops over it vectorise. Agrees with 10 * std::log10(p) to within 3e-12 dB
 // over the whole range; +inf gives +inf. Zero, subnormal, negative and NaN inputs are the
 // caller's to avoid.
 inline double FastDecibels(double p)
@@ -27,17 +27,15 @@ inline double FastDecibels(double p)
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(p) + (kOneBits - kSqrtHalfBits);
     const double k = std::bit_cast<double>((bits >> 52) | kMagicBits) - (kMagic + 1023.0);
     const double m = std::bit_cast<double>((bits & kMantissa) + kSqrtHalfBits);
-    // ln(m) = 2 atanh(s), |s| < 0.1716: the series to s^23 is exact to double precision.
+    // ln(m) = 2 atanh(s), |s| < 0.1716: the series to s^13 leaves an error below 5e-13.
     const double f = m - 1.0;
     const double s = f / (2.0 + f);
     const double z = s * s;
     // Estrin's scheme: short dependency chains.
     const double z2 = z * z;
     const double z4 = z2 * z2;
-    const double z8 = z4 * z4;
-    const double series = ((2.0 / 3.0 + z * (2.0 / 5.0)) + z2 * (2.0 / 7.0 + z * (2.0 / 9.0))) +
-        z4 * ((2.0 / 11.0 + z * (2.0 / 13.0)) + z2 * (2.0 / 15.0 + z * (2.0 / 17.0))) +
-        z8 * ((2.0 / 19.0 + z * (2.0 / 21.0)) + z2 * (2.0 / 23.0));
+    const double series =
+        ((2.0 / 3.0 + z * (2.0 / 5.0)) + z2 * (2.0 / 7.0 + z * (2.0 / 9.0))) + z4 * (2.0 / 11.0 + z * (2.0 / 13.0));
     // 2s + s^3 series, with s = f - s f kept exact in its leading part.
     const double lnM = f - s * f + s * z * series;
     const double ln = k * kLn2Hi + (lnM + k * kLn2Lo);
@@ -65,10 +63,8 @@ inline V2 Decibels2(V2 p)
     const V2 z = s * s;
     const V2 z2 = z * z;
     const V2 z4 = z2 * z2;
-    const V2 z8 = z4 * z4;
-    const V2 series = ((2.0 / 3.0 + z * (2.0 / 5.0)) + z2 * (2.0 / 7.0 + z * (2.0 / 9.0))) +
-        z4 * ((2.0 / 11.0 + z * (2.0 / 13.0)) + z2 * (2.0 / 15.0 + z * (2.0 / 17.0))) +
-        z8 * ((2.0 / 19.0 + z * (2.0 / 21.0)) + z2 * (2.0 / 23.0));
+    const V2 series =
+        ((2.0 / 3.0 + z * (2.0 / 5.0)) + z2 * (2.0 / 7.0 + z * (2.0 / 9.0))) + z4 * (2.0 / 11.0 + z * (2.0 / 13.0));
     const V2 lnM = f - s * f + s * z * series;
     const V2 ln = k * 6.93147180369123816490e-01 + (lnM + k * 1.90821492927058770002e-10);
     const V2 decibels = ln * 4.3429448190325182765;
