@@ -111,6 +111,7 @@ void BM_AnalyserRealTime(benchmark::State& state)
     double filterCpu = 0.0;
     double filterWall = 0.0;
     double baselineCpu = 0.0;
+    double analyserKilobytes = 0.0;
     for (auto _ : state) {
         std::vector<std::unique_ptr<CMorlinMulti>> filters;
         for (int i = 0; i < instances; ++i) {
@@ -137,6 +138,9 @@ void BM_AnalyserRealTime(benchmark::State& state)
         }
         for (std::thread& producer : producers)
             producer.join();
+        // What one instance's two analysers hold for their frames, window and powers.
+        analyserKilobytes = static_cast<double>(filters[0]->GetAnalyzer(0).GetBufferBytes() +
+                                filters[0]->GetAnalyzer(1).GetBufferBytes()) / 1024.0;
         // The last block step ends when the task can be removed.
         for (auto& pFilter : filters)
             pFilter->GetCore().RemoveWorkerTask();
@@ -176,6 +180,7 @@ void BM_AnalyserRealTime(benchmark::State& state)
     state.counters["realtime_x_cpu"] = instances * audioSeconds * iterations / filterCpu;
     state.counters["baseline_realtime_x_cpu"] = instances * audioSeconds * iterations / baselineCpu;
     state.counters["cpu_ratio_to_baseline"] = filterCpu / baselineCpu;
+    state.counters["analyser_buffers_kb"] = analyserKilobytes;
     state.counters["worker_threads"] = Vantry::System::GetGlobalWorkerThreadsPool().GetThreadsCount();
     state.counters["max_workers"] = Vantry::System::GetGlobalWorkerThreadsPool().GetMaxThreadsCount();
 }

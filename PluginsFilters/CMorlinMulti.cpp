@@ -269,7 +269,7 @@ void CMorlinMulti::Setup(const DSP::ProcessingSetup& setup, bool)
     // No block step runs from here on: its copy of the sample rate may change.
     m_WorkerSampleRate = GetSampleRate();
     m_Core.EndBlock();
-    m_Core.SetupStreams(2, setup.maxBlockSize, 2);
+    m_Core.SetupStreams(2, setup.maxBlockSize, kBufferingFactor);
     m_Core.BindPropertiesToFilter(*this);
     m_Core.SetDeferredReleaseCapacity(kReleaseReserve);
     m_Core.SetProcessCommand(&m_BlockStep, m_pPool);

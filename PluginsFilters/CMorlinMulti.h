@@ -56,6 +56,9 @@ public:
     static constexpr int kSpectraCount = 6;
     static constexpr int kCurvesCount = 12;
     static constexpr int kReleaseReserve = 64;
+    // Blocks of the maximum size the input queue holds: the worker is woken only when a frame
+    // completes or two blocks are queued, and still has two block periods to take them.
+    static constexpr int kBufferingFactor = 4;
     static constexpr double kFloor = -300.0;
     static constexpr double kEmptyCurveValue = -200.0;
 

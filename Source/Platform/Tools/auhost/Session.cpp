@@ -200,6 +200,16 @@ OSStatus FeedInput(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeSta
         auto* out = static_cast<float*>(buffer.mData);
         const UInt32 count = std::min<UInt32>(frames * buffer.mNumberChannels,
                                               buffer.mDataByteSize / static_cast<UInt32>(sizeof(float)));
+        if (buffer.mNumberChannels <= 1)
+        {
+            // One channel per buffer (the usual layout): a copy, zeros past the block read.
+            const std::size_t available =
+                b < track.inputBlock.size() ? std::min<std::size_t>(count, track.blockFrames) : 0;
+            if (available > 0)
+                std::copy_n(track.inputBlock[b].data(), available, out);
+            std::fill(out + available, out + count, 0.0f);
+            continue;
+        }
         for (UInt32 i = 0; i < count; ++i)
         {
             const std::size_t frame = i / std::max<UInt32>(buffer.mNumberChannels, 1);

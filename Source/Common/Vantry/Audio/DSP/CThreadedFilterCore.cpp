@@ -101,9 +101,11 @@ void CThreadedFilterCore::SetupStreams(int channels, int maxBlockSize, int facto
     if (m_Queue.streams.GetCount() > 0 && m_QueueCapacity > length)
         length = m_QueueCapacity;
     m_QueueCapacity = length;
-    // The worker is woken once the queue has no room for another block of the maximum size.
-    const int largest = maxBlockSize > 0 ? maxBlockSize : length;
-    m_WakeThreshold = length > largest ? length - largest : 0;
+    // The worker is woken once the queue has room for no more than two blocks of the maximum
+    // size, so that it has two block periods to take the queue before it overflows (with a
+    // factor of 2 that is every block).
+    const long long largest = maxBlockSize > 0 ? maxBlockSize : length;
+    m_WakeThreshold = length > 2 * largest ? static_cast<int>(length - 2 * largest) : 0;
     SizeStreams(m_Queue.streams, channels, length);
     SizeStreams(m_Staging.streams, channels, length);
     SizeStreams(m_Working.streams, channels, length);
@@ -167,7 +169,7 @@ void CThreadedFilterCore::MarkPending()
 
 bool CThreadedFilterCore::IsQueueNearlyFull() const
 {
-    return !m_Staging.IsEmpty() || GetQueuedCount() > m_WakeThreshold;
+    return !m_Staging.IsEmpty() || GetQueuedCount() >= m_WakeThreshold;
 }
 
 bool CThreadedFilterCore::RunIfPending()
