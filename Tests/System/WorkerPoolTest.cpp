@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -492,6 +493,27 @@ TEST(WorkerPool, AQuietlyMarkedRunIsOwedAndAScheduleStillWakesAWorker)
         pTask->Wait();
     }
     EXPECT_GE(command.GetRuns(), 20);
+}
+
+// A worker woken for one task passes over a run that another task only marked: taking it
+// would use up the wake-up, and the woken task's run would wait for good.
+TEST(WorkerPool, AWorkerWokenForOneTaskLeavesAQuietlyMarkedOne)
+{
+    CWorkerThreadsPool pool(1, 0.5f);
+    CTaskCommand quiet;
+    std::promise<void> ran;
+    CTaskCommand woken([&ran](int run) {
+        if (run == 1)
+            ran.set_value();
+    });
+    // The quiet task comes first in the worker's round.
+    std::unique_ptr<IPoolWorkerTask> pQuiet(pool.AddTask(&quiet, false));
+    std::unique_ptr<IPoolWorkerTask> pWoken(pool.AddTask(&woken, false));
+    pQuiet->MarkPending();
+    pWoken->Schedule();
+    ASSERT_EQ(ran.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(quiet.GetRuns(), 0);
+    EXPECT_TRUE(pQuiet->RunIfPending());
 }
 
 } // namespace

@@ -135,8 +135,14 @@ private:
     static constexpr int32_t kPendingWoken = 1;
     static constexpr int32_t kPendingQuiet = 2;
 
-    bool IsPending() const { return m_nPending.load(std::memory_order_acquire) != kNotPending; }
-    bool TakePending() { return m_nPending.exchange(kNotPending, std::memory_order_acq_rel) != kNotPending; }
+    // Workers take only runs that a wake-up was posted for: a worker that took a run marked
+    // quietly would use up the wake-up of another task's run, which would then wait for good.
+    bool IsPending() const { return m_nPending.load(std::memory_order_acquire) == kPendingWoken; }
+    bool TakePending()
+    {
+        int32_t expected = kPendingWoken;
+        return m_nPending.compare_exchange_strong(expected, kNotPending, std::memory_order_acq_rel);
+    }
 
     // Lets the task lock go; the task may be deleted from then on.
     void UnlockAfterRun()
