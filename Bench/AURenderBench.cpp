@@ -3,6 +3,7 @@
 #include "Bench/BenchSupport.h"
 
 #include "PluginsFilters/CMorlinMulti.h"
+#include "Vantry/System/CWorkerThreadsPool.h"
 
 #include "VantryExt/AUPlugin/AUPlugEntry.h"
 
@@ -152,6 +153,7 @@ void BM_Render(benchmark::State& state)
     Float64 sampleTime = 0;
     int64_t blocks = 0;
     const double cpuStart = ProcessCpuSeconds();
+    const long long wakes0 = Vantry::System::GetGlobalWorkerThreadsPool().GetWakeRequestCount();
     auto next = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
@@ -172,6 +174,10 @@ void BM_Render(benchmark::State& state)
     state.counters["render_us_median"] = BenchSupport::Percentile(renderTimes, 0.5);
     state.counters["render_us_p99"] = BenchSupport::Percentile(renderTimes, 0.99);
     state.counters["cpu_x_realtime"] = cpu > 0.0 ? audioSeconds / cpu : 0.0;
+    // Worker wake-ups the render thread asked for (each a system call), per block and instance.
+    const long long wakes = Vantry::System::GetGlobalWorkerThreadsPool().GetWakeRequestCount() - wakes0;
+    state.counters["wakes_per_block"] =
+        blocks > 0 ? static_cast<double>(wakes) / static_cast<double>(blocks * count) : 0.0;
 }
 BENCHMARK(BM_Render)
     ->ArgsProduct({{512, 64}, {1, 16}})

@@ -3,10 +3,12 @@
 #include <fftw3.h>
 #include <kiss_fftr.h>
 
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "Bench/BenchSupport.h"
 #include "Vantry/Audio/DSP/RealFFTVariants.h"
 #include "Vantry/Audio/DSP/TFFT.h"
 #include "Vantry/Audio/DSP/TFFTAnalyzer.h"
@@ -168,6 +170,61 @@ void BM_AnalyzerThroughput(benchmark::State& state)
     state.counters["xRealTime"] = benchmark::Counter(samples / kFs, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AnalyzerThroughput)->Args({2048, 1})->Args({32768, 15});
+
+// The analyser's cost per completed frame against FFTW's in-place transform of the same size,
+// in one run and on CPU time: blocks of 512 fed with AddSamples and one UpdateSpectra per
+// block, as the filter drives it; then as many FFTW transforms (copy and execute) as frames
+// completed. Counters: analyser_frame_us, fftw_us and their ratio.
+void BM_AnalyzerFrameVsFFTW(benchmark::State& state)
+{
+    using CAnalyzer = Vantry::Audio::DSP::TFFTAnalyzer<float, double, Vantry::Core::CDoubleSplineLookupTable>;
+    constexpr int kBlock = 512;
+    constexpr double kFs = 48000.0;
+    const int n = static_cast<int>(state.range(0));
+    const int frames = static_cast<int>(state.range(1));
+    CAnalyzer analyzer;
+    analyzer.SetFloor(-300.0);
+    analyzer.Configure(n, frames, kFs, 0.0, kFs * 0.3, 22000.0);
+    analyzer.SetAbsoluteThreshold(1e-30);
+    analyzer.SetRelativeThreshold(0.2);
+    analyzer.SetSlope(3.0 * 0.33219280948873625);
+    analyzer.SetPeakDecay(20.0 / kFs);
+    const std::vector<double> noise = Noise(n);
+    std::vector<float> samples(noise.begin(), noise.end());
+    const std::uint64_t transforms0 = analyzer.GetTransformCount();
+    int offset = 0;
+    const double analyser0 = BenchSupport::ThreadCpuSeconds();
+    for (auto _ : state)
+    {
+        analyzer.AddSamples(samples.data() + offset, kBlock);
+        offset = (offset + kBlock) % (n > kBlock ? n - kBlock : 1);
+        benchmark::DoNotOptimize(analyzer.UpdateSpectra());
+    }
+    const double analyserSeconds = BenchSupport::ThreadCpuSeconds() - analyser0;
+    const auto transforms = static_cast<long long>(analyzer.GetTransformCount() - transforms0);
+
+    double* a = fftw_alloc_real(static_cast<std::size_t>(n + 2));
+    fftw_plan plan = fftw_plan_dft_r2c_1d(n, a, reinterpret_cast<fftw_complex*>(a), FFTW_MEASURE);
+    const long long runs = transforms > 100 ? transforms : 100;
+    const double fftw0 = BenchSupport::ThreadCpuSeconds();
+    for (long long i = 0; i < runs; ++i)
+    {
+        std::memcpy(a, noise.data(), sizeof(double) * noise.size());
+        fftw_execute(plan);
+        benchmark::DoNotOptimize(a);
+        benchmark::ClobberMemory();
+    }
+    const double fftwSeconds = BenchSupport::ThreadCpuSeconds() - fftw0;
+    fftw_destroy_plan(plan);
+    fftw_free(a);
+
+    const double frameMicros = transforms > 0 ? analyserSeconds * 1e6 / static_cast<double>(transforms) : 0.0;
+    const double fftwMicros = fftwSeconds * 1e6 / static_cast<double>(runs);
+    state.counters["analyser_frame_us"] = frameMicros;
+    state.counters["fftw_us"] = fftwMicros;
+    state.counters["ratio"] = fftwMicros > 0.0 ? frameMicros / fftwMicros : 0.0;
+}
+BENCHMARK(BM_AnalyzerFrameVsFFTW)->Args({2048, 1})->Args({32768, 15})->Unit(benchmark::kMicrosecond);
 
 #define FFT_SIZES Arg(256)->Arg(2048)->Arg(8192)->Arg(32768)
 BENCHMARK(BM_RealFFT)->FFT_SIZES;

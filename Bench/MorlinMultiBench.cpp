@@ -69,8 +69,7 @@ void BM_AudioThreadBlock(benchmark::State& state)
         FillBlock(block, position);
         position += kBlock;
         // The worker takes each block before the next one, as at real-time pace.
-        while (filter.GetCore().GetQueuedCount() > 0)
-            std::this_thread::yield();
+        filter.GetCore().WaitUntilQueueTaken();
         state.ResumeTiming();
         TestSupport::t_bCountingThisThread = true;
         const auto start = Clock::now();
@@ -112,6 +111,7 @@ void BM_AnalyserRealTime(benchmark::State& state)
     double filterCpu = 0.0;
     double filterWall = 0.0;
     double baselineCpu = 0.0;
+    double analyserKilobytes = 0.0;
     for (auto _ : state) {
         std::vector<std::unique_ptr<CMorlinMulti>> filters;
         for (int i = 0; i < instances; ++i) {
@@ -138,6 +138,9 @@ void BM_AnalyserRealTime(benchmark::State& state)
         }
         for (std::thread& producer : producers)
             producer.join();
+        // What one instance's two analysers hold for their frames, window and powers.
+        analyserKilobytes = static_cast<double>(filters[0]->GetAnalyzer(0).GetBufferBytes() +
+                                filters[0]->GetAnalyzer(1).GetBufferBytes()) / 1024.0;
         // The last block step ends when the task can be removed.
         for (auto& pFilter : filters)
             pFilter->GetCore().RemoveWorkerTask();
@@ -177,6 +180,7 @@ void BM_AnalyserRealTime(benchmark::State& state)
     state.counters["realtime_x_cpu"] = instances * audioSeconds * iterations / filterCpu;
     state.counters["baseline_realtime_x_cpu"] = instances * audioSeconds * iterations / baselineCpu;
     state.counters["cpu_ratio_to_baseline"] = filterCpu / baselineCpu;
+    state.counters["analyser_buffers_kb"] = analyserKilobytes;
     state.counters["worker_threads"] = Vantry::System::GetGlobalWorkerThreadsPool().GetThreadsCount();
     state.counters["max_workers"] = Vantry::System::GetGlobalWorkerThreadsPool().GetMaxThreadsCount();
 }
@@ -212,8 +216,7 @@ void BM_FrameToPending(benchmark::State& state)
     for (auto _ : state) {
         while ((fed + 1) % 4 != 0) {
             feed();
-            while (filter.GetCore().GetQueuedCount() > 0)
-                std::this_thread::yield();
+            filter.GetCore().WaitUntilQueueTaken();
         }
         // Let the last step end before the completing block.
         std::this_thread::sleep_for(std::chrono::microseconds(300));

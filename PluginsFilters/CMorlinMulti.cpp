@@ -175,6 +175,7 @@ CMorlinMulti::CMorlinMulti(Vantry::System::CWorkerThreadsPool* pPool)
     : m_pPool(pPool)
     , m_Core(0)
     , m_BlockStep(this, &CMorlinMulti::ProcessBlock)
+    , m_pSpectra(new CSpectrumPool)
 {
     m_CurveDirtyFlags.GetVector().SetSize(kCurvesCount, true);
     SetInputParamInfos(Descriptions().params);
@@ -194,6 +195,7 @@ CMorlinMulti::CMorlinMulti(const CMorlinMulti& other)
     , m_StereoMode(other.m_StereoMode)
     , m_bSync(other.m_bSync)
 {
+    m_pSpectra = new CSpectrumPool;
     m_CurveDirtyFlags.GetVector().SetSize(kCurvesCount, true);
     for (int i = 0; i < kCurvesCount; ++i) {
         if (other.m_CurveDirtyFlags.GetVector()[i].IsDirty())
@@ -206,10 +208,14 @@ CMorlinMulti::~CMorlinMulti()
 {
     m_Core.RemoveWorkerTask();
     for (int i = 0; i < kSpectraCount; ++i) {
-        if (m_CurveValues.m_pCurves[i] != m_pPlaceholder)
-            delete m_CurveValues.m_pCurves[i];
-        delete m_pPending[i];
+        if (m_pCollected[i])
+            CSpectrumPool::Release(m_pCollected[i]);
+        if (m_pPending[i])
+            CSpectrumPool::Release(m_pPending[i]);
     }
+    // Published spectra still deferred or held by readers free themselves when let go.
+    m_Core.EndBlock();
+    m_pSpectra->Close();
     delete m_pPlaceholder;
 }
 
@@ -263,16 +269,19 @@ void CMorlinMulti::Setup(const DSP::ProcessingSetup& setup, bool)
     // No block step runs from here on: its copy of the sample rate may change.
     m_WorkerSampleRate = GetSampleRate();
     m_Core.EndBlock();
-    m_Core.SetupStreams(2, setup.maxBlockSize, 2);
+    m_Core.SetupStreams(2, setup.maxBlockSize, kBufferingFactor);
     m_Core.BindPropertiesToFilter(*this);
     m_Core.SetDeferredReleaseCapacity(kReleaseReserve);
     m_Core.SetProcessCommand(&m_BlockStep, m_pPool);
+    m_SamplesToFrame.store(0, std::memory_order_relaxed);
+    m_bWakeOwed.store(true, std::memory_order_relaxed);
 }
 
 void CMorlinMulti::ResetState()
 {
     m_OutputClock.Reset();
     m_Core.RequestReset();
+    m_bWakeOwed.store(true, std::memory_order_relaxed);
 }
 
 void CMorlinMulti::FollowSync(const DSP::IConstFilterProperties& properties)
@@ -290,7 +299,8 @@ void CMorlinMulti::OnParamsChanged(const DSP::IConstFilterProperties& properties
     if (GetSampleRate() == 0.0 || !DSP::HasPropertyChanges(properties))
         return;
     FollowSync(properties);
-    m_Core.HandOverProperties(properties);
+    if (m_Core.HandOverProperties(properties))
+        m_bWakeOwed.store(true, std::memory_order_relaxed);
 }
 
 void CMorlinMulti::ProcessWithSync(const DSP::ProcessBlock& block)
@@ -303,24 +313,31 @@ void CMorlinMulti::ProcessWithSync(const DSP::ProcessBlock& block)
         schedule = m_Core.HandOverProperties(block.pVariations->GetPending()) || schedule;
         FollowSync(block.pVariations->GetPending());
     }
-    schedule = m_Core.BufferInput(block) || schedule;
-    if (!schedule)
-        return;
-    if (IsOfflineRendering())
-        m_Core.FinishQueued(true);
-    else
-        m_Core.Schedule();
+    const bool buffered = m_Core.BufferInput(block);
+    if (schedule || buffered)
+        RequestStep(schedule);
 }
 
 void CMorlinMulti::OnSamplesSkipped(int n)
 {
     m_OutputClock.AddSamples(n);
-    if (!m_Core.AddSkippedSamples(n))
-        return;
-    if (IsOfflineRendering())
+    if (m_Core.AddSkippedSamples(n))
+        RequestStep(false);
+}
+
+void CMorlinMulti::RequestStep(bool urgent)
+{
+    if (IsOfflineRendering()) {
         m_Core.FinishQueued(true);
-    else
+        return;
+    }
+    if (m_bWakeOwed.load(std::memory_order_relaxed))
+        urgent = m_bWakeOwed.exchange(false, std::memory_order_relaxed) || urgent;
+    if (urgent || m_Core.IsQueueNearlyFull() ||
+        m_Core.GetQueuedCount() >= m_SamplesToFrame.load(std::memory_order_relaxed))
         m_Core.Schedule();
+    else
+        m_Core.MarkPending();
 }
 
 void CMorlinMulti::SetOfflineRendering(bool offline)
@@ -407,26 +424,39 @@ void CMorlinMulti::ProcessBlock()
         const float* pRight = right.GetData();
         // One NaN would stay in the smoothed power for good.
         long long nonFinite = 0;
-        switch (m_StereoMode) {
-        case kMono:
-            for (int i = 0; i < count; ++i)
-                m_Analyzer1.AddSample(
-                    (FiniteSample(pRight[i], nonFinite) + FiniteSample(pLeft[i], nonFinite)) * 0.5f);
-            break;
-        case kMidSide:
-            for (int i = 0; i < count; ++i) {
-                const float l = FiniteSample(pLeft[i], nonFinite);
-                const float r = FiniteSample(pRight[i], nonFinite);
-                m_Analyzer1.AddSample((r + l) * 0.5f);
-                m_Analyzer2.AddSample((r - l) * 0.5f);
+        // The analysers take the block in pieces, each mixed on the stack first.
+        constexpr int kPiece = 1024;
+        float first[kPiece];
+        float second[kPiece];
+        for (int start = 0; start < count; start += kPiece) {
+            const int length = count - start < kPiece ? count - start : kPiece;
+            const float* l = pLeft + start;
+            const float* r = pRight + start;
+            switch (m_StereoMode) {
+            case kMono:
+                for (int i = 0; i < length; ++i)
+                    first[i] = (FiniteSample(r[i], nonFinite) + FiniteSample(l[i], nonFinite)) * 0.5f;
+                m_Analyzer1.AddSamples(first, length);
+                break;
+            case kMidSide:
+                for (int i = 0; i < length; ++i) {
+                    const float leftSample = FiniteSample(l[i], nonFinite);
+                    const float rightSample = FiniteSample(r[i], nonFinite);
+                    first[i] = (rightSample + leftSample) * 0.5f;
+                    second[i] = (rightSample - leftSample) * 0.5f;
+                }
+                m_Analyzer1.AddSamples(first, length);
+                m_Analyzer2.AddSamples(second, length);
+                break;
+            default:
+                for (int i = 0; i < length; ++i) {
+                    first[i] = FiniteSample(l[i], nonFinite);
+                    second[i] = FiniteSample(r[i], nonFinite);
+                }
+                m_Analyzer1.AddSamples(first, length);
+                m_Analyzer2.AddSamples(second, length);
+                break;
             }
-            break;
-        default:
-            for (int i = 0; i < count; ++i) {
-                m_Analyzer1.AddSample(FiniteSample(pLeft[i], nonFinite));
-                m_Analyzer2.AddSample(FiniteSample(pRight[i], nonFinite));
-            }
-            break;
         }
         if (nonFinite > 0)
             m_NonFiniteSamples.fetch_add(nonFinite, std::memory_order_relaxed);
@@ -439,6 +469,9 @@ void CMorlinMulti::ProcessBlock()
     if (updated1 || updated2)
         Publish();
     NoteAnalysis();
+    const int toFrame1 = m_Analyzer1.GetSamplesToNextFrame();
+    const int toFrame2 = m_StereoMode == kMono ? toFrame1 : m_Analyzer2.GetSamplesToNextFrame();
+    m_SamplesToFrame.store(toFrame1 < toFrame2 ? toFrame1 : toFrame2, std::memory_order_relaxed);
     m_Core.EndBlock();
 }
 
@@ -458,21 +491,17 @@ void CMorlinMulti::Publish()
     const Analyzer::Spectrum* spectra[kSpectraCount] = {&m_Analyzer1.GetInstantSpectrum(),
         &m_Analyzer1.GetMaxSpectrum(), &m_Analyzer1.GetAverageSpectrum(), &m_Analyzer2.GetInstantSpectrum(),
         &m_Analyzer2.GetMaxSpectrum(), &m_Analyzer2.GetAverageSpectrum()};
+    // Copies into recycled tables: after warm-up nothing is allocated here.
     CFunctionMTRefCountProxy* published[kSpectraCount];
     for (int i = 0; i < kSpectraCount; ++i)
-        published[i] = new CFunctionMTRefCountProxy(spectra[i]->Clone());
+        published[i] = m_pSpectra->Publish(*spectra[i]);
     Vantry::Core::CAutoLock lock(m_Core.GetOutputsLock());
     for (int i = 0; i < kSpectraCount; ++i) {
         if (m_pPending[i])
-            m_Core.DeferRelease(static_cast<IFunction*>(m_pPending[i]), &CMorlinMulti::ReleaseSpectrum);
+            m_Core.DeferRelease(m_pPending[i], &CSpectrumPool::Release);
         m_pPending[i] = published[i];
     }
     m_bPending = true;
-}
-
-void CMorlinMulti::ReleaseSpectrum(void* pObject)
-{
-    delete static_cast<IFunction*>(pObject);
 }
 
 void CMorlinMulti::UpdateOutputs()
@@ -486,10 +515,11 @@ void CMorlinMulti::UpdateOutputs()
     }
     bool released = false;
     for (int i = 0; i < kSpectraCount; ++i) {
-        if (m_CurveValues.m_pCurves[i] != m_pPlaceholder) {
-            m_Core.DeferRelease(const_cast<IFunction*>(m_CurveValues.m_pCurves[i]), &CMorlinMulti::ReleaseSpectrum);
+        if (m_pCollected[i]) {
+            m_Core.DeferRelease(m_pCollected[i], &CSpectrumPool::Release);
             released = true;
         }
+        m_pCollected[i] = m_pPending[i];
         m_CurveValues.m_pCurves[i] = m_pPending[i];
         m_pPending[i] = nullptr;
     }
@@ -498,10 +528,11 @@ void CMorlinMulti::UpdateOutputs()
     UpdateCombinedCurves();
     for (Vantry::Core::CDirty& flag : m_CurveDirtyFlags.GetVector())
         flag.SetDirty();
+    // The next block step releases them; it is owed, not woken for (no system call here).
     // Offline the next block step, run by the render, releases them: no worker run then
     // takes input out of turn.
     if (released && !IsOfflineRendering())
-        m_Core.Schedule();
+        m_Core.MarkPending();
 }
 
 bool CMorlinMulti::HasPendingSpectra()
@@ -525,6 +556,7 @@ void CMorlinMulti::InitOutputCurves()
     m_pPlaceholder = EmptyCurve().Clone();
     for (int i = 0; i < kSpectraCount; ++i) {
         m_pPending[i] = nullptr;
+        m_pCollected[i] = nullptr;
         m_CurveValues.m_pCurves[i] = m_pPlaceholder;
         m_CurveValues.m_pCurves[kSpectraCount + i] = &m_Combinations[i];
     }

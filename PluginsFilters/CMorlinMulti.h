@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PluginsFilters/CSpectrumPool.h"
 #include "Vantry/Audio/DSP/CBaseCoreDSPFilter.h"
 #include "Vantry/Audio/DSP/COutputDataSync.h"
 #include "Vantry/Audio/DSP/CThreadedFilterCore.h"
@@ -55,6 +56,9 @@ public:
     static constexpr int kSpectraCount = 6;
     static constexpr int kCurvesCount = 12;
     static constexpr int kReleaseReserve = 64;
+    // Blocks of the maximum size the input queue holds: the worker is woken only when a frame
+    // completes or two blocks are queued, and still has two block periods to take them.
+    static constexpr int kBufferingFactor = 4;
     static constexpr double kFloor = -300.0;
     static constexpr double kEmptyCurveValue = -200.0;
 
@@ -105,6 +109,11 @@ public:
     const Vantry::Math::CFunctionMTRefCountProxy* GetPendingSpectrum(int index) const { return m_pPending[index]; }
     int GetStereoMode() const { return m_StereoMode; }
     const Analyzer& GetAnalyzer(int index) const { return index == 0 ? m_Analyzer1 : m_Analyzer2; }
+    // The recycled spectra; for tests.
+    const CSpectrumPool& GetSpectrumPool() const { return *m_pSpectra; }
+    // Samples after the last block step's input at which the next frame completes (as of that
+    // step's end); the producer wakes the worker once that many are queued.
+    int GetSamplesToNextFrame() const { return m_SamplesToFrame.load(std::memory_order_relaxed); }
 
     // The value of param index clamped to its description's range, NaN reading the default.
     static double ClampParam(int index, double value);
@@ -135,9 +144,12 @@ private:
     // Applies a working set with changes to both analysers.
     void ApplyParams(const DSP::IConstFilterProperties& properties);
     void Publish();
+    // Producer side, after input or parameters were queued: live, wakes the worker when the
+    // queued input completes a frame, the queue is nearly full or the step is urgent, and
+    // otherwise only marks the step owed (no system call); offline, runs the step to its end.
+    void RequestStep(bool urgent);
     // Stores what the report tells of the analysers; block step.
     void NoteAnalysis();
-    static void ReleaseSpectrum(void* pObject);
 
     Vantry::System::CWorkerThreadsPool* m_pPool;
     DSP::CThreadedFilterCore m_Core;
@@ -148,6 +160,9 @@ private:
     Vantry::Math::CFunctionsCombination m_Combinations[kSpectraCount];
     Vantry::Math::IFunction* m_pPlaceholder = nullptr;
     Vantry::Math::CFunctionMTRefCountProxy* m_pPending[kSpectraCount] = {};
+    // The published spectra in curve slots 0 to 5, null while a slot holds the placeholder.
+    Vantry::Math::CFunctionMTRefCountProxy* m_pCollected[kSpectraCount] = {};
+    CSpectrumPool* m_pSpectra = nullptr;
     bool m_bPending = false;
     DSP::COutputDataSync m_OutputClock;
     CCurveValues m_CurveValues;
@@ -159,6 +174,10 @@ private:
     // The sample rate the block step configures with; written by Setup while no task exists.
     double m_WorkerSampleRate = 0.0;
     std::atomic<bool> m_bOffline {false};
+    // Written by the block step, read by the producer.
+    std::atomic<int> m_SamplesToFrame {0};
+    // A parameter change or reset outside a block: the next block wakes the worker.
+    std::atomic<bool> m_bWakeOwed {true};
     // Written by the block step, read by any thread for the report.
     std::atomic<long long> m_NonFiniteSamples {0};
     std::atomic<long long> m_CompletedFrames {0};

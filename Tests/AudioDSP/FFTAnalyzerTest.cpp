@@ -1,4 +1,5 @@
 #include "Vantry/Audio/DSP/TFFTAnalyzer.h"
+#include "Vantry/Audio/DSP/FastDecibels.h"
 
 #include <gtest/gtest.h>
 
@@ -731,6 +732,81 @@ TEST(FFTAnalyzer, AnalysisAllocatesNothing)
     a.Configure(4096, 4, kFs, 500.0, 5000.0, kFmax);
     g_bCounting = false;
     EXPECT_GT(g_nAllocations.load(), 0);
+}
+
+// The fast logarithm of the dB values against the library's, over every binary exponent of
+// the normal doubles (the -300 dB floor, 1e-30, included) and at infinity.
+TEST(FFTAnalyzerDecibels, FastLogarithmMatchesLog10OverTheWholeRange)
+{
+    using Vantry::Audio::DSP::FastDecibels;
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+    double worst = 0.0;
+    for (int exponent = -1022; exponent <= 1023; ++exponent)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            const double p = std::ldexp(i == 0 ? 1.0 : mantissa(random), exponent);
+            worst = std::max(worst, std::fabs(FastDecibels(p) - 10.0 * std::log10(p)));
+        }
+    }
+    EXPECT_LT(worst, 1e-9);
+    EXPECT_NEAR(FastDecibels(1e-30), -300.0, 1e-12);
+    EXPECT_EQ(FastDecibels(1.0), 0.0);
+    EXPECT_EQ(FastDecibels(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+}
+
+// Blocks fed at once give exactly the spectra of the same samples fed one by one, with
+// staggered frames completing inside the blocks and skipped samples between them.
+TEST(FFTAnalyzer, AddSamplesGivesTheSpectraOfSampleBySampleFeeding)
+{
+    CAnalyzer single;
+    CAnalyzer blocks;
+    for (CAnalyzer* a : {&single, &blocks})
+    {
+        a->SetFloor(-300.0);
+        a->Configure(256, 5, kFs, 100.0, 2000.0, kFmax);
+        a->SetPeakDecay(1e-3);
+    }
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> length(1, 700);
+    std::vector<float> samples;
+    int updates = 0;
+    for (int block = 0; block < 60; ++block)
+    {
+        samples.resize(static_cast<size_t>(length(random)));
+        for (float& sample : samples)
+            sample = noise(random);
+        for (const float sample : samples)
+            single.AddSample(sample);
+        blocks.AddSamples(samples.data(), static_cast<int>(samples.size()));
+        if (block % 9 == 4)
+        {
+            single.SkipSamples(block * 13);
+            blocks.SkipSamples(block * 13);
+        }
+        const bool updated = single.UpdateSpectra();
+        ASSERT_EQ(blocks.UpdateSpectra(), updated) << block;
+        updates += updated ? 1 : 0;
+        ASSERT_EQ(Values(Instant(blocks)), Values(Instant(single))) << block;
+        ASSERT_EQ(Values(Max(blocks)), Values(Max(single))) << block;
+        ASSERT_EQ(Values(Average(blocks)), Values(Average(single))) << block;
+        ASSERT_EQ(blocks.GetSamplesToNextFrame(), single.GetSamplesToNextFrame()) << block;
+    }
+    EXPECT_GT(updates, 40);
+}
+
+// One ring of N samples and one work buffer: the memory does not grow with the frame count.
+TEST(FFTAnalyzer, FrameBuffersDoNotGrowWithTheFrameCount)
+{
+    CAnalyzer one;
+    CAnalyzer many;
+    one.Configure(32768, 1, 48000.0, 0.0, 14400.0, kFmax);
+    many.Configure(32768, 14, 48000.0, 0.0, 14400.0, kFmax);
+    EXPECT_EQ(many.GetBufferBytes(), one.GetBufferBytes());
+    // Ring (float), work buffer and window (double), powers and weights of ~15,000 points.
+    EXPECT_LT(many.GetBufferBytes(), std::size_t{32768} * (4 + 8 + 8) + std::size_t{16000} * (4 + 8));
 }
 
 } // namespace

@@ -501,3 +501,45 @@ TEST_F(CHostEffect, ARateThePlugInRefusesIsBadInput)
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find("refuses the sample rate 2147483647 Hz"), std::string::npos) << run.err;
 }
+
+namespace {
+
+using namespace HostTest;
+
+// Peak memory as the verbose line reports it, in MB; -1 when missing.
+double HostToolPeakMegabytes(const std::string& err)
+{
+    const std::string key = "peak memory ";
+    const std::size_t at = err.find(key);
+    if (at == std::string::npos)
+        return -1.0;
+    const std::size_t from = at + key.size();
+    return ParseNumber(err.substr(from, err.find(' ', from) - from));
+}
+
+// Tracks are read as they render: a ten-minute file peaks within a few MB of a ten-second
+// one (read whole, its 4.8 million samples alone would take about 19 MB as floats).
+TEST_F(CHostEffect, ALongTrackIsStreamedNotReadWhole)
+{
+    constexpr int kRate = 8000;
+    auto tone = [](int seconds) {
+        Channels channels(1, std::vector<float>(static_cast<std::size_t>(seconds) * kRate));
+        for (std::size_t i = 0; i < channels[0].size(); ++i)
+            channels[0][i] = 0.25f * static_cast<float>((i % 80) < 40 ? 1 : -1);
+        return channels;
+    };
+    const std::string shortTrack = Wav("short.wav", tone(10), kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const std::string longTrack = Wav("long.wav", tone(600), kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const SRun shortRun = RunEffect({"--track", shortTrack, "--verbose"});
+    ASSERT_EQ(shortRun.status, 0) << shortRun.err;
+    const SRun longRun = RunEffect({"--track", longTrack, "--verbose"});
+    ASSERT_EQ(longRun.status, 0) << longRun.err;
+    EXPECT_NE(longRun.err.find("rendered 600.000 s of audio"), std::string::npos) << longRun.err;
+    const double shortPeak = HostToolPeakMegabytes(shortRun.err);
+    const double longPeak = HostToolPeakMegabytes(longRun.err);
+    ASSERT_GT(shortPeak, 0.0) << shortRun.err;
+    EXPECT_LT(longPeak, shortPeak + 8.0) << shortRun.err << longRun.err;
+    EXPECT_NE(longRun.err.find("process CPU time"), std::string::npos);
+}
+
+} // namespace

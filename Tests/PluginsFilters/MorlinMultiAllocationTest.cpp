@@ -45,4 +45,53 @@ TEST(MorlinMulti, TheAudioThreadAndTheCollectionAllocateNothing)
     EXPECT_GE(collections, 4);
 }
 
+// The worker's publications copy into recycled tables: once the pool holds the spectra in
+// use (collected, pending and waiting for release), publishing and releasing allocate nothing.
+TEST(MorlinMulti, PublishingAllocatesNothingAfterWarmUp)
+{
+    SFixture f;
+    for (int round = 0; round < 6; ++round) {
+        f.FeedSine(8, 0.5, 0.25);
+        f.filter.UpdateOutputs();
+    }
+    const int entries = f.filter.GetSpectrumPool().GetEntryCount();
+    const long long frames = f.filter.GetInputAnalysisReport().completedFrames;
+    TestSupport::g_nAllocations = 0;
+    TestSupport::g_bCounting = true;
+    for (int round = 0; round < 6; ++round) {
+        f.FeedSine(8, 0.5, 0.25);
+        f.filter.UpdateOutputs();
+    }
+    f.Step();
+    TestSupport::g_bCounting = false;
+    EXPECT_EQ(TestSupport::g_nAllocations, 0);
+    EXPECT_GE(f.filter.GetInputAnalysisReport().completedFrames - frames, 12);
+    EXPECT_EQ(f.filter.GetSpectrumPool().GetEntryCount(), entries);
+}
+
+} // namespace
+
+namespace {
+
+using namespace MorlinMultiTestSupport;
+
+// The producer wakes the worker for a block that completes a frame (or for a parameter
+// change), not for every block: at Precision 7 and 48 kHz a frame of 2048 samples completes
+// every fourth block of 512.
+TEST(MorlinMulti, TheProducerWakesTheWorkerOnlyWhenAFrameCompletes)
+{
+    SFixture f;
+    const long long before = f.pool.GetWakeRequestCount();
+    f.FeedSine(32, 0.5, 0.5);
+    // Block 1 (the parameters of the preparation), then blocks 4, 8, ..., 32.
+    EXPECT_EQ(f.pool.GetWakeRequestCount() - before, 9);
+    EXPECT_EQ(f.filter.GetInputAnalysisReport().droppedBlocks, 0);
+    EXPECT_EQ(f.filter.GetInputAnalysisReport().completedFrames, 8);
+    // A parameter change wakes the worker at the next block.
+    f.SetParams({{CMorlinMulti::kSlope, 2.0}});
+    const long long beforeChange = f.pool.GetWakeRequestCount();
+    f.FeedSine(1, 0.5, 0.5);
+    EXPECT_EQ(f.pool.GetWakeRequestCount() - beforeChange, 1);
+}
+
 } // namespace

@@ -462,3 +462,29 @@ TEST(PreciseCPUWatch, MeasuresHostTicks)
 }
 
 } // namespace
+
+namespace {
+
+// On the real clock: a 1 ms timer is always less than a millisecond from its next tick, so a
+// loop that re-scanned instead of sleeping would wake thousands of times per tick.
+TEST(MessageLoop, SleepsUntilATimerLessThanAMillisecondAwayIsDue)
+{
+    constexpr int kTicks = 20;
+    CMessageLoop loop;
+    ASSERT_TRUE(loop.Start());
+    CEvent done(false);
+    std::atomic<int> ticks{0};
+    CFunctionCommand timer([&ticks, &done] {
+        if (++ticks == kTicks)
+            done.Set();
+    });
+    const long long before = loop.GetWakeUpCount();
+    loop.AddTimer(1, &timer);
+    done.Wait(-1);
+    loop.RemoveTimer(&timer, false);
+    const long long wakeUps = loop.GetWakeUpCount() - before;
+    // One wake-up per tick, and a few for AddTimer, RemoveTimer and spurious returns.
+    EXPECT_LE(wakeUps, 3 * kTicks + 10);
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -461,6 +462,58 @@ TEST(WorkerPool, TheGlobalPoolRunsTasksOnItsWorkers)
     pTask->Wait();
     EXPECT_EQ(1, command.GetRuns());
     EXPECT_EQ(0, command.GetCallerRuns());
+}
+
+} // namespace
+
+namespace {
+
+TEST(WorkerPool, AQuietlyMarkedRunIsOwedAndAScheduleStillWakesAWorker)
+{
+    {
+        CWorkerThreadsPool pool(0, 0.5f);
+        CTaskCommand command;
+        std::unique_ptr<IPoolWorkerTask> pTask(pool.AddTask(&command, false));
+        pTask->MarkPending();
+        pTask->MarkPending();
+        pTask->Schedule();
+        pTask->MarkPending();
+        EXPECT_TRUE(pTask->RunIfPending());
+        EXPECT_FALSE(pTask->RunIfPending()) << "one run owed";
+        EXPECT_EQ(1, command.GetRuns());
+    }
+    // On a worker: the run marked without a wake-up gets one from the Schedule after it.
+    CWorkerThreadsPool pool(1, 0.5f);
+    CTaskCommand command;
+    std::unique_ptr<IWaitablePoolWorkerTask> pTask(pool.AddWaitableTask(&command, false));
+    for (int round = 0; round < 20; ++round)
+    {
+        pTask->MarkPending();
+        pTask->Schedule();
+        pTask->Wait();
+    }
+    EXPECT_GE(command.GetRuns(), 20);
+}
+
+// A worker woken for one task passes over a run that another task only marked: taking it
+// would use up the wake-up, and the woken task's run would wait for good.
+TEST(WorkerPool, AWorkerWokenForOneTaskLeavesAQuietlyMarkedOne)
+{
+    CWorkerThreadsPool pool(1, 0.5f);
+    CTaskCommand quiet;
+    std::promise<void> ran;
+    CTaskCommand woken([&ran](int run) {
+        if (run == 1)
+            ran.set_value();
+    });
+    // The quiet task comes first in the worker's round.
+    std::unique_ptr<IPoolWorkerTask> pQuiet(pool.AddTask(&quiet, false));
+    std::unique_ptr<IPoolWorkerTask> pWoken(pool.AddTask(&woken, false));
+    pQuiet->MarkPending();
+    pWoken->Schedule();
+    ASSERT_EQ(ran.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(quiet.GetRuns(), 0);
+    EXPECT_TRUE(pQuiet->RunIfPending());
 }
 
 } // namespace

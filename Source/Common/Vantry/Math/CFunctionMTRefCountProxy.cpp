@@ -9,6 +9,8 @@
 #include "Vantry/Serialization/IWriteDataStream.h"
 #include "Vantry/Serialization/TRuntimeDeSerializer.h"
 
+#include <utility>
+
 VANTRY_REGISTER_STATIC_FACTORY(Vantry::Math::CFunctionMTRefCountProxy, Vantry::Math::IFunction);
 
 namespace Vantry::Math {
@@ -77,6 +79,22 @@ bool CFunctionMTRefCountProxy::DeSerialize(Serialization::IReadDataStream& strea
     }
     Replace(pResult);
     return read;
+}
+
+void CFunctionMTRefCountProxy::Share(Item* pItem)
+{
+    if (pItem != nullptr)
+        pItem->AddRef();
+    Item* pOld = m_pItem;
+    m_pItem = pItem;
+    if (pOld != nullptr)
+        pOld->Release();
+}
+
+void CFunctionMTRefCountProxy::Reset()
+{
+    if (Item* pOld = std::exchange(m_pItem, nullptr))
+        pOld->Release();
 }
 
 void CFunctionMTRefCountProxy::Replace(IFunction* pFunction)

@@ -29,6 +29,12 @@ public:
     CFunctionMTRefCountProxy(const CFunctionMTRefCountProxy& other);
     CFunctionMTRefCountProxy& operator=(const CFunctionMTRefCountProxy&) = delete;
 
+    // Shares the given item (adding a reference; null empties the proxy) and releases the old one.
+    void Share(Item* pItem);
+    // Empties the proxy. Nothing of the proxy is touched after its old item is released, so a
+    // proxy that lives inside its own item may go with it.
+    void Reset();
+
     // The shared item, null for an empty proxy.
     const Item* GetItem() const { return m_pItem; }
     // The shared function, null for an empty proxy.

@@ -1,6 +1,7 @@
 #include "Vantry/System/CMessageLoop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <climits>
 #include <utility>
 
@@ -229,11 +230,12 @@ void CMessageLoop::Loop()
     m_LoopThreadHandle = CThread::GetCurrentThreadHandle();
     m_bLooping.store(true, std::memory_order_release);
     m_LoopingEvent.Set();
-    m_nNextWait = -1;
+    m_nNextWaitNs = -1;
 
     for (;;)
     {
-        m_WakeEvent.Wait(m_nNextWait);
+        m_WakeEvent.WaitNanoseconds(m_nNextWaitNs);
+        m_nWakeUps.fetch_add(1, std::memory_order_relaxed);
 
         // One queued command, then one due timer, while either is found.
         bool found = true;
@@ -297,14 +299,14 @@ void CMessageLoop::Loop()
 
         if (!m_bRunning.load(std::memory_order_acquire))
             break;
-        m_nNextWait = ComputeNextWait();
+        m_nNextWaitNs = ComputeNextWait();
     }
 
     m_pDestroyed = nullptr;
     m_bLooping.store(false, std::memory_order_release);
 }
 
-int CMessageLoop::ComputeNextWait()
+long long CMessageLoop::ComputeNextWait()
 {
     CAutoLock lock(m_TimerLock);
     if (m_Timers.empty())
@@ -335,10 +337,11 @@ int CMessageLoop::ComputeNextWait()
 
     if (!m_DueList.empty() || nearest == UINT64_MAX)
         return 0;
-    const int64_t ms = m_Timers.begin()->second->watch.TicksToMilliseconds(nearest);
-    if (ms < 1)
-        return 0;
-    return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+    // The loop sleeps until the deadline however near it is, rounded up so that it never
+    // wakes before the timer is due.
+    const double ns = std::ceil(m_Timers.begin()->second->watch.TicksToNanoseconds(nearest));
+    constexpr double kLongest = 1e18;
+    return ns > kLongest ? static_cast<long long>(kLongest) : static_cast<long long>(ns);
 }
 
 void CMessageLoop::RemoveFromDueList(const STimerEntry* pEntry)

@@ -68,6 +68,8 @@ public:
 
     // Timers registered here share one timer of this loop at 10 ms granularity.
     CTimerSerializer& GetTimerSerializer() { return m_TimerSerializer; }
+    // Times the loop thread has come out of its wait since construction; for tests.
+    long long GetWakeUpCount() const { return m_nWakeUps.load(std::memory_order_relaxed); }
 
 private:
     // A synchronous caller waiting for its command.
@@ -106,8 +108,9 @@ private:
     };
 
     void Loop();
-    // Scans the timers, appends the due ones to the due list and answers the next wait (ms).
-    int ComputeNextWait();
+    // Scans the timers, appends the due ones to the due list and answers the next wait in
+    // nanoseconds (-1: no limit, 0: work is due).
+    long long ComputeNextWait();
     void RemoveFromDueList(const STimerEntry* pEntry);
     // Under the queue lock: takes the synchronous calls out of the queue.
     std::deque<SQueuedCommand> TakeSynchronousCalls();
@@ -123,7 +126,8 @@ private:
     CWaitableEvent m_WakeEvent{false};
     CEvent m_LoopingEvent{false};
     CCommandThread m_Thread;
-    int m_nNextWait = -1;
+    long long m_nNextWaitNs = -1;
+    std::atomic<long long> m_nWakeUps{0};
     CTimerSerializer m_TimerSerializer;
     CThread::Handle m_LoopThreadHandle{};
 

@@ -36,4 +36,18 @@ bool CWaitableEvent::Wait(int timeoutMs)
     return result;
 }
 
+bool CWaitableEvent::WaitNanoseconds(long long timeoutNs)
+{
+    if (timeoutNs < 0)
+        return Wait(-1);
+    pthread_mutex_lock(&m_Mutex);
+    bool result = true;
+    if (!m_bSet && timeoutNs > 0)
+        result = WaitForFlagUntil(m_Condition, m_Mutex, m_bSet, MonotonicDeadlineNs(timeoutNs));
+    if (result)
+        m_bSet = false;
+    pthread_mutex_unlock(&m_Mutex);
+    return result;
+}
+
 } // namespace Vantry::System

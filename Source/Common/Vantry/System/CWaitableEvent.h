@@ -21,6 +21,8 @@ public:
     // a wait that finds the flag set clears it. True when set and also on time-out;
     // false only when the system wait fails.
     bool Wait(int timeoutMs);
+    // The same with a time-out in nanoseconds, for waits shorter than a millisecond.
+    bool WaitNanoseconds(long long timeoutNs);
 
 private:
     pthread_cond_t m_Condition;

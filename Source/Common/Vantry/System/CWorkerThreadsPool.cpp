@@ -73,11 +73,21 @@ public:
 
     void Schedule() override
     {
-        // One run is owed however often this is called before it starts.
-        if (m_nPending.exchange(1, std::memory_order_acq_rel) == 1)
+        // One run is owed however often this is called before it starts; a run marked
+        // without a wake-up gets its wake-up now.
+        if (m_nPending.exchange(kPendingWoken, std::memory_order_acq_rel) == kPendingWoken)
             return;
         if (m_pPool)
+        {
+            m_pPool->m_nWakeRequests.fetch_add(1, std::memory_order_relaxed);
             m_pPool->PostWakeUnits(1);
+        }
+    }
+
+    void MarkPending() override
+    {
+        int32_t expected = kNotPending;
+        m_nPending.compare_exchange_strong(expected, kPendingQuiet, std::memory_order_acq_rel);
     }
 
     ~CWorkerTask() override { Unregister(); }
@@ -89,7 +99,7 @@ public:
         if (!m_TaskLock.TryLock())
             return false;
         bool ran = false;
-        if (m_nPending.exchange(0, std::memory_order_acq_rel) == 1)
+        if (m_nPending.exchange(kNotPending, std::memory_order_acq_rel) != kNotPending)
         {
             Run();
             ran = true;
@@ -120,8 +130,19 @@ protected:
     }
 
 private:
-    bool IsPending() const { return m_nPending.load(std::memory_order_acquire) == 1; }
-    bool TakePending() { return m_nPending.exchange(0, std::memory_order_acq_rel) == 1; }
+    // A run owed with a wake-up posted for it, or marked quietly.
+    static constexpr int32_t kNotPending = 0;
+    static constexpr int32_t kPendingWoken = 1;
+    static constexpr int32_t kPendingQuiet = 2;
+
+    // Workers take only runs that a wake-up was posted for: a worker that took a run marked
+    // quietly would use up the wake-up of another task's run, which would then wait for good.
+    bool IsPending() const { return m_nPending.load(std::memory_order_acquire) == kPendingWoken; }
+    bool TakePending()
+    {
+        int32_t expected = kPendingWoken;
+        return m_nPending.compare_exchange_strong(expected, kNotPending, std::memory_order_acq_rel);
+    }
 
     // Lets the task lock go; the task may be deleted from then on.
     void UnlockAfterRun()

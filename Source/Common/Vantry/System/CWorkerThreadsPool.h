@@ -42,6 +42,9 @@ public:
     int GetMaxThreadsCount() const { return m_nMaxThreads; }
     // Worker threads that exist now.
     int GetThreadsCount() const;
+    // Schedules that asked for a worker to be woken, since construction; for tests and
+    // benchmarks.
+    long long GetWakeRequestCount() const { return m_nWakeRequests.load(std::memory_order_relaxed); }
 
 private:
     class CPoolWorkerThread;
@@ -77,6 +80,7 @@ private:
     // Scans that passed over a pending task whose lock was held, each owed a wake-up: one
     // flag would answer only one of several such scans and strand the others' tasks.
     std::atomic<int> m_nPassedOver{0};
+    std::atomic<long long> m_nWakeRequests{0};
 };
 
 // The process-wide pool, made on first use with one thread per logical processor at most

@@ -31,6 +31,35 @@ inline timespec MonotonicDeadline(int timeoutMs)
     return deadline;
 }
 
+// Absolute monotonic deadline timeoutNs (>= 0) nanoseconds from now.
+inline timespec MonotonicDeadlineNs(long long timeoutNs)
+{
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += static_cast<time_t>(timeoutNs / 1000000000LL);
+    deadline.tv_nsec += static_cast<long>(timeoutNs % 1000000000LL);
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    return deadline;
+}
+
+// Waits under the locked mutex until the flag is set or the absolute deadline passes. False
+// only when the system wait fails for another reason than the time-out.
+inline bool WaitForFlagUntil(pthread_cond_t& condition, pthread_mutex_t& mutex, const bool& flag,
+    const timespec& deadline)
+{
+    while (!flag) {
+        const int result = pthread_cond_timedwait(&condition, &mutex, &deadline);
+        if (result == ETIMEDOUT)
+            return true;
+        if (result != 0)
+            return false;
+    }
+    return true;
+}
+
 // Waits under the locked mutex until the flag is set or the time-out passes (negative:
 // no limit; 0: no block). False only when the system wait fails for another reason than
 // the time-out.
@@ -44,15 +73,7 @@ inline bool WaitForFlag(pthread_cond_t& condition, pthread_mutex_t& mutex, const
                 return false;
         return true;
     }
-    const timespec deadline = MonotonicDeadline(timeoutMs);
-    while (!flag) {
-        const int result = pthread_cond_timedwait(&condition, &mutex, &deadline);
-        if (result == ETIMEDOUT)
-            return true;
-        if (result != 0)
-            return false;
-    }
-    return true;
+    return WaitForFlagUntil(condition, mutex, flag, MonotonicDeadline(timeoutMs));
 }
 
 } // namespace Vantry::System

@@ -113,22 +113,18 @@ std::size_t CAudioReader::Read(std::vector<std::vector<float>>& channels, std::s
         return 0;
     if (mDeclared >= 0)
         frames = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(frames), mDeclared - mRead));
-    mInterleaved.resize(frames * mChannels);
     std::size_t got = 0;
     while (got < frames)
     {
-        const sf_count_t n = sf_readf_float(mFile, mInterleaved.data() + got * mChannels,
-                                            static_cast<sf_count_t>(frames - got));
-        if (n <= 0)
+        if (mOffset == mBuffered && !Refill())
             break;
-        got += static_cast<std::size_t>(n);
+        const std::size_t take = std::min(frames - got, mBuffered - mOffset);
+        for (std::size_t c = 0; c < mChannels && c < channels.size(); ++c)
+            for (std::size_t f = 0; f < take; ++f)
+                channels[c][got + f] = mInterleaved[(mOffset + f) * mChannels + c];
+        mOffset += take;
+        got += take;
     }
-    if (sf_error(mFile) != SF_ERR_NO_ERROR)
-        Bad("track file " + mPath + ": unreadable after " + std::to_string(mRead + static_cast<long long>(got)) +
-            " frames (" + sf_strerror(mFile) + ")");
-    for (std::size_t c = 0; c < mChannels && c < channels.size(); ++c)
-        for (std::size_t f = 0; f < got; ++f)
-            channels[c][f] = mInterleaved[f * mChannels + c];
     mRead += static_cast<long long>(got);
     if (got < frames || (mDeclared >= 0 && mRead >= mDeclared))
     {
@@ -138,6 +134,34 @@ std::size_t CAudioReader::Read(std::vector<std::vector<float>>& channels, std::s
                 " frames but ends after " + std::to_string(mRead));
     }
     return got;
+}
+
+bool CAudioReader::Refill()
+{
+    mOffset = 0;
+    mBuffered = 0;
+    if (mSourceEnd)
+        return false;
+    // Read ahead in large pieces: one system call serves many render blocks.
+    std::size_t wanted = kReadAheadFrames;
+    if (mDeclared >= 0)
+        wanted = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(wanted), mDeclared - mFetched));
+    mInterleaved.resize(kReadAheadFrames * mChannels);
+    while (mBuffered < wanted)
+    {
+        const sf_count_t n = sf_readf_float(mFile, mInterleaved.data() + mBuffered * mChannels,
+                                            static_cast<sf_count_t>(wanted - mBuffered));
+        if (n <= 0)
+            break;
+        mBuffered += static_cast<std::size_t>(n);
+    }
+    if (sf_error(mFile) != SF_ERR_NO_ERROR)
+        Bad("track file " + mPath + ": unreadable after " + std::to_string(mFetched + static_cast<long long>(mBuffered)) +
+            " frames (" + sf_strerror(mFile) + ")");
+    mFetched += static_cast<long long>(mBuffered);
+    if (mBuffered < wanted || wanted == 0)
+        mSourceEnd = true;
+    return mBuffered > 0;
 }
 
 CAudioWriter::CAudioWriter(const std::string& path, double rate, std::size_t channels)

@@ -33,14 +33,26 @@ public:
     std::size_t Read(std::vector<std::vector<float>>& channels, std::size_t frames);
 
 private:
+    // Frames read from the file at a time.
+    static constexpr std::size_t kReadAheadFrames = 16384;
+
+    // Reads the next piece of the file into the buffer; false when nothing is left.
+    bool Refill();
+
     std::string mPath;
     SNDFILE* mFile = nullptr;
     double mRate = 0.0;
     std::size_t mChannels = 0;
     long long mDeclared = -1;
+    // Frames delivered, and frames taken from the file (delivered or buffered).
     long long mRead = 0;
+    long long mFetched = 0;
     bool mEnd = false;
+    bool mSourceEnd = false;
+    // Interleaved frames read ahead; the next one to deliver is at mOffset.
     std::vector<float> mInterleaved;
+    std::size_t mBuffered = 0;
+    std::size_t mOffset = 0;
 };
 
 // A float WAV written block by block into a temporary file beside the path; Commit renames it

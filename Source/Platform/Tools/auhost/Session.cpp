@@ -3,6 +3,7 @@
 #include "VantryExt/AUPlugin/AUOutputCurveProperty.h"
 
 #include <mach-o/dyld.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <CoreFoundation/CoreFoundation.h>
@@ -199,6 +200,16 @@ OSStatus FeedInput(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeSta
         auto* out = static_cast<float*>(buffer.mData);
         const UInt32 count = std::min<UInt32>(frames * buffer.mNumberChannels,
                                               buffer.mDataByteSize / static_cast<UInt32>(sizeof(float)));
+        if (buffer.mNumberChannels <= 1)
+        {
+            // One channel per buffer (the usual layout): a copy, zeros past the block read.
+            const std::size_t available =
+                b < track.inputBlock.size() ? std::min<std::size_t>(count, track.blockFrames) : 0;
+            if (available > 0)
+                std::copy_n(track.inputBlock[b].data(), available, out);
+            std::fill(out + available, out + count, 0.0f);
+            continue;
+        }
         for (UInt32 i = 0; i < count; ++i)
         {
             const std::size_t frame = i / std::max<UInt32>(buffer.mNumberChannels, 1);
@@ -953,6 +964,7 @@ void CSession::Fail(const CFailure& failure)
     mAbort = true;
     mSnapshotDue = false;
     mCondition.notify_all();
+    SignalMainThread();
 }
 
 void CSession::ShowProgress(Clock::time_point start, bool force)
@@ -1005,13 +1017,36 @@ void CSession::Render()
     }
     if (!mOptions.offline && mOptions.speed == 0.0)
         Warn("--speed 0 renders live without pacing: the analyser drops input it cannot keep up with");
+    // The main thread sleeps on its run loop: the render thread fires the signal timer (which
+    // stops the loop) when it needs the main thread, and the progress line has a timer of its
+    // own; nothing polls.
+    CFRunLoopTimerContext signalContext{};
+    mSignalTimer = CFRunLoopTimerCreate(nullptr, CFAbsoluteTimeGetCurrent() + kNeverSeconds, kNeverSeconds, 0, 0,
+                                        &CSession::OnSignalTimer, &signalContext);
+    CFRunLoopAddTimer(CFRunLoopGetMain(), mSignalTimer, kCFRunLoopDefaultMode);
+    struct SProgressContext
+    {
+        CSession* pSession;
+        Clock::time_point start;
+    } progress{this, start};
+    CFRunLoopTimerContext progressContext{};
+    progressContext.info = &progress;
+    CFRunLoopTimerRef progressTimer = nullptr;
+    if (mProgress)
+    {
+        progressTimer = CFRunLoopTimerCreate(
+            nullptr, CFAbsoluteTimeGetCurrent() + kProgressSeconds, kProgressSeconds, 0, 0,
+            [](CFRunLoopTimerRef, void* info) {
+                auto* pProgress = static_cast<SProgressContext*>(info);
+                pProgress->pSession->ShowProgress(pProgress->start, true);
+            },
+            &progressContext);
+        CFRunLoopAddTimer(CFRunLoopGetMain(), progressTimer, kCFRunLoopDefaultMode);
+    }
     std::thread render([this] { RenderThread(); });
     for (;;)
     {
-        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.0, false);
-        ShowProgress(start, false);
         std::unique_lock<std::mutex> lock(mMutex);
-        mCondition.wait_for(lock, std::chrono::milliseconds(5), [this] { return mSnapshotDue || mRenderDone; });
         if (mSnapshotDue)
         {
             const double seconds = mSnapshotTime;
@@ -1031,8 +1066,21 @@ void CSession::Render()
         }
         else if (mRenderDone)
             break;
+        else
+        {
+            lock.unlock();
+            CFRunLoopRunInMode(kCFRunLoopDefaultMode, kNeverSeconds, false);
+        }
     }
     render.join();
+    if (progressTimer)
+    {
+        CFRunLoopTimerInvalidate(progressTimer);
+        CFRelease(progressTimer);
+    }
+    CFRunLoopTimerInvalidate(mSignalTimer);
+    CFRelease(mSignalTimer);
+    mSignalTimer = nullptr;
     CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.0, false);
     if (mFailure)
     {
@@ -1045,9 +1093,17 @@ void CSession::Render()
     std::size_t frames = 0;
     for (auto& track : mTracks)
         frames = std::max(frames, track->Frames());
-    char line[160];
-    std::snprintf(line, sizeof(line), "rendered %.3f s of audio in %.3f s wall time; render thread CPU time %.3f s",
-                  static_cast<double>(frames) / mRate, wall, mRenderCPUSeconds);
+    // What the whole host cost: CPU time of every thread, and the peak resident memory.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double processCPU = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    char line[256];
+    std::snprintf(line, sizeof(line),
+                  "rendered %.3f s of audio in %.3f s wall time; render thread CPU time %.3f s; process CPU time "
+                  "%.3f s; peak memory %.1f MB",
+                  static_cast<double>(frames) / mRate, wall, mRenderCPUSeconds, processCPU,
+                  static_cast<double>(usage.ru_maxrss) / 1024.0);
     Say(line);
 }
 
@@ -1119,6 +1175,20 @@ void CSession::RenderThread()
     std::lock_guard<std::mutex> lock(mMutex);
     mRenderDone = true;
     mCondition.notify_all();
+    SignalMainThread();
+}
+
+void CSession::SignalMainThread()
+{
+    // A fire date in the past makes the timer fire at the loop's next pass, whether the loop
+    // is waiting now or about to run: the signal is never lost.
+    if (mSignalTimer)
+        CFRunLoopTimerSetNextFireDate(mSignalTimer, CFAbsoluteTimeGetCurrent());
+}
+
+void CSession::OnSignalTimer(CFRunLoopTimerRef, void*)
+{
+    CFRunLoopStop(CFRunLoopGetCurrent());
 }
 
 void CSession::RenderBlock(STrack& track, std::size_t frames)
@@ -1169,6 +1239,7 @@ bool CSession::RequestSnapshot(double seconds)
     mSnapshotTime = seconds;
     mSnapshotDue = true;
     mCondition.notify_all();
+    SignalMainThread();
     mCondition.wait(lock, [this] { return !mSnapshotDue; });
     return !mAbort;
 }

@@ -62,6 +62,9 @@ private:
     void Say(const std::string& text) const;
     void Warn(const std::string& text) const;
     void ShowProgress(Clock::time_point start, bool force);
+    // Render thread (or any): the main thread's run loop comes back to look at the flags.
+    void SignalMainThread();
+    static void OnSignalTimer(CFRunLoopTimerRef timer, void* info);
     void ClearProgress() const;
 
     static void OnEvent(void* refCon, void* object, const AudioUnitEvent* event, UInt64 hostTime,
@@ -74,6 +77,10 @@ private:
 
     std::mutex mMutex;
     std::condition_variable mCondition;
+    // On the main run loop while rendering; fired by SignalMainThread.
+    CFRunLoopTimerRef mSignalTimer = nullptr;
+    static constexpr double kNeverSeconds = 1.0e6;
+    static constexpr double kProgressSeconds = 0.25;
     bool mSnapshotDue = false;
     double mSnapshotTime = 0.0;
     bool mRenderDone = false;

@@ -101,6 +101,11 @@ void CThreadedFilterCore::SetupStreams(int channels, int maxBlockSize, int facto
     if (m_Queue.streams.GetCount() > 0 && m_QueueCapacity > length)
         length = m_QueueCapacity;
     m_QueueCapacity = length;
+    // The worker is woken once the queue has room for no more than two blocks of the maximum
+    // size, so that it has two block periods to take the queue before it overflows (with a
+    // factor of 2 that is every block).
+    const long long largest = maxBlockSize > 0 ? maxBlockSize : length;
+    m_WakeThreshold = length > 2 * largest ? static_cast<int>(length - 2 * largest) : 0;
     SizeStreams(m_Queue.streams, channels, length);
     SizeStreams(m_Staging.streams, channels, length);
     SizeStreams(m_Working.streams, channels, length);
@@ -154,6 +159,17 @@ void CThreadedFilterCore::Schedule()
 {
     if (m_pTask)
         m_pTask->Schedule();
+}
+
+void CThreadedFilterCore::MarkPending()
+{
+    if (m_pTask)
+        m_pTask->MarkPending();
+}
+
+bool CThreadedFilterCore::IsQueueNearlyFull() const
+{
+    return !m_Staging.IsEmpty() || GetQueuedCount() >= m_WakeThreshold;
 }
 
 bool CThreadedFilterCore::RunIfPending()
@@ -392,8 +408,10 @@ void CThreadedFilterCore::WaitUntilQueueTaken()
             MergeStaging();
             m_QueuedCount.store(m_Queue.count, std::memory_order_release);
         }
-        Schedule();
     }
+    // The producer may have only marked the step owed: a worker is woken for it.
+    if (GetQueuedCount() > 0)
+        Schedule();
     for (int queued = GetQueuedCount(); queued > 0; queued = GetQueuedCount())
         m_QueuedCount.wait(queued, std::memory_order_acquire);
 }

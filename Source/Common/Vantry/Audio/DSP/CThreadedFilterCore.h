@@ -54,8 +54,14 @@ public:
     // Deletes the task, waiting for a run in progress.
     void RemoveWorkerTask();
     bool HasWorkerTask() const { return m_pTask != nullptr; }
-    // Asks the task for a run; never blocks.
+    // Asks the task for a run and wakes a worker for it; never blocks.
     void Schedule();
+    // Asks the task for a run without waking a worker (no system call): a later Schedule,
+    // or RunIfPending, runs it.
+    void MarkPending();
+    // Producer side: the queue has room for no more than two blocks of the maximum size, or
+    // input waits staged; the worker should be woken now.
+    bool IsQueueNearlyFull() const;
     // Runs an owed run of the task in the calling thread (pools without threads).
     bool RunIfPending();
 
@@ -183,6 +189,8 @@ private:
     CReleases m_Releasing;
     int m_Factor = 0;
     int m_QueueCapacity = 0;
+    // Queued samples from which the producer wakes the worker: the capacity less two blocks.
+    int m_WakeThreshold = 0;
     // Block steps begun (under the input lock) and the serial of the last one ended.
     std::uint32_t m_StepsBegun = 0;
     std::uint32_t m_WorkingStep = 0;

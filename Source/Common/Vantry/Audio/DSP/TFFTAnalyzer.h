@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vantry/Audio/DSP/FastDecibels.h"
 #include "Vantry/Audio/DSP/RealFFT.h"
 #include "Vantry/Audio/DSP/TFFT.h"
 #include "Vantry/Core/CStepGrowthStrategy.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <type_traits>
@@ -24,7 +26,9 @@ namespace Vantry::Audio::DSP {
 // thresholds, slope and offset. Point i of the P-point spectra lies at i * fs / N. The
 // average starts from the first spectrum computed from a completed frame: updates made while
 // the powers hold no frame since they were cleared leave it alone.
-// One thread at a time; AddSample, SkipSamples and UpdateSpectra allocate nothing.
+// The input is kept in one ring of the last N samples; a frame that completes is windowed
+// from the ring into one work buffer and transformed there, so memory does not grow with F.
+// One thread at a time; AddSample(s), SkipSamples and UpdateSpectra allocate nothing.
 template <class TSample, class TCompute, class TTable>
 class TFFTAnalyzer
 {
@@ -32,14 +36,6 @@ class TFFTAnalyzer
 
 public:
     using Spectrum = Math::TLUTFunction<TTable>;
-
-    // One analysis frame: N samples, transformed in place when complete. A negative position
-    // counts the samples the frame still waits before its first write.
-    struct CFFTLocalData
-    {
-        Core::TDynamicVector<TCompute, Core::CStepGrowthStrategy, Core::TMemoryCopier> buffer;
-        int position = 0;
-    };
 
     TFFTAnalyzer() = default;
     TFFTAnalyzer(const TFFTAnalyzer&) = delete;
@@ -72,9 +68,14 @@ public:
             sizeChanged = size != m_size;
             m_size = size;
             m_frameCount = frameCount;
-            m_frames.SetSize(frameCount, true);
-            for (CFFTLocalData& frame : m_frames)
-                frame.buffer.SetSize(size, true);
+            m_positions.SetSize(frameCount, true);
+            if (sizeChanged)
+            {
+                // Every entry is written again before a frame can complete.
+                m_ring.SetSize(size, true);
+                m_work.SetSize(size, true);
+                m_ringPosition = 0;
+            }
             RestartFrames();
             if (m_fft.GetCount() != size)
                 m_fft.SetCount(size);
@@ -125,20 +126,55 @@ public:
     // smooths the bin powers.
     void AddSample(TSample x)
     {
-        ++m_samplesSinceUpdate;
-        const TCompute value = static_cast<TCompute>(x);
-        const TCompute* window = m_window.GetData();
-        for (CFFTLocalData& frame : m_frames)
+        if (m_toNextFrame > 1 && m_positions.GetCount() > 0)
         {
-            int position = frame.position;
-            if (position >= 0)
-                frame.buffer[position] = window[position] * value;
-            if (++position == m_size)
+            // No frame completes: the sample only goes into the ring.
+            m_ring[m_ringPosition] = x;
+            if (++m_ringPosition == m_size)
+                m_ringPosition = 0;
+            --m_toNextFrame;
+            ++m_unsynced;
+            ++m_samplesSinceUpdate;
+            return;
+        }
+        AddSamples(&x, 1);
+    }
+
+    // Feeds n samples in order, as n calls of AddSample do: frames complete (and are
+    // transformed) in the order their last samples arrive.
+    void AddSamples(const TSample* x, int n)
+    {
+        if (n <= 0)
+            return;
+        if (m_positions.GetCount() == 0)
+        {
+            m_samplesSinceUpdate += static_cast<std::uint64_t>(n);
+            return;
+        }
+        while (n > 0)
+        {
+            int chunk = n < m_toNextFrame ? n : m_toNextFrame;
+            if (chunk > m_size)
+                chunk = m_size;
+            WriteRing(x, chunk);
+            m_unsynced += chunk;
+            m_samplesSinceUpdate += static_cast<std::uint64_t>(chunk);
+            x += chunk;
+            n -= chunk;
+            m_toNextFrame -= chunk;
+            if (m_toNextFrame <= 0)
             {
-                position = 0;
-                CompleteFrame(frame.buffer.GetData());
+                SyncPositions();
+                for (int& position : m_positions)
+                {
+                    if (position == m_size)
+                    {
+                        position = 0;
+                        CompleteFrame();
+                    }
+                }
+                m_toNextFrame = NearestCompletion();
             }
-            frame.position = position;
         }
     }
 
@@ -159,10 +195,7 @@ public:
             threshold = m_absoluteThreshold;
         if (m_relativeThresholdOn)
         {
-            float peak = 0.0f;
-            for (const float power : m_power)
-                if (power > peak)
-                    peak = power;
+            float peak = LargestPower();
             if (static_cast<float>(floorPower) > peak)
                 peak = static_cast<float>(floorPower);
             const double level = 20.0 * std::log10(static_cast<double>(peak));
@@ -178,18 +211,45 @@ public:
         const double updates = static_cast<double>(m_updates);
         const double reciprocal = 1.0 / (updates + 1.0);
         const double decay = m_peakDecay * static_cast<double>(m_samplesSinceUpdate);
+        const float* __restrict powers = m_power.GetData();
+        double* __restrict instantPoints = instant.GetPoints();
+        double* __restrict maxPoints = max.GetPoints();
+        double* __restrict averagePoints = average.GetPoints();
+        const double floor = m_floor;
+        const double gain = m_offsetGain;
+        // Every power shown is at least the threshold; only a threshold below the normal
+        // doubles (a floor under -3076 dB) needs the library's logarithm. The passes are
+        // branch-free so that they vectorise.
+        if (threshold >= std::numeric_limits<double>::min())
+        {
+            // Point 0 weighs 1: bin 0 is never weighted.
+            DecibelsOfPowers(powers, weighted ? m_weights.GetData() : nullptr, gain, threshold, floor, instantPoints,
+                count);
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                double power = static_cast<double>(powers[i]) * gain;
+                if (weighted)
+                    power *= m_weights[i];
+                instantPoints[i] = power >= threshold ? 0.5 * 20.0 * std::log10(power) : floor;
+            }
+        }
         for (int i = 0; i < count; ++i)
         {
-            double power = static_cast<double>(m_power[i]) * m_offsetGain;
-            if (weighted && i > 0)
-                power *= m_weights[i];
-            const double value = power >= threshold ? 0.5 * 20.0 * std::log10(power) : m_floor;
-            const double held = max.GetAt(i) - decay;
-            max.SetValue(i, held > value ? held : value);
-            if (m_hasFrame)
-                average.SetValue(i, (average.GetAt(i) * updates + value) * reciprocal);
-            instant.SetValue(i, value);
+            const double held = maxPoints[i] - decay;
+            const double value = instantPoints[i];
+            maxPoints[i] = held > value ? held : value;
         }
+        if (m_hasFrame)
+        {
+            for (int i = 0; i < count; ++i)
+                averagePoints[i] = (averagePoints[i] * updates + instantPoints[i]) * reciprocal;
+        }
+        instant.RestoreGuards();
+        max.RestoreGuards();
+        average.RestoreGuards();
         m_samplesSinceUpdate = 0;
         if (m_hasFrame)
             ++m_updates;
@@ -232,9 +292,12 @@ public:
         if (n <= 0)
             return;
         m_samplesSinceUpdate += static_cast<std::uint64_t>(n);
-        for (CFFTLocalData& frame : m_frames)
+        if (m_positions.GetCount() == 0)
+            return;
+        SyncPositions();
+        ZeroRing(n);
+        for (int& position : m_positions)
         {
-            int position = frame.position;
             int left = n;
             if (position < 0)
             {
@@ -243,20 +306,9 @@ public:
                 left -= wait;
             }
             if (left > 0)
-            {
-                TCompute* buffer = frame.buffer.GetData();
-                if (left >= m_size)
-                    Fill(buffer, 0, m_size);
-                else
-                {
-                    const int first = left < m_size - position ? left : m_size - position;
-                    Fill(buffer, position, first);
-                    Fill(buffer, 0, left - first);
-                }
                 position = static_cast<int>((static_cast<std::int64_t>(position) + left) % m_size);
-            }
-            frame.position = position;
         }
+        m_toNextFrame = NearestCompletion();
     }
 
     void SetFloor(double floor) { SetAndMark(m_floor, floor); }
@@ -290,11 +342,23 @@ public:
     double GetPeakDecay() const { return m_peakDecay; }
     int GetSize() const { return m_size; }
     int GetFrameCount() const { return m_frameCount; }
+    // Samples still to be added until the next frame completes; INT_MAX without frames.
+    int GetSamplesToNextFrame() const
+    {
+        return m_positions.GetCount() > 0 ? m_toNextFrame : std::numeric_limits<int>::max();
+    }
+    // Bytes held by the frame ring, the work buffer, the window and the powers.
+    std::size_t GetBufferBytes() const
+    {
+        return static_cast<std::size_t>(m_ring.GetCapacity()) * sizeof(TSample) +
+            static_cast<std::size_t>(m_work.GetCapacity() + m_window.GetCapacity()) * sizeof(TCompute) +
+            static_cast<std::size_t>(m_power.GetCapacity()) * sizeof(float) +
+            static_cast<std::size_t>(m_weights.GetCapacity()) * sizeof(double);
+    }
     // Frames transformed since construction (never reset).
     std::uint64_t GetTransformCount() const { return m_transforms; }
 
 private:
-    using CFrames = Core::TDynamicVector<CFFTLocalData, Core::CStepGrowthStrategy, Core::TEqualOperatorCopier>;
 
     template <class T>
     void SetAndMark(T& field, T value)
@@ -319,9 +383,85 @@ private:
     // Frame i makes its first write after i * N / F samples.
     void RestartFrames()
     {
-        for (int i = 0; i < m_frames.GetCount(); ++i)
-            m_frames[i].position =
+        m_unsynced = 0;
+        for (int i = 0; i < m_positions.GetCount(); ++i)
+            m_positions[i] =
                 -static_cast<int>(static_cast<std::int64_t>(i) * m_size / static_cast<std::int64_t>(m_frameCount));
+        m_toNextFrame = NearestCompletion();
+    }
+
+    // The largest stored power, from 0; NaN powers are passed over. Four lanes at a time.
+    float LargestPower() const
+    {
+        using F4 = float __attribute__((vector_size(16)));
+        const float* powers = m_power.GetData();
+        const int count = m_power.GetCount();
+        F4 lanes = {0.0f, 0.0f, 0.0f, 0.0f};
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            F4 four;
+            std::memcpy(&four, powers + i, sizeof(four));
+            lanes = four > lanes ? four : lanes;
+        }
+        float peak = 0.0f;
+        for (int lane = 0; lane < 4; ++lane)
+            if (lanes[lane] > peak)
+                peak = lanes[lane];
+        for (; i < count; ++i)
+            if (powers[i] > peak)
+                peak = powers[i];
+        return peak;
+    }
+
+    // Brings the frame positions up to date with the samples added since.
+    void SyncPositions()
+    {
+        if (m_unsynced == 0)
+            return;
+        for (int& position : m_positions)
+            position += m_unsynced;
+        m_unsynced = 0;
+    }
+
+    // Samples until the first frame reaches N.
+    int NearestCompletion() const
+    {
+        int nearest = std::numeric_limits<int>::max();
+        for (const int position : m_positions)
+            if (m_size - position < nearest)
+                nearest = m_size - position;
+        return nearest;
+    }
+
+    // Appends n <= N samples to the ring.
+    void WriteRing(const TSample* x, int n)
+    {
+        TSample* ring = m_ring.GetData();
+        const int first = n < m_size - m_ringPosition ? n : m_size - m_ringPosition;
+        std::memcpy(ring + m_ringPosition, x, static_cast<std::size_t>(first) * sizeof(TSample));
+        std::memcpy(ring, x + first, static_cast<std::size_t>(n - first) * sizeof(TSample));
+        m_ringPosition += n;
+        if (m_ringPosition >= m_size)
+            m_ringPosition -= m_size;
+    }
+
+    // Appends n zeros to the ring (all of it zero when n >= N).
+    void ZeroRing(int n)
+    {
+        TSample* ring = m_ring.GetData();
+        if (n >= m_size)
+        {
+            std::memset(ring, 0, static_cast<std::size_t>(m_size) * sizeof(TSample));
+            m_ringPosition = static_cast<int>((static_cast<std::int64_t>(m_ringPosition) + n) % m_size);
+            return;
+        }
+        const int first = n < m_size - m_ringPosition ? n : m_size - m_ringPosition;
+        std::memset(ring + m_ringPosition, 0, static_cast<std::size_t>(first) * sizeof(TSample));
+        std::memset(ring, 0, static_cast<std::size_t>(n - first) * sizeof(TSample));
+        m_ringPosition += n;
+        if (m_ringPosition >= m_size)
+            m_ringPosition -= m_size;
     }
 
     // Hann window over N points; the sum counts the entries (N).
@@ -339,6 +479,8 @@ private:
 
     void RebuildWeights()
     {
+        if (m_weights.GetCount() > 0)
+            m_weights[0] = 1.0;
         for (int i = 1; i < m_weights.GetCount(); ++i)
             m_weights[i] = std::pow(static_cast<double>(i), m_slope);
         m_weightsSlope = m_slope;
@@ -352,15 +494,19 @@ private:
             table.SetValue(i, instant.GetAt(i));
     }
 
-    static void Fill(TCompute* buffer, int start, int count)
+    // Transforms the frame that completes now (the last N samples, windowed) and smooths the
+    // power of bins 0 .. min(P, N/2 + 1) - 1.
+    void CompleteFrame()
     {
-        for (int i = 0; i < count; ++i)
-            buffer[start + i] = TCompute(0);
-    }
-
-    // Transforms a complete frame and smooths the power of bins 0 .. min(P, N/2 + 1) - 1.
-    void CompleteFrame(TCompute* a)
-    {
+        TCompute* a = m_work.GetData();
+        const TSample* ring = m_ring.GetData();
+        const TCompute* window = m_window.GetData();
+        // The oldest sample sits where the next one goes.
+        const int older = m_size - m_ringPosition;
+        for (int k = 0; k < older; ++k)
+            a[k] = window[k] * static_cast<TCompute>(ring[m_ringPosition + k]);
+        for (int k = older; k < m_size; ++k)
+            a[k] = window[k] * static_cast<TCompute>(ring[k - older]);
         m_changed = true;
         m_hasFrame = true;
         ++m_transforms;
@@ -371,27 +517,43 @@ private:
         const double scale = 4.0 / (m_windowSum * m_windowSum);
         const double attack = static_cast<double>(m_attackCoefficient);
         const double release = static_cast<double>(m_releaseCoefficient);
-        float* powers = m_power.GetData();
-        for (int j = 0; j < bins; ++j)
+        float* __restrict powers = m_power.GetData();
+        const TCompute* __restrict spectrum = a;
+        if (bins > 0)
+            powers[0] = Smooth(powers[0], static_cast<double>(static_cast<float>(a[0] * a[0])) * scale, attack, release);
+        // Bins 1 .. N/2 - 1: the loop the compiler vectorises.
+        const int inner = bins < half ? bins : half;
+        for (int j = 1; j < inner; ++j)
         {
-            double raw;
-            if (j == 0)
-                raw = static_cast<double>(static_cast<float>(a[0] * a[0]));
-            else if (j < half)
-                raw = static_cast<double>(static_cast<float>(a[2 * j] * a[2 * j] + a[2 * j + 1] * a[2 * j + 1]));
-            else
-                raw = a[1] * a[1];
-            const double target = raw * scale;
-            const double old = static_cast<double>(powers[j]);
-            const double coefficient = target >= old ? attack : release;
-            float smoothed = static_cast<float>((old - target) * coefficient + target);
-            if (std::fabs(smoothed) < std::numeric_limits<float>::min())
-                smoothed = 0.0f; // zero or subnormal
-            powers[j] = smoothed;
+            const double raw = static_cast<double>(
+                static_cast<float>(spectrum[2 * j] * spectrum[2 * j] + spectrum[2 * j + 1] * spectrum[2 * j + 1]));
+            powers[j] = Smooth(powers[j], raw * scale, attack, release);
         }
+        if (bins > half)
+            powers[half] = Smooth(powers[half], a[1] * a[1] * scale, attack, release);
     }
 
-    CFrames m_frames;
+    // One bin's smoothed power: towards the target with the attack coefficient when it rises
+    // (or stays), with the release coefficient otherwise (NaN included); zero or subnormal
+    // results are stored as +0.
+    static float Smooth(float stored, double target, double attack, double release)
+    {
+        const double old = static_cast<double>(stored);
+        const double coefficient = target >= old ? attack : release;
+        const float smoothed = static_cast<float>((old - target) * coefficient + target);
+        return std::fabs(smoothed) < std::numeric_limits<float>::min() ? 0.0f : smoothed;
+    }
+
+    // Per frame: samples written since its start, negative while it waits for its first.
+    Core::TDynamicVector<int, Core::CStepGrowthStrategy, Core::TMemoryCopier> m_positions;
+    // The last N samples; the next one goes to m_ringPosition.
+    Core::TDynamicVector<TSample, Core::CStepGrowthStrategy, Core::TMemoryCopier> m_ring;
+    int m_ringPosition = 0;
+    // The frame being transformed.
+    Core::TDynamicVector<TCompute, Core::CStepGrowthStrategy, Core::TMemoryCopier> m_work;
+    int m_toNextFrame = std::numeric_limits<int>::max();
+    // Samples added since the positions were last brought up to date (never past a completion).
+    int m_unsynced = 0;
     TFFT m_fft;
     Core::TDynamicVector<TCompute, Core::CStepGrowthStrategy, Core::TMemoryCopier> m_window;
     double m_windowSum = 0.0;
