@@ -141,22 +141,29 @@ void BM_KissFFTReal(benchmark::State& state)
     SetItems(state);
 }
 
+using CAnalyzer = Vantry::Audio::DSP::TFFTAnalyzer<float, double, Vantry::Core::CDoubleSplineLookupTable>;
+
+// The analyser as the filter configures it at its defaults.
+void ConfigureAnalyzer(CAnalyzer& analyzer, int n, int frames, double fs)
+{
+    analyzer.SetFloor(-300.0);
+    analyzer.Configure(n, frames, fs, 0.0, fs * 0.3, 22000.0);
+    analyzer.SetAbsoluteThreshold(1e-30);
+    analyzer.SetRelativeThreshold(0.2);
+    analyzer.SetSlope(3.0 * 0.33219280948873625);
+    analyzer.SetPeakDecay(20.0 / fs);
+}
+
 // The analyser as the filter drives it at 48 kHz: every sample through AddSample and one
 // UpdateSpectra per block of 512 (items are samples; xRealTime is the multiple of real time).
 void BM_AnalyzerThroughput(benchmark::State& state)
 {
-    using CAnalyzer = Vantry::Audio::DSP::TFFTAnalyzer<float, double, Vantry::Core::CDoubleSplineLookupTable>;
     constexpr int kBlock = 512;
     constexpr double kFs = 48000.0;
     const int n = static_cast<int>(state.range(0));
     const int frames = static_cast<int>(state.range(1));
     CAnalyzer analyzer;
-    analyzer.SetFloor(-300.0);
-    analyzer.Configure(n, frames, kFs, 0.0, kFs * 0.3, 22000.0);
-    analyzer.SetAbsoluteThreshold(1e-30);
-    analyzer.SetRelativeThreshold(0.2);
-    analyzer.SetSlope(3.0 * 0.33219280948873625);
-    analyzer.SetPeakDecay(20.0 / kFs);
+    ConfigureAnalyzer(analyzer, n, frames, kFs);
     const std::vector<double> noise = Noise(kBlock);
     const std::vector<float> block(noise.begin(), noise.end());
     for (auto _ : state)
@@ -177,18 +184,12 @@ BENCHMARK(BM_AnalyzerThroughput)->Args({2048, 1})->Args({32768, 15});
 // completed. Counters: analyser_frame_us, fftw_us and their ratio.
 void BM_AnalyzerFrameVsFFTW(benchmark::State& state)
 {
-    using CAnalyzer = Vantry::Audio::DSP::TFFTAnalyzer<float, double, Vantry::Core::CDoubleSplineLookupTable>;
     constexpr int kBlock = 512;
     constexpr double kFs = 48000.0;
     const int n = static_cast<int>(state.range(0));
     const int frames = static_cast<int>(state.range(1));
     CAnalyzer analyzer;
-    analyzer.SetFloor(-300.0);
-    analyzer.Configure(n, frames, kFs, 0.0, kFs * 0.3, 22000.0);
-    analyzer.SetAbsoluteThreshold(1e-30);
-    analyzer.SetRelativeThreshold(0.2);
-    analyzer.SetSlope(3.0 * 0.33219280948873625);
-    analyzer.SetPeakDecay(20.0 / kFs);
+    ConfigureAnalyzer(analyzer, n, frames, kFs);
     const std::vector<double> noise = Noise(n);
     std::vector<float> samples(noise.begin(), noise.end());
     const std::uint64_t transforms0 = analyzer.GetTransformCount();

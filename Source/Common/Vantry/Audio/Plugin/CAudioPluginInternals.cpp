@@ -1123,8 +1123,9 @@ void CAudioPluginInternalsBase::SetOutputRefreshRate(double rate)
 {
     m_OutputClock.SetRefreshRate(rate);
     LockDSP();
-    if (m_pDSP != nullptr && m_pDSP->GetOutputDataSync() != nullptr)
-        m_pDSP->GetOutputDataSync()->SetRefreshRate(rate);
+    if (m_pDSP != nullptr)
+        if (DSP::IOutputDataSync* pSync = m_pDSP->GetOutputDataSync())
+            pSync->SetRefreshRate(rate);
     UnlockDSP();
 }
 
