@@ -6,6 +6,7 @@
 #include "Platform/AUHostTestBundles.h"
 
 #include <dlfcn.h>
+#include <sys/utsname.h>
 
 using namespace AUHostTest;
 
@@ -159,6 +160,87 @@ TEST_F(CBundleFixture, FoldersWithoutInfoOrThatDoNotExist)
     url = FolderURL(root / "Missing.bundle");
     EXPECT_EQ(CFBundleCreate(nullptr, url), nullptr);
     CFRelease(url);
+}
+
+// The Linux module layout: Contents/<machine>-linux/<folder name without extension>.so.
+TEST_F(CBundleFixture, LinuxModuleLayoutWhenThereIsNoMacOSExecutable)
+{
+    struct utsname machine{};
+    ASSERT_EQ(uname(&machine), 0);
+    const std::string arch = std::string(machine.machine) + "-linux";
+    root.MakeFolder("Linux.vst3/Contents/" + arch);
+    std::filesystem::copy_file(ModuleA(), root / ("Linux.vst3/Contents/" + arch + "/Linux.so"));
+    // Both layouts: the MacOS executable wins.
+    const std::string both = MakeBundle(root, "Both", "Both", InfoPlist("Both", {}), ModuleB());
+    root.MakeFolder("Both/Both.component/Contents/" + arch);
+    std::filesystem::copy_file(ModuleA(), both + "/Contents/" + arch + "/Both.so");
+    struct SCase
+    {
+        std::string folder;
+        std::string executable;
+    };
+    const SCase cases[] = {
+        {root / "Linux.vst3", Real(root / "Linux.vst3") + "/Contents/" + arch + "/Linux.so"},
+        {both, Real(both) + "/Contents/MacOS/Both"},
+    };
+    for (const SCase& c : cases)
+    {
+        CFURLRef url = FolderURL(c.folder);
+        CFBundleRef bundle = CFBundleCreate(nullptr, url);
+        CFRelease(url);
+        ASSERT_NE(bundle, nullptr) << c.folder;
+        CFURLRef executable = CFBundleCopyExecutableURL(bundle);
+        EXPECT_EQ(PathOf(executable), c.executable);
+        CFRelease(executable);
+        void* factory = CFBundleGetFunctionPointerForName(bundle, CFSTR("VantryTestGainFactory"));
+        ASSERT_NE(factory, nullptr) << c.folder;
+        Dl_info info{};
+        ASSERT_NE(dladdr(factory, &info), 0);
+        EXPECT_EQ(Real(info.dli_fname), c.executable);
+        CFRelease(bundle);
+    }
+}
+
+// A shared object file is a flat bundle; any other file is no bundle.
+TEST_F(CBundleFixture, SharedObjectFileIsAFlatBundle)
+{
+    root.MakeFolder("Flat");
+    const std::string file = root / "Flat/Plugin.so";
+    std::filesystem::copy_file(ModuleA(), file);
+    auto fileURL = [](const std::string& path) {
+        return CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(path.data()),
+                                                       static_cast<CFIndex>(path.size()), false);
+    };
+    CFURLRef url = fileURL(file);
+    CFBundleRef bundle = CFBundleCreate(nullptr, url);
+    CFRelease(url);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(CFDictionaryGetCount(CFBundleGetInfoDictionary(bundle)), 0);
+    EXPECT_EQ(CFBundleCopyResourcesDirectoryURL(bundle), nullptr);
+    CFURLRef executable = CFBundleCopyExecutableURL(bundle);
+    EXPECT_EQ(PathOf(executable), Real(file));
+    CFRelease(executable);
+    CFURLRef self = CFBundleCopyBundleURL(bundle);
+    EXPECT_EQ(PathOf(self), Real(file));
+    CFRelease(self);
+    EXPECT_FALSE(CFBundleIsExecutableLoaded(bundle));
+    EXPECT_NE(CFBundleGetFunctionPointerForName(bundle, CFSTR("VantryTestGainFactory")), nullptr);
+    EXPECT_TRUE(CFBundleIsExecutableLoaded(bundle));
+    // One object per file, whatever the URL's spelling.
+    CFURLRef again = fileURL(root / "Flat/../Flat/Plugin.so");
+    CFBundleRef same = CFBundleCreate(nullptr, again);
+    CFRelease(again);
+    EXPECT_EQ(same, bundle);
+    CFRelease(same);
+    CFRelease(bundle);
+
+    for (const std::string& other : {root.MakeFile("Flat/notes.so", "not a shared object"),
+                                     root.MakeFile("Flat/empty.so", "")})
+    {
+        CFURLRef otherURL = fileURL(other);
+        EXPECT_EQ(CFBundleCreate(nullptr, otherURL), nullptr) << other;
+        CFRelease(otherURL);
+    }
 }
 
 TEST(CFBundleTest, MainBundleIsTheProgramsFolder)

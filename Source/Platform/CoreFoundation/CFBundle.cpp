@@ -1,5 +1,6 @@
-// CFBundle: folders on disk whose executables are loaded with dlopen. Bundles are made
-// once per folder and kept while the process runs, as is code they load.
+// CFBundle: folders on disk whose executables are loaded with dlopen, and single shared
+// objects as flat bundles. Bundles are made once per path and kept while the process runs,
+// as is code they load.
 
 #include "CoreFoundation/CFBundleInternal.h"
 #include "CoreFoundation/CFInternal.h"
@@ -7,7 +8,9 @@
 #include <mach-o/dyld.h>
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 
 #include <algorithm>
 #include <climits>
@@ -23,8 +26,9 @@
 
 struct CFBundleState
 {
-    std::string path;         // real path of the folder, without trailing '/'
-    std::string executable;   // the main program's path (main bundle only)
+    std::string path;         // real path of the folder (or shared object), without trailing '/'
+    std::string executable;   // the main program's path, or the flat bundle's shared object
+    bool flat = false;        // a single shared object: no Info.plist, no resources
     CFDictionaryRef info = nullptr;
     void* handle = nullptr;   // set once loaded, never closed
 };
@@ -82,6 +86,42 @@ bool IsFile(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// An ELF shared object (type ET_DYN) in either byte order.
+bool IsSharedObject(const std::string& path)
+{
+    unsigned char header[18] = {};
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    const size_t read = std::fread(header, 1, sizeof(header), file);
+    std::fclose(file);
+    if (read != sizeof(header) || std::memcmp(header, ELFMAG, SELFMAG) != 0)
+        return false;
+    const unsigned type = header[EI_DATA] == ELFDATA2MSB ? (header[16] << 8) | header[17]
+                                                         : header[16] | (header[17] << 8);
+    return type == ET_DYN;
+}
+
+// The machine name as uname answers it ("x86_64", "aarch64", ...).
+const std::string& MachineName()
+{
+    static const std::string name = [] {
+        struct utsname info{};
+        return uname(&info) == 0 ? std::string(info.machine) : std::string();
+    }();
+    return name;
+}
+
+// The last path component without its extension: "Name" for ".../Name.vst3".
+std::string BundleStem(const std::string& path)
+{
+    std::string name = path.substr(path.rfind('/') + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return name;
+}
+
 CFDictionaryRef EmptyDictionary()
 {
     return CFDictionaryCreate(nullptr, nullptr, nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
@@ -112,7 +152,7 @@ CFDictionaryRef ReadInfo(const std::string& folder)
 }
 
 // Takes the lock.
-__CFBundle* NewBundle(const std::string& path, const std::string& executable)
+__CFBundle* NewBundle(const std::string& path, const std::string& executable, bool flat = false)
 {
     id obj = class_createInstance(&NSBundle_class, 0);
     if (!obj)
@@ -121,21 +161,36 @@ __CFBundle* NewBundle(const std::string& path, const std::string& executable)
     bundle->state = new CFBundleState;
     bundle->state->path = path;
     bundle->state->executable = executable;
-    bundle->state->info = ReadInfo(path);
+    bundle->state->flat = flat;
+    bundle->state->info = flat ? EmptyDictionary() : ReadInfo(path);
     return bundle;
 }
 
+// Contents/MacOS/<CFBundleExecutable>; without that file, the Linux module layout
+// Contents/<machine>-linux/<folder name without extension>.so when that file exists.
 std::string ExecutableOf(const __CFBundle* bundle)
 {
     if (!bundle->state->executable.empty())
         return bundle->state->executable;
+    std::string named;
     const void* name = CFDictionaryGetValue(bundle->state->info, &s_executableKey.object);
-    if (!name || CFGetTypeID(name) != kStringTypeID)
-        return {};
-    const std::string text = static_cast<const __CFString*>(name)->bytes;
-    if (text.empty() || text.find('/') != std::string::npos || text == "." || text == "..")
-        return {};
-    return bundle->state->path + "/Contents/MacOS/" + text;
+    if (name && CFGetTypeID(name) == kStringTypeID)
+    {
+        const std::string text = static_cast<const __CFString*>(name)->bytes;
+        if (!text.empty() && text.find('/') == std::string::npos && text != "." && text != "..")
+            named = bundle->state->path + "/Contents/MacOS/" + text;
+    }
+    if (!named.empty() && IsFile(named))
+        return named;
+    const std::string& machine = MachineName();
+    if (!machine.empty())
+    {
+        const std::string module =
+            bundle->state->path + "/Contents/" + machine + "-linux/" + BundleStem(bundle->state->path) + ".so";
+        if (IsFile(module))
+            return module;
+    }
+    return named;
 }
 
 // The folder X of a file at X/Contents/MacOS/<name>; empty for another shape.
@@ -152,6 +207,30 @@ CFURLRef FolderURL(const std::string& path)
 {
     return CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(path.data()),
                                                    static_cast<CFIndex>(path.size()), true);
+}
+
+CFURLRef FileURL(const std::string& path)
+{
+    return CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(path.data()),
+                                                   static_cast<CFIndex>(path.size()), false);
+}
+
+// The flat bundle of a shared object file (not retained for the caller); NULL for any
+// other file.
+CFBundleRef FlatBundleAtPath(const std::string& path)
+{
+    std::optional<std::string> real = RealPath(path);
+    if (!real || !IsFile(*real) || !IsSharedObject(*real))
+        return nullptr;
+    SBundles& bundles = Bundles();
+    std::lock_guard<std::mutex> guard(bundles.lock);
+    auto found = bundles.byPath.find(*real);
+    if (found != bundles.byPath.end())
+        return found->second;
+    __CFBundle* bundle = NewBundle(*real, *real, true);
+    if (bundle)
+        bundles.byPath.emplace(*real, bundle);
+    return bundle;
 }
 
 __CFBundle* CheckedBundle(CFBundleRef bundle, const char* function)
@@ -261,6 +340,8 @@ extern "C" CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL)
     if (!CFURLGetFileSystemRepresentation(bundleURL, true, reinterpret_cast<UInt8*>(path), sizeof(path)))
         return nullptr;
     CFBundleRef bundle = BundleAtPath(path);
+    if (!bundle)
+        bundle = FlatBundleAtPath(path);
     return bundle ? static_cast<CFBundleRef>(const_cast<void*>(CFRetain(bundle))) : nullptr;
 }
 
@@ -289,7 +370,8 @@ extern "C" CFBundleRef CFBundleGetMainBundle(void)
 
 extern "C" CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle)
 {
-    return FolderURL(CheckedBundle(bundle, "CFBundleCopyBundleURL")->state->path);
+    const CFBundleState* state = CheckedBundle(bundle, "CFBundleCopyBundleURL")->state;
+    return state->flat ? FileURL(state->path) : FolderURL(state->path);
 }
 
 extern "C" CFDictionaryRef CFBundleGetInfoDictionary(CFBundleRef bundle)
@@ -312,15 +394,15 @@ extern "C" CFStringRef CFBundleGetIdentifier(CFBundleRef bundle)
 extern "C" CFURLRef CFBundleCopyExecutableURL(CFBundleRef bundle)
 {
     const std::string path = BundleExecutablePath(bundle);
-    if (path.empty())
-        return nullptr;
-    return CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(path.data()),
-                                                   static_cast<CFIndex>(path.size()), false);
+    return path.empty() ? nullptr : FileURL(path);
 }
 
 extern "C" CFURLRef CFBundleCopyResourcesDirectoryURL(CFBundleRef bundle)
 {
-    const std::string& path = CheckedBundle(bundle, "CFBundleCopyResourcesDirectoryURL")->state->path;
+    const CFBundleState* state = CheckedBundle(bundle, "CFBundleCopyResourcesDirectoryURL")->state;
+    if (state->flat)
+        return nullptr;
+    const std::string& path = state->path;
     return FolderURL(IsFolder(path + "/Contents") ? path + "/Contents/Resources" : path);
 }
 

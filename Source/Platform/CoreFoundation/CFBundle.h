@@ -2,8 +2,11 @@
 
 // Bundles: a folder on disk ("X/Contents/Info.plist", the executable under
 // "X/Contents/MacOS", resources under "X/Contents/Resources") whose code is loaded with
-// dlopen. One bundle object per folder: creating a bundle for a folder again answers the
-// same object. Loaded code stays loaded.
+// dlopen. Without that executable, a folder "X.ext" whose code lies at
+// "X.ext/Contents/<machine>-linux/X.so" (<machine> as uname answers it) has that file as its
+// executable. A single shared object file is a flat bundle: its executable is the file
+// itself; it has no Info.plist and no resources. One bundle object per path: creating a
+// bundle for a path again answers the same object. Loaded code stays loaded.
 
 #include <CoreFoundation/CFBase.h>
 #include <CoreFoundation/CFDictionary.h>
@@ -24,7 +27,8 @@ extern const CFStringRef kCFBundleVersionKey;
 extern const CFStringRef kCFBundleNameKey;
 
 CFTypeID CFBundleGetTypeID(void);
-// The bundle of a folder; NULL when the URL is not a file URL of an existing folder.
+// The bundle of a folder or of a shared object file; NULL when the URL is not a file URL of
+// an existing folder or shared object.
 CFBundleRef CFBundleCreate(CFAllocatorRef allocator, CFURLRef bundleURL);
 // The bundle of the running program: the folder X when the program is
 // X/Contents/MacOS/<name>, else the program's folder. Not retained for the caller.
@@ -36,9 +40,11 @@ CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle);
 CFDictionaryRef CFBundleGetInfoDictionary(CFBundleRef bundle);
 CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef key);
 CFStringRef CFBundleGetIdentifier(CFBundleRef bundle);
-// Contents/MacOS/<CFBundleExecutable>; NULL without the key or the file.
+// Contents/MacOS/<CFBundleExecutable>, else the Linux module layout's file, else the flat
+// bundle's file; NULL when there is none.
 CFURLRef CFBundleCopyExecutableURL(CFBundleRef bundle);
-// Contents/Resources (the bundle's own folder when it has no Contents folder).
+// Contents/Resources (the bundle's own folder when it has no Contents folder); NULL for a
+// flat bundle.
 CFURLRef CFBundleCopyResourcesDirectoryURL(CFBundleRef bundle);
 
 // Loads the executable (dlopen: all symbols now, kept local). On failure the error (when
