@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 namespace Vantry::Core {
 
@@ -32,7 +33,9 @@ private:
 };
 
 // The reference-counted holder of one object over a holder policy (OwnedPtr) and a count.
-// Created with count 1 on the heap; the Release that reaches 0 deletes it.
+// Created with count 1 on the heap; the Release that reaches 0 deletes it. T is what the
+// getters hand out: a reference to the object, or, for a pointer type the policy's pointer
+// converts to, the held pointer itself.
 template <class T, class Holder, class Count>
 class TBaseRefCountItem : public virtual IRefCountItem<T>
 {
@@ -54,7 +57,13 @@ public:
 
     int GetRefCount() const override { return m_count.Get(); }
     // The held object; the holder must hold one.
-    T GetValue() const override { return *m_holder.Get(); }
+    T GetValue() const override
+    {
+        if constexpr (std::is_pointer_v<T> && std::is_convertible_v<decltype(m_holder.Get()), T>)
+            return m_holder.Get();
+        else
+            return *m_holder.Get();
+    }
     T Get() const override { return GetValue(); }
     T GetConstValue() const override { return GetValue(); }
     T GetObject() const override { return GetValue(); }

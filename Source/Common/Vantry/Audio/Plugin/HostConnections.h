@@ -6,6 +6,10 @@ namespace Vantry::AppEngine {
 class ISkinModel;
 } // namespace Vantry::AppEngine
 
+namespace Vantry::Audio::DSP {
+class IProcessInfo;
+} // namespace Vantry::Audio::DSP
+
 namespace Vantry::DataModel {
 class IConstObjectInfo;
 } // namespace Vantry::DataModel
@@ -22,6 +26,9 @@ inline constexpr const char* kMetadataConnectId = "{0C7CC0AC-17AF-464C-B487-4463
 inline constexpr const char* kPreferencesConnectId = "{E00CA5A9-58FA-4e78-B724-556D1F9F9E2D}";
 inline constexpr const char* kSampleRateId = "{574C8AD2-6323-4f69-8F26-2E156B5F914C}";
 inline constexpr const char* kAudioInitId = "{8A9E5CCD-CA2F-4624-9AB6-BFC70768FEBE}";
+// The id, and the metadata name, of the optional audio-init configuration of a hosted plug-in.
+inline constexpr const char* kAudioInitConfigId = "{A0BE585B-1E48-4115-926B-735420DD2024}";
+inline constexpr const char* kAudioInitConfigName = "AudioInitConfig";
 
 // The audio settings of the plug-in as a custom property value receives them.
 struct SAudioInitRecord
@@ -65,6 +72,14 @@ class IAudioInit
 public:
     virtual void SetAudioInit(const SAudioInitRecord& record) = 0;
     virtual ~IAudioInit() = default;
+};
+
+// Turns the host's audio settings into those a hosted processor is set up with.
+class IAudioInitConfig
+{
+public:
+    virtual SAudioInitRecord GetInitInfo(const DSP::IProcessInfo& processInfo, const SAudioInitRecord& hostInfo) = 0;
+    virtual ~IAudioInitConfig() = default;
 };
 
 // Connects a newly made custom property value to its host; every argument but the target

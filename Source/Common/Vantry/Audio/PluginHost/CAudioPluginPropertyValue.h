@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Vantry/Audio/DSP/CProcessorIOMap.h"
+#include "Vantry/Audio/Plugin/HostConnections.h"
+#include "Vantry/Audio/PluginHost/IAudioPluginPropertyValue.h"
+#include "Vantry/Runtime/TTypeInfo.h"
+
+namespace Vantry::Audio::PluginHost {
+
+inline constexpr Runtime::STypeIdentity kTypeCAudioPluginPropertyValue{"CAudioPluginPropertyValue",
+                                                                       "{5E522DDD-C426-466f-ACBD-6CBAA35C2FE6}"};
+
+// The shared holder of the audio-init configuration.
+using IAudioInitConfigItem = Core::IRefCountItem<Plugin::IAudioInitConfig&>;
+
+// What the plug-in property values of every format share: the host's audio settings, the
+// shared plug-in holder, the I/O map, the optional audio-init configuration and the rule that
+// turns them into the hosted processor's Setup. The format classes add their class id and
+// identification, the preference connection, loading, Clone and serialization; each answers
+// its own class id before passing a query on to this class. The base holds no lock.
+class CAudioPluginPropertyValue : public virtual IAudioPluginPropertyValue
+{
+public:
+    CAudioPluginPropertyValue& operator=(const CAudioPluginPropertyValue&) = delete;
+    ~CAudioPluginPropertyValue() override;
+
+    // The class id of this family, IAudioPluginPropertyValue, IAudioInit, IPreferencesConnect,
+    // the metadata connection, the loaded IAudioPlugin (null while none) and the I/O map.
+    void* QueryInterface(const char* pInterfaceId) override;
+    const void* QueryConstInterface(const char* pInterfaceId) const override;
+    // The common part: the other is of this family, holds the same plug-in holder (or, like
+    // this one, none) and has an equal I/O map. A clone equals its original; a value with a
+    // freshly loaded instance of the same plug-in does not.
+    bool Equals(const DataModel::Objects::IDynamicPropertyValue& other) const override;
+    IAudioPluginItem* GetPlugin() const override;
+    const DSP::CProcessorIOMap& GetIOMap() const override;
+    void SetIOMap(const DSP::CProcessorIOMap& map) override;
+    // Releases a previous configuration and takes the factory's "AudioInitConfig" object; no
+    // set-up.
+    void ConnectMetadata(const Runtime::INamedObjectsFactory* pMetadata) override;
+    void DisconnectMetadata() override;
+    // Sets the processor up again when the settings, or what the configuration makes of them,
+    // changed. A count below -1 counts as -1 (no limit).
+    void SetAudioInit(const Plugin::SAudioInitRecord& info) override;
+
+protected:
+    CAudioPluginPropertyValue();
+    // Shares the other's plug-in and configuration holders; copies both settings and the map.
+    CAudioPluginPropertyValue(const CAudioPluginPropertyValue& other);
+
+    // Takes a newly loaded plug-in (owned; null leaves the value unloaded) in a new holder,
+    // releasing the one held so far, and sets it up as a first set-up when the host's sample
+    // rate is known.
+    void AttachPlugin(Plugin::IAudioPlugin* pPlugin);
+    // Calls the processor's Setup with the settings in force, the routing's channel limits
+    // and the matching I/O configuration. Nothing without a plug-in, or while the sample rate
+    // is not finite and positive.
+    void SetUpProcessor(bool firstSetup);
+
+    // The last settings received, and those the last set-up took from the configuration.
+    const Plugin::SAudioInitRecord& GetHostInitInfo() const { return m_HostInitInfo; }
+    const Plugin::SAudioInitRecord& GetEffectiveInitInfo() const { return m_EffectiveInitInfo; }
+
+private:
+    // The metadata connection: IMetadataConnect shares its operation names with
+    // IPreferencesConnect, so it is answered by this member, which forwards to the value.
+    class CMetadataConnection final : public Plugin::IMetadataConnect
+    {
+    public:
+        explicit CMetadataConnection(CAudioPluginPropertyValue& owner) : m_Owner(owner) {}
+        void Connect(const Runtime::INamedObjectsFactory* pMetadata) override { m_Owner.ConnectMetadata(pMetadata); }
+        void Disconnect() override { m_Owner.DisconnectMetadata(); }
+
+    private:
+        CAudioPluginPropertyValue& m_Owner;
+    };
+
+    // What the configuration makes of the host settings, or those settings without one.
+    Plugin::SAudioInitRecord ConfiguredInitInfo(const Plugin::SAudioInitRecord& hostInfo) const;
+    void ReleaseInitConfig();
+
+    Plugin::SAudioInitRecord m_EffectiveInitInfo;
+    Plugin::SAudioInitRecord m_HostInitInfo;
+    IAudioPluginItem* m_pPlugin = nullptr;
+    DSP::CProcessorIOMap m_IOMap;
+    IAudioInitConfigItem* m_pInitConfig = nullptr;
+    CMetadataConnection m_MetadataConnection{*this};
+};
+
+} // namespace Vantry::Audio::PluginHost
+
+VANTRY_DECLARE_TYPE_IDENTITY(Vantry::Audio::PluginHost::kTypeCAudioPluginPropertyValue,
+                             Vantry::Audio::PluginHost::CAudioPluginPropertyValue);
