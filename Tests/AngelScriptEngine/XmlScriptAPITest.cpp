@@ -105,6 +105,7 @@ TEST_P(XmlScriptAPI, TreesTooDeepOrHoldingThemselvesAreNotWritten)
     };
     EXPECT_EQ(chainOf(100), "true:" + std::to_string(std::string(kXmlDeclaration).size() + 99 * 7 + 4));
     EXPECT_EQ(chainOf(101), "false:0");
-    // Releasing a very deep chain does not recurse as deep.
-    EXPECT_EQ(chainOf(50000), "false:0");
+    // Releasing a very deep chain does not recurse as deep (once: the release is the same in both forms).
+    if (!GetParam())
+        EXPECT_EQ(chainOf(200000), "false:0");
 }
