@@ -107,5 +107,7 @@ TEST_P(XmlScriptAPI, TreesTooDeepOrHoldingThemselvesAreNotWritten)
     EXPECT_EQ(chainOf(101), "false:0");
     // Releasing a very deep chain does not recurse as deep (once: the release is the same in both forms).
     if (!GetParam())
+    {
         EXPECT_EQ(chainOf(200000), "false:0");
+    }
 }
