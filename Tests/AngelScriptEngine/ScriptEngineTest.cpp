@@ -258,3 +258,14 @@ TEST_P(ScriptEngine, CommandsRunTheirScriptAndOwnItWhenTold)
     empty.Execute();
     EXPECT_EQ(Text("return formatInt(g);"), "12");
 }
+
+TEST(ScriptCallingConvention, NativeUnlessTheLibraryOrATestAsksForPortability)
+{
+    // Debian's library calls native functions directly.
+    EXPECT_EQ(std::string(AngelScript::asGetLibraryOptions()).find("AS_MAX_PORTABILITY"), std::string::npos);
+    EXPECT_FALSE(Vantry::AngelScriptEngine::IsGenericCallingConvention());
+    Vantry::AngelScriptEngine::ForceGenericCallingConvention(true);
+    EXPECT_TRUE(Vantry::AngelScriptEngine::IsGenericCallingConvention());
+    Vantry::AngelScriptEngine::ForceGenericCallingConvention(false);
+    EXPECT_FALSE(Vantry::AngelScriptEngine::IsGenericCallingConvention());
+}
