@@ -69,7 +69,7 @@ protected:
     }
 
     CMemMessageLog log;
-    CASEngine engine;
+    CASEngine engine{CASEngine::EProfile::kFull};
 };
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "Vantry/AngelScriptEngine/CASEngine.h"
 
+#include "Vantry/AngelScriptEngine/ScriptAPIModules.h"
+#include "Vantry/AngelScriptEngine/XmlScriptAPI.h"
+
 #include "Vantry/Core/CCharString.h"
 #include "Vantry/Core/IMessageLog.h"
 #include "Vantry/System/CPreciseCPUWatch.h"
@@ -8,14 +11,21 @@
 #define AS_USE_NAMESPACE
 #endif
 #include <angelscript.h>
+#include <angelscript/datetime.h>
+#include <angelscript/scriptany.h>
 #include <angelscript/scriptarray.h>
 #include <angelscript/scriptbuilder.h>
+#include <angelscript/scriptdictionary.h>
+#include <angelscript/scriptfile.h>
+#include <angelscript/scripthandle.h>
 #include <angelscript/scriptmath.h>
 #include <angelscript/scriptstdstring.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string>
 
@@ -26,6 +36,11 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+// The add-on's header includes its neighbours by paths of the library's source tree.
+namespace AngelScript {
+void RegisterScriptFileSystem(asIScriptEngine* engine);
+}
+
 namespace Vantry::AngelScriptEngine {
 
 using namespace AngelScript;
@@ -33,6 +48,8 @@ using namespace AngelScript;
 namespace {
 
 constexpr char kSnippetName[] = "_LocalScript_";
+// The user data slot of a script engine that holds its wrapper.
+constexpr asPWORD kWrapperUserData = 0x56414E54;
 // Between two looks at the heap during a run: at most this long, or this many script lines.
 constexpr int kMemoryCheckMs = 1;
 constexpr int kMemoryCheckLines = 1024;
@@ -91,26 +108,34 @@ private:
     Core::IMessageLog* m_pPrevious;
 };
 
-// Marks a bounded run of the engine's context on this thread, from its start to its end.
+// Marks a bounded run of the engine's context on this thread, from its start to its end. A run
+// nested in a run of the same engine belongs to that run and starts no bounds of its own.
 class CASEngine::CRunScope
 {
 public:
-    explicit CRunScope(CASEngine& engine) : m_engine(engine), m_pPrevious(t_pRunningEngine)
+    CRunScope(CASEngine& engine, bool buildTime)
+        : m_engine(engine), m_pPrevious(t_pRunningEngine), m_bOuter(!engine.m_bRunning)
     {
+        if (!m_bOuter)
+            return;
         const System::CPreciseCPUWatch clock;
         m_engine.m_bRunning = true;
         m_engine.m_eAbort = EAbort::kNone;
+        m_engine.m_nActiveTimeBudgetMs = buildTime ? m_engine.m_nTimeBudgetMs : m_engine.m_nRunTimeBudgetMs;
+        m_engine.m_nActiveMemoryCeiling = buildTime ? m_engine.m_nMemoryCeiling : m_engine.m_nRunMemoryCeiling;
         m_engine.m_nRunStartTicks = System::CPreciseCPUWatch::GetTicks();
-        m_engine.m_nBudgetTicks = clock.MillisecondsToTicks(m_engine.m_nTimeBudgetMs);
+        m_engine.m_nBudgetTicks = clock.MillisecondsToTicks(m_engine.m_nActiveTimeBudgetMs);
         m_engine.m_nLastMemoryCheckTicks = m_engine.m_nRunStartTicks;
         m_engine.m_nMemoryCheckTicks = clock.MillisecondsToTicks(kMemoryCheckMs);
         m_engine.m_nLinesSinceMemoryCheck = 0;
-        m_engine.m_nRunStartHeapBytes = m_engine.m_nMemoryCeiling > 0 ? HeapBytes() : 0;
+        m_engine.m_nRunStartHeapBytes = m_engine.m_nActiveMemoryCeiling > 0 ? HeapBytes() : 0;
         m_engine.m_nArrayBytes = 0;
         t_pRunningEngine = &m_engine;
     }
     ~CRunScope()
     {
+        if (!m_bOuter)
+            return;
         t_pRunningEngine = m_pPrevious;
         m_engine.m_bRunning = false;
         m_engine.ReportAbort();
@@ -121,13 +146,29 @@ public:
 private:
     CASEngine& m_engine;
     CASEngine* m_pPrevious;
+    bool m_bOuter;
 };
 
-CASEngine::CASEngine() = default;
+CASEngine::CASEngine(EProfile profile)
+    : m_random(static_cast<std::mt19937::result_type>(std::time(nullptr))), m_eProfile(profile)
+{
+}
 
 CASEngine::~CASEngine()
 {
     Reset();
+}
+
+void CASEngine::CollectGarbageStep()
+{
+    if (m_pEngine != nullptr)
+        m_pEngine->GarbageCollect(asGC_ONE_STEP);
+}
+
+void CASEngine::CollectGarbage()
+{
+    if (m_pEngine != nullptr)
+        m_pEngine->GarbageCollect(asGC_FULL_CYCLE);
 }
 
 bool CASEngine::Init(Core::IMessageLog* pLog)
@@ -135,9 +176,11 @@ bool CASEngine::Init(Core::IMessageLog* pLog)
     const CLogScope scope(*this, pLog);
     Reset();
     PrepareMultithreadOnce(&AllocateArray, &FreeArray);
+    m_bCommandRefusalReported = false;
     m_pEngine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
     if (m_pEngine == nullptr)
         return false;
+    m_pEngine->SetUserData(this, kWrapperUserData);
     if (m_pEngine->SetMessageCallback(asFUNCTION(MessageCallback), this, asCALL_CDECL) < 0)
     {
         Reset();
@@ -161,7 +204,24 @@ bool CASEngine::Init(Core::IMessageLog* pLog)
     RegisterScriptArray(m_pEngine, true);
     RegisterStdStringUtils(m_pEngine);
     RegisterScriptMath(m_pEngine);
+    RegisterScriptDateTime(m_pEngine);
+    // Files are read, written, moved and deleted anywhere through these: not for a sandbox.
+    if (m_eProfile == EProfile::kFull)
+    {
+        RegisterScriptFile(m_pEngine);
+        RegisterScriptFileSystem(m_pEngine);
+    }
+    RegisterScriptHandle(m_pEngine);
+    RegisterScriptAny(m_pEngine);
+    RegisterScriptDictionary(m_pEngine);
+    RegisterXmlScriptAPI(m_pEngine);
+    m_nAnyTypeId = m_pEngine->GetTypeIdByDecl("any@");
     m_nStringTypeId = m_pEngine->GetTypeIdByDecl("string");
+    if (!RegisterGlobalFunctions())
+    {
+        Reset();
+        return false;
+    }
     m_pContext = m_pEngine->CreateContext();
     if (m_pContext == nullptr)
     {
@@ -196,6 +256,8 @@ int CASEngine::IncludeCallback(const char* include, const char* from, CScriptBui
         pEngine->m_pEngine->WriteMessage(from != nullptr ? from : "", 0, 0, asMSGTYPE_ERROR, message.c_str());
         return -1;
     }
+    if (!pEngine->MayReadFile(path.c_str()))
+        return -1;
     return pBuilder->AddSectionFromFile(path.c_str());
 }
 
@@ -213,16 +275,81 @@ void CASEngine::Reset()
         m_pEngine->ShutDownAndRelease();
         m_pEngine = nullptr;
     }
+    m_bOpenGLLoaded = false;
+    m_bGraphicsLoaded = false;
+    m_bGUILoaded = false;
+    m_nAnyTypeId = 0;
     m_nStringTypeId = 0;
     asThreadCleanup();
+}
+
+CASEngine* CASEngine::FromScriptEngine(asIScriptEngine* pEngine)
+{
+    return pEngine != nullptr ? static_cast<CASEngine*>(pEngine->GetUserData(kWrapperUserData)) : nullptr;
+}
+
+void CASEngine::SetReadableFolders(const std::vector<std::string>& folders)
+{
+    m_readableFolders.clear();
+    for (const std::string& folder : folders)
+    {
+        if (char* resolved = realpath(folder.c_str(), nullptr))
+        {
+            m_readableFolders.emplace_back(resolved);
+            std::free(resolved);
+        }
+    }
+}
+
+bool CASEngine::MayReadFile(const char* path)
+{
+    if (m_eProfile == EProfile::kFull)
+        return true;
+    if (path == nullptr)
+        return false;
+    bool inside = false;
+    errno = 0;
+    if (char* resolved = realpath(path, nullptr))
+    {
+        const std::string canonical(resolved);
+        std::free(resolved);
+        for (const std::string& folder : m_readableFolders)
+        {
+            if (canonical.compare(0, folder.size(), folder) == 0 &&
+                (canonical.size() == folder.size() || canonical[folder.size()] == '/' || folder == "/"))
+                inside = true;
+        }
+    }
+    else if (errno == ENOENT || errno == ENOTDIR)
+    {
+        // Nothing is there to read: the reader fails on its own.
+        return true;
+    }
+    if (!inside && m_pLog != nullptr)
+    {
+        std::string message(path);
+        message += ": reading files outside the skin's folders is not allowed.";
+        m_pLog->Log(Core::IMessageLog::kWarning, message.c_str(), 0);
+    }
+    return inside;
 }
 
 bool CASEngine::AddScriptFile(const char* path, Core::IMessageLog* pLog)
 {
     const CLogScope scope(*this, pLog);
-    if (path == nullptr || !EnsureModule())
+    if (path == nullptr || !EnsureModule() || !MayReadFile(path))
         return false;
     return m_pBuilder->AddSectionFromFile(path) >= 0;
+}
+
+bool CASEngine::AddScriptText(const char* sectionName, const char* code, Core::IMessageLog* pLog, int lineOffset)
+{
+    const CLogScope scope(*this, pLog);
+    if (!EnsureModule())
+        return false;
+    const char* text = code != nullptr ? code : "";
+    return m_pBuilder->AddSectionFromMemory(sectionName != nullptr ? sectionName : "", text,
+                                            static_cast<unsigned>(std::strlen(text)), lineOffset) >= 0;
 }
 
 bool CASEngine::Build(Core::IMessageLog* pLog)
@@ -232,8 +359,61 @@ bool CASEngine::Build(Core::IMessageLog* pLog)
         return false;
     if (m_pContext == nullptr)
         return false;
-    const CRunScope run(*this);
+    const CRunScope run(*this, true);
     return m_pModule->ResetGlobalVars(m_pContext) >= 0;
+}
+
+CASEngine::CASScript* CASEngine::CreateScript(const char* code, Core::IMessageLog* pLog, const char* sectionName,
+                                              int line)
+{
+    const CLogScope scope(*this, pLog);
+    if (m_pEngine == nullptr || m_pContext == nullptr || !EnsureModule())
+        return nullptr;
+    asIScriptFunction* pFunction = CompileSnippet(m_pEngine, code, 0, m_pModule, sectionName, line);
+    return pFunction != nullptr ? new CASScript(pFunction, *this) : nullptr;
+}
+
+CASEngine::CASScript* CASEngine::CreateTypedScript(const char* code, int returnTypeId, Core::IMessageLog* pLog)
+{
+    const CLogScope scope(*this, pLog);
+    if (m_pEngine == nullptr || m_pContext == nullptr || !EnsureModule())
+        return nullptr;
+    asIScriptFunction* pFunction = CompileSnippet(m_pEngine, code, returnTypeId, m_pModule, kSnippetName, 0);
+    return pFunction != nullptr ? new CASScript(pFunction, *this) : nullptr;
+}
+
+bool CASEngine::LoadScriptAPIModule(const char* name)
+{
+    if (name == nullptr)
+        return false;
+    bool* pLoaded = nullptr;
+    bool (*pRegister)(asIScriptEngine*) = nullptr;
+    if (std::strcmp(name, "OpenGL") == 0)
+    {
+        pLoaded = &m_bOpenGLLoaded;
+        pRegister = &RegisterOpenGLScriptAPIIfNative;
+    }
+    else if (std::strcmp(name, "Vn::Graphics") == 0)
+    {
+        pLoaded = &m_bGraphicsLoaded;
+        pRegister = &RegisterGraphicsScriptAPI;
+    }
+    else if (std::strcmp(name, "Vn::GUI") == 0)
+    {
+        pLoaded = &m_bGUILoaded;
+        pRegister = &RegisterGUIScriptAPI;
+    }
+    else
+    {
+        return false;
+    }
+    if (!*pLoaded)
+    {
+        *pLoaded = true;
+        if (m_pEngine != nullptr)
+            pRegister(m_pEngine);
+    }
+    return true;
 }
 
 void CASEngine::SetMaxCallDepth(int depth)
@@ -243,10 +423,10 @@ void CASEngine::SetMaxCallDepth(int depth)
         m_pEngine->SetEngineProperty(asEP_MAX_CALL_STACK_SIZE, static_cast<asPWORD>(depth > 0 ? depth : 0));
 }
 
-int CASEngine::ExecuteBounded()
+int CASEngine::ExecuteBounded(asIScriptContext* pContext, bool buildTime)
 {
-    const CRunScope run(*this);
-    return m_pContext->Execute();
+    const CRunScope run(*this, buildTime);
+    return pContext->Execute();
 }
 
 void CASEngine::LineCallback(asIScriptContext* pContext, void* pParam)
@@ -259,7 +439,7 @@ void CASEngine::LineCallback(asIScriptContext* pContext, void* pParam)
 void CASEngine::CheckBounds(asIScriptContext* pContext)
 {
     const std::uint64_t now = System::CPreciseCPUWatch::GetTicks();
-    if (m_nTimeBudgetMs > 0 && now - m_nRunStartTicks > m_nBudgetTicks)
+    if (m_nActiveTimeBudgetMs > 0 && now - m_nRunStartTicks > m_nBudgetTicks)
     {
         m_eAbort = EAbort::kTime;
         pContext->Abort();
@@ -267,12 +447,12 @@ void CASEngine::CheckBounds(asIScriptContext* pContext)
     }
     // The heap is looked at now and then: often enough that an allocation growing without
     // bound is seen (growing takes time), rarely enough to cost nothing.
-    if (m_nMemoryCeiling <= 0 ||
+    if (m_nActiveMemoryCeiling <= 0 ||
         (++m_nLinesSinceMemoryCheck < kMemoryCheckLines && now - m_nLastMemoryCheckTicks < m_nMemoryCheckTicks))
         return;
     m_nLinesSinceMemoryCheck = 0;
     m_nLastMemoryCheckTicks = now;
-    if (HeapBytes() - m_nRunStartHeapBytes > m_nMemoryCeiling)
+    if (HeapBytes() - m_nRunStartHeapBytes > m_nActiveMemoryCeiling)
     {
         m_eAbort = EAbort::kMemory;
         pContext->Abort();
@@ -285,9 +465,9 @@ void CASEngine::ReportAbort()
         return;
     Core::CCharString text;
     if (m_eAbort == EAbort::kTime)
-        text.Format("Script aborted: it ran longer than %d ms", m_nTimeBudgetMs);
+        text.Format("Script aborted: it ran longer than %d ms", m_nActiveTimeBudgetMs);
     else
-        text.Format("Script aborted: it used more than %lld bytes of memory", m_nMemoryCeiling);
+        text.Format("Script aborted: it used more than %lld bytes of memory", m_nActiveMemoryCeiling);
     m_pLog->Log(Core::IMessageLog::kError, text.GetString(), 0);
 }
 
@@ -295,8 +475,8 @@ void* CASEngine::AllocateArray(std::size_t size)
 {
     CASEngine* pEngine = t_pRunningEngine;
     // An array beyond what the run may still hold is refused: the script gets an exception.
-    if (pEngine != nullptr && pEngine->m_nMemoryCeiling > 0 &&
-        static_cast<long long>(size) > pEngine->m_nMemoryCeiling - pEngine->m_nArrayBytes)
+    if (pEngine != nullptr && pEngine->m_nActiveMemoryCeiling > 0 &&
+        static_cast<long long>(size) > pEngine->m_nActiveMemoryCeiling - pEngine->m_nArrayBytes)
     {
         pEngine->m_eAbort = EAbort::kMemory;
         return nullptr;
@@ -322,29 +502,137 @@ bool CASEngine::EvaluateToString(const char* code, char*& result, Core::IMessage
     result = nullptr;
     if (m_pEngine == nullptr || m_pContext == nullptr || !EnsureModule())
         return false;
-    std::string text("string ");
-    text.append(kSnippetName).append("() {\n").append(code != nullptr ? code : "").append("\n;}");
+    asIScriptFunction* pFunction = CompileSnippet(m_pEngine, code, m_nStringTypeId, m_pModule, nullptr, 0);
+    if (pFunction == nullptr)
+        return false;
+    std::string text;
+    const int status = RunFunction(m_pEngine, pFunction, &text, m_nStringTypeId, m_pContext, true);
+    pFunction->Release();
+    if (status != asEXECUTION_FINISHED)
+        return false;
+    result = new char[text.size() + 1];
+    std::memcpy(result, text.c_str(), text.size() + 1);
+    return true;
+}
+
+asIScriptFunction* CASEngine::CompileSnippet(asIScriptEngine* pEngine, const char* code, int returnTypeId,
+                                             asIScriptModule* pModule, const char* sectionName, int line)
+{
+    if (pEngine == nullptr)
+        return nullptr;
+    std::string text;
+    if (returnTypeId == 0)
+    {
+        text = "void";
+    }
+    else
+    {
+        const char* declaration = pEngine->GetTypeDeclaration(returnTypeId, true);
+        if (declaration == nullptr)
+            return nullptr;
+        text = declaration;
+    }
+    text.append(" ").append(kSnippetName).append("() {\n").append(code != nullptr ? code : "").append("\n;}");
+    asITypeInfo* pType = (returnTypeId & asTYPEID_MASK_OBJECT) != 0 ? pEngine->GetTypeInfoById(returnTypeId) : nullptr;
+    if (pType != nullptr)
+        pType->AddRef();
+    if (pModule == nullptr)
+        pModule = pEngine->GetModule(kSnippetName, asGM_ALWAYS_CREATE);
+    if (pType != nullptr)
+        pType->Release();
+    if (pModule == nullptr)
+        return nullptr;
+    const char* section = sectionName != nullptr && sectionName[0] != '\0' ? sectionName : kSnippetName;
     asIScriptFunction* pFunction = nullptr;
-    if (m_pModule->CompileFunction(kSnippetName, text.c_str(), -1, 0, &pFunction) < 0 || pFunction == nullptr)
+    if (pModule->CompileFunction(section, text.c_str(), line - 1, 0, &pFunction) < 0)
     {
         if (pFunction != nullptr)
             pFunction->Release();
-        return false;
+        return nullptr;
     }
-    bool ok = false;
-    if (m_pContext->Prepare(pFunction) >= 0 && ExecuteBounded() == asEXECUTION_FINISHED)
+    return pFunction;
+}
+
+int CASEngine::ExecuteSnippet(asIScriptEngine* pEngine, const char* code, void* pResult, int resultTypeId,
+                              asIScriptModule* pModule, asIScriptContext* pContext)
+{
+    asIScriptFunction* pFunction = CompileSnippet(pEngine, code, resultTypeId, pModule, kSnippetName, 0);
+    if (pFunction == nullptr)
+        return -1;
+    const int status = RunFunction(pEngine, pFunction, pResult, resultTypeId, pContext, false);
+    pFunction->Release();
+    return status;
+}
+
+int CASEngine::RunFunction(asIScriptEngine* pEngine, asIScriptFunction* pFunction, void* pResult, int resultTypeId,
+                           asIScriptContext* pContext, bool buildTime)
+{
+    if (pEngine == nullptr || pFunction == nullptr)
+        return -1;
+    CASEngine* pOwner = FromScriptEngine(pEngine);
+    asIScriptContext* pRunning = asGetActiveContext();
+    const bool created = pContext == nullptr;
+    if (created)
     {
-        const auto* pText = static_cast<const std::string*>(m_pContext->GetReturnObject());
-        if (pText != nullptr)
+        pContext = pEngine->CreateContext();
+        if (pContext == nullptr)
+            return -1;
+        if (pOwner != nullptr)
         {
-            result = new char[pText->size() + 1];
-            std::memcpy(result, pText->c_str(), pText->size() + 1);
-            ok = true;
+            pContext->SetExceptionCallback(asFUNCTION(ExceptionCallback), pOwner, asCALL_CDECL);
+            pContext->SetLineCallback(asFUNCTION(LineCallback), pOwner, asCALL_CDECL);
         }
     }
-    m_pContext->Unprepare();
-    pFunction->Release();
-    return ok;
+    // A script of this engine is running in the context: the snippet runs nested in it.
+    const bool nested = pRunning == pContext;
+    if (nested && pContext->PushState() < 0)
+        return -1;
+    int status = pContext->Prepare(pFunction);
+    const bool prepared = status >= 0;
+    if (prepared)
+        status = pOwner != nullptr ? pOwner->ExecuteBounded(pContext, buildTime) : pContext->Execute();
+    if (prepared && status == asEXECUTION_FINISHED && pResult != nullptr && resultTypeId != 0)
+        status = CopyReturnedValue(pEngine, pContext, pResult, resultTypeId);
+    if (nested)
+    {
+        pContext->PopState();
+        // A bound passed in a nested run ends the run it is nested in as well.
+        if (pOwner != nullptr && pOwner->m_eAbort != EAbort::kNone)
+            pContext->Abort();
+    }
+    else if (prepared)
+        pContext->Unprepare();
+    if (created)
+        pContext->Release();
+    return status;
+}
+
+int CASEngine::CopyReturnedValue(asIScriptEngine* pEngine, asIScriptContext* pContext, void* pResult,
+                                 int resultTypeId)
+{
+    if ((resultTypeId & asTYPEID_OBJHANDLE) != 0)
+    {
+        auto* const* ppObject = static_cast<void* const*>(pContext->GetAddressOfReturnValue());
+        if (ppObject == nullptr)
+            return -1;
+        *static_cast<void**>(pResult) = *ppObject;
+        if (*ppObject != nullptr)
+            pEngine->AddRefScriptObject(*ppObject, pEngine->GetTypeInfoById(resultTypeId));
+        return 0;
+    }
+    if ((resultTypeId & asTYPEID_MASK_OBJECT) != 0)
+    {
+        void* pObject = pContext->GetReturnObject();
+        if (pObject == nullptr)
+            return -1;
+        return pEngine->AssignScriptObject(pResult, pObject, pEngine->GetTypeInfoById(resultTypeId)) >= 0 ? 0 : -1;
+    }
+    const void* pValue = pContext->GetAddressOfReturnValue();
+    const int size = pEngine->GetSizeOfPrimitiveType(resultTypeId);
+    if (pValue == nullptr || size <= 0)
+        return -1;
+    std::memcpy(pResult, pValue, static_cast<std::size_t>(size));
+    return 0;
 }
 
 bool CASEngine::EnsureModule()
@@ -396,6 +684,38 @@ void CASEngine::ExceptionCallback(asIScriptContext* pContext, void* pParam)
     const int line = pContext->GetExceptionLineNumber(&column, &section);
     AppendPosition(text, section, line, column);
     pEngine->m_pLog->Log(Core::IMessageLog::kError, text.GetString(), 0);
+}
+
+CASEngine::CASScript::CASScript(asIScriptFunction* pFunction, CASEngine& engine)
+    : m_pFunction(pFunction), m_pEngine(&engine)
+{
+}
+
+CASEngine::CASScript::~CASScript()
+{
+    if (m_pFunction != nullptr)
+        m_pFunction->Release();
+}
+
+bool CASEngine::CASScript::Execute(Core::IMessageLog* pLog)
+{
+    const CLogScope scope(*m_pEngine, pLog);
+    if (m_pEngine->m_pContext == nullptr || m_pFunction == nullptr)
+        return false;
+    return RunFunction(m_pEngine->m_pEngine, m_pFunction, nullptr, 0, m_pEngine->m_pContext, false) ==
+           asEXECUTION_FINISHED;
+}
+
+bool CASEngine::CASScript::Execute(void* pResult, int resultTypeId, Core::IMessageLog* pLog)
+{
+    const CLogScope scope(*m_pEngine, pLog);
+    if (m_pEngine->m_pContext == nullptr || m_pFunction == nullptr)
+        return false;
+    // A value of another type than the function's is not read.
+    const bool matches = resultTypeId == m_pFunction->GetReturnTypeId();
+    const int status = RunFunction(m_pEngine->m_pEngine, m_pFunction, matches ? pResult : nullptr,
+                                   matches ? resultTypeId : 0, m_pEngine->m_pContext, false);
+    return matches && status == asEXECUTION_FINISHED;
 }
 
 } // namespace Vantry::AngelScriptEngine

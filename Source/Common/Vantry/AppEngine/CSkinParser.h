@@ -304,7 +304,8 @@ private:
     std::vector<IParsedTemplateInstance*> m_openInstances;
     std::vector<SLocalVariable> m_localVariables;
     int m_nDepth = 0;
-    AngelScriptEngine::CASEngine m_scriptEngine;
+    // Build-time scripts come with skins of any origin: no commands, no file access outside the skin.
+    AngelScriptEngine::CASEngine m_scriptEngine{AngelScriptEngine::CASEngine::EProfile::kSandboxed};
 
     // Bounds of one parse.
     std::vector<Core::CCharString> m_allowedRoots;

@@ -436,6 +436,11 @@ bool CSkinParser::EnsureScriptEngine()
             const CCharString canonical = CanonicalPath(path);
             return !canonical.IsEmpty() && IsInsideAllowedRoots(canonical);
         });
+        // Scripts read files (XML documents) from the same folders.
+        std::vector<std::string> folders;
+        for (const CCharString& root : m_canonicalRoots)
+            folders.emplace_back(root.GetString());
+        m_scriptEngine.SetReadableFolders(folders);
     }
     return m_bScriptEngineReady;
 }

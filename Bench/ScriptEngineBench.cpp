@@ -1,0 +1,95 @@
+#include <benchmark/benchmark.h>
+
+#include "Vantry/AngelScriptEngine/CASEngine.h"
+#include "Vantry/CoreUtilities/CMemMessageLog.h"
+
+#ifndef AS_USE_NAMESPACE
+#define AS_USE_NAMESPACE
+#endif
+#include <angelscript.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using Vantry::AngelScriptEngine::CASEngine;
+
+// Ten lines of typical trigger code.
+constexpr const char* kTenLines = "int total = 0;\n"
+                                  "for (int i = 0; i < 8; ++i)\n"
+                                  "    total += i * 3;\n"
+                                  "string label = \"value \" + total;\n"
+                                  "array<int> values = {1, 2, 3};\n"
+                                  "values.insertLast(total);\n"
+                                  "double mean = 0;\n"
+                                  "for (uint i = 0; i < values.length(); ++i)\n"
+                                  "    mean += values[i];\n"
+                                  "mean /= values.length();\n";
+
+// One engine made as every skin model makes one: all add-ons, the XML API, the global functions.
+void BM_ScriptEngineInit(benchmark::State& state)
+{
+    Vantry::CoreUtilities::CMemMessageLog log;
+    for (auto _ : state)
+    {
+        CASEngine engine(CASEngine::EProfile::kFull);
+        benchmark::DoNotOptimize(engine.Init(&log));
+    }
+}
+BENCHMARK(BM_ScriptEngineInit)->Unit(benchmark::kMillisecond);
+
+// An engine whose module holds the snippet as the text "code" and compiled once as "compiled".
+bool MakeExecEngine(CASEngine& engine, Vantry::CoreUtilities::CMemMessageLog& log)
+{
+    std::string literal;
+    for (const char* p = kTenLines; *p != '\0'; ++p)
+    {
+        if (*p == '"')
+            literal += "\\\"";
+        else if (*p == '\n')
+            literal += "\\n";
+        else
+            literal += *p;
+    }
+    const std::string module = "string code = \"" + literal + "\";\nbytecode@ compiled = compile(code);\n";
+    return engine.Init(&log) && engine.AddScriptText("bench", module.c_str(), &log, 0) && engine.Build(&log);
+}
+
+// One script run calling "exec" with the text (compiled on every call) or with the compiled form.
+void RunExec(benchmark::State& state, const char* call)
+{
+    CASEngine engine(CASEngine::EProfile::kFull);
+    Vantry::CoreUtilities::CMemMessageLog log;
+    std::unique_ptr<CASEngine::CASScript> script;
+    if (MakeExecEngine(engine, log))
+        script.reset(engine.CreateTypedScript(call, AngelScript::asTYPEID_BOOL, &log));
+    if (script == nullptr)
+    {
+        state.SkipWithError("no engine");
+        return;
+    }
+    for (auto _ : state)
+    {
+        bool ran = false;
+        if (!script->Execute(&ran, AngelScript::asTYPEID_BOOL, nullptr) || !ran)
+        {
+            state.SkipWithError("the snippet did not run");
+            return;
+        }
+    }
+}
+
+void BM_ScriptExecText(benchmark::State& state)
+{
+    RunExec(state, "return exec(code);");
+}
+BENCHMARK(BM_ScriptExecText)->Unit(benchmark::kMicrosecond);
+
+void BM_ScriptExecCompiled(benchmark::State& state)
+{
+    RunExec(state, "return exec(compiled);");
+}
+BENCHMARK(BM_ScriptExecCompiled)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,22 @@
+#include "Vantry/AngelScriptEngine/ScriptAPIModules.h"
+
+namespace Vantry::AngelScriptEngine {
+
+// The modules' declarations are not there yet: loading one registers nothing.
+
+bool RegisterGUIScriptAPI(AngelScript::asIScriptEngine* /*pEngine*/)
+{
+    return true;
+}
+
+bool RegisterGraphicsScriptAPI(AngelScript::asIScriptEngine* /*pEngine*/)
+{
+    return true;
+}
+
+bool RegisterOpenGLScriptAPIIfNative(AngelScript::asIScriptEngine* /*pEngine*/)
+{
+    return true;
+}
+
+} // namespace Vantry::AngelScriptEngine

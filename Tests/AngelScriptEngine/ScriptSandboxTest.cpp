@@ -1,0 +1,158 @@
+// What scripts of full and sandboxed engines reach: commands, the file add-ons and files to read.
+
+#include "AngelScriptEngine/ScriptEngineTestSupport.h"
+#include "AppEngine/SkinParserTestSupport.h"
+#include "System/FileSystemTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using ScriptEngineTest::CASEngine;
+
+namespace {
+
+class ScriptFullProfile : public ScriptEngineTest::CScriptEngineFixture
+{
+};
+
+class ScriptSandbox : public ScriptEngineTest::CScriptEngineFixture
+{
+protected:
+    ScriptSandbox() : CScriptEngineFixture(CASEngine::EProfile::kSandboxed) {}
+};
+
+class ScriptSandboxSkinParser : public SkinParserTest::CSkinParserFixture
+{
+};
+
+const char kSandboxRefusal[] = "system: running commands is not allowed for this skin.";
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Conventions, ScriptFullProfile, ::testing::Bool(), ScriptEngineTest::ConventionName);
+INSTANTIATE_TEST_SUITE_P(Conventions, ScriptSandbox, ::testing::Bool(), ScriptEngineTest::ConventionName);
+
+TEST_P(ScriptFullProfile, SystemRunsCommandLines)
+{
+    EXPECT_EQ(engine.GetProfile(), CASEngine::EProfile::kFull);
+    EXPECT_EQ(Text("return formatInt(system(\"true\"));"), "0");
+    EXPECT_NE(Text("return formatInt(system(\"false\"));"), "0");
+    // The second parameter is an output reference: the caller's text receives the output.
+    EXPECT_EQ(Text("string got = \"x\"; int status = system(\"printf abc\", got); return status + got;"), "0abc");
+    // Read in pieces of at most 127 bytes, and whole.
+    EXPECT_EQ(Text("string got; system(\"printf '%0300d' 0\", got); return formatInt(got.length()) + got.substr(296);"),
+              "3000000");
+    EXPECT_EQ(Text("string got; system(\"printf 'a\\\\nbb\\\\n'\", got); return got;"), "a\nbb\n");
+    // An empty text asks whether there is a command processor.
+    EXPECT_NE(Text("return formatInt(system(\"\"));"), "0");
+    EXPECT_TRUE(Messages(1).empty());
+}
+
+TEST_P(ScriptFullProfile, FileAddOnsAreThere)
+{
+    EXPECT_TRUE(Run("file f; filesystem fs; string cwd = fs.getCurrentPath();"));
+}
+
+TEST_P(ScriptSandbox, SystemRunsNothingAndSaysSoOnce)
+{
+    FileSystemTest::CTempFolder folder;
+    const std::string target = folder / "made";
+    EXPECT_EQ(Text("return formatInt(system(\"touch " + target + "\"));"), "-1");
+    EXPECT_EQ(Text("string got = \"kept\"; int status = system(\"echo x; touch " + target +
+                   "\", got); return status + got;"),
+              "-1");
+    EXPECT_EQ(Text("return formatInt(system(\"\"));"), "-1");
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(Messages(1), std::vector<std::string>{kSandboxRefusal});
+    EXPECT_TRUE(Messages(0).empty());
+
+    // Once per engine.
+    ASSERT_TRUE(engine.Init(&log));
+    log.Clear();
+    EXPECT_EQ(Text("return formatInt(system(\"true\"));"), "-1");
+    EXPECT_EQ(Messages(1), std::vector<std::string>{kSandboxRefusal});
+}
+
+TEST_P(ScriptSandbox, FileAddOnsAreMissing)
+{
+    EXPECT_FALSE(Run("file f;"));
+    EXPECT_FALSE(Run("filesystem fs; fs.deleteFile(\"x\");"));
+    ASSERT_FALSE(Messages(0).empty());
+    EXPECT_EQ(Messages(0)[0].rfind("Error: ", 0), 0u);
+    EXPECT_TRUE(Run("string s = \"file\"; datetime d; dictionary m; ref@ r; any a;"));
+}
+
+TEST_P(ScriptSandbox, ReadsOnlyInsideItsFolders)
+{
+    FileSystemTest::CTempFolder folder;
+    const std::string inside = folder.MakeFile("skin/data/doc.xml", "<r a=\"1\"/>");
+    const std::string outside = folder.MakeFile("private/doc.xml", "<r a=\"2\"/>");
+    folder.MakeFile("skin/lib.as", "int Inside() { return 3; }\n");
+    folder.MakeFile("private/lib.as", "int Outside() { return 4; }\n");
+    const std::string insideScript = folder.MakeFile("skin/main.as", "#include \"lib.as\"\n");
+    const std::string outsideScript = folder.MakeFile("skin/sneaky.as", "#include \"../private/lib.as\"\n");
+    std::filesystem::create_symlink(outside, folder / "skin/link.xml");
+    engine.SetReadableFolders({folder / "skin", folder / "missing"});
+
+    const std::string read = "XmlNode@ n = XmlParseFile(\"%\"); string v; return n is null ? \"null\" :"
+                             " (n.attributes.get(\"a\", v) ? v : \"?\");";
+    const auto readFile = [&](const std::string& path) {
+        std::string code = read;
+        code.replace(code.find('%'), 1, path);
+        return Text(code);
+    };
+    EXPECT_EQ(readFile(inside), "1");
+    EXPECT_EQ(readFile(folder / "skin/data/../data/doc.xml"), "1");
+    EXPECT_TRUE(Messages(1).empty());
+    for (const std::string& path : {outside, folder / "skin/../private/doc.xml", folder / "skin/link.xml"})
+    {
+        log.Clear();
+        EXPECT_EQ(readFile(path), "null") << path;
+        EXPECT_EQ(Messages(1), std::vector<std::string>{path + ": reading files outside the skin's folders is not allowed."});
+    }
+    log.Clear();
+    EXPECT_EQ(readFile(folder / "skin/none.xml"), "null");
+    EXPECT_TRUE(Messages(1).empty());
+
+    EXPECT_TRUE(engine.AddScriptFile(insideScript.c_str(), &log));
+    EXPECT_TRUE(engine.Build(&log));
+    EXPECT_EQ(Text("return formatInt(Inside());"), "3");
+    ASSERT_TRUE(engine.Init(&log));
+    log.Clear();
+    EXPECT_FALSE(engine.AddScriptFile(outsideScript.c_str(), &log));
+    EXPECT_FALSE(engine.AddScriptFile(outside.c_str(), &log));
+    EXPECT_EQ(Messages(1).size(), 2u);
+}
+
+TEST_P(ScriptFullProfile, ReadsAnyFileButNoFifo)
+{
+    FileSystemTest::CTempFolder folder;
+    const std::string path = folder.MakeFile("doc.xml", "<r/>");
+    EXPECT_EQ(Text("return XmlParseFile(\"" + path + "\") is null ? \"null\" : \"read\";"), "read");
+    const std::string fifo = folder / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(Text("return XmlParseFile(\"" + fifo + "\") is null ? \"null\" : \"read\";"), "null");
+    EXPECT_TRUE(Messages(1).empty());
+}
+
+TEST_F(ScriptSandboxSkinParser, BuildTimeScriptsRunNoCommands)
+{
+    SCRIPT_ENGINE_TEST_SKIP_UNDER_ASAN();
+    FileSystemTest::CTempFolder folder;
+    const std::string target = folder / "made";
+    const std::string path = folder.MakeFile(
+        "skin/main.xml", "<SKIN><VARIABLE id=\"a\" script='return formatInt(system(\"touch " + target +
+                             "\"));'/><E a=\"$a$\"/></SKIN>");
+    parser.SetRootElementName("SKIN");
+    Handle({"E"});
+    EXPECT_TRUE(parser.ParseFile(path.c_str()));
+    EXPECT_EQ(TakeEvents(), (SkinParserTest::Events{"+E a=-1", "-E"}));
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(MessagesOfType(1), std::vector<std::string>{kSandboxRefusal});
+}
