@@ -215,6 +215,9 @@ void FeedTrackingAreas(id window, CGPoint location, bool dragging);
 void TrackingAreasForgetView(id view);
 // Drops the view's tooltip rectangles (the view is going).
 void ToolTipsForgetView(id view);
+// The shown tooltip goes when its view moves out of its window or the window closes.
+void ToolTipsViewMovedWindow(id view);
+void ToolTipsWindowClosing(id window);
 void RegisterViewToolTipMethods(Class view);
 void RegisterViewTrackingMethods(Class view);
 // Dragging: the views' registered types and drag sessions; the view is going.

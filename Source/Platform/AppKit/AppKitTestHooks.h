@@ -241,8 +241,8 @@ bool NSViewTestToolTipRect(NSView* view, size_t index, CGRect* rect);
 // The pointer rests at the point of the view (its coordinates): the text the rectangle's
 // owner answers; false when no rectangle holds the point or the owner answers nil. The text
 // is shown in a small borderless window below the pointer, which replaces the tooltip shown
-// before; a hover with no text hides it, and so do a press of a button or a key and the view
-// going.
+// before; a hover with no text hides it, and so do a press of a button or a key, the view
+// going or leaving its window, and the window closing.
 bool NSViewTestHoverToolTip(NSView* view, CGPoint point, std::string* text);
 
 extern "C" {

@@ -790,6 +790,7 @@ void Close(id self, SEL cmd)
     Send(self, Sel("retain"));
     Post(Id(&s_willClose.object), self);
     WriteSnapshotOnClose(self);
+    ToolTipsWindowClosing(self);
     OrderOut(self, cmd, nullptr);
     DropChildren(self);
     s.closing = false;
