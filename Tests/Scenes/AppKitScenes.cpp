@@ -213,6 +213,25 @@ NSWindow* Alert(const SnapshotScenes::Options&)
     return window;
 }
 
+// Two text fields in the key window: the first edited, part of its text selected; the second
+// not edited, so no selection shows.
+NSWindow* TextFields(const SnapshotScenes::Options& options)
+{
+    NSWindow* window = Window(options, 220, 76);
+    Msg(window, "makeKeyAndOrderFront:", static_cast<id>(nullptr));
+    id content = Msg<id>(window, "contentView");
+    View(content, CGRectMake(0, 0, 220, 76), {0.93, 0.93, 0.93, 1}, false);
+    id edited = AddControl(content, "NSTextField", CGRectMake(10, 44, 200, 22));
+    Msg(edited, "setBordered:", YES);
+    Send(edited, "setStringValue:", "Peak hold: 2.5 s");
+    id other = AddControl(content, "NSTextField", CGRectMake(10, 10, 200, 22));
+    Msg(other, "setBordered:", YES);
+    Send(other, "setStringValue:", "Range: 20 Hz to 20 kHz");
+    Msg<BOOL>(window, "makeFirstResponder:", edited);
+    NSTextFieldTestSelect(reinterpret_cast<NSTextField*>(edited), 11, 5); // "2.5 s"
+    return window;
+}
+
 // The tooltip a view shows while the pointer rests on it: a small window below the pointer.
 NSWindow* ToolTip(const SnapshotScenes::Options& options)
 {
@@ -266,6 +285,9 @@ const SnapshotScenes::Registration s_scrollView{"appkit-scroll-view",
 const SnapshotScenes::Registration s_alert{"appkit-alert", "An alert with long texts and a long button title",
                                            Alert};
 
+const SnapshotScenes::Registration s_textFields{"appkit-text-field",
+                                                "Text fields: one edited with part of its text selected, one not",
+                                                TextFields};
 const SnapshotScenes::Registration s_toolTip{"appkit-tooltip", "A tooltip shown below the pointer", ToolTip};
 const SnapshotScenes::Registration s_popUpMenu{"appkit-pop-up-menu",
                                                "A pop-up menu while tracked, its third item highlighted", PopUpMenu};
