@@ -269,6 +269,42 @@ NSWindow* PopUpMenu(const SnapshotScenes::Options&)
     return window;
 }
 
+// A pop-up button's menu tracked on its way to an item of a sub-menu, as the screen shows it:
+// the button's window, the menu over the button with the sub-menu's item highlighted, and the
+// sub-menu open beside that item, its second item highlighted.
+NSWindow* PopUpSubMenu(const SnapshotScenes::Options& options)
+{
+    NSWindow* host = Window(options, 180, 150);
+    Msg(host, "makeKeyAndOrderFront:", static_cast<id>(nullptr));
+    id content = Msg<id>(host, "contentView");
+    View(content, CGRectMake(0, 0, 180, 150), {0.93, 0.93, 0.93, 1}, false);
+    id popUp = AddControl(content, "NSPopUpButton", CGRectMake(10, 115, 150, 25));
+    id menu = Msg<id>(popUp, "menu");
+    MenuItem(menu, "Linear");
+    MenuItem(menu, "Logarithmic");
+    Msg(menu, "addItem:", Msg<id>(ClassObject("NSMenuItem"), "separatorItem"));
+    id more = MenuItem(menu, "More scales");
+    id sub = Msg<id>(Msg<id>(ClassObject("NSMenu"), "alloc"), "init");
+    for (const char* title : {"Octaves", "Third octaves", "Twelfth octaves"})
+        MenuItem(sub, title);
+    Msg(menu, "setSubmenu:forItem:", sub, more);
+    Msg(sub, "release");
+    Msg(popUp, "selectItemAtIndex:", NSInteger(1));
+
+    NSWindow* picture = nullptr;
+    AppKitModalEntry entry;
+    entry.kind = AppKitModalKind::Menu;
+    entry.choice = {3, 1};
+    entry.action = [&picture, host] {
+        NSWindow* const shown[] = {host, NSMenuTestTrackedWindowAt(0), NSMenuTestTrackedWindowAt(1)};
+        picture = NSWindowTestNewScreenPicture(shown, 3);
+    };
+    AppKitTestScript(std::move(entry));
+    Msg(Msg<id>(popUp, "cell"), "performClickWithFrame:inView:", MsgRect(popUp, "bounds"), popUp);
+    Msg(host, "close");
+    return picture;
+}
+
 const SnapshotScenes::Registration s_nested{"appkit-nested-views",
                                             "Nested flipped and unflipped views, each marking its (0, 0)",
                                             NestedViews};
@@ -291,5 +327,8 @@ const SnapshotScenes::Registration s_textFields{"appkit-text-field",
 const SnapshotScenes::Registration s_toolTip{"appkit-tooltip", "A tooltip shown below the pointer", ToolTip};
 const SnapshotScenes::Registration s_popUpMenu{"appkit-pop-up-menu",
                                                "A pop-up menu while tracked, its third item highlighted", PopUpMenu};
+const SnapshotScenes::Registration s_popUpSubMenu{
+    "appkit-pop-up-sub-menu", "A pop-up button's menu tracked into a sub-menu, which opens beside its item",
+    PopUpSubMenu};
 
 } // namespace
