@@ -166,6 +166,12 @@ TEST_F(NSTextFieldTest, TheSelectionShowsWhileTheFieldIsEdited)
     ASSERT_TRUE(NSTextFieldTestSelection(reinterpret_cast<NSTextField*>(field), &start, &length));
     EXPECT_EQ(start, 5u);
     EXPECT_EQ(length, 6u) << "kept within the string";
+    Msg(field, "setStringValue:", Str("a\xC3\xA9" "b"));
+    ASSERT_TRUE(NSTextFieldTestSelect(reinterpret_cast<NSTextField*>(field), 2, 1)); // inside the é
+    ASSERT_TRUE(NSTextFieldTestSelection(reinterpret_cast<NSTextField*>(field), &start, &length));
+    EXPECT_EQ(start, 1u) << "whole characters";
+    EXPECT_EQ(length, 2u);
+    Msg(field, "setStringValue:", Str("Hello world"));
     EXPECT_TRUE(TextFieldTestColumnsOf(window, kBlue).empty()) << "not edited";
 
     ASSERT_TRUE(Msg<BOOL>(window, "makeFirstResponder:", field));

@@ -233,7 +233,8 @@ extern "C" {
 bool NSTextFieldTestType(NSTextField* field, const char* text);
 // The selected bytes of the field's string: start and length.
 bool NSTextFieldTestSelection(NSTextField* field, size_t* start, size_t* length);
-// Selects the bytes, kept within the string (as a drag over the text would).
+// Selects the bytes, kept within the string and to whole characters (as a drag over the text
+// would).
 bool NSTextFieldTestSelect(NSTextField* field, size_t start, size_t length);
 // Whether an editing session is open.
 bool NSTextFieldTestIsEditing(NSTextField* field);

@@ -546,9 +546,16 @@ extern "C" bool NSTextFieldTestSelect(NSTextField* field, size_t start, size_t l
     if (!IsTextField(self))
         return false;
     TextFieldState& s = F(self);
-    const size_t size = BytesOf(s.string).size();
-    s.selectionStart = std::min(start, size);
-    s.selectionLength = std::min(length, size - s.selectionStart);
+    const std::string text = BytesOf(s.string);
+    // Whole characters: each end moves back to the start of the character it falls in.
+    const auto characterStart = [&text](size_t at) {
+        at = std::min(at, text.size());
+        while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            --at;
+        return at;
+    };
+    s.selectionStart = characterStart(start);
+    s.selectionLength = characterStart(start + std::min(length, text.size())) - s.selectionStart;
     Send(self, Sel("setNeedsDisplay:"), YES);
     return true;
 }
