@@ -9,6 +9,7 @@
 
 #include "Support/EventTestSupport.h"
 #include "Support/PictureCompare.h"
+#include "Support/SceneChecks.h"
 #include "Vantry/GUI/Dialogs/CDropDownDialog.h"
 
 using namespace Vantry;
@@ -252,4 +253,42 @@ TEST_F(DropDownDialogTest, DuplicatedAndManyChoicesAreAllShown)
         }));
         EXPECT_EQ(index, count - 1);
     }
+}
+
+// Without a prompt the label's place shows the window's background, as the rest of the content
+// does: no box is drawn for the empty text.
+TEST_F(DropDownDialogTest, AnEmptyPromptDrawsNothing)
+{
+    for (const double scale : {1.0, 2.0})
+    {
+        SCOPED_TRACE(scale);
+        ASSERT_TRUE(NSScreenTestSetScreen(1920, 1080, scale));
+        CTestDropDownDialog dialog;
+        dialog.AddItem("First");
+        ASSERT_TRUE(dialog.Create(static_cast<NSWindow*>(nullptr)));
+        const C2DPoint at = dialog.GetLabelHost().GetPosition();
+        const C2DSize size = dialog.GetLabelHost().GetSize();
+        ASSERT_GT(size.GetWidth() * size.GetHeight(), 0) << "the label keeps its place";
+        cairo_surface_t* picture = NSWindowTestCopyContent(dialog.GetOwnNativeWindow());
+        ASSERT_NE(picture, nullptr);
+        const uint32_t background = SceneChecks::PointColor(picture, scale, 2, 2);
+        int others = 0;
+        for (int y = at.GetY(); y < at.GetY() + size.GetHeight(); ++y)
+            for (int x = at.GetX(); x < at.GetX() + size.GetWidth(); ++x)
+                others += SceneChecks::PointColor(picture, scale, x, y) != background;
+        EXPECT_EQ(others, 0);
+        cairo_surface_destroy(picture);
+        dialog.Close();
+    }
+    NSScreenTestResetScreen();
+}
+
+// The list dialog's scenes against their reference pictures.
+TEST_F(DropDownDialogTest, ListDialogScenesMatchTheirReferences)
+{
+    const int seen = SceneChecks::CheckScenes("dialog-list", [](const SnapshotScenes::Scene& scene, NSWindow* window) {
+        EXPECT_TRUE(PictureCompare::MatchesReference(window, "GUI", scene.name, {8, 0}));
+    });
+    EXPECT_EQ(seen, 2);
+    NSScreenTestResetScreen();
 }

@@ -254,6 +254,7 @@ TEST_F(NSPopUpButtonTest, TheMenuShowsInAWindowWhileItIsTracked)
     const CGRect button = ObjcTest::MsgStret<CGRect>(window, "frame");
     EXPECT_EQ(tracked.origin.x, button.origin.x + 10);
     EXPECT_GE(tracked.size.width, 80);
+    EXPECT_EQ(tracked.size.width, 120) << "as wide as the button, its titles being narrower";
     EXPECT_EQ(tracked.size.height, 3 * 20 + 8) << "three rows and the margins";
     // The second row (the selected item) sits over the button (10 to 35 up the window).
     const double secondRowMiddle = CGRectGetMaxY(tracked) - 4 - 20 - 10;
@@ -268,4 +269,91 @@ TEST_F(NSPopUpButtonTest, TheMenuShowsInAWindowWhileItIsTracked)
         EXPECT_EQ(AppKitTestWindowCount(), windows);
     }
     EXPECT_EQ(Msg<NSInteger>(popUp, "indexOfSelectedItem"), 2);
+}
+
+namespace {
+
+// The RGB of the pixel of a window's content at the point from its top-left corner (scale 1).
+uint32_t PopUpTestPixel(NSWindow* window, int x, int y)
+{
+    cairo_surface_t* picture = NSWindowTestCopyContent(window);
+    if (!picture)
+        return 0;
+    cairo_surface_flush(picture);
+    const uint32_t pixel = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(picture) +
+                                                             y * cairo_image_surface_get_stride(picture) + x * 4);
+    cairo_surface_destroy(picture);
+    return pixel & 0xFFFFFF;
+}
+
+} // namespace
+
+// On its way to an item of a sub-menu, tracking opens the sub-menu in a window of its own beside
+// its item (right of the menu, or left where the screen ends), its first row level with the item
+// unless the screen's bottom is in the way, both items on the way highlighted; every window goes
+// when tracking ends.
+TEST_F(NSPopUpButtonTest, ASubMenuOpensInAWindowBesideItsItemWhileTracked)
+{
+    constexpr uint32_t kHighlight = 0x3373E6;
+    AddSubMenu();
+    const struct
+    {
+        double screenWidth;
+        double windowBottom;
+        bool right;
+        bool level; // with the item, else on the screen's bottom
+    } cases[] = {{1920, 500, true, true}, {200, 500, false, true}, {1920, 0, true, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.screenWidth << " " << c.windowBottom);
+        ASSERT_TRUE(NSScreenTestSetScreen(c.screenWidth, 1080, 1));
+        Msg(window, "setFrameOrigin:", CGPointMake(0, c.windowBottom));
+        received.clear();
+        const size_t windows = AppKitTestWindowCount();
+        CGRect menuFrame = CGRectZero;
+        CGRect subFrame = CGRectZero;
+        bool subVisible = false;
+        size_t windowsWhileTracked = 0;
+        uint32_t holderRow = 0, firstSubRow = 0, chosenRow = 0;
+        AppKitModalEntry entry;
+        entry.kind = AppKitModalKind::Menu;
+        entry.choice = {3, 1};
+        entry.action = [&] {
+            NSWindow* shown = NSMenuTestTrackedWindowAt(0);
+            NSWindow* sub = NSMenuTestTrackedWindowAt(1);
+            ASSERT_NE(shown, nullptr);
+            ASSERT_NE(sub, nullptr);
+            EXPECT_EQ(NSMenuTestTrackedWindowAt(2), nullptr);
+            menuFrame = ObjcTest::MsgStret<CGRect>(shown, "frame");
+            subFrame = ObjcTest::MsgStret<CGRect>(sub, "frame");
+            subVisible = Msg<BOOL>(sub, "isVisible");
+            windowsWhileTracked = AppKitTestWindowCount();
+            holderRow = PopUpTestPixel(shown, 5, 4 + 3 * 20 + 10);
+            firstSubRow = PopUpTestPixel(sub, 5, 4 + 10);
+            chosenRow = PopUpTestPixel(sub, 5, 4 + 20 + 10);
+        };
+        AppKitTestScript(std::move(entry));
+        ClickPopUp();
+        EXPECT_TRUE(subVisible);
+        EXPECT_EQ(windowsWhileTracked, windows + 2);
+        EXPECT_EQ(holderRow, kHighlight);
+        EXPECT_NE(firstSubRow, kHighlight);
+        EXPECT_EQ(chosenRow, kHighlight);
+        if (c.right)
+            EXPECT_EQ(subFrame.origin.x, CGRectGetMaxX(menuFrame));
+        else
+            EXPECT_EQ(CGRectGetMaxX(subFrame), menuFrame.origin.x);
+        const double holderTop = CGRectGetMaxY(menuFrame) - 4 - 3 * 20;
+        if (c.level)
+            EXPECT_EQ(CGRectGetMaxY(subFrame) - 4, holderTop);
+        else
+            EXPECT_EQ(subFrame.origin.y, 0);
+        EXPECT_EQ(subFrame.size.height, 2 * 20 + 8);
+        EXPECT_EQ(NSMenuTestTrackedWindowAt(0), nullptr);
+        EXPECT_EQ(NSMenuTestTrackedWindowAt(1), nullptr);
+        EXPECT_EQ(AppKitTestWindowCount(), windows);
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0].target, "second");
+    }
+    NSScreenTestResetScreen();
 }

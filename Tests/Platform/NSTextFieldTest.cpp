@@ -126,6 +126,74 @@ TEST_F(NSTextFieldTest, EditingActionsUseTheGeneralPasteboard)
     EXPECT_EQ(Text(Msg<id>(field, "stringValue")), "wordword\xEF\xBF\xBD!");
 }
 
+namespace {
+
+// The columns of the field where the colour fills a highlight's height (window points at scale 1).
+std::vector<int> TextFieldTestColumnsOf(id window, uint32_t rgb)
+{
+    std::vector<int> columns;
+    cairo_surface_t* picture = NSWindowTestCopyContent(reinterpret_cast<NSWindow*>(window));
+    if (!picture)
+        return columns;
+    cairo_surface_flush(picture);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    const int height = cairo_image_surface_get_height(picture);
+    for (int x = 10; x < 110; ++x) // the field's columns
+    {
+        int found = 0;
+        for (int y = height - 32; y < height - 10; ++y) // its rows, from the top of the picture
+            found += (*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF) == rgb;
+        if (found >= 4) // a highlight's column, not a glyph's edge
+            columns.push_back(x);
+    }
+    cairo_surface_destroy(picture);
+    return columns;
+}
+
+} // namespace
+
+// The selection shows behind the selected characters while the field is edited: light blue in
+// the key window, light grey in another, nothing once editing ends.
+TEST_F(NSTextFieldTest, TheSelectionShowsWhileTheFieldIsEdited)
+{
+    constexpr uint32_t kBlue = 0xB3D7FF;
+    constexpr uint32_t kGrey = 0xDCDCDC;
+    Msg(field, "setStringValue:", Str("Hello world"));
+    ASSERT_TRUE(NSTextFieldTestSelect(reinterpret_cast<NSTextField*>(field), 5, 99));
+    size_t start = 0;
+    size_t length = 0;
+    ASSERT_TRUE(NSTextFieldTestSelection(reinterpret_cast<NSTextField*>(field), &start, &length));
+    EXPECT_EQ(start, 5u);
+    EXPECT_EQ(length, 6u) << "kept within the string";
+    Msg(field, "setStringValue:", Str("a\xC3\xA9" "b"));
+    ASSERT_TRUE(NSTextFieldTestSelect(reinterpret_cast<NSTextField*>(field), 2, 1)); // inside the é
+    ASSERT_TRUE(NSTextFieldTestSelection(reinterpret_cast<NSTextField*>(field), &start, &length));
+    EXPECT_EQ(start, 1u) << "whole characters";
+    EXPECT_EQ(length, 2u);
+    Msg(field, "setStringValue:", Str("Hello world"));
+    EXPECT_TRUE(TextFieldTestColumnsOf(window, kBlue).empty()) << "not edited";
+
+    ASSERT_TRUE(Msg<BOOL>(window, "makeFirstResponder:", field));
+    NSTextFieldTestSelect(reinterpret_cast<NSTextField*>(field), 5, 6); // " world"
+    const std::vector<int> blue = TextFieldTestColumnsOf(window, kBlue);
+    ASSERT_FALSE(blue.empty());
+    EXPECT_GE(blue.front(), 10 + 3 + 25) << "right of \"Hello\"";
+    EXPECT_LT(blue.back(), 10 + 3 + 75);
+    EXPECT_EQ(blue.back() - blue.front() + 1, int(blue.size())) << "one span";
+
+    id other = AppKitTest::NewWindow(CGRectMake(400, 0, 40, 30));
+    Msg(other, "makeKeyAndOrderFront:", static_cast<id>(nullptr));
+    Msg(field, "setNeedsDisplay:", YES);
+    EXPECT_TRUE(TextFieldTestColumnsOf(window, kBlue).empty()) << "not the key window";
+    EXPECT_EQ(TextFieldTestColumnsOf(window, kGrey), blue);
+    Msg(other, "close");
+
+    Msg<BOOL>(window, "makeFirstResponder:", static_cast<id>(nullptr));
+    EXPECT_TRUE(TextFieldTestColumnsOf(window, kBlue).empty()) << "editing ended";
+    EXPECT_TRUE(TextFieldTestColumnsOf(window, kGrey).empty());
+}
+
 TEST_F(NSTextFieldTest, CommandKeysAreNotTyped)
 {
     Msg<BOOL>(window, "makeFirstResponder:", field);

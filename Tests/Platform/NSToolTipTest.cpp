@@ -119,3 +119,48 @@ TEST_F(NSToolTipTest, AShownTooltipIsASmallWindowBelowThePointer)
     EXPECT_EQ(NSViewTestShownToolTipWindow(), nullptr) << "the view went";
     EXPECT_EQ(AppKitTestWindowCount(), windows);
 }
+
+// A view that leaves its window while it lives takes its shown tooltip with it: removed from its
+// superview (itself or an ancestor), or its window closing. Other windows closing leave it up.
+TEST_F(NSToolTipTest, AShownTooltipGoesWhenItsViewLeavesTheWindow)
+{
+    enum class Leave
+    {
+        RemovedFromSuperview,
+        AncestorRemoved,
+        WindowClosed
+    };
+    for (const Leave leave : {Leave::RemovedFromSuperview, Leave::AncestorRemoved, Leave::WindowClosed})
+    {
+        SCOPED_TRACE(int(leave));
+        const size_t windows = AppKitTestWindowCount();
+        id host = AppKitTest::NewWindow(CGRectMake(100, 100, 200, 150));
+        Msg(host, "orderFront:", static_cast<id>(nullptr));
+        id outer = NewControl("NSView", CGRectMake(10, 10, 150, 100));
+        Msg(Msg<id>(host, "contentView"), "addSubview:", outer);
+        Msg(outer, "release"); // the superview's
+        id view = NewControl("NSView", CGRectMake(10, 10, 100, 60)); // ours, kept
+        Msg(outer, "addSubview:", view);
+        Msg<NSToolTipTag>(view, "addToolTipRect:owner:userData:", CGRectMake(0, 0, 100, 60), Str("Tip"),
+                          static_cast<void*>(nullptr));
+        ASSERT_EQ(Hover(view, 10, 20), "Tip");
+        ASSERT_NE(NSViewTestShownToolTipWindow(), nullptr);
+
+        id other = AppKitTest::NewWindow(CGRectMake(0, 0, 40, 30));
+        Msg(other, "close");
+        EXPECT_NE(NSViewTestShownToolTipWindow(), nullptr) << "another window closing";
+
+        if (leave == Leave::RemovedFromSuperview)
+            Msg(view, "removeFromSuperview");
+        else if (leave == Leave::AncestorRemoved)
+            Msg(outer, "removeFromSuperview");
+        else
+            Msg(host, "close");
+        EXPECT_EQ(NSViewTestShownToolTipWindow(), nullptr);
+        EXPECT_EQ(NSViewTestToolTipCount(reinterpret_cast<NSView*>(view)), 1u) << "the view keeps its rectangle";
+        if (leave != Leave::WindowClosed)
+            Msg(host, "close");
+        Msg(view, "release");
+        EXPECT_EQ(AppKitTestWindowCount(), windows);
+    }
+}

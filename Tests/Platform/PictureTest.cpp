@@ -40,7 +40,7 @@ TEST_F(PictureTest, AppKitScenesMatchTheirReferences)
             Msg(window, "close");
         }
     }
-    EXPECT_EQ(seen, 8);
+    EXPECT_EQ(seen, 10);
 }
 
 TEST_F(PictureTest, ScaleTwoSceneIsTwiceTheSizeOfItsPoints)

@@ -213,6 +213,25 @@ NSWindow* Alert(const SnapshotScenes::Options&)
     return window;
 }
 
+// Two text fields in the key window: the first edited, part of its text selected; the second
+// not edited, so no selection shows.
+NSWindow* TextFields(const SnapshotScenes::Options& options)
+{
+    NSWindow* window = Window(options, 220, 76);
+    Msg(window, "makeKeyAndOrderFront:", static_cast<id>(nullptr));
+    id content = Msg<id>(window, "contentView");
+    View(content, CGRectMake(0, 0, 220, 76), {0.93, 0.93, 0.93, 1}, false);
+    id edited = AddControl(content, "NSTextField", CGRectMake(10, 44, 200, 22));
+    Msg(edited, "setBordered:", YES);
+    Send(edited, "setStringValue:", "Peak hold: 2.5 s");
+    id other = AddControl(content, "NSTextField", CGRectMake(10, 10, 200, 22));
+    Msg(other, "setBordered:", YES);
+    Send(other, "setStringValue:", "Range: 20 Hz to 20 kHz");
+    Msg<BOOL>(window, "makeFirstResponder:", edited);
+    NSTextFieldTestSelect(reinterpret_cast<NSTextField*>(edited), 11, 5); // "2.5 s"
+    return window;
+}
+
 // The tooltip a view shows while the pointer rests on it: a small window below the pointer.
 NSWindow* ToolTip(const SnapshotScenes::Options& options)
 {
@@ -250,6 +269,42 @@ NSWindow* PopUpMenu(const SnapshotScenes::Options&)
     return window;
 }
 
+// A pop-up button's menu tracked on its way to an item of a sub-menu, as the screen shows it:
+// the button's window, the menu over the button with the sub-menu's item highlighted, and the
+// sub-menu open beside that item, its second item highlighted.
+NSWindow* PopUpSubMenu(const SnapshotScenes::Options& options)
+{
+    NSWindow* host = Window(options, 180, 150);
+    Msg(host, "makeKeyAndOrderFront:", static_cast<id>(nullptr));
+    id content = Msg<id>(host, "contentView");
+    View(content, CGRectMake(0, 0, 180, 150), {0.93, 0.93, 0.93, 1}, false);
+    id popUp = AddControl(content, "NSPopUpButton", CGRectMake(10, 115, 150, 25));
+    id menu = Msg<id>(popUp, "menu");
+    MenuItem(menu, "Linear");
+    MenuItem(menu, "Logarithmic");
+    Msg(menu, "addItem:", Msg<id>(ClassObject("NSMenuItem"), "separatorItem"));
+    id more = MenuItem(menu, "More scales");
+    id sub = Msg<id>(Msg<id>(ClassObject("NSMenu"), "alloc"), "init");
+    for (const char* title : {"Octaves", "Third octaves", "Twelfth octaves"})
+        MenuItem(sub, title);
+    Msg(menu, "setSubmenu:forItem:", sub, more);
+    Msg(sub, "release");
+    Msg(popUp, "selectItemAtIndex:", NSInteger(1));
+
+    NSWindow* picture = nullptr;
+    AppKitModalEntry entry;
+    entry.kind = AppKitModalKind::Menu;
+    entry.choice = {3, 1};
+    entry.action = [&picture, host] {
+        NSWindow* const shown[] = {host, NSMenuTestTrackedWindowAt(0), NSMenuTestTrackedWindowAt(1)};
+        picture = NSWindowTestNewScreenPicture(shown, 3);
+    };
+    AppKitTestScript(std::move(entry));
+    Msg(Msg<id>(popUp, "cell"), "performClickWithFrame:inView:", MsgRect(popUp, "bounds"), popUp);
+    Msg(host, "close");
+    return picture;
+}
+
 const SnapshotScenes::Registration s_nested{"appkit-nested-views",
                                             "Nested flipped and unflipped views, each marking its (0, 0)",
                                             NestedViews};
@@ -266,8 +321,14 @@ const SnapshotScenes::Registration s_scrollView{"appkit-scroll-view",
 const SnapshotScenes::Registration s_alert{"appkit-alert", "An alert with long texts and a long button title",
                                            Alert};
 
+const SnapshotScenes::Registration s_textFields{"appkit-text-field",
+                                                "Text fields: one edited with part of its text selected, one not",
+                                                TextFields};
 const SnapshotScenes::Registration s_toolTip{"appkit-tooltip", "A tooltip shown below the pointer", ToolTip};
 const SnapshotScenes::Registration s_popUpMenu{"appkit-pop-up-menu",
                                                "A pop-up menu while tracked, its third item highlighted", PopUpMenu};
+const SnapshotScenes::Registration s_popUpSubMenu{
+    "appkit-pop-up-sub-menu", "A pop-up button's menu tracked into a sub-menu, which opens beside its item",
+    PopUpSubMenu};
 
 } // namespace

@@ -215,6 +215,9 @@ void FeedTrackingAreas(id window, CGPoint location, bool dragging);
 void TrackingAreasForgetView(id view);
 // Drops the view's tooltip rectangles (the view is going).
 void ToolTipsForgetView(id view);
+// The shown tooltip goes when its view moves out of its window or the window closes.
+void ToolTipsViewMovedWindow(id view);
+void ToolTipsWindowClosing(id window);
 void RegisterViewToolTipMethods(Class view);
 void RegisterViewTrackingMethods(Class view);
 // Dragging: the views' registered types and drag sessions; the view is going.
@@ -238,9 +241,10 @@ id ModalSessionWindow();
 
 // Presents the menu through the scripted responder; answers the enabled item chosen (not
 // retained), or nil for a dismissal or a refused choice. While it is tracked the menu shows in
-// a window with the highlighted item (none for nil) marked and lined up with the anchor
-// rectangle (screen points), or below the anchor without one; the item chosen is marked
-// before the window closes.
+// a window at least as wide as the anchor rectangle (screen points) with the highlighted item
+// (none for nil) marked and lined up with the anchor, or below the anchor without one; the item
+// chosen is marked, and the sub-menus on the way to it open in windows beside their items,
+// before the windows close.
 id PresentMenu(id menu, id highlighted, CGRect anchor);
 
 // Controls: the action sent through the application (false when nobody took it), the

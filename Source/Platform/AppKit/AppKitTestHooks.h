@@ -63,6 +63,10 @@ cairo_surface_t* NSViewTestCopyContent(NSView* view);
 // The same written as a PNG file; false when nothing was written.
 bool NSWindowTestWritePNG(NSWindow* window, const char* path);
 bool NSViewTestWritePNG(NSView* view, const char* path);
+// A part of the screen as a new borderless window (retain count 1, released when closed): the
+// union of the windows' frames, each window's content (as copied above) at its place, later
+// ones over earlier ones, on a grey desktop. Nil without a window.
+NSWindow* NSWindowTestNewScreenPicture(NSWindow* const* windows, size_t count);
 }
 
 #include <AppKit/NSEvent.h>
@@ -134,7 +138,9 @@ struct AppKitModalEntry
     std::vector<NSInteger> choice;   // menus: the chosen item's index, then indices into sub-menus
     std::string path;                // panels: OK with this path (checked as NSSavePanel.h says)
     NSInteger code = 0;              // windows: the code answered
-    std::function<void()> action;    // when set: run inside the session, then its loop runs
+    std::function<void()> action;    // when set: run inside the session, then its loop runs;
+                                     // menus with a choice: run while the choice shows (its
+                                     // sub-menus open), before the menu closes
 };
 
 // An item of a presented menu; the items of sub-menus follow their item, one level deeper.
@@ -227,6 +233,9 @@ extern "C" {
 bool NSTextFieldTestType(NSTextField* field, const char* text);
 // The selected bytes of the field's string: start and length.
 bool NSTextFieldTestSelection(NSTextField* field, size_t* start, size_t* length);
+// Selects the bytes, kept within the string and to whole characters (as a drag over the text
+// would).
+bool NSTextFieldTestSelect(NSTextField* field, size_t start, size_t length);
 // Whether an editing session is open.
 bool NSTextFieldTestIsEditing(NSTextField* field);
 }
@@ -241,8 +250,8 @@ bool NSViewTestToolTipRect(NSView* view, size_t index, CGRect* rect);
 // The pointer rests at the point of the view (its coordinates): the text the rectangle's
 // owner answers; false when no rectangle holds the point or the owner answers nil. The text
 // is shown in a small borderless window below the pointer, which replaces the tooltip shown
-// before; a hover with no text hides it, and so do a press of a button or a key and the view
-// going.
+// before; a hover with no text hides it, and so do a press of a button or a key, the view
+// going or leaving its window, and the window closing.
 bool NSViewTestHoverToolTip(NSView* view, CGPoint point, std::string* text);
 
 extern "C" {
@@ -258,6 +267,9 @@ NSWindow* NSViewTestTakeToolTipWindow(void);
 extern "C" {
 // The window of the menu being tracked (not retained), or nil.
 NSWindow* NSMenuTestTrackedWindow(void);
+// The windows of the menu being tracked by level (not retained): 0 the menu's own (as above),
+// then the sub-menus open on the way to a chosen item, each beside its item; nil past the last.
+NSWindow* NSMenuTestTrackedWindowAt(size_t level);
 // A new window (retain count 1, released when closed) showing the menu as tracking shows it,
 // the item at the index highlighted (none for -1); nil for nil.
 NSWindow* NSMenuTestNewWindow(NSMenu* menu, NSInteger highlighted);

@@ -696,7 +696,7 @@ NSInteger PresentModal(AppKitModalRecord record, NSInteger defaultAnswer, const 
     if (TakeEntry(record.kind, &entry))
     {
         record.scripted = true;
-        if (entry.action)
+        if (entry.action && entry.choice.empty()) // a menu's choice runs its action itself
         {
             Session session;
             session.window = modalWindow;

@@ -408,9 +408,10 @@ double RowHeight(id item)
     return I(item).separator ? kMenuSeparatorHeight : kMenuRowHeight;
 }
 
-CGSize MenuWindowSize(id menu)
+// At least the least width, or the width asked for (a pop-up button's) when wider.
+CGSize MenuWindowSize(id menu, double leastWidth = kMenuLeastWidth)
 {
-    double width = kMenuLeastWidth;
+    double width = std::max(kMenuLeastWidth, leastWidth);
     double height = 0;
     for (id item : M(menu).items)
     {
@@ -474,25 +475,57 @@ void DrawMenu(const MenuShown& shown, CGContextRef context, CGRect bounds)
         }
         cairo_restore(cr);
         DrawLabel(context, Utf8Of(s.title), nullptr,
-                  CGRectMake(kMenuMarkWidth, row.origin.y, row.size.width - kMenuMarkWidth - kMenuRightMargin,
+                  CGRectMake(kMenuMarkWidth, row.origin.y, bounds.size.width - kMenuMarkWidth - kMenuRightMargin,
                              row.size.height),
                   false, true, grey);
     }
 }
 
 // A new window (retain count 1, released when closed) showing the menu, its top-left corner at
-// the point (screen points).
-id NewMenuWindow(const std::shared_ptr<MenuShown>& shown, CGPoint topLeft)
+// the point (screen points), at least as wide as asked.
+id NewMenuWindow(const std::shared_ptr<MenuShown>& shown, CGPoint topLeft, double leastWidth = kMenuLeastWidth)
 {
-    const CGSize size = MenuWindowSize(shown->menu);
+    const CGSize size = MenuWindowSize(shown->menu, leastWidth);
     const CGRect frame = CGRectMake(topLeft.x, topLeft.y - size.height, size.width, size.height);
     return NewDrawnWindow(frame, [shown](CGContextRef context, CGRect bounds) { DrawMenu(*shown, context, bounds); });
 }
 
-id& TrackedWindow()
+// The windows of the menu being tracked: the menu's own first, then each open sub-menu's.
+std::vector<id>& TrackedWindows()
 {
-    static id window = nullptr;
-    return window;
+    static std::vector<id> windows;
+    return windows;
+}
+
+// The top of the item's row in the menu's window, in screen points.
+double RowTop(id window, id menu, NSInteger index)
+{
+    double top = CGRectGetMaxY(SendRect(window, Sel("frame"))) - kMenuMargin;
+    for (NSInteger i = 0; i < index; ++i)
+        top -= RowHeight(M(menu).items[size_t(i)]);
+    return top;
+}
+
+// Opens the sub-menu of the item at the index in a window of its own beside the item, as the
+// pointer resting on the item does: right of the menu's window with its first row level with
+// the item's, or left of it where the screen ends, and kept above the screen's bottom. The
+// window (retain count 1, released when closed) shows the item at the highlighted index.
+id OpenSubmenuWindow(id window, id menu, NSInteger index, NSInteger highlighted)
+{
+    id sub = I(M(menu).items[size_t(index)]).submenu;
+    auto shown = std::make_shared<MenuShown>(sub, highlighted);
+    const CGRect parent = SendRect(window, Sel("frame"));
+    const CGRect screen = ScreenFrame();
+    const CGSize size = MenuWindowSize(sub);
+    CGPoint topLeft = CGPointMake(CGRectGetMaxX(parent), RowTop(window, menu, index) + kMenuMargin);
+    if (topLeft.x + size.width > CGRectGetMaxX(screen))
+        topLeft.x = parent.origin.x - size.width;
+    topLeft.y = std::max(topLeft.y, screen.origin.y + size.height);
+    id subWindow = NewMenuWindow(shown, topLeft);
+    Send(subWindow, Sel("setTitle:"), NewStringObject(Utf8Of(M(sub).title).empty() ? "Menu" : Utf8Of(M(sub).title)));
+    Send(subWindow, Sel("orderFront:"), static_cast<id>(nullptr));
+    Send(subWindow, Sel("displayIfNeeded"));
+    return subWindow;
 }
 
 NSInteger IndexOfItemIn(id menu, id item)
@@ -520,10 +553,11 @@ id PresentMenu(id menu, id highlighted, CGRect anchor)
             above += RowHeight(M(menu).items[size_t(i)]);
         topLeft.y = CGRectGetMaxY(anchor) - (anchor.size.height - kMenuRowHeight) / 2 + above;
     }
-    id window = NewMenuWindow(shown, topLeft);
+    id window = NewMenuWindow(shown, topLeft, anchor.size.width); // as wide as the button at least
     Send(window, Sel("setTitle:"), NewStringObject(record.messageText.empty() ? "Menu" : record.messageText));
-    id outer = TrackedWindow();
-    TrackedWindow() = window;
+    std::vector<id> outer;
+    outer.swap(TrackedWindows());
+    TrackedWindows().push_back(window);
     Send(window, Sel("orderFront:"), static_cast<id>(nullptr));
     Send(window, Sel("displayIfNeeded"));
     id chosen = nullptr;
@@ -535,12 +569,29 @@ id PresentMenu(id menu, id highlighted, CGRect anchor)
             return -1;
         }
         chosen = item;
+        // The way to the item as tracking shows it: each item on the path highlighted, the
+        // sub-menus on the way open beside their items.
         shown->highlighted = entry.choice.front();
         Send(Send<id>(window, Sel("contentView")), Sel("setNeedsDisplay:"), YES);
         Send(window, Sel("displayIfNeeded"));
+        id level = menu;
+        for (size_t i = 0; i + 1 < entry.choice.size(); ++i)
+        {
+            TrackedWindows().push_back(
+                OpenSubmenuWindow(TrackedWindows().back(), level, entry.choice[i], entry.choice[i + 1]));
+            level = I(M(level).items[size_t(entry.choice[i])]).submenu;
+        }
+        if (entry.action)
+            entry.action();
+        while (TrackedWindows().size() > 1)
+        {
+            id subWindow = TrackedWindows().back();
+            TrackedWindows().pop_back();
+            Send(subWindow, Sel("close"));
+        }
         return entry.choice.front();
     });
-    TrackedWindow() = outer;
+    TrackedWindows().swap(outer);
     Send(window, Sel("close"));
     return chosen;
 }
@@ -551,7 +602,13 @@ using namespace PlatformImpl;
 
 NSWindow* NSMenuTestTrackedWindow(void)
 {
-    return reinterpret_cast<NSWindow*>(TrackedWindow());
+    return NSMenuTestTrackedWindowAt(0);
+}
+
+NSWindow* NSMenuTestTrackedWindowAt(size_t level)
+{
+    const std::vector<id>& windows = TrackedWindows();
+    return level < windows.size() ? reinterpret_cast<NSWindow*>(windows[level]) : nullptr;
 }
 
 NSWindow* NSMenuTestNewWindow(NSMenu* menu, NSInteger highlighted)

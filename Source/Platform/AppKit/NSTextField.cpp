@@ -3,7 +3,10 @@
 
 #include "AppKit/AppKitInternal.h"
 
+#include <CoreText/CTFont.h>
+
 #include <algorithm>
+#include <cmath>
 
 namespace PlatformImpl {
 
@@ -269,6 +272,7 @@ BOOL BecomeFirstResponder(id self, SEL)
     if (Send<id>(s.editor, Sel("superview")) != self)
         Send(self, Sel("addSubview:"), s.editor);
     Send<BOOL>(window, Sel("makeFirstResponder:"), s.editor);
+    Send(self, Sel("setNeedsDisplay:"), YES); // its selection shows
     return YES;
 }
 
@@ -290,6 +294,7 @@ void SelectAll(id self, SEL, id)
     TextFieldState& s = F(self);
     s.selectionStart = 0;
     s.selectionLength = BytesOf(s.string).size();
+    Send(self, Sel("setNeedsDisplay:"), YES);
 }
 
 void SelectText(id self, SEL, id sender)
@@ -394,7 +399,10 @@ void EditorKeyDown(id self, SEL sel, id event)
 BOOL EditorResignFirstResponder(id self, SEL)
 {
     if (id field = EditorField(self))
+    {
         EndEditing(field);
+        Send(field, Sel("setNeedsDisplay:"), YES); // its selection no longer shows
+    }
     return YES;
 }
 
@@ -406,6 +414,27 @@ id EditorHitTest(id, SEL, CGPoint)
 double Component(id color, const char* name)
 {
     return color ? Send<double>(color, Sel(name)) : 0;
+}
+
+// The selection shows while the field is edited: behind the selected characters, a line high,
+// light blue in the key window and light grey in another.
+void DrawSelection(id self, CGContextRef context, const std::string& text, id font, CGRect box)
+{
+    const TextFieldState& s = F(self);
+    const size_t start = std::min(s.selectionStart, text.size());
+    const size_t end = start + std::min(s.selectionLength, text.size() - start);
+    if (end == start || !CurrentEditor(self, Sel("currentEditor")))
+        return;
+    const double left = box.origin.x + LabelWidth(text.substr(0, start), font);
+    const double right = box.origin.x + LabelWidth(text.substr(0, end), font);
+    const double size = font ? CTFontGetSize(static_cast<CTFontRef>(static_cast<const void*>(font))) : 13;
+    const double height = std::min(box.size.height, std::round(size * 1.25));
+    const CGRect highlight =
+        CGRectIntersection(CGRectMake(left, box.origin.y + (box.size.height - height) / 2, right - left, height), box);
+    if (Send<BOOL>(WindowOfView(self), Sel("isKeyWindow")))
+        FillBox(context, highlight, 0.70, 0.84, 1.0);
+    else
+        FillBox(context, highlight, 0.86, 0.86, 0.86);
 }
 
 void DrawRect(id self, SEL, CGRect)
@@ -423,8 +452,10 @@ void DrawRect(id self, SEL, CGRect)
     const double grey = (Component(s.textColor, "redComponent") + Component(s.textColor, "greenComponent") +
                          Component(s.textColor, "blueComponent")) / 3;
     CGRect box = CGRectInset(bounds, 3, 0);
-    DrawLabel(context, BytesOf(s.string), Send<id>(self, Sel("font")), box, false,
-              Send<BOOL>(self, Sel("isFlipped")) != NO, grey);
+    const std::string text = BytesOf(s.string);
+    id font = Send<id>(self, Sel("font"));
+    DrawSelection(self, context, text, font, box);
+    DrawLabel(context, text, font, box, false, Send<BOOL>(self, Sel("isFlipped")) != NO, grey);
 }
 
 void RegisterTextFieldClasses()
@@ -506,6 +537,26 @@ extern "C" bool NSTextFieldTestSelection(NSTextField* field, size_t* start, size
         *start = F(self).selectionStart;
     if (length)
         *length = F(self).selectionLength;
+    return true;
+}
+
+extern "C" bool NSTextFieldTestSelect(NSTextField* field, size_t start, size_t length)
+{
+    id self = AsId(field);
+    if (!IsTextField(self))
+        return false;
+    TextFieldState& s = F(self);
+    const std::string text = BytesOf(s.string);
+    // Whole characters: each end moves back to the start of the character it falls in.
+    const auto characterStart = [&text](size_t at) {
+        at = std::min(at, text.size());
+        while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            --at;
+        return at;
+    };
+    s.selectionStart = characterStart(start);
+    s.selectionLength = characterStart(start + std::min(length, text.size())) - s.selectionStart;
+    Send(self, Sel("setNeedsDisplay:"), YES);
     return true;
 }
 

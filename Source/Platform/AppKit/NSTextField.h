@@ -21,7 +21,9 @@
 // field; the field's own implementations do nothing. stringValue answers nil after
 // setStringValue: nil. cut:, copy: and paste: move UTF-8 text through the general pasteboard
 // ("public.utf8-plain-text"); copy: and cut: of an empty selection change nothing. A string set
-// is kept as given; typed or pasted bytes that start no UTF-8 sequence become U+FFFD.
+// is kept as given; typed or pasted bytes that start no UTF-8 sequence become U+FFFD. While the
+// field is edited its selection is drawn behind the text (light blue in the key window, light
+// grey in another).
 
 #include <AppKit/NSControl.h>
 

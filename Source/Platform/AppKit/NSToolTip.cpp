@@ -207,6 +207,18 @@ void ToolTipsForgetView(id view)
         HideToolTip();
 }
 
+void ToolTipsViewMovedWindow(id view)
+{
+    if (Shown().view == view)
+        HideToolTip();
+}
+
+void ToolTipsWindowClosing(id window)
+{
+    if (Shown().view && WindowOfView(Shown().view) == window)
+        HideToolTip();
+}
+
 } // namespace PlatformImpl
 
 using namespace PlatformImpl;

@@ -823,6 +823,8 @@ void SetViewTreeWindow(id view, id window)
     for (id v : changed)
         Send(v, Sels().didMoveToWindow);
     for (id v : changed)
+        ToolTipsViewMovedWindow(v);
+    for (id v : changed)
         Release(v);
     if (window && !changed.empty())
         MarkFrameAreaDirty(view);

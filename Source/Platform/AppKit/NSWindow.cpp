@@ -13,8 +13,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace PlatformImpl {
 
@@ -790,6 +792,7 @@ void Close(id self, SEL cmd)
     Send(self, Sel("retain"));
     Post(Id(&s_willClose.object), self);
     WriteSnapshotOnClose(self);
+    ToolTipsWindowClosing(self);
     OrderOut(self, cmd, nullptr);
     DropChildren(self);
     s.closing = false;
@@ -1008,6 +1011,51 @@ extern "C" bool NSWindowTestWritePNG(NSWindow* window, const char* path)
 extern "C" bool NSViewTestWritePNG(NSView* view, const char* path)
 {
     return path && WritePNG(NSViewTestCopyContent(view), path);
+}
+
+extern "C" NSWindow* NSWindowTestNewScreenPicture(NSWindow* const* windows, size_t count)
+{
+    struct Shown
+    {
+        CGRect frame; // content, screen points
+        std::shared_ptr<cairo_surface_t> picture;
+    };
+    std::vector<Shown> shown;
+    CGRect area = CGRectNull;
+    for (size_t i = 0; windows && i < count; ++i)
+    {
+        if (!windows[i])
+            continue;
+        id window = Id(windows[i]);
+        const CGRect frame = SendRect(window, Sel("contentRectForFrameRect:"), SendRect(window, Sel("frame")));
+        cairo_surface_t* picture = NSWindowTestCopyContent(windows[i]);
+        if (!picture || frame.size.width <= 0 || frame.size.height <= 0)
+        {
+            if (picture)
+                cairo_surface_destroy(picture);
+            continue;
+        }
+        cairo_surface_set_device_scale(picture, cairo_image_surface_get_width(picture) / frame.size.width,
+                                       cairo_image_surface_get_height(picture) / frame.size.height);
+        shown.push_back({frame, std::shared_ptr<cairo_surface_t>(picture, cairo_surface_destroy)});
+        area = CGRectUnion(area, frame);
+    }
+    if (shown.empty())
+        return nullptr;
+    id picture = NewDrawnWindow(area, [shown, area](CGContextRef context, CGRect bounds) {
+        FillBox(context, bounds, 0.78, 0.8, 0.84);
+        cairo_t* cr = CairoOf(context);
+        for (const Shown& one : shown) // the content view is flipped: from the area's top
+        {
+            cairo_save(cr);
+            cairo_set_source_surface(cr, one.picture.get(), one.frame.origin.x - area.origin.x,
+                                     CGRectGetMaxY(area) - CGRectGetMaxY(one.frame));
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+    });
+    Send(picture, Sel("setTitle:"), NewStringObject("Screen"));
+    return reinterpret_cast<NSWindow*>(picture);
 }
 
 extern "C" unsigned long AppKitTestBackingStoreClamps(void)

@@ -21,7 +21,7 @@ void RemoveCommand(Core::IEventProvider& event, Core::TCommand<CDropDownDialog>*
 
 CDropDownDialog::CDropDownDialog()
     : CWidgetEventsTarget(CWindow::GetEventsTarget())
-    , m_Label(false)
+    , m_Label(true) // on the window's background: an empty prompt shows nothing
     , m_LabelHost(&m_Label, false)
 {
     GetDefaultButtonManager().AddButton(&m_OkButton);
