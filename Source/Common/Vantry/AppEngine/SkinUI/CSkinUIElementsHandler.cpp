@@ -353,11 +353,13 @@ CSkinUIElementsHandler::SLayoutContext CSkinUIElementsHandler::GetCurrentLayoutC
     return m_LayoutContexts.empty() ? m_State.layoutContext : m_LayoutContexts.back();
 }
 
-CSkinUIElementsHandler::CFontEntry CSkinUIElementsHandler::GetCurrentFont() const
+const CSkinUIElementsHandler::CFontEntry& CSkinUIElementsHandler::GetCurrentFont() const
 {
-    if (m_Fonts.empty())
-        return CFontEntry(m_State.font.GetDescription(), m_State.fontSizeMode);
-    return m_Fonts.back();
+    if (!m_Fonts.empty())
+        return m_Fonts.back();
+    m_BottomFont.font.SetDescription(m_State.font.GetDescription());
+    m_BottomFont.sizeMode = m_State.fontSizeMode;
+    return m_BottomFont;
 }
 
 double CSkinUIElementsHandler::GetCurrentEscapement() const
@@ -478,7 +480,7 @@ CSkinUIElementsHandler::CHandlerState CaptureHandlerState(const CSkinUIElementsH
         if (!state.pParentOpenList)
             state.pParentOpenList = &handler.GetSkinData().GetWidgetOpenList();
     }
-    const CSkinUIElementsHandler::CFontEntry font = handler.GetCurrentFont();
+    const CSkinUIElementsHandler::CFontEntry& font = handler.GetCurrentFont();
     state.font.SetDescription(font.font.GetDescription());
     state.fontSizeMode = font.sizeMode;
     state.escapement = handler.GetCurrentEscapement();

@@ -276,7 +276,8 @@ public:
     void SetLastEnded3DObject(I3DObject* pObject) { m_pLastEnded3DObject = pObject; }
     SWindowContext GetCurrentWindowContext() const;
     SLayoutContext GetCurrentLayoutContext() const;
-    CFontEntry GetCurrentFont() const;
+    // The state's font while the font stack is empty.
+    const CFontEntry& GetCurrentFont() const;
     double GetCurrentEscapement() const;
     std::uint32_t GetCurrentTextColor() const;
     // Null when no menu item is open.
@@ -394,6 +395,8 @@ private:
     std::vector<Layout::ILayoutCell*> m_RootLayoutCells;
     Containers::CNamedAttributes m_RecordedAttributes;
     std::vector<SElementRecord> m_ElementRecords;
+    // What GetCurrentFont answers for the empty font stack.
+    mutable CFontEntry m_BottomFont;
 };
 
 // A state made from the tops of the handler's stacks: the current layout cell as root container
