@@ -6,6 +6,7 @@
 #include "AttributesTestSupport.h"
 
 #include "Vantry/AppEngine/SkinUI/SkinUIRounding.h"
+#include "Vantry/DataModel/Controls/CParamControl.h"
 #include "Vantry/Layout/CGroupLayoutCell.h"
 #include "Vantry/Layout/CTableLayoutCell.h"
 
@@ -163,7 +164,13 @@ TEST_F(SkinUIHandlerState, ResetKeepsThe3DAndOpenListStacksTheRootCellsAndTheSta
         return true;
     }, &deleted));
 
+    Vantry::DataModel::Controls::CParamControl control;
+    Handler().QueueConnectCommand("param_id", control, TestSupport::Attributes({{"param_id", "missing"}}));
+
     Handler().Reset();
+    EXPECT_TRUE(Handler().GetModelFactory().BuildModel()) << "the model factory was cleaned";
+    EXPECT_TRUE(Messages(Vantry::Core::IMessageLog::kError).empty());
+    skinData.Close();
     EXPECT_EQ(Handler().GetStackSizes(), (HandlerStateSizes{0, 0, 1, 0, 0, 0, 0, 0, 0, 1}));
     EXPECT_TRUE(deleted);
     EXPECT_FALSE(ran);
@@ -466,6 +473,17 @@ TEST_F(SkinUIHandlerState, AnEndPopsOnlyWhatItsOwnStartPushed)
     EXPECT_EQ(probes[4].fontSize, 40);
     EXPECT_EQ(probes[6].sizes, before);
     EXPECT_EQ(probes[6].fontSize, 11);
+    EXPECT_EQ(Handler().GetStackSizes(), before);
+
+    // A well-formed document whose starts all succeed.
+    depth = 0;
+    probes.clear();
+    EXPECT_TRUE(parser.ParseString("<R><OUTER><OUTER><PROBE/></OUTER><PROBE/></OUTER><PROBE/></R>"));
+    ASSERT_EQ(probes.size(), 3u);
+    EXPECT_EQ(probes[0].pCell, &innerCell);
+    EXPECT_EQ(probes[1].pCell, &outerCell);
+    EXPECT_EQ(probes[1].sizes[0], before[0] + 1);
+    EXPECT_EQ(probes[2].sizes, before);
     EXPECT_EQ(Handler().GetStackSizes(), before);
 }
 

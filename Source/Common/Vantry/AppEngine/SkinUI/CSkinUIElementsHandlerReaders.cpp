@@ -27,7 +27,6 @@
 #include "Vantry/Layout/LayoutArithmetic.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -58,7 +57,6 @@ bool ParseLeadingInteger(const char* pText, long long& value)
     if (!pText)
         return false;
     char* pEnd = nullptr;
-    errno = 0;
     const long long parsed = std::strtoll(pText, &pEnd, 10);
     if (pEnd == pText)
         return false;
