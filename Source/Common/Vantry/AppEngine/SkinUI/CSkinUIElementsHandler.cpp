@@ -257,17 +257,38 @@ void CSkinUIElementsHandler::PopRaw(EStack stack)
     };
     switch (stack)
     {
-    case kLayoutCellsStack: pop(m_LayoutCells); break;
-    case kTablesStack: pop(m_Tables); break;
-    case k3DViewStack: pop(m_3DViews); break;
-    case kWindowContextsStack: pop(m_WindowContexts); break;
-    case kLayoutContextsStack: pop(m_LayoutContexts); break;
-    case kFontsStack: pop(m_Fonts); break;
-    case kEscapementsStack: pop(m_Escapements); break;
-    case kTextColorsStack: pop(m_TextColors); break;
-    case kMenuItemsStack: pop(m_MenuItems); break;
-    case kOpenListsStack: pop(m_OpenLists); break;
-    case kStacksCount: break;
+        case kLayoutCellsStack:
+            pop(m_LayoutCells);
+            break;
+        case kTablesStack:
+            pop(m_Tables);
+            break;
+        case k3DViewStack:
+            pop(m_3DViews);
+            break;
+        case kWindowContextsStack:
+            pop(m_WindowContexts);
+            break;
+        case kLayoutContextsStack:
+            pop(m_LayoutContexts);
+            break;
+        case kFontsStack:
+            pop(m_Fonts);
+            break;
+        case kEscapementsStack:
+            pop(m_Escapements);
+            break;
+        case kTextColorsStack:
+            pop(m_TextColors);
+            break;
+        case kMenuItemsStack:
+            pop(m_MenuItems);
+            break;
+        case kOpenListsStack:
+            pop(m_OpenLists);
+            break;
+        case kStacksCount:
+            break;
     }
 }
 
@@ -408,10 +429,11 @@ void CSkinUIElementsHandler::PopOpenList()
 
 std::array<int, 10> CSkinUIElementsHandler::GetStackSizes() const
 {
+    static_assert(kStacksCount == 10, "one size per stack");
     auto size = [](const auto& entries) { return static_cast<int>(entries.size()); };
-    return {size(m_LayoutCells), size(m_Tables),     size(m_3DViews),     size(m_WindowContexts),
-            size(m_LayoutContexts), size(m_Fonts), size(m_Escapements), size(m_TextColors),
-            size(m_MenuItems),   size(m_OpenLists)};
+    return {size(m_LayoutCells),    size(m_Tables), size(m_3DViews),     size(m_WindowContexts),
+            size(m_LayoutContexts), size(m_Fonts),  size(m_Escapements), size(m_TextColors),
+            size(m_MenuItems),      size(m_OpenLists)};
 }
 
 double CSkinUIElementsHandler::GetCurrentScaleFactor() const
