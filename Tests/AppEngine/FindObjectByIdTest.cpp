@@ -133,6 +133,22 @@ TEST(FindObjectByIdTest, TheParamFoundIsTheRegisteredOne)
     EXPECT_EQ(pConst, static_cast<FindObjectByIdDO::IConstCaptureParam*>(pParam));
 }
 
+TEST(FindObjectByIdTest, AConstEndpointIsFoundAmongTheReadOnlyInterfaces)
+{
+    // "gain.info" offers the param's description for reading only.
+    SFindObjectByIdModel scene(EFindObjectByIdKind::kParam, true);
+    const FindObjectByIdDO::IConstParamInfo* pInfo =
+        Vantry::AppEngine::FindTypedObject<const FindObjectByIdDO::IConstParamInfo>(scene.model.GetObjects(),
+                                                                                    "gain.info", true);
+    ASSERT_NE(pInfo, nullptr);
+    EXPECT_EQ(pInfo, &Vantry::AppEngine::FindParamById(scene.model.GetObjects(), "gain", true)->GetInfo());
+    EXPECT_EQ(Vantry::AppEngine::FindTypedObject<FindObjectByIdDO::IConstParamInfo>(scene.model.GetObjects(),
+                                                                                    "gain.info", true),
+              nullptr)
+        << "not for writing";
+    EXPECT_EQ(scene.log.GetCount(), 1);
+}
+
 namespace {
 
 std::string FormatDoubleTextOf(double value, bool fixed)

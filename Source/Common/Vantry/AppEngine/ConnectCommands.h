@@ -50,10 +50,11 @@ VANTRY_ENDPOINT_KIND(Core::IEventProvider, "event");
 // Logs an error of the lookup into the registry's log, if it has one.
 void LogLookupError(const IAppObjectsDictionary& registry, const char* pId, const char* pKind);
 
-// The object registered under the id as the endpoint interface (which may be const), or
-// null. With report, a missing object ("<id>: Unknown identifier (object does not exist).")
-// or one without the interface ("<id>: Unknown <kind> identifier (wrong object type).") is
-// logged as an error into the registry's log; a registry without a log stays silent.
+// The object registered under the id as the endpoint interface (which may be const; a const
+// one is also found among the interfaces offered only for reading), or null. With report, a
+// missing object ("<id>: Unknown identifier (object does not exist).") or one without the
+// interface ("<id>: Unknown <kind> identifier (wrong object type).") is logged as an error into
+// the registry's log; a registry without a log stays silent.
 template <class I>
 I* FindTypedObject(IAppObjectsDictionary& registry, const char* pId, bool report)
 {
@@ -65,7 +66,11 @@ I* FindTypedObject(IAppObjectsDictionary& registry, const char* pId, bool report
             LogLookupError(registry, pId, nullptr);
         return nullptr;
     }
-    Interface* pInterface = Runtime::QueryInterfaceAs<Interface>(pObject);
+    I* pInterface = Runtime::QueryInterfaceAs<Interface>(pObject);
+    // A const endpoint is also found among the interfaces the object offers only for reading.
+    if constexpr (std::is_const_v<I>)
+        if (!pInterface)
+            pInterface = Runtime::QueryConstInterfaceAs<Interface>(pObject);
     if (!pInterface && report)
         LogLookupError(registry, pId, TEndpointKind<Interface>::kWord);
     return pInterface;
