@@ -221,6 +221,8 @@ function(vantry_add_tests)
     if(module)
       foreach(m A B)
         vantry_add_module(${t}Module${m} ${module})
+        # Test modules share the test programs' helpers, which use GoogleTest's assertions.
+        target_link_libraries(${t}Module${m} PRIVATE GTest::gtest)
         add_dependencies(${t} ${t}Module${m})
         target_compile_definitions(${t} PRIVATE
           VANTRY_TEST_MODULE_${m}="$<TARGET_FILE:${t}Module${m}>")

@@ -380,8 +380,8 @@ TEST_F(MessageLoopTimers, RemoveTimerFromAnotherThreadWaitsForTheRunningTick)
         &deleted);
     Loop().AddTimer(10, pTimer);
     Advance(10);
-    CFunctionCommand wake;
-    Loop().InvokeAsync(&wake, false);
+    // Owned by the loop: it may run after this test has returned.
+    Loop().InvokeAsync(new CFunctionCommand(), true);
     entered.Wait(-1);
     std::thread remover([&] {
         Loop().RemoveTimer(pTimer, true);
