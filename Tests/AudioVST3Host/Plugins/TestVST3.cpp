@@ -711,7 +711,7 @@ public:
         CopyText(info->subCategories, sizeof(info->subCategories), cls->subCategories);
         CopyText(info->vendor, sizeof(info->vendor), cls->vendor);
         CopyText(info->version, sizeof(info->version), cls->version);
-        CopyText(info->sdkVersion, sizeof(info->sdkVersion), "VST 3.7.14");
+        CopyText(info->sdkVersion, sizeof(info->sdkVersion), "VST 3");
         return kResultOk;
     }
 
