@@ -13,7 +13,8 @@
 #include <cstring>
 #include <filesystem>
 
-namespace {
+// A named namespace keeps the using-directives below out of the sources compiled after this one.
+namespace TestVST3ModuleTest {
 
 using namespace VST3ModuleTest;
 using namespace Steinberg;
@@ -345,4 +346,4 @@ TEST(TestVST3Module, ControllerParameters)
     EXPECT_TRUE(HasCall(module.Calls(), "Test Analyser Controller.setParamNormalized 8 0.5"));
 }
 
-} // namespace
+} // namespace TestVST3ModuleTest

@@ -10,7 +10,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+// A named namespace keeps the using-directives below out of the sources compiled after this one.
+namespace VST3AbiTest {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -285,4 +286,4 @@ TEST(VST3Abi, ConstantValues)
 #undef VST3_ABI_FIELD
 #undef VST3_ABI_RECORD
 
-} // namespace
+} // namespace VST3AbiTest

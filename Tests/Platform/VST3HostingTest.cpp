@@ -11,7 +11,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+// A named namespace keeps the using-directives below out of the sources compiled after this one.
+namespace VST3HostingTest {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -299,4 +300,4 @@ TEST(VST3Hosting, ReferenceCountsAcrossThreads)
     }
 }
 
-} // namespace
+} // namespace VST3HostingTest

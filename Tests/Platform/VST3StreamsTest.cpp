@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+// A named namespace keeps the using-directives below out of the sources compiled after this one.
+namespace VST3StreamsTest {
 
 using namespace Steinberg;
 
@@ -84,27 +85,27 @@ void RunVST3StreamSteps(IBStream* stream, const std::vector<SVST3StreamStep>& st
 constexpr int32 kVST3Set = IBStream::kIBSeekSet;
 constexpr int32 kVST3Cur = IBStream::kIBSeekCur;
 constexpr int32 kVST3End = IBStream::kIBSeekEnd;
-using EOp = EVST3StreamOp;
+using EVST3Op = EVST3StreamOp;
 
 TEST(VST3Streams, GrowingMemoryStream)
 {
     auto* stream = new MemoryStream;
     RunVST3StreamSteps(stream, {
-                                   {EOp::Write, "hello", 0, 0, kResultOk, 5},
-                                   {EOp::Seek, "", 0, kVST3Set, kResultOk, 0},
-                                   {EOp::Read, "hel", 3, 0, kResultOk, 3},
-                                   {EOp::Read, "lo", 10, 0, kResultOk, 5},
-                                   {EOp::Read, "", 10, 0, kResultOk, 5},
-                                   {EOp::Seek, "", -2, kVST3End, kResultOk, 3},
-                                   {EOp::Write, "p!", 0, 0, kResultOk, 5},
-                                   {EOp::Seek, "", -6, kVST3Cur, kInvalidArgument, 5},
-                                   {EOp::Seek, "", 2, kVST3End, kResultOk, 7},
-                                   {EOp::Read, "", 4, 0, kResultOk, 7},
-                                   {EOp::Write, "x", 0, 0, kResultOk, 8},
-                                   {EOp::Seek, "", 1, 7, kInvalidArgument, 8},
-                                   {EOp::Seek, "", MemoryStream::kMaxSize + 1, kVST3Set, kInvalidArgument, 8},
-                                   {EOp::Seek, "", 0, kVST3Set, kResultOk, 0},
-                                   {EOp::Read, std::string("help!\0\0x", 8), 8, 0, kResultOk, 8},
+                                   {EVST3Op::Write, "hello", 0, 0, kResultOk, 5},
+                                   {EVST3Op::Seek, "", 0, kVST3Set, kResultOk, 0},
+                                   {EVST3Op::Read, "hel", 3, 0, kResultOk, 3},
+                                   {EVST3Op::Read, "lo", 10, 0, kResultOk, 5},
+                                   {EVST3Op::Read, "", 10, 0, kResultOk, 5},
+                                   {EVST3Op::Seek, "", -2, kVST3End, kResultOk, 3},
+                                   {EVST3Op::Write, "p!", 0, 0, kResultOk, 5},
+                                   {EVST3Op::Seek, "", -6, kVST3Cur, kInvalidArgument, 5},
+                                   {EVST3Op::Seek, "", 2, kVST3End, kResultOk, 7},
+                                   {EVST3Op::Read, "", 4, 0, kResultOk, 7},
+                                   {EVST3Op::Write, "x", 0, 0, kResultOk, 8},
+                                   {EVST3Op::Seek, "", 1, 7, kInvalidArgument, 8},
+                                   {EVST3Op::Seek, "", MemoryStream::kMaxSize + 1, kVST3Set, kInvalidArgument, 8},
+                                   {EVST3Op::Seek, "", 0, kVST3Set, kResultOk, 0},
+                                   {EVST3Op::Read, std::string("help!\0\0x", 8), 8, 0, kResultOk, 8},
                                });
     EXPECT_EQ(stream->getSize(), 8);
     EXPECT_EQ(std::string(stream->getData(), 8), std::string("help!\0\0x", 8));
@@ -116,15 +117,15 @@ TEST(VST3Streams, MemoryStreamOverAGivenBuffer)
     char buffer[6] = {'a', 'b', 'c', 'd', 'e', 'f'};
     auto* stream = new MemoryStream(buffer, static_cast<int64>(sizeof(buffer)));
     RunVST3StreamSteps(stream, {
-                                   {EOp::Read, "ab", 2, 0, kResultOk, 2},
-                                   {EOp::Write, "XY", 0, 0, kResultOk, 4},
-                                   {EOp::Write, "123", 0, 0, kResultFalse, 4},
-                                   {EOp::Seek, "", 0, kVST3End, kResultOk, 6},
-                                   {EOp::Seek, "", 1, kVST3End, kInvalidArgument, 6},
-                                   {EOp::Seek, "", -7, kVST3Cur, kInvalidArgument, 6},
-                                   {EOp::Read, "", 3, 0, kResultOk, 6},
-                                   {EOp::Seek, "", 3, kVST3Set, kResultOk, 3},
-                                   {EOp::Read, "Yef", 30, 0, kResultOk, 6},
+                                   {EVST3Op::Read, "ab", 2, 0, kResultOk, 2},
+                                   {EVST3Op::Write, "XY", 0, 0, kResultOk, 4},
+                                   {EVST3Op::Write, "123", 0, 0, kResultFalse, 4},
+                                   {EVST3Op::Seek, "", 0, kVST3End, kResultOk, 6},
+                                   {EVST3Op::Seek, "", 1, kVST3End, kInvalidArgument, 6},
+                                   {EVST3Op::Seek, "", -7, kVST3Cur, kInvalidArgument, 6},
+                                   {EVST3Op::Read, "", 3, 0, kResultOk, 6},
+                                   {EVST3Op::Seek, "", 3, kVST3Set, kResultOk, 3},
+                                   {EVST3Op::Read, "Yef", 30, 0, kResultOk, 6},
                                });
     EXPECT_EQ(std::string(buffer, 6), "abXYef");
     stream->release();
@@ -133,8 +134,8 @@ TEST(VST3Streams, MemoryStreamOverAGivenBuffer)
     const char fixed[] = "const";
     auto* readOnly = new MemoryStream(static_cast<const void*>(fixed), 5);
     RunVST3StreamSteps(readOnly, {
-                                     {EOp::Write, "no", 0, 0, kResultFalse, 0},
-                                     {EOp::Read, "const", 9, 0, kResultOk, 5},
+                                     {EVST3Op::Write, "no", 0, 0, kResultFalse, 0},
+                                     {EVST3Op::Read, "const", 9, 0, kResultOk, 5},
                                  });
     readOnly->release();
 }
@@ -173,11 +174,11 @@ TEST(VST3Streams, FileStreamReadsWritesAndClosesOnTheLastRelease)
     Vst::FileStream* stream = Vst::FileStream::open(path.c_str(), "w+b");
     ASSERT_NE(stream, nullptr);
     RunVST3StreamSteps(stream, {
-                                   {EOp::Write, "preset", 0, 0, kResultOk, 6},
-                                   {EOp::Seek, "", 2, kVST3Set, kResultOk, 2},
-                                   {EOp::Read, "eset", 10, 0, kResultOk, 6},
-                                   {EOp::Seek, "", -3, kVST3End, kResultOk, 3},
-                                   {EOp::Seek, "", -10, kVST3Cur, kInvalidArgument, 3},
+                                   {EVST3Op::Write, "preset", 0, 0, kResultOk, 6},
+                                   {EVST3Op::Seek, "", 2, kVST3Set, kResultOk, 2},
+                                   {EVST3Op::Read, "eset", 10, 0, kResultOk, 6},
+                                   {EVST3Op::Seek, "", -3, kVST3End, kResultOk, 3},
+                                   {EVST3Op::Seek, "", -10, kVST3Cur, kInvalidArgument, 3},
                                });
     EXPECT_EQ(Vst::FileStream::open((folder / "missing/file").c_str(), "rb"), nullptr);
 
@@ -195,4 +196,4 @@ TEST(VST3Streams, FileStreamReadsWritesAndClosesOnTheLastRelease)
     stream->release();
 }
 
-} // namespace
+} // namespace VST3StreamsTest

@@ -7,7 +7,8 @@
 
 #include <string>
 
-namespace {
+// A named namespace keeps the using-directives below out of the sources compiled after this one.
+namespace VST3TextTest {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -123,4 +124,4 @@ TEST(VST3Text, ClassIdTextRefusals)
     EXPECT_EQ(id, before);
 }
 
-} // namespace
+} // namespace VST3TextTest
