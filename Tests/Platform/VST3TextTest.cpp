@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 // A named namespace keeps the using-directives below out of the sources compiled after this one.
 namespace VST3TextTest {
@@ -76,10 +77,12 @@ TEST(VST3Text, String128Limits)
     EXPECT_EQ(text[127], 0);
 
     // A pair that would not fit whole is left out.
-    StringConvert::toString128(std::string(126, 'x') + "🎹", text);
+    std::string endsInPair(127, 'x');
+    endsInPair.replace(126, 1, "🎹");
+    StringConvert::toString128(endsInPair, text);
     EXPECT_EQ(std::u16string(text), std::u16string(126, u'x'));
-    StringConvert::toString128(std::string(125, 'x') + "🎹", text);
-    EXPECT_EQ(std::u16string(text).size(), 127u);
+    StringConvert::toString128(std::string_view(endsInPair).substr(1), text);
+    EXPECT_EQ(std::u16string(text), std::u16string(125, u'x') + u"🎹");
 
     // Without a terminator a String128 is read up to its 128 units.
     std::fill(std::begin(text), std::end(text), u'y');
