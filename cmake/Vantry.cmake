@@ -214,6 +214,12 @@ function(vantry_add_tests)
     if(module)
       list(REMOVE_ITEM srcs ${module})
     endif()
+    # Sources under Tests/<Area>/Plugins/ are test plug-ins, built by the area's own
+    # <Area>.cmake.
+    file(GLOB_RECURSE plugins CONFIGURE_DEPENDS ${d}/Plugins/*.cpp)
+    if(plugins)
+      list(REMOVE_ITEM srcs ${plugins})
+    endif()
     add_executable(${t} ${srcs})
     if(VANTRY_TOOLS)
       add_dependencies(${t} ${VANTRY_TOOLS})

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <filesystem>
 #include <latch>
@@ -62,6 +64,38 @@ TEST(PluginBundle, ProbeLoadsInEachLayout)
     }
     EXPECT_EQ(PluginHost::GetBundleFunction(nullptr, "VantryProbeAnswer"), nullptr);
     PluginHost::ReleaseCFObject(nullptr);
+}
+
+// The module handle is the loader's own: symbols resolve through it, and it is the handle a
+// look-up of the resident executable answers.
+TEST(PluginBundle, ModuleHandleOfEachLayout)
+{
+    for (const char* layout : {"Probe.bundle", "Probe.vst3", "Probe.so"})
+    {
+        const std::string path = kProbeBundles + "/" + layout;
+        CFBundleRef bundle = PluginHost::LoadBundle(path.c_str());
+        ASSERT_NE(bundle, nullptr) << layout;
+        void* handle = PluginHost::GetBundleModuleHandle(bundle);
+        ASSERT_NE(handle, nullptr) << layout;
+        EXPECT_EQ(dlsym(handle, "VantryProbeAnswer"), PluginHost::GetBundleFunction(bundle, "VantryProbeAnswer"))
+            << layout;
+        EXPECT_EQ(PluginHost::GetBundleModuleHandle(bundle), handle) << layout;
+        PluginHost::ReleaseCFObject(bundle);
+    }
+    EXPECT_EQ(PluginHost::GetBundleModuleHandle(nullptr), nullptr);
+}
+
+TEST_F(CProbeCopyFixture, NoModuleHandleBeforeLoading)
+{
+    CFStringRef text = CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8);
+    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, text, kCFURLPOSIXPathStyle, true);
+    CFBundleRef bundle = CFBundleCreate(nullptr, url);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_FALSE(CFBundleIsExecutableLoaded(bundle));
+    EXPECT_EQ(PluginHost::GetBundleModuleHandle(bundle), nullptr);
+    CFRelease(bundle);
+    CFRelease(url);
+    CFRelease(text);
 }
 
 TEST_F(CProbeCopyFixture, SecondOpenIsNoFirstUseAndReachesTheSameCode)

@@ -1,5 +1,7 @@
 #include "Vantry/Audio/PluginHost/PluginBundle.h"
 
+#include <dlfcn.h>
+
 #include <climits>
 #include <mutex>
 #include <set>
@@ -113,6 +115,26 @@ void* GetBundleFunction(CFBundleRef bundle, const char* pName)
     void* pFunction = CFBundleGetFunctionPointerForName(bundle, name);
     CFRelease(name);
     return pFunction;
+}
+
+void* GetBundleModuleHandle(CFBundleRef bundle)
+{
+    if (bundle == nullptr || !CFBundleIsExecutableLoaded(bundle))
+        return nullptr;
+    CFURLRef url = CFBundleCopyExecutableURL(bundle);
+    if (url == nullptr)
+        return nullptr;
+    char path[PATH_MAX];
+    const bool found = CFURLGetFileSystemRepresentation(url, true, reinterpret_cast<UInt8*>(path), sizeof(path));
+    CFRelease(url);
+    if (!found)
+        return nullptr;
+    // The module is resident: this only looks its handle up. The reference it adds is given
+    // back at once; the bundle's own keeps the module, and so the handle, alive.
+    void* handle = dlopen(path, RTLD_LAZY | RTLD_NOLOAD);
+    if (handle != nullptr)
+        dlclose(handle);
+    return handle;
 }
 
 void ReleaseCFObject(CFTypeRef object)

@@ -18,6 +18,11 @@ CFBundleRef LoadBundle(const char* pPath, bool* pFirstUse = nullptr, CFErrorRef*
 // there is none.
 void* GetBundleFunction(CFBundleRef bundle, const char* pName);
 
+// The loader's handle of the bundle's loaded executable (what dlopen answers for it), which a
+// module's Linux entry function takes; null for a null bundle or one whose executable is not
+// loaded. Valid while the module stays loaded, that is for the life of the process.
+void* GetBundleModuleHandle(CFBundleRef bundle);
+
 // CFRelease when the object is not null.
 void ReleaseCFObject(CFTypeRef object);
 
