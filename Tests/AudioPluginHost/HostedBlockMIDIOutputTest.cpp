@@ -307,7 +307,11 @@ long FrameAllocations(F&& function)
 
 TEST(HostedBlockFrameRealTime, TheCounterSeesAnAllocation)
 {
-    EXPECT_GT(FrameAllocations([] { delete new int(1); }), 0);
+    const long allocations = FrameAllocations([] {
+        int* volatile pValue = new int(1);
+        delete pValue;
+    });
+    EXPECT_GT(allocations, 0);
 }
 
 // Mapping, slicing, copy-back, the delay lines, MIDI input and both roads of MIDI output, for

@@ -172,8 +172,16 @@ public:
     int SingleCalls() const { return m_SingleCalls; }
     int VectorCalls() const { return m_VectorCalls; }
     // Whether a call came from another thread than the one given.
-    bool CalledFromOtherThan(std::thread::id thread) const { return m_Thread != std::thread::id() && m_Thread != thread; }
-    bool CalledFromSeveralThreads() const { return m_SeveralThreads; }
+    bool CalledFromOtherThan(std::thread::id thread) const
+    {
+        std::lock_guard<std::mutex> guard(m_Mutex);
+        return m_Thread != std::thread::id() && m_Thread != thread;
+    }
+    bool CalledFromSeveralThreads() const
+    {
+        std::lock_guard<std::mutex> guard(m_Mutex);
+        return m_SeveralThreads;
+    }
 
 private:
     void Note()

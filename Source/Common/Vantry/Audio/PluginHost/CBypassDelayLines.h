@@ -14,9 +14,9 @@ namespace Vantry::Audio::PluginHost {
 // processed signal, while it is bypassed. Samples are moved bit for bit.
 //
 // Configure runs off the audio thread and reserves each line: the next power of two of at
-// least max(2 × the latency, 8192, the largest delay asked for since) samples, at most 2^24. SetDelay,
-// Process and Feed run on the audio thread and never allocate: a delay beyond a line's size is
-// served at that size and counted. No lock: the owner serialises every call.
+// least max(2 × the latency, 8192, the largest delay asked for since) samples, at most 2^24.
+// SetDelay, Process and Feed run on the audio thread and never allocate: a delay beyond a
+// line's size is served at that size and counted. No lock: the owner serialises every call.
 class CBypassDelayLines
 {
 public:

@@ -139,8 +139,8 @@ private:
         int targetStride = 0;
     };
 
-    using COwnStreams
-        = CoreUtilities::TDynamicCollection<DSP::CDynamicAudioStream, DSP::IAudioStream, Containers::IVector<DSP::IAudioStream>>;
+    using COwnStreams = CoreUtilities::TDynamicCollection<DSP::CDynamicAudioStream, DSP::IAudioStream,
+        Containers::IVector<DSP::IAudioStream>>;
 
     void BeginMIDIOutput(MIDI::IMIDITarget* pTarget);
     void EndMIDIOutput();
