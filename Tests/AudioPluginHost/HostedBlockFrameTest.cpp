@@ -349,4 +349,20 @@ TEST_F(HostedBlockFrame, MIDIInputOutsideTheBlockIsDroppedAndSizesAreClamped)
     }
 }
 
+// The slice's copy of the events is made without allocating: what does not fit is counted.
+TEST_F(HostedBlockFrame, MIDIInputBeyondASlicesCapacityIsDroppedAndCounted)
+{
+    frame.Setup(0, 1, 1, 0);
+    CHostStreams in(1, 64);
+    CHostStreams out(1, 64);
+    CBlockEvents events;
+    for (int i = 0; i < CHostedBlockFrame::kMIDIInputCapacity + 52; ++i)
+        events.Add(0.0, 0x90, static_cast<unsigned char>(i % 128));
+    DSP::ProcessBlock block = MakeBlock(&in, &out, 64);
+    block.pMIDIInput = &events.Get();
+    frame.Process(block);
+    EXPECT_EQ(hooks.midi.size(), static_cast<size_t>(CHostedBlockFrame::kMIDIInputCapacity));
+    EXPECT_EQ(frame.GetDroppedMIDIInputCount(), 52);
+}
+
 } // namespace

@@ -108,6 +108,8 @@ bool CHostedBlockFrame::Process(const DSP::ProcessBlock& block)
 {
     m_Hooks.PassTransport(block.pTransportInfo);
     BeginMIDIOutput(block.pMIDIOutput);
+    // A plug-in that cannot bypass itself is bypassed through the delay lines, which follow
+    // every block it processes so that a bypass stays aligned.
     if (!m_Hooks.BypassesItself())
     {
         m_DelayLines.SetDelay(m_Hooks.GetBlockLatency());
@@ -122,6 +124,7 @@ bool CHostedBlockFrame::Process(const DSP::ProcessBlock& block)
     const int n = block.sampleCount;
     if (n > 0)
     {
+        // Each slice: its MIDI input, its samples copied in, rendered and copied back.
         MapStreams(block);
         const int sliceLength = GetSliceLength();
         for (int start = 0; start < n; start += sliceLength)
