@@ -148,6 +148,7 @@ protected:
     ~CSkinWidgetFixture() override
     {
         skinData.GetSkinModel().Clear();
+        skinData.Reset();
         pHandler.reset();
     }
 
