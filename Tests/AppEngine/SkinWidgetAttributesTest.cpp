@@ -170,7 +170,8 @@ TEST_F(SkinWidgetAttributes, ImagesLoadAtTheScalingTimesImageScalingTimesTheSkin
 TEST_F(SkinWidgetAttributes, AHandlerWithoutResourcesLoadsNothing)
 {
     MakeFiles({"photo.bmp"});
-    auto handler = std::make_unique<Vantry::AppEngine::CSkinUIElementsHandler>(&log, &parser, &skinData, nullptr, nullptr);
+    auto handler =
+        std::make_unique<Vantry::AppEngine::CSkinUIElementsHandler>(&log, &parser, &skinData, nullptr, nullptr);
     Vantry::Graphics::ISharedBitmap* pImage = nullptr;
     Vantry::Graphics::ISharedBitmap* pMouseMask = nullptr;
     EXPECT_FALSE(Vantry::AppEngine::LoadImageWithMasks(*handler, Attributes({{"image", "photo.bmp"}}), {"image"},

@@ -29,19 +29,23 @@ struct SNamedNumber
     int number;
 };
 
+// The kinds of CCursor::CreateSystemCursor by the names after "system::".
 constexpr SNamedNumber kSystemCursors[] = {
-    {"normal", 0},        {"hand", 1},           {"cross", 2},  {"wait", 3},     {"up", 4},
-    {"size", 5},          {"size_h", 6},         {"size_v", 7}, {"size_up_left", 8},
-    {"size_up_right", 9}, {"no", 10},            {"working", 11}, {"Ibeam", 12}, {"open_hand", 13},
+    {"normal", 0}, {"hand", 1}, {"cross", 2}, {"wait", 3},
+    {"up", 4}, {"size", 5}, {"size_h", 6}, {"size_v", 7},
+    {"size_up_left", 8}, {"size_up_right", 9}, {"no", 10}, {"working", 11},
+    {"Ibeam", 12}, {"open_hand", 13},
 };
 
+// cairo's compositing operators; 13 (saturate) has no name.
 constexpr SNamedNumber kBlendModes[] = {
-    {"clear", 0},        {"src", 1},          {"src_over", 2},     {"src_in", 3},     {"src_out", 4},
-    {"src_atop", 5},     {"dst", 6},          {"dst_over", 7},     {"dst_in", 8},     {"dst_out", 9},
-    {"dst_atop", 10},    {"xor", 11},         {"plus", 12},        {"multiply", 14},  {"screen", 15},
-    {"overlay", 16},     {"darken", 17},      {"lighten", 18},     {"color_dodge", 19}, {"color_burn", 20},
-    {"hard_light", 21},  {"soft_light", 22},  {"difference", 23},  {"exclusion", 24}, {"hue", 25},
-    {"saturation", 26},  {"color", 27},       {"value", 28},
+    {"clear", 0}, {"src", 1}, {"src_over", 2}, {"src_in", 3},
+    {"src_out", 4}, {"src_atop", 5}, {"dst", 6}, {"dst_over", 7},
+    {"dst_in", 8}, {"dst_out", 9}, {"dst_atop", 10}, {"xor", 11},
+    {"plus", 12}, {"multiply", 14}, {"screen", 15}, {"overlay", 16},
+    {"darken", 17}, {"lighten", 18}, {"color_dodge", 19}, {"color_burn", 20},
+    {"hard_light", 21}, {"soft_light", 22}, {"difference", 23}, {"exclusion", 24},
+    {"hue", 25}, {"saturation", 26}, {"color", 27}, {"value", 28},
 };
 
 constexpr int kDefaultBlendMode = 2;

@@ -110,7 +110,8 @@ public:
         const std::string id = Identifier(pSuffix);
         CParamInfo& info = pWrapper->GetDescription();
         info.SetName(id.c_str());
-        bool result = shape.pInfoPrefix == nullptr || m_Factory.ReadPrefixedObjectInfo(info, m_Attributes, shape.pInfoPrefix);
+        bool result =
+            shape.pInfoPrefix == nullptr || m_Factory.ReadPrefixedObjectInfo(info, m_Attributes, shape.pInfoPrefix);
         info.SetType(shape.type);
         info.SetMin(shape.min);
         info.SetMax(shape.max);
@@ -167,9 +168,10 @@ private:
 void PublishMouseProperties(CPropertyPublisher& publisher, GUI::IWidgetBase& widget, double pixelScale)
 {
     if (publisher.Wants(".mouse_over"))
-        publisher.AddParam(".mouse_over",
-                           new CMouseOverParam(&widget, &GUI::IWidgetBase::IsMouseOver, &widget.GetMouseOverChangedEvent()),
-                           kBooleanShape);
+        publisher.AddParam(
+            ".mouse_over",
+            new CMouseOverParam(&widget, &GUI::IWidgetBase::IsMouseOver, &widget.GetMouseOverChangedEvent()),
+            kBooleanShape);
 
     CWidgetMousePositionWrapper* pTracker = nullptr;
     auto tracker = [&]() -> CWidgetMousePositionWrapper&
