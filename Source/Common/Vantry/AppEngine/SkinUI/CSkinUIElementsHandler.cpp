@@ -133,7 +133,15 @@ CSkinUIElementsHandler::~CSkinUIElementsHandler()
 const std::vector<CSkinUIElementsHandler::SElementEntry>& CSkinUIElementsHandler::GetElementTable()
 {
     // The element builders, each at its place in the registration order.
-    static const std::vector<SElementEntry> table;
+    using H = CSkinUIElementsHandler;
+    static const std::vector<SElementEntry> table = {
+        {"COLUMN", &H::OnColumnStart, &H::OnCellEnd},
+        {"ROW", &H::OnRowStart, &H::OnCellEnd},
+        {"CELL", &H::OnCellStart, &H::OnCellEnd},
+        {"LAYER_STACK", &H::OnLayerStackStart, &H::OnCellEnd},
+        {"TABLE", &H::OnTableStart, &H::OnTableEnd},
+        {"TABLE_ROW", &H::OnTableRowStart, &H::OnTableRowEnd},
+    };
     return table;
 }
 

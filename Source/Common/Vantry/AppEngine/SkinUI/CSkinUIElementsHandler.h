@@ -8,6 +8,7 @@
 #include "Vantry/Core/TEqualOperatorCopier.h"
 #include "Vantry/Core/TIReturnCommand.h"
 #include "Vantry/Graphics/CFont.h"
+#include "Vantry/Layout/LayoutTypes.h"
 
 #include <array>
 #include <cstdint>
@@ -209,6 +210,24 @@ public:
     // Pops one window and one layout context, and tells the enclosing layout context which
     // widgets were completed.
     void PopWidgetContext();
+
+    // A "ROW", "COLUMN", "LAYER_STACK" or "CELL": text attributes, a group cell of the layout
+    // type with the element's sizes, margins and spacing, its group attributes, and its
+    // insertion; false when the group attributes or the insertion failed.
+    bool BeginGroupCell(const Containers::IConstNamedAttributes& attributes, Layout::ELayoutType layoutType);
+    // Inserts the cell (or null) into the current layout cell with the element's placement, and
+    // makes it the current layout cell. A cell inserted with no current cell is a root cell:
+    // scaled by the skin's zoom, handed to the skin data and laid out at the end of the build.
+    // A null entry makes the following cells root cells. False when the placement failed.
+    bool PushLayoutCell(Layout::IGroupLayoutCell* pCell, const Containers::IConstNamedAttributes& attributes);
+
+    // The layout element builders.
+    bool OnColumnStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnRowStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnCellStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnLayerStackStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnTableStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnTableRowStart(const Containers::IConstNamedAttributes& attributes);
 
     // Queues, on the current open list, the opening of the object in the current window
     // context's innermost host once the skin opens; nothing without a host or with the
