@@ -107,6 +107,39 @@ void BM_SpectrumFrameCurveViewers(benchmark::State& state)
     });
 }
 
+// The same frame with one call per curve (GetPositionsAt), and with the x axis, which the
+// curves share, mapped once per frame (GetXValuesAt, then GetPositionsOfXValues per curve).
+void BM_SpectrumFrameCurveViewersBatch(benchmark::State& state)
+{
+    const SSpectra spectra;
+    std::vector<std::unique_ptr<Controls::CCurveViewer>> viewers;
+    for (const auto& pCurve : spectra.curves)
+    {
+        viewers.push_back(std::make_unique<Controls::CCurveViewer>(pCurve.get()));
+        viewers.back()->GetXConfig().SetExponential(true);
+    }
+    const std::vector<double> positions = MakePositions();
+    std::vector<double> xValues(positions.size());
+    std::vector<double> out(positions.size());
+    const bool sharedX = state.range(0) != 0;
+    RunFrames(state, [&] {
+        double sum = 0.0;
+        if (sharedX)
+            viewers.front()->GetXValuesAt(positions.data(), xValues.data(), kPoints);
+        for (const auto& pViewer : viewers)
+        {
+            if (sharedX)
+                pViewer->GetPositionsOfXValues(true, xValues.data(), out.data(), kPoints);
+            else
+                pViewer->GetPositionsAt(true, positions.data(), out.data(), kPoints);
+            for (const double y : out)
+                sum += y;
+        }
+        return sum;
+    });
+    state.counters["shared_x"] = sharedX ? 1 : 0;
+}
+
 // The same frame written out: the log mapping, the table lookup and the dB position.
 void BM_SpectrumFrameBaseline(benchmark::State& state)
 {
@@ -135,6 +168,7 @@ void BM_SpectrumFrameBaseline(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SpectrumFrameCurveViewers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpectrumFrameCurveViewersBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpectrumFrameBaseline)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

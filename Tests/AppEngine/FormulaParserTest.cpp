@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace Vantry::AppEngine::Formula;
 
@@ -157,6 +159,32 @@ TEST(FormulaParser, TreeDepthIsBounded)
     EXPECT_TRUE(Parses(chain(CFormulaCompilation::kMaxDepth)));
     EXPECT_FALSE(Parses(chain(CFormulaCompilation::kMaxDepth + 1)));
     EXPECT_GE(CFormulaCompilation::kMaxDepth, 100);
+}
+
+// A thread reuses the runtime objects of one compilation for the next: what a text gives
+// does not depend on the texts compiled before it on the thread, nor on a compilation that
+// is still alive.
+TEST(FormulaParser, TreesDoNotDependOnEarlierCompilations)
+{
+    const std::vector<std::string> texts = {
+        "1+2*3", "1 +", "a ? b", "'open", "2^-x", std::string(CFormulaCompilation::kMaxNesting + 1, '(') + "1",
+        CallWithArguments(2000), "f(x, y)", ")", "band[2].gain * 2", CallWithArguments(600) + " +", "not x"};
+    std::vector<std::string> fresh;
+    for (const std::string& text : texts)
+    {
+        std::string tree;
+        std::thread([&] { tree = Tree(text.c_str()); }).join();
+        fresh.push_back(tree);
+    }
+    for (int round = 0; round < 2; ++round)
+    {
+        for (std::size_t index = 0; index < texts.size(); ++index)
+            EXPECT_EQ(Tree(texts[index].c_str()), fresh[index]) << texts[index];
+    }
+    CFormulaCompilation outer("a + b");
+    FormulaNode* pOuter = outer.Parse();
+    EXPECT_EQ(Tree("x * y"), "(* (PARAM x) (PARAM y))");
+    EXPECT_STREQ(CFormulaCompilation::Describe(pOuter).GetString(), "(+ (PARAM a) (PARAM b))");
 }
 
 } // namespace

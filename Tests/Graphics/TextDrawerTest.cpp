@@ -333,6 +333,34 @@ TEST_F(TextDrawerTest, BadTextsAndFontsNeverPutTheSurfaceInError)
     EXPECT_EQ(orphan.GetSize().GetWidth(), 3);
 }
 
+// Abbreviation keeps what abbreviating one byte shorter at a time until the rest fits keeps;
+// one drawer follows the changes of its text and width.
+TEST_F(TextDrawerTest, AbbreviationKeepsTheLongestFittingAbbreviation)
+{
+    CTextDrawer drawer(&m_Text);
+    drawer.SetFont(*m_Font);
+    drawer.SetAutoSize(false);
+    drawer.SetFitMode(kFitAbbreviate);
+    for (const char* pLabel : {"Low-cut filter (Hz) résonance", "Attack Time of the Envelope Follower"})
+    {
+        m_Text.SetValue(pLabel);
+        for (int width = 0; width <= 200; width += 9)
+        {
+            std::string expected = pLabel;
+            int w = static_cast<int>(std::ceil(TextWidth(expected)));
+            while (w > width && !expected.empty())
+            {
+                expected = AbbreviateText(CCharString(pLabel), static_cast<int>(expected.size()) - 1).GetString();
+                w = static_cast<int>(TextWidth(expected) + 0.5);
+            }
+            drawer.SetSize(C2DSize(width, 20));
+            m_Surface.calls.clear();
+            drawer.Draw(m_Surface);
+            EXPECT_EQ(WrittenText(m_Surface), expected) << pLabel << " " << width;
+        }
+    }
+}
+
 // Truncation and ellipsis keep what removing one character at a time until the rest fits keeps.
 TEST_F(TextDrawerTest, FittingKeepsTheLongestFittingPrefix)
 {

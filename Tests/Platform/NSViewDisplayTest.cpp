@@ -113,6 +113,57 @@ TEST_F(NSViewDisplayTest, FlippedAndUnflippedViewsDrawAtTheirOwnOrigin)
     Msg(window, "close");
 }
 
+BOOL NSViewDisplayAnswersOpaque(id, SEL)
+{
+    return YES;
+}
+
+// A probe view that answers isOpaque YES.
+id NewOpaqueView(CGRect frame, Probe* probe)
+{
+    static Class cls = [] {
+        Class c = objc_allocateClassPair(Impl::ViewClass(), "NSViewDisplayTestOpaqueView", 0);
+        Impl::Add(c, "isOpaque", NSViewDisplayAnswersOpaque, "c@:");
+        objc_registerClassPair(c);
+        return c;
+    }();
+    id view = Msg<id>(reinterpret_cast<id>(cls), "alloc");
+    object_setInstanceVariable(view, "probe", probe);
+    return Msg<id>(view, "initWithFrame:", frame);
+}
+
+// An opaque view paints its whole rectangle, so the window background is not painted under it
+// nor under its subviews: what they leave unpainted keeps what was there.
+TEST_F(NSViewDisplayTest, WindowBackgroundIsNotPaintedUnderOpaqueViews)
+{
+    Probe opaque = Filled("opaque", kRedColor), plain = Filled("plain", kRedColor), inner;
+    id window = Borderless(40, 40);
+    id opaqueView = NewOpaqueView(CGRectMake(0, 0, 20, 20), &opaque);
+    id innerView = NewView(CGRectMake(5, 5, 5, 5), &inner);
+    Msg(opaqueView, "addSubview:", innerView);
+    Msg(innerView, "release");
+    AddToContent(window, opaqueView);
+    id plainView = NewView(CGRectMake(20, 20, 20, 20), &plain);
+    AddToContent(window, plainView);
+    Msg(window, "displayIfNeeded");
+    opaque.fills = plain.fills = false;
+    Msg(innerView, "setNeedsDisplay:", YES);
+    Msg(window, "displayIfNeeded");
+    {
+        Content content(window);
+        ASSERT_NE(content.surface, nullptr);
+        EXPECT_EQ(content.At(6, 33), kRed) << "under a subview of the opaque view";
+    }
+    Msg(opaqueView, "setNeedsDisplay:", YES);
+    Msg(plainView, "setNeedsDisplay:", YES);
+    Msg(window, "displayIfNeeded");
+    Content content(window);
+    ASSERT_NE(content.surface, nullptr);
+    EXPECT_EQ(content.At(2, 38), kRed) << "under the opaque view";
+    EXPECT_EQ(content.At(30, 10), kBackground) << "under the plain view";
+    Msg(window, "close");
+}
+
 TEST_F(NSViewDisplayTest, ScaleTwoDoublesTheBackingStoreAndTheSnapshot)
 {
     ASSERT_TRUE(NSScreenTestSetScreen(1440, 900, 2));

@@ -162,8 +162,9 @@ CGRect ViewBounds(id view);
 // sending "viewDidMoveToWindow" to every view whose window changed.
 void SetViewTreeWindow(id view, id window);
 void SetContentViewFrame(id view, CGRect frame);
-// Collects the view tree's dirty rectangles in window coordinates and clears them.
-void TakeDirtyRects(id contentView, std::vector<CGRect>& dirty);
+// Collects the view tree's dirty rectangles in window coordinates and clears them; covered
+// tells, per rectangle, whether an opaque view paints it whole.
+void TakeDirtyRects(id contentView, std::vector<CGRect>& dirty, std::vector<bool>& covered);
 // Draws the tree into the window's context where it meets the dirty rectangles.
 void DrawViewTree(id contentView, CGContextRef context, id graphicsContext, const std::vector<CGRect>& dirty);
 // The view's visible rectangle in its window's coordinates (empty when hidden or outside).

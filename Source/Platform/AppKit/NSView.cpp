@@ -27,6 +27,9 @@ struct ViewState
     bool wantsLayer = false;
     CGFloat alpha = 1;
     std::vector<CGRect> dirty; // view coordinates
+    // Set when this view or one below it may have dirty rectangles; a set view's ancestors
+    // are set too, so a display pass skips the subtrees that are clear.
+    bool subtreeDirty = false;
     const std::vector<CGRect>* beingDrawn = nullptr;
 };
 
@@ -42,6 +45,7 @@ constexpr size_t kMaxDirtyRects = 32; // beyond that a view keeps one bounding b
 struct Selectors
 {
     SEL isFlipped = Sel("isFlipped");
+    SEL isOpaque = Sel("isOpaque");
     SEL hitTest = Sel("hitTest:");
     SEL drawRect = Sel("drawRect:");
     SEL didMoveToWindow = Sel("viewDidMoveToWindow");
@@ -146,6 +150,13 @@ void Release(id object)
     Send(object, Sels().release);
 }
 
+// Sets the flag of the view and of its ancestors up to the first one already set.
+void FlagSubtreeDirty(id view)
+{
+    for (id v = view; v && !S(v).subtreeDirty; v = S(v).superview)
+        S(v).subtreeDirty = true;
+}
+
 void MarkDirty(id view, CGRect rect)
 {
     ViewState& s = S(view);
@@ -161,6 +172,7 @@ void MarkDirty(id view, CGRect rect)
     }
     else
         s.dirty.push_back(rect);
+    FlagSubtreeDirty(view);
     if (id window = WindowOfView(view))
         WindowViewsNeedDisplay(window);
 }
@@ -389,6 +401,8 @@ void AddSubviewPositioned(id self, SEL cmd, id view, NSInteger place, id other)
     list.insert(at, view);
     v.superview = self;
     reinterpret_cast<ResponderObject*>(view)->nextResponder = self;
+    if (v.subtreeDirty)
+        FlagSubtreeDirty(self);
     if (moving)
         SetViewTreeWindow(view, s.window);
     MarkFrameAreaDirty(view);
@@ -695,7 +709,25 @@ void DrawView(id view, const CGAffineTransform& toSuperBase, const CGRect& clip,
     Send(view, Sels().drawRect, box);
     s.beingDrawn = nullptr;
     CGContextRestoreGState(context);
-    std::vector<id> subviews = s.subviews;
+    // A subview draws only inside its frame, so one whose frame meets none of the rectangles
+    // (this view's coordinates) is skipped with its subtree before any transform. The margin
+    // leaves the borderline cases to the exact test.
+    constexpr CGFloat kMargin = 1e-6;
+    const auto meets = [&rects](const CGRect& f) {
+        for (const CGRect& r : rects)
+            if (r.origin.x < f.origin.x + f.size.width + kMargin && f.origin.x - kMargin < r.origin.x + r.size.width &&
+                r.origin.y < f.origin.y + f.size.height + kMargin && f.origin.y - kMargin < r.origin.y + r.size.height)
+                return true;
+        return false;
+    };
+    std::vector<id> subviews;
+    subviews.reserve(s.subviews.size());
+    for (id sub : s.subviews)
+    {
+        const ViewState& child = S(sub);
+        if (!child.hidden && !IsNegative(child.frame) && meets(child.frame))
+            subviews.push_back(sub);
+    }
     for (id sub : subviews)
         Retain(sub);
     for (id sub : subviews)
@@ -746,22 +778,35 @@ void CacheDisplayInRect(id self, SEL cmd, CGRect rect, id rep)
     CGContextRelease(context);
 }
 
-void TakeDirty(id view, const CGAffineTransform& toSuperBase, const CGRect& clip, std::vector<CGRect>& out)
+// Takes the dirty rectangles of the flagged part of the subtree. Those of a view that is
+// opaque or has an opaque ancestor lie inside that view, which paints them whole: they also go
+// to covered.
+void TakeDirty(id view, const CGAffineTransform& toSuperBase, const CGRect& clip, bool underOpaque,
+               std::vector<CGRect>& out, std::vector<bool>& covered)
 {
     ViewState& s = S(view);
+    if (!s.subtreeDirty)
+        return;
+    s.subtreeDirty = false;
     CGAffineTransform toBase = CGAffineTransformConcat(ToSuper(view), toSuperBase);
     CGRect visible = IsNegative(s.frame) ? CGRectNull : CGRectIntersection(clip, Rect(Bounds(view), toBase));
     bool shown = !s.hidden && !CGRectIsNull(visible) && !CGRectIsEmpty(visible);
     if (shown)
+    {
+        underOpaque = underOpaque || Send<BOOL>(view, Sels().isOpaque) != NO;
         for (const CGRect& r : s.dirty)
         {
             CGRect inBase = CGRectIntersection(Rect(r, toBase), visible);
             if (!CGRectIsNull(inBase) && !CGRectIsEmpty(inBase))
+            {
                 out.push_back(inBase);
+                covered.push_back(underOpaque);
+            }
         }
+    }
     s.dirty.clear();
     for (id sub : s.subviews)
-        TakeDirty(sub, toBase, shown ? visible : CGRectNull, out);
+        TakeDirty(sub, toBase, shown ? visible : CGRectNull, underOpaque, out, covered);
 }
 
 } // namespace
@@ -856,9 +901,9 @@ CGRect VisibleRectInWindow(id view)
     return visible;
 }
 
-void TakeDirtyRects(id contentView, std::vector<CGRect>& dirty)
+void TakeDirtyRects(id contentView, std::vector<CGRect>& dirty, std::vector<bool>& covered)
 {
-    TakeDirty(contentView, CGAffineTransformIdentity, Everything(), dirty);
+    TakeDirty(contentView, CGAffineTransformIdentity, Everything(), false, dirty, covered);
 }
 
 void DrawViewTree(id contentView, CGContextRef context, id graphicsContext, const std::vector<CGRect>& dirty)

@@ -622,11 +622,15 @@ void DisplayWindow(id self)
     s.needsDisplay = false;
     bool fresh = PrepareBackingStore(self);
     std::vector<CGRect> dirty;
+    std::vector<bool> covered;
     if (s.contentView)
-        TakeDirtyRects(s.contentView, dirty);
+        TakeDirtyRects(s.contentView, dirty, covered);
     CGSize content = ContentSize(self);
     if (fresh)
+    {
         dirty.assign(1, CGRectMake(0, 0, content.width, content.height));
+        covered.assign(1, false);
+    }
     if (dirty.empty() || !s.context || s.pixelWidth == 0 || s.pixelHeight == 0)
         return;
     if (dirty.size() > kMaxDirtyRects)
@@ -635,14 +639,17 @@ void DisplayWindow(id self)
         for (const CGRect& r : dirty)
             box = CGRectUnion(box, r);
         dirty.assign(1, box);
+        covered.assign(1, false);
     }
     CGContextRef context = s.context;
     CGContextRetain(context);
     id graphicsContext = Send<id>(s.graphicsContext, Sel("retain"));
     CGContextSaveGState(context);
+    // The window's background, except under opaque views.
     CGContextSetRGBFillColor(context, 236.0 / 255, 236.0 / 255, 236.0 / 255, 1);
-    for (const CGRect& r : dirty)
-        CGContextFillRect(context, r);
+    for (std::size_t index = 0; index < dirty.size(); ++index)
+        if (!covered[index])
+            CGContextFillRect(context, dirty[index]);
     CGContextRestoreGState(context);
     id previous = CurrentGraphicsContext();
     if (previous)

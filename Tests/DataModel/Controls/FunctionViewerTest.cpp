@@ -7,6 +7,13 @@
 #include "Vantry/DataModel/Controls/CSurfaceViewer.h"
 #include "Vantry/DataModel/Objects/CCaptureCurve.h"
 #include "Vantry/DataModel/Objects/CCaptureSurface.h"
+#include "Vantry/Math/CFunctionMTRefCountProxy.h"
+#include "Vantry/Math/TLUTFunction.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
 
 using namespace Vantry::DataModel::Controls;
 using namespace Vantry::DataModel::Objects;
@@ -59,6 +66,94 @@ TEST(CurveViewerTest, PositionsOfTheCurveOnTheYAxis)
     viewer.Disconnect();
     EXPECT_EQ(viewer.GetPositionAt(false, 0.25), 0);
     EXPECT_EQ(viewer.GetXConfig().GetParamInfo(), nullptr);
+}
+
+// A spline table over 20 Hz - 20 kHz behind a shared proxy, levels in dB.
+CCaptureCurve* NewCurveViewerSpectrum()
+{
+    auto* pTable = new Vantry::Math::CDoubleSplineLUTFunction();
+    pTable->GetTable().SetCount(512);
+    pTable->GetTable().SetRange(20.0, 20000.0);
+    for (int k = 0; k < 512; ++k)
+        pTable->GetTable().SetAt(k, -60.0 + 40.0 * std::sin(k * 0.05) + 5.0 * std::sin(k * 0.37));
+    auto* pCurve = new CCaptureCurve(new Vantry::Math::CFunctionMTRefCountProxy(pTable), true);
+    pCurve->GetDescription().SetXInfo(MakeParamInfo(eParamTypeReal, 20.0, 20000.0, 1000.0));
+    pCurve->GetDescription().SetYInfo(MakeParamInfo(eParamTypeReal, -120.0, 6.0, -120.0));
+    return pCurve;
+}
+
+// The batch calls give what the call per point gives, bit for bit, on every axis setting.
+TEST(CurveViewerTest, BatchPositionsEqualThePositionsOfEachPoint)
+{
+    const struct
+    {
+        const char* name;
+        bool spectrum;
+        std::function<void(CCurveViewer&)> configure;
+    } cases[] = {
+        {"linear axes", false, [](CCurveViewer&) {}},
+        {"log x axis", true, [](CCurveViewer& viewer) { viewer.GetXConfig().SetExponential(true); }},
+        {"linear x over a spectrum", true, [](CCurveViewer&) {}},
+        {"reversed y in steps", false,
+         [](CCurveViewer& viewer) {
+             viewer.GetYConfig().SetReverse(true);
+             viewer.GetYConfig().SetStepsCount(7);
+         }},
+        {"zoomed, curved x", true,
+         [](CCurveViewer& viewer) {
+             viewer.GetXConfig().SetResponseCurve(Vantry::Math::eParamValueCurveLog2);
+             viewer.GetYConfig().SetZoom(2.0);
+             viewer.GetYConfig().SetZoomOffset(0.25);
+         }},
+        {"log y axis", false, [](CCurveViewer& viewer) { viewer.GetYConfig().SetExponential(true); }},
+    };
+    std::vector<double> positions;
+    for (int i = 0; i <= 140; ++i)
+        positions.push_back(-0.2 + i * 0.01);
+    const int count = static_cast<int>(positions.size());
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<CCaptureCurve> pCurve;
+        if (c.spectrum)
+            pCurve.reset(NewCurveViewerSpectrum());
+        else
+        {
+            pCurve = std::make_unique<CCaptureCurve>(new CSlope(2), true);
+            pCurve->GetDescription().SetXInfo(MakeParamInfo(eParamTypeReal, 0.5, 4));
+            pCurve->GetDescription().SetYInfo(MakeParamInfo(eParamTypeReal, 1, 8, 2));
+        }
+        CCurveViewer viewer(pCurve.get());
+        c.configure(viewer);
+        for (bool clamp : {false, true})
+        {
+            std::vector<double> batch(positions.size());
+            viewer.GetPositionsAt(clamp, positions.data(), batch.data(), count);
+            std::vector<double> xValues(positions.size());
+            viewer.GetXValuesAt(positions.data(), xValues.data(), count);
+            std::vector<double> shared(positions.size());
+            viewer.GetPositionsOfXValues(clamp, xValues.data(), shared.data(), count);
+            std::vector<double> inPlace = positions;
+            viewer.GetPositionsAt(clamp, inPlace.data(), inPlace.data(), count);
+            for (int i = 0; i < count; ++i)
+            {
+                const double single = viewer.GetPositionAt(clamp, positions[static_cast<size_t>(i)]);
+                const auto index = static_cast<size_t>(i);
+                // Not a number (the log of a negative value) is expected as not a number.
+                const auto same = [single](double value) {
+                    return value == single || (std::isnan(value) && std::isnan(single));
+                };
+                EXPECT_TRUE(same(batch[index])) << c.name << " clamp " << clamp << " at " << positions[index];
+                EXPECT_TRUE(same(shared[index])) << c.name << " clamp " << clamp << " at " << positions[index];
+                EXPECT_TRUE(same(inPlace[index])) << c.name << " clamp " << clamp << " at " << positions[index];
+            }
+        }
+    }
+    CCurveViewer empty;
+    double out[2] = {5, 5};
+    const double in[2] = {0.1, 0.9};
+    empty.GetPositionsAt(false, in, out, 2);
+    EXPECT_EQ(out[0], empty.GetPositionAt(false, 0.1));
+    EXPECT_EQ(out[1], empty.GetPositionAt(false, 0.9));
 }
 
 TEST(CurveViewerTest, RelaysTheCurveAndItsConfigurations)

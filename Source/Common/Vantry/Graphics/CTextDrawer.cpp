@@ -226,6 +226,7 @@ void CTextDrawer::SetFont(const IFont& font)
     delete m_pFont;
     m_pFont = pClone;
     m_bLayoutDirty = true;
+    m_bFitValid = false;
     RaiseRedraw();
     UpdateAutoSize();
 }
@@ -358,16 +359,47 @@ Core::CCharString CTextDrawer::FitText(IDrawSurface& surface, const Core::CCharS
         }
         work.AssignLeft(text, boundaries[fitting]);
     }
-    while (m_FitMode == kFitAbbreviate && w > width && !work.IsEmpty())
+    if (m_FitMode == kFitAbbreviate)
     {
-        work = AbbreviateText(text, work.GetLength() - 1);
-        w = measured(work, "");
+        // The abbreviation to a shorter length drops the characters of the longer one and
+        // more (the rules run in a fixed order), so the width grows with the kept length and
+        // the longest fitting length is found by bisection; none fitting leaves nothing.
+        std::size_t low = 1;
+        std::size_t high = static_cast<std::size_t>(text.GetLength());
+        work = Core::CCharString();
+        while (low < high)
+        {
+            const std::size_t middle = low + (high - low) / 2;
+            Core::CCharString candidate = AbbreviateText(text, static_cast<int>(middle));
+            if (measured(candidate, "") <= width)
+            {
+                work = std::move(candidate);
+                low = middle + 1;
+            }
+            else
+                high = middle;
+        }
     }
     if (work == text)
         return text;
     if (m_FitMode == kFitEllipsis)
         work.Append(kEllipsis);
     return work;
+}
+
+// The fitted text depends on the text, the width, the mode and the font; the last one is kept.
+Core::CCharString CTextDrawer::FittedText(IDrawSurface& surface, const Core::CCharString& text) const
+{
+    const int width = GetSize().GetWidth();
+    if (!m_bFitValid || m_nFitWidth != width || m_FitModeOfFitted != m_FitMode || m_FitSource != text)
+    {
+        m_Fitted = FitText(surface, text);
+        m_FitSource = text;
+        m_nFitWidth = width;
+        m_FitModeOfFitted = m_FitMode;
+        m_bFitValid = true;
+    }
+    return m_Fitted;
 }
 
 void CTextDrawer::Draw(IDrawSurface& surface) const
@@ -383,7 +415,7 @@ void CTextDrawer::Draw(IDrawSurface& surface) const
     SetSourceColor(surface, m_TextColor, m_dOpacity);
     surface.GetFont().SetFont(m_pFont);
     const Core::CCharString current(CurrentText());
-    const Core::CCharString text = m_FitMode == kFitNone ? current : FitText(surface, current);
+    const Core::CCharString text = m_FitMode == kFitNone ? current : FittedText(surface, current);
     if (text == current)
     {
         if (m_bLayoutDirty)

@@ -60,6 +60,7 @@ private:
     void Measure(IDrawSurface* pSurface) const;
     void UpdateAutoSize();
     Core::CCharString FitText(IDrawSurface& surface, const Core::CCharString& text) const;
+    Core::CCharString FittedText(IDrawSurface& surface, const Core::CCharString& text) const;
 
     Core::TIConstValue<const char*>* m_pText;
     IFont* m_pFont;
@@ -74,6 +75,11 @@ private:
     double m_dOpacity = 1.0;
     mutable DrawRect m_Extents;
     mutable bool m_bLayoutDirty = true;
+    mutable Core::CCharString m_FitSource;
+    mutable Core::CCharString m_Fitted;
+    mutable int m_nFitWidth = 0;
+    mutable EFitTextMode m_FitModeOfFitted = kFitNone;
+    mutable bool m_bFitValid = false;
 };
 
 // Shortens the text to at most maxLength bytes: spaces first (rightmost first), then, word by word

@@ -46,6 +46,14 @@ public:
     ~CFunctionMTRefCountProxy() override;
     const char* GetTypeId() const override;
     double GetValue(double x) const override { return m_pItem != nullptr ? m_pItem->GetValue().GetValue(x) : 0.0; }
+    void GetValues(const double* pX, double* pY, int count) const override
+    {
+        if (m_pItem != nullptr)
+            m_pItem->GetValue().GetValues(pX, pY, count);
+        else
+            for (int i = 0; i < count; ++i)
+                pY[i] = 0.0;
+    }
     IFunction* Clone() const override;
     // Reads "value" into a new item. An incremental change without "type" is applied to a
     // copy of the shared function. A failed incremental read keeps the item and succeeds; a

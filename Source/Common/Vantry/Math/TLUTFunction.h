@@ -38,6 +38,11 @@ public:
     {
         return static_cast<double>(m_table.GetValue(static_cast<ValueType>(x)));
     }
+    void GetValues(const double* pX, double* pY, int count) const override
+    {
+        for (int i = 0; i < count; ++i)
+            pY[i] = static_cast<double>(m_table.GetValue(static_cast<ValueType>(pX[i])));
+    }
     IFunction* Clone() const override { return new TLUTFunction(*this); }
     bool DeSerialize(Serialization::IReadDataStream& stream) override
     {

@@ -1,25 +1,25 @@
 #pragma once
 
 #include "Vantry/Core/TOwnership.h"
-#include "Vantry/CoreUtilities/CCharStringEquals.h"
-#include "Vantry/CoreUtilities/CCharStringHash.h"
 #include "Vantry/Runtime/IDynamicObject.h"
 
 #include <type_traits>
-#include <unordered_map>
+#include <vector>
 
 namespace Vantry::Runtime {
 
 // The general dynamic object: a map from interface id (a copy owned by the map) to an
-// ownership holder of the interface's implementation (owned by the map). Not thread-safe:
-// it belongs to the thread of its owner.
+// ownership holder of the interface's implementation (owned by the map). An object has a
+// handful of interfaces and is asked for most of them by every reader, so the map is a
+// vector sorted by id: a query compares a few texts instead of hashing the id. Not
+// thread-safe: it belongs to the thread of its owner.
 class CDynamicObject : public virtual IDynamicObject
 {
 public:
     CDynamicObject();
-    // Room for the expected number of interfaces (rounded up to a power of two, at least 4).
+    // Room for the expected number of interfaces (at least 4).
     explicit CDynamicObject(int expectedInterfaces);
-    // Deletes every holder, so every owned implementation.
+    // Deletes every holder, so every owned implementation, the last added first.
     ~CDynamicObject() override;
 
     CDynamicObject(const CDynamicObject&) = delete;
@@ -63,14 +63,17 @@ public:
 private:
     struct SInterface
     {
+        const char* pId;
         Core::IVoid* pHolder;
         void* pMutable;
         const void* pConst;
+        int added;
     };
 
     bool Insert(Core::IVoid* pHolder, void* pMutable, const void* pConst, const char* pInterfaceId);
+    const SInterface* Find(const char* pInterfaceId) const;
 
-    std::unordered_map<const char*, SInterface, CoreUtilities::CCharHash, CoreUtilities::CCharEquals> m_interfaces;
+    std::vector<SInterface> m_interfaces; // sorted by id
 };
 
 } // namespace Vantry::Runtime

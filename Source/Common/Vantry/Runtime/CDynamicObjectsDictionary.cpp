@@ -86,13 +86,19 @@ CDynamicObjectsDictionary::EventProvider& CDynamicObjectsDictionary::GetRemovedE
 bool CDynamicObjectsDictionary::Add(const char* pName, IDynamicObject* pObject, bool owned)
 {
     Holder* pHolder = new Holder(pObject, owned ? 1 : 0);
-    if (!pName || *pName == '\0' || m_objects.contains(pName))
+    if (!pName || *pName == '\0')
     {
         delete pHolder;
         return false;
     }
+    // One hashed insertion; a name already there costs a copy of the text, not a second look-up.
     const char* pKey = CopyText(pName);
-    m_objects.emplace(pKey, pHolder);
+    if (!m_objects.emplace(pKey, pHolder).second)
+    {
+        delete[] pKey;
+        delete pHolder;
+        return false;
+    }
     Entry entry{pKey, pObject};
     m_addedEvent.Notify(entry);
     return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -115,41 +116,131 @@ const char* GetFormulaTokenName(int kind)
     return kind >= 0 && kind < count ? kTokenNames[kind] : nullptr;
 }
 
+// The runtime objects of one compilation. Building them is most of what a short formula
+// costs (the token and tree factories allocate and clear pools of a thousand entries), so
+// each thread keeps one spare set and resets it for the next text: one input stream
+// pointed at the new text, the lexer and its token factory (whose tokens keep pointing at
+// that stream), the token stream and the parser with its tree adaptor. What the runtime
+// cannot reset (tree nodes, strings, pools beyond the first) accumulates over a few
+// hundred formulas; a set that reached a second pool is freed instead of kept.
+struct SFormulaRecognizers
+{
+    pANTLR3_INPUT_STREAM pInput = nullptr;
+    pFormulaLexer pLexer = nullptr;
+    pANTLR3_COMMON_TOKEN_STREAM pTokens = nullptr;
+    pFormulaParser pParser = nullptr;
+
+    SFormulaRecognizers() = default;
+    SFormulaRecognizers(const SFormulaRecognizers&) = delete;
+    SFormulaRecognizers& operator=(const SFormulaRecognizers&) = delete;
+
+    ~SFormulaRecognizers()
+    {
+        if (pParser != nullptr)
+            pParser->free(pParser);
+        if (pTokens != nullptr)
+            pTokens->free(pTokens);
+        if (pLexer != nullptr)
+            pLexer->free(pLexer);
+        if (pInput != nullptr)
+            pInput->close(pInput);
+    }
+
+    // Null when the runtime could not make every part.
+    static std::unique_ptr<SFormulaRecognizers> Make(const char* formula)
+    {
+        auto pMade = std::make_unique<SFormulaRecognizers>();
+        pMade->pInput = MakeInput(formula);
+        if (pMade->pInput == nullptr)
+            return nullptr;
+        pMade->pLexer = MakeLexer(pMade->pInput);
+        if (pMade->pLexer == nullptr)
+            return nullptr;
+        pMade->pTokens = antlr3CommonTokenStreamSourceNew(ANTLR3_SIZE_HINT, TOKENSOURCE(pMade->pLexer));
+        if (pMade->pTokens == nullptr)
+            return nullptr;
+        pMade->pParser = FormulaParserNew(pMade->pTokens);
+        if (pMade->pParser == nullptr)
+            return nullptr;
+        pMade->pParser->pParser->rec->displayRecognitionError = &SilentDiagnostic;
+        return pMade;
+    }
+
+    // Everything as after Make on the text, but for what the previous run left in the pools.
+    void Reuse(const char* formula)
+    {
+        auto* pText = reinterpret_cast<pANTLR3_UINT8>(const_cast<char*>(formula));
+        pInput->reuse(pInput, pText, static_cast<ANTLR3_UINT32>(std::strlen(formula)), pText);
+        pANTLR3_BASE_RECOGNIZER pLexerRecognizer = pLexer->pLexer->rec;
+        pLexerRecognizer->reset(pLexerRecognizer);
+        ClearErrors(pLexerRecognizer->state);
+        pTokens->reset(pTokens);
+        pANTLR3_BASE_RECOGNIZER pParserRecognizer = pParser->pParser->rec;
+        pParserRecognizer->reset(pParserRecognizer);
+        ClearErrors(pParserRecognizer->state);
+    }
+
+    // Whether the next Reuse starts from a single pool of each kind, with room to spare.
+    bool IsWorthKeeping() const
+    {
+        constexpr ANTLR3_UINT32 kMaxStrings = 4096;
+        const auto* pAdaptor = static_cast<const ANTLR3_COMMON_TREE_ADAPTOR*>(pParser->adaptor->super);
+        const pANTLR3_RECOGNIZER_SHARED_STATE pParserState = pParser->pParser->rec->state;
+        const pANTLR3_TOKEN_FACTORY pLexerTokens = pLexer->pLexer->rec->state->tokFactory;
+        return pLexerTokens != nullptr && pLexerTokens->thisPool == 0 && pParser->adaptor->tokenFactory != nullptr &&
+               pParser->adaptor->tokenFactory->thisPool == 0 && pAdaptor->arboretum->thisPool == 0 &&
+               pAdaptor->arboretum->vFactory->thisPool == 0 && pParserState->tokFactory == nullptr &&
+               pInput->strFactory->index < kMaxStrings;
+    }
+
+private:
+    // The runtime chains the exceptions of a run and frees them with the recognizer.
+    static void ClearErrors(pANTLR3_RECOGNIZER_SHARED_STATE pState)
+    {
+        if (pState->exception != nullptr)
+            pState->exception->freeEx(pState->exception);
+        pState->exception = nullptr;
+        pState->error = ANTLR3_FALSE;
+        pState->failed = ANTLR3_FALSE;
+        pState->errorRecovery = ANTLR3_FALSE;
+        pState->errorCount = 0;
+        pState->lastErrorIndex = -1;
+        pState->backtracking = 0;
+    }
+};
+
+namespace {
+
+thread_local std::unique_ptr<SFormulaRecognizers> t_pSpareRecognizers;
+
+} // namespace
+
 CFormulaCompilation::CFormulaCompilation(const char* formula)
 {
     if (formula == nullptr)
         return;
-    m_pInput = MakeInput(formula);
-    if (m_pInput == nullptr)
-        return;
-    m_pLexer = MakeLexer(m_pInput);
-    if (m_pLexer == nullptr)
-        return;
-    m_pTokens = antlr3CommonTokenStreamSourceNew(ANTLR3_SIZE_HINT, TOKENSOURCE(m_pLexer));
-    if (m_pTokens == nullptr)
-        return;
-    m_pParser = FormulaParserNew(m_pTokens);
-    if (m_pParser != nullptr)
-        m_pParser->pParser->rec->displayRecognitionError = &SilentDiagnostic;
+    std::unique_ptr<SFormulaRecognizers> pRecognizers = std::move(t_pSpareRecognizers);
+    if (pRecognizers != nullptr)
+        pRecognizers->Reuse(formula);
+    else
+        pRecognizers = SFormulaRecognizers::Make(formula);
+    m_pRecognizers = pRecognizers.release();
 }
 
 CFormulaCompilation::~CFormulaCompilation()
 {
-    if (m_pParser != nullptr)
-        m_pParser->free(m_pParser);
-    if (m_pTokens != nullptr)
-        m_pTokens->free(m_pTokens);
-    if (m_pLexer != nullptr)
-        m_pLexer->free(m_pLexer);
-    if (m_pInput != nullptr)
-        m_pInput->close(m_pInput);
+    std::unique_ptr<SFormulaRecognizers> pRecognizers(m_pRecognizers);
+    // A compilation nested in another one's lifetime finds no spare and makes its own set.
+    if (pRecognizers != nullptr && t_pSpareRecognizers == nullptr && pRecognizers->IsWorthKeeping())
+        t_pSpareRecognizers = std::move(pRecognizers);
 }
 
 bool CFormulaCompilation::IsBeyondTokenLimits() const
 {
     // Each open parenthesis costs the parser one descent through every precedence level;
     // the whole token list is read before the parser starts.
-    pANTLR3_VECTOR pTokens = m_pTokens->getTokens(m_pTokens);
+    pANTLR3_COMMON_TOKEN_STREAM pStream = m_pRecognizers->pTokens;
+    pANTLR3_VECTOR pTokens = pStream->getTokens(pStream);
     if (pTokens == nullptr)
         return true;
     int depth = 0;
@@ -206,13 +297,14 @@ int GetTreeDepth(FormulaNode* pRoot)
 
 FormulaNode* CFormulaCompilation::Parse()
 {
-    if (m_pParser == nullptr || m_parsed)
+    if (m_pRecognizers == nullptr || m_parsed)
         return nullptr;
     m_parsed = true;
     if (IsBeyondTokenLimits())
         return nullptr;
-    const FormulaParser_formula_return result = m_pParser->formula(m_pParser);
-    pANTLR3_BASE_RECOGNIZER pRecognizer = m_pParser->pParser->rec;
+    pFormulaParser pParser = m_pRecognizers->pParser;
+    const FormulaParser_formula_return result = pParser->formula(pParser);
+    pANTLR3_BASE_RECOGNIZER pRecognizer = pParser->pParser->rec;
     if (pRecognizer->getNumberOfSyntaxErrors(pRecognizer) != 0)
         return nullptr;
     if (result.tree != nullptr && GetTreeDepth(result.tree) > kMaxDepth)

@@ -10,12 +10,9 @@
 struct ANTLR3_BASE_TREE_struct;
 using FormulaNode = ANTLR3_BASE_TREE_struct;
 
-struct FormulaLexer_Ctx_struct;
-struct FormulaParser_Ctx_struct;
-struct ANTLR3_INPUT_STREAM_struct;
-struct ANTLR3_COMMON_TOKEN_STREAM_struct;
-
 namespace Vantry::AppEngine::Formula {
+
+struct SFormulaRecognizers;
 
 // One token as the lexer cut it.
 struct SFormulaToken
@@ -25,10 +22,11 @@ struct SFormulaToken
     int channel = 0;
 };
 
-// One run of the lexer and the parser over a formula text: the object owns the input
-// stream, the lexer, the token stream and the parser (and with it the syntax tree) and
-// frees them in reverse order. The runtime's diagnostics are silenced; syntax errors are
-// only counted. Belongs to one thread.
+// One run of the lexer and the parser over a formula text: the object holds the input
+// stream, the lexer, the token stream and the parser (and with it the syntax tree). They are
+// taken from a spare set the thread keeps, reset for the text, and handed back (or freed)
+// when the object goes. The runtime's diagnostics are silenced; syntax errors are only
+// counted. Belongs to one thread.
 class CFormulaCompilation
 {
 public:
@@ -75,10 +73,7 @@ public:
 private:
     bool IsBeyondTokenLimits() const;
 
-    ANTLR3_INPUT_STREAM_struct* m_pInput = nullptr;
-    FormulaLexer_Ctx_struct* m_pLexer = nullptr;
-    ANTLR3_COMMON_TOKEN_STREAM_struct* m_pTokens = nullptr;
-    FormulaParser_Ctx_struct* m_pParser = nullptr;
+    SFormulaRecognizers* m_pRecognizers = nullptr;
     bool m_parsed = false;
 };
 

@@ -1,5 +1,7 @@
 #include "Vantry/DataModel/Controls/CCurveViewer.h"
 
+#include <algorithm>
+
 namespace Vantry::DataModel::Controls {
 
 namespace {
@@ -63,6 +65,30 @@ double CCurveViewer::GetPositionAt(bool clamp, double xPosition) const
     // Direct calls: this runs for every point of every drawn curve.
     const double x = GetConfig(kX).CParamViewerConfig::PositionToValue(xPosition);
     return yConfig.CParamViewerConfig::ValueToPosition(clamp, pCurve->GetValue().GetValue(x));
+}
+
+void CCurveViewer::GetPositionsAt(bool clamp, const double* pXPositions, double* pPositions, int count) const
+{
+    GetXValuesAt(pXPositions, pPositions, count);
+    GetPositionsOfXValues(clamp, pPositions, pPositions, count);
+}
+
+void CCurveViewer::GetXValuesAt(const double* pXPositions, double* pXValues, int count) const
+{
+    GetConfig(kX).PositionsToValues(pXPositions, pXValues, count);
+}
+
+void CCurveViewer::GetPositionsOfXValues(bool clamp, const double* pXValues, double* pPositions, int count) const
+{
+    const CParamViewerConfig& yConfig = GetConfig(kY);
+    const Objects::IConstCaptureCurve* pCurve = GetObject();
+    if (pCurve == nullptr)
+    {
+        std::fill(pPositions, pPositions + count, yConfig.GetDefaultPosition(true));
+        return;
+    }
+    pCurve->GetValue().GetValues(pXValues, pPositions, count);
+    yConfig.ValuesToPositions(clamp, pPositions, pPositions, count);
 }
 
 void CCurveViewer::ConnectCurve(const Objects::IConstCaptureCurve* pCurve)

@@ -23,6 +23,9 @@ public:
     const Objects::IConstCaptureCurve* GetCurve() const override;
     // Without a curve: the y axis's default position, clamped.
     double GetPositionAt(bool clamp, double xPosition) const override;
+    void GetPositionsAt(bool clamp, const double* pXPositions, double* pPositions, int count) const override;
+    void GetXValuesAt(const double* pXPositions, double* pXValues, int count) const override;
+    void GetPositionsOfXValues(bool clamp, const double* pXValues, double* pPositions, int count) const override;
 
     // Follows the curve (null: nothing); fires the changed event once more after connecting.
     void ConnectCurve(const Objects::IConstCaptureCurve* pCurve);

@@ -2,6 +2,7 @@
 
 #include "Vantry/DataModel/Objects/ParamType.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -269,6 +270,98 @@ double CParamViewerConfig::PositionToValue(double position) const
     if (type == Objects::eParamTypeReal)
         return value;
     return Objects::SnapValueToParamType(static_cast<int>(type), value, m_pInfo->GetMin(), m_pInfo->GetMax());
+}
+
+// The batch forms below compute exactly what the single forms above do, point by point.
+
+void CParamViewerConfig::ValuesToPositions(bool clamp, const double* pValues, double* pPositions, int count) const
+{
+    const Objects::IParamPositionMapper* pMapper =
+        m_pInfo != nullptr && m_bUseParameterCurve && !m_bExponential ? m_pInfo->GetPositionMapper() : nullptr;
+    const Math::IFunction* pInverse = m_bLinearCurve ? nullptr : m_pInverseCurve;
+    const bool stepped = m_nStepsCount != -1;
+    const int n = stepped ? EffectiveStepsCount() : 0;
+    // Locals: the stores to the output could otherwise alias the members.
+    const bool exponential = m_bExponential;
+    const bool reverse = m_bReverse;
+    const double min = m_min;
+    const double invLogRatio = m_invLogRatio;
+    const double invRange = m_invRange;
+    const double zoom = m_zoom;
+    const double zoomTerm = m_zoomTerm;
+    // The mapper's positions first, in one call; then the rest point by point.
+    if (!exponential && pMapper != nullptr)
+        pMapper->ValuesToPositions(pValues, pPositions, count);
+    const double* pMapped = !exponential && pMapper != nullptr ? pPositions : pValues;
+    for (int i = 0; i < count; ++i)
+    {
+        const double value = pMapped[i];
+        double t;
+        if (exponential)
+            t = min == 0.0 ? 0.0 : std::log(value / min) * invLogRatio;
+        else if (pMapper != nullptr)
+            t = value;
+        else
+            t = (value - min) * invRange;
+        double h = pInverse == nullptr ? t : pInverse->GetValue(t);
+        if (reverse)
+            h = 1.0 - h;
+        if (stepped)
+        {
+            const double k = std::trunc(h * (n - 1.0) + 0.5);
+            h = n >= 2 ? k / (n - 1.0) : k;
+        }
+        const double position = h * zoom - zoomTerm;
+        if (!clamp)
+            pPositions[i] = position;
+        else if (std::isnan(position) || position < 0.0)
+            pPositions[i] = 0.0;
+        else
+            pPositions[i] = position > 1.0 ? 1.0 : position;
+    }
+}
+
+void CParamViewerConfig::PositionsToValues(const double* pPositions, double* pValues, int count) const
+{
+    if (m_pInfo == nullptr)
+    {
+        std::fill(pValues, pValues + count, 0.0);
+        return;
+    }
+    const int n = EffectiveStepsCount();
+    const Math::IFunction* pCurve = m_bLinearCurve ? nullptr : m_pCurve;
+    const Objects::IParamPositionMapper* pMapper =
+        m_bUseParameterCurve && !m_bExponential ? m_pInfo->GetPositionMapper() : nullptr;
+    const unsigned int type = m_pInfo->GetType();
+    const bool exponential = m_bExponential;
+    const bool reverse = m_bReverse;
+    const double min = m_min;
+    const double max = m_max;
+    const double logRatio = m_logRatio;
+    const double zoomTerm = m_zoomTerm;
+    const double invZoom = m_invZoom;
+    for (int i = 0; i < count; ++i)
+    {
+        double x = (pPositions[i] + zoomTerm) * invZoom;
+        if (n >= 2)
+            x = std::trunc(x * (n - 1.0) + 0.5) / (n - 1.0);
+        else if (n == 1)
+            x = 0.0;
+        if (reverse)
+            x = 1.0 - x;
+        const double y = pCurve == nullptr ? x : pCurve->GetValue(x);
+        double value;
+        if (exponential)
+            value = min * std::exp(y * logRatio);
+        else if (pMapper != nullptr)
+            value = pMapper->PositionToValue(y);
+        else
+            value = min + (max - min) * y;
+        pValues[i] = type == Objects::eParamTypeReal
+                         ? value
+                         : Objects::SnapValueToParamType(static_cast<int>(type), value, m_pInfo->GetMin(),
+                                                         m_pInfo->GetMax());
+    }
 }
 
 Core::IEventProvider& CParamViewerConfig::GetChangedEvent() const

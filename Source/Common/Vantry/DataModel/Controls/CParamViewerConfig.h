@@ -49,6 +49,10 @@ public:
     double GetEndPosition(bool clamp) const override;
     double ValueToPosition(bool clamp, double value) const override;
     double PositionToValue(double position) const override;
+    // ValueToPosition and PositionToValue at count points, the configuration read once;
+    // the output may be the input.
+    void ValuesToPositions(bool clamp, const double* pValues, double* pPositions, int count) const;
+    void PositionsToValues(const double* pPositions, double* pValues, int count) const;
     Core::IEventProvider& GetChangedEvent() const override;
     Core::IEventProvider& GetZoomChangedEvent() const override;
     Core::IEventProvider& GetZoomOffsetChangedEvent() const override;

@@ -23,6 +23,13 @@ public:
     virtual const Objects::IConstCaptureCurve* GetCurve() const = 0;
     // The position on the y axis of the curve's value at the x position.
     virtual double GetPositionAt(bool clamp, double xPosition) const = 0;
+    // GetPositionAt at count x positions, the curve and both axes read once; pPositions may
+    // be pXPositions.
+    virtual void GetPositionsAt(bool clamp, const double* pXPositions, double* pPositions, int count) const = 0;
+    // The two halves of GetPositionsAt, so that curves sharing an x axis map it once: the x
+    // values of the positions, then the positions on the y axis of the curve at x values.
+    virtual void GetXValuesAt(const double* pXPositions, double* pXValues, int count) const = 0;
+    virtual void GetPositionsOfXValues(bool clamp, const double* pXValues, double* pPositions, int count) const = 0;
     virtual void ResetStepsCount() = 0;
     // Fired by every change of the curve's value, of a configuration or of the orientation.
     virtual Core::IEventProvider& GetChangedEvent() const = 0;

@@ -17,6 +17,22 @@ double CLinearPositionMapper::ValueToPosition(double value) const
     return (SnapValueToParamType(m_nType, value, m_min, m_max) - m_min) * m_scale;
 }
 
+void CLinearPositionMapper::ValuesToPositions(const double* pValues, double* pPositions, int count) const
+{
+    const int type = m_nType;
+    const double minimum = m_min;
+    const double maximum = m_max;
+    const double scale = m_scale;
+    if (type == eParamTypeReal)
+    {
+        for (int i = 0; i < count; ++i)
+            pPositions[i] = (pValues[i] - minimum) * scale;
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        pPositions[i] = (SnapValueToParamType(type, pValues[i], minimum, maximum) - minimum) * scale;
+}
+
 double CLinearPositionMapper::PositionToValue(double position) const
 {
     return SnapValueToParamType(m_nType, position * (m_max - m_min) + m_min, m_min, m_max);

@@ -16,6 +16,7 @@ public:
 
     double ValueToPosition(double value) const override;
     double PositionToValue(double position) const override;
+    void ValuesToPositions(const double* pValues, double* pPositions, int count) const override;
     IParamPositionMapper* Clone() const override;
 
     void SetType(int type);
