@@ -72,7 +72,8 @@ TEST(VST3ComponentHandler, AnswersItsThreeInterfacesAndFUnknown)
     CVST3HostParamsAdapter params(nullptr);
     auto* handler = new CVST3ComponentHandler(&params);
     FUnknown* unknown = static_cast<IComponentHandler*>(handler);
-    for (const InterfaceId* iid : {&IComponentHandler::iid, &IComponentHandler2::iid, &IUnitHandler::iid, &FUnknown::iid})
+    for (const InterfaceId* iid :
+         {&IComponentHandler::iid, &IComponentHandler2::iid, &IUnitHandler::iid, &FUnknown::iid})
     {
         void* obj = nullptr;
         EXPECT_EQ(unknown->queryInterface(*iid, &obj), kResultOk);

@@ -23,22 +23,18 @@ using Steinberg::Vst::ParameterInfo;
 
 constexpr int32_t kVST3ParamsAutomate = ParameterInfo::kCanAutomate;
 
-// Parameters P0... with ids 10 + i, default i / 20 and no steps; the indexes given are
-// automatable.
+// Parameters P0 to P9 (count of them) with ids 10 + i, default i / 20 and no steps; the
+// indexes given are automatable.
 std::vector<TestVST3Parameter> VST3ParamsNumbered(int count, const std::vector<int>& automatable)
 {
-    static std::vector<std::string> titles;
-    titles.clear();
-    for (int i = 0; i < count; ++i)
-        titles.push_back("P" + std::to_string(i));
+    static const char* const kTitles[] = {"P0", "P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "P9"};
     std::vector<TestVST3Parameter> parameters;
     for (int i = 0; i < count; ++i)
     {
         int32_t flags = 0;
         for (int index : automatable)
             flags |= index == i ? kVST3ParamsAutomate : 0;
-        parameters.push_back({static_cast<uint32_t>(10 + i), titles[static_cast<size_t>(i)].c_str(), "", "", 0,
-                              i / 20.0, 0, flags});
+        parameters.push_back({static_cast<uint32_t>(10 + i), kTitles[i], "", "", 0, i / 20.0, 0, flags});
     }
     return parameters;
 }

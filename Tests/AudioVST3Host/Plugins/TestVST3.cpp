@@ -249,7 +249,8 @@ public:
     tresult attached(void* parent, FIDString type) override
     {
         Record("view.attached " + std::string(type != nullptr ? type : "null"));
-        if (m_attached || parent == nullptr || m_config.failAttached != 0 || (m_config.platformTypes & TypeBit(type)) == 0)
+        if (m_attached || parent == nullptr || m_config.failAttached != 0 ||
+            (m_config.platformTypes & TypeBit(type)) == 0)
             return kResultFalse;
         m_attached = true;
         m_size = m_config.sizeAttached;
