@@ -106,6 +106,31 @@ public:
         Function<TestVST3SetParametersFunc>("TestVST3SetParameters")(parameters.data(),
                                                                     static_cast<int32_t>(parameters.size()));
     }
+    void SetFailingParameterInfo(int32_t index) const
+    {
+        Function<TestVST3SetFailingParameterInfoFunc>("TestVST3SetFailingParameterInfo")(index);
+    }
+    void SetEditInsideSet(bool on) const
+    {
+        Function<TestVST3SetEditInsideSetFunc>("TestVST3SetEditInsideSet")(on ? 1 : 0);
+    }
+    int32_t HandlerEdit(TestVST3HandlerCall call, uint32_t id, double value = 0.0) const
+    {
+        return Function<TestVST3HandlerEditFunc>("TestVST3HandlerEdit")(call, id, value);
+    }
+    int32_t StartEditThread(uint32_t id, int32_t rounds) const
+    {
+        return Function<TestVST3StartEditThreadFunc>("TestVST3StartEditThread")(id, rounds);
+    }
+    void JoinEditThread() const { Function<TestVST3JoinEditThreadFunc>("TestVST3JoinEditThread")(); }
+    void SetView(const TestVST3ViewConfig* config) const
+    {
+        Function<TestVST3SetViewFunc>("TestVST3SetView")(config);
+    }
+    int32_t ViewRequestResize(TestVST3ResizeRequest request, const Steinberg::ViewRect* rect) const
+    {
+        return Function<TestVST3ViewRequestResizeFunc>("TestVST3ViewRequestResize")(request, rect);
+    }
 
 private:
     ELayout m_layout;

@@ -1,10 +1,14 @@
-// The VST3 test module: a factory whose classes, parameters and failures the tests set through
-// the control functions of TestVST3Control.h, and objects that record every call they get.
+// The VST3 test module: a factory whose classes, parameters, views and failures the tests set
+// through the control functions of TestVST3Control.h, and objects that record every call they
+// get.
 
 #include "TestVST3Control.h"
 
+#include <CoreGraphics/CGGeometry.h>
 #include <VST3/VST3Interfaces.h>
 #include <VST3/VST3Strings.h>
+#include <objc/message.h>
+#include <objc/runtime.h>
 
 #include <atomic>
 #include <cmath>
@@ -13,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #define TESTVST3_EXPORT extern "C" __attribute__((visibility("default")))
@@ -47,6 +52,9 @@ struct SParameter
     int32 flags = 0;
 };
 
+class CTestObject;
+class CTestView;
+
 struct SModule
 {
     std::mutex lock; // guards the record
@@ -61,6 +69,18 @@ struct SModule
     std::vector<SClass> classes;
     std::vector<SParameter> parameters;
     uint32 failures = 0;
+    int32 failingParameterInfo = -1;
+    std::atomic<bool> editInsideSet{false};
+    bool hasView = false;
+    TestVST3ViewConfig view{};
+
+    // Guards the objects' component handlers and the lists below.
+    std::mutex objectsLock;
+    // The controller last given a component handler.
+    CTestObject* handlerHolder = nullptr;
+    // The views alive, in the order they were made.
+    std::vector<CTestView*> views;
+    std::thread editThread;
 
     std::atomic<int32> entries{0};
     std::atomic<int32> exits{0};
@@ -151,6 +171,189 @@ std::string ReadAll(IBStream* stream)
     return bytes;
 }
 
+template <typename R = void, typename... A>
+R Send(void* receiver, const char* selector, A... args)
+{
+    return reinterpret_cast<R (*)(id, SEL, A...)>(objc_msgSend)(static_cast<id>(receiver), sel_registerName(selector),
+                                                                 args...);
+}
+
+// A controller's editor view, as TestVST3SetView configured it when it was made. Once attached
+// to an "NSView" parent it shows as a subview of its size there.
+class CTestView : public IPlugView
+{
+public:
+    explicit CTestView(const TestVST3ViewConfig& config) : m_config(config), m_size(config.sizeBefore)
+    {
+        SModule& module = Module();
+        ++module.live;
+        std::lock_guard<std::mutex> guard(module.objectsLock);
+        module.views.push_back(this);
+    }
+
+    virtual ~CTestView()
+    {
+        {
+            SModule& module = Module();
+            std::lock_guard<std::mutex> guard(module.objectsLock);
+            std::erase(module.views, this);
+        }
+        RemoveSubview();
+        if (m_frame != nullptr)
+            m_frame->release();
+        Record("view.destroy");
+        --Module().live;
+    }
+
+    CTestView(const CTestView&) = delete;
+    CTestView& operator=(const CTestView&) = delete;
+
+    // The frame with one reference for the caller, or null.
+    IPlugFrame* Frame()
+    {
+        std::lock_guard<std::mutex> guard(Module().objectsLock);
+        if (m_frame != nullptr)
+            m_frame->addRef();
+        return m_frame;
+    }
+
+    tresult queryInterface(const TUID interfaceId, void** obj) override
+    {
+        Record(std::string("view.queryInterface ") + InterfaceName(interfaceId));
+        if (obj == nullptr)
+            return kInvalidArgument;
+        *obj = nullptr;
+        if (!iidEqual(interfaceId, FUnknown::iid) && !iidEqual(interfaceId, IPlugView::iid))
+            return kNoInterface;
+        addRef();
+        *obj = static_cast<IPlugView*>(this);
+        return kResultOk;
+    }
+
+    uint32 addRef() override { return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+    uint32 release() override
+    {
+        const uint32 count = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+
+    tresult isPlatformTypeSupported(FIDString type) override
+    {
+        Record("view.isPlatformTypeSupported " + std::string(type != nullptr ? type : "null"));
+        return (m_config.platformTypes & TypeBit(type)) != 0 ? kResultTrue : kResultFalse;
+    }
+
+    tresult attached(void* parent, FIDString type) override
+    {
+        Record("view.attached " + std::string(type != nullptr ? type : "null"));
+        if (m_attached || parent == nullptr || m_config.failAttached != 0 ||
+            (m_config.platformTypes & TypeBit(type)) == 0)
+            return kResultFalse;
+        m_attached = true;
+        m_size = m_config.sizeAttached;
+        if (TypeBit(type) == kTestVST3ViewNSView)
+        {
+            m_subview = Send<void*>(Send<void*>(objc_getClass("NSView"), "alloc"), "initWithFrame:",
+                                    CGRectMake(0, 0, m_size.getWidth(), m_size.getHeight()));
+            Send(parent, "addSubview:", m_subview);
+        }
+        return kResultOk;
+    }
+
+    // A view that is not attached answers kResultFalse and records it.
+    tresult removed() override
+    {
+        Record(m_attached ? "view.removed" : "view.removed unattached");
+        if (!m_attached)
+            return kResultFalse;
+        RemoveSubview();
+        m_attached = false;
+        m_size = m_config.sizeBefore;
+        return kResultOk;
+    }
+
+    tresult onWheel(float) override { return Unused("onWheel"); }
+    tresult onKeyDown(char16, int16, int16) override { return Unused("onKeyDown"); }
+    tresult onKeyUp(char16, int16, int16) override { return Unused("onKeyUp"); }
+
+    tresult getSize(ViewRect* size) override
+    {
+        Record("view.getSize");
+        if (size == nullptr)
+            return kInvalidArgument;
+        if (m_config.failGetSize != 0)
+            return kResultFalse;
+        *size = m_size;
+        return kResultOk;
+    }
+
+    tresult onSize(ViewRect* newSize) override
+    {
+        Record("view.onSize");
+        if (newSize == nullptr)
+            return kInvalidArgument;
+        m_size = *newSize;
+        return kResultOk;
+    }
+
+    tresult onFocus(TBool) override { return Unused("onFocus"); }
+
+    // Keeps one reference on the frame.
+    tresult setFrame(IPlugFrame* frame) override
+    {
+        Record(frame != nullptr ? "view.setFrame" : "view.setFrame null");
+        if (frame != nullptr)
+            frame->addRef();
+        IPlugFrame* old = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(Module().objectsLock);
+            old = m_frame;
+            m_frame = frame;
+        }
+        if (old != nullptr)
+            old->release();
+        return kResultOk;
+    }
+
+    tresult canResize() override { return Unused("canResize"); }
+    tresult checkSizeConstraint(ViewRect*) override { return Unused("checkSizeConstraint"); }
+
+private:
+    static int32 TypeBit(FIDString type)
+    {
+        if (type != nullptr && std::strcmp(type, kPlatformTypeNSView) == 0)
+            return kTestVST3ViewNSView;
+        if (type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0)
+            return kTestVST3ViewX11;
+        return 0;
+    }
+
+    static tresult Unused(const char* method)
+    {
+        Record(std::string("view.") + method);
+        return kResultFalse;
+    }
+
+    void RemoveSubview()
+    {
+        if (m_subview == nullptr)
+            return;
+        Send(m_subview, "removeFromSuperview");
+        Send(m_subview, "release");
+        m_subview = nullptr;
+    }
+
+    std::atomic<uint32> m_refCount{1};
+    TestVST3ViewConfig m_config;
+    ViewRect m_size;
+    bool m_attached = false;
+    void* m_subview = nullptr;
+    IPlugFrame* m_frame = nullptr;
+};
+
 // A component, a controller or both, as its class says.
 class CTestObject : public IComponent,
                     public IAudioProcessor,
@@ -160,10 +363,10 @@ class CTestObject : public IComponent,
 {
 public:
     explicit CTestObject(const SClass& cls)
-        : m_class(cls), m_label(cls.name), m_state(cls.name + " state")
+        : m_class(cls), m_label(cls.name), m_state(cls.name + " state"), m_values(Module().parameters.size())
     {
-        for (const SParameter& parameter : Module().parameters)
-            m_values.push_back(parameter.defaultValue);
+        for (size_t i = 0; i < m_values.size(); ++i)
+            m_values[i].store(Module().parameters[i].defaultValue);
         ++Module().live;
     }
 
@@ -388,11 +591,18 @@ public:
         const std::vector<SParameter>& parameters = Module().parameters;
         if (paramIndex < 0 || paramIndex >= static_cast<int32>(parameters.size()))
             return kInvalidArgument;
+        if (paramIndex == Module().failingParameterInfo)
+            return kResultFalse;
         const SParameter& parameter = parameters[static_cast<size_t>(paramIndex)];
         info.id = parameter.id;
         StringConvert::toString128(parameter.title, info.title);
         StringConvert::toString128(parameter.shortTitle, info.shortTitle);
         StringConvert::toString128(parameter.units, info.units);
+        if (Fails(kTestVST3UnterminatedTexts))
+        {
+            FillUnterminated(info.title);
+            FillUnterminated(info.units);
+        }
         info.stepCount = parameter.stepCount;
         info.defaultNormalizedValue = parameter.defaultValue;
         info.unitId = parameter.unitId;
@@ -406,6 +616,8 @@ public:
         const SParameter* parameter = Find(id);
         if (parameter == nullptr || string == nullptr)
             return kInvalidArgument;
+        if (Fails(kTestVST3FailParamString))
+            return kResultFalse;
         char text[64];
         std::snprintf(text, sizeof(text), "%.2f", Plain(*parameter, valueNormalized));
         StringConvert::toString128(text, string);
@@ -445,7 +657,7 @@ public:
     {
         Record(m_label + ".getParamNormalized " + std::to_string(id));
         const int32 index = IndexOf(id);
-        return index >= 0 ? m_values[static_cast<size_t>(index)] : 0.0;
+        return index >= 0 ? m_values[static_cast<size_t>(index)].load() : 0.0;
     }
 
     tresult setParamNormalized(ParamID id, ParamValue value) override
@@ -455,7 +667,24 @@ public:
         if (index < 0)
             return kInvalidArgument;
         m_values[static_cast<size_t>(index)] = value;
+        if (Module().editInsideSet)
+        {
+            if (IComponentHandler* handler = Handler())
+            {
+                handler->performEdit(id, value);
+                handler->release();
+            }
+        }
         return kResultOk;
+    }
+
+    // The component handler with one reference for the caller, or null.
+    IComponentHandler* Handler()
+    {
+        std::lock_guard<std::mutex> guard(Module().objectsLock);
+        if (m_handler != nullptr)
+            m_handler->addRef();
+        return m_handler;
     }
 
     tresult setComponentHandler(IComponentHandler* handler) override
@@ -463,16 +692,29 @@ public:
         Record(m_label + ".setComponentHandler" + std::string(handler != nullptr ? "" : " null"));
         if (handler != nullptr)
             handler->addRef();
-        if (m_handler != nullptr)
-            m_handler->release();
-        m_handler = handler;
+        IComponentHandler* old = nullptr;
+        {
+            SModule& module = Module();
+            std::lock_guard<std::mutex> guard(module.objectsLock);
+            old = m_handler;
+            m_handler = handler;
+            if (handler != nullptr)
+                module.handlerHolder = this;
+            else if (module.handlerHolder == this)
+                module.handlerHolder = nullptr;
+        }
+        if (old != nullptr)
+            old->release();
         return kResultOk;
     }
 
     IPlugView* createView(FIDString name) override
     {
         Record(m_label + ".createView " + std::string(name != nullptr ? name : "null"));
-        return nullptr;
+        const SModule& module = Module();
+        if (!module.hasView || name == nullptr || std::strcmp(name, kEditorViewType) != 0)
+            return nullptr;
+        return new CTestView(module.view);
     }
 
     // IEditController2
@@ -532,6 +774,14 @@ private:
         return text;
     }
 
+    // The text repeated over all 128 units, with no terminator.
+    static void FillUnterminated(String128 text)
+    {
+        const size_t length = std::char_traits<char16>::length(text);
+        for (size_t i = length; length > 0 && i < 128; ++i)
+            text[i] = text[i % length];
+    }
+
     static double Plain(const SParameter& parameter, double normalized)
     {
         return parameter.stepCount > 0 ? std::round(normalized * parameter.stepCount) : normalized;
@@ -563,11 +813,17 @@ private:
     // What the object holds of the host and its peer, given back at terminate and at the end.
     void ReleaseHeld()
     {
-        if (m_handler != nullptr)
+        IComponentHandler* handler = nullptr;
         {
-            m_handler->release();
+            SModule& module = Module();
+            std::lock_guard<std::mutex> guard(module.objectsLock);
+            handler = m_handler;
             m_handler = nullptr;
+            if (module.handlerHolder == this)
+                module.handlerHolder = nullptr;
         }
+        if (handler != nullptr)
+            handler->release();
         if (m_peer != nullptr)
         {
             m_peer->release();
@@ -579,7 +835,9 @@ private:
     SClass m_class;
     std::string m_label;
     std::string m_state;
-    std::vector<double> m_values;
+    // Set by the host and by the edit thread.
+    std::vector<std::atomic<double>> m_values;
+    // Guarded by the module's objects lock.
     IComponentHandler* m_handler = nullptr;
     IConnectionPoint* m_peer = nullptr;
 };
@@ -794,8 +1052,46 @@ TESTVST3_EXPORT IPluginFactory* GetPluginFactory()
 
 // Control functions.
 
+namespace {
+
+// The component handler of the controller last given one, with a reference for the caller.
+IComponentHandler* HeldHandler()
+{
+    CTestObject* holder = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(Module().objectsLock);
+        holder = Module().handlerHolder;
+    }
+    return holder != nullptr ? holder->Handler() : nullptr;
+}
+
+tresult CallHandler(IComponentHandler* handler, int32_t call, ParamID paramId, double value)
+{
+    switch (call)
+    {
+    case kTestVST3BeginEdit:
+        return handler->beginEdit(paramId);
+    case kTestVST3PerformEdit:
+        return handler->performEdit(paramId, value);
+    case kTestVST3EndEdit:
+        return handler->endEdit(paramId);
+    default:
+        return kInvalidArgument;
+    }
+}
+
+void JoinEditThread()
+{
+    std::thread& thread = Module().editThread;
+    if (thread.joinable())
+        thread.join();
+}
+
+} // namespace
+
 TESTVST3_EXPORT void TestVST3Reset()
 {
+    JoinEditThread();
     SModule& module = Module();
     module.vendor = "Vantry Tests";
     module.url = "https://example.com/vantry";
@@ -803,6 +1099,10 @@ TESTVST3_EXPORT void TestVST3Reset()
     module.factoryFlags = PFactoryInfo::kUnicode;
     module.factory2 = true;
     module.failures = 0;
+    module.failingParameterInfo = -1;
+    module.editInsideSet = false;
+    module.hasView = false;
+    module.view = {};
 
     TestVST3Class analyser{};
     FUID(kTestVST3AnalyserClass).toTUID(analyser.cid);
@@ -914,4 +1214,90 @@ TESTVST3_EXPORT int32_t TestVST3ExitCount()
 TESTVST3_EXPORT void* TestVST3EntryArgument()
 {
     return Module().entryArgument;
+}
+
+TESTVST3_EXPORT void TestVST3SetFailingParameterInfo(int32_t index)
+{
+    Module().failingParameterInfo = index;
+}
+
+TESTVST3_EXPORT void TestVST3SetEditInsideSet(int32_t on)
+{
+    Module().editInsideSet = on != 0;
+}
+
+TESTVST3_EXPORT int32_t TestVST3HandlerEdit(int32_t call, uint32_t paramId, double value)
+{
+    IComponentHandler* handler = HeldHandler();
+    if (handler == nullptr)
+        return kTestVST3NothingToCall;
+    const tresult result = CallHandler(handler, call, paramId, value);
+    handler->release();
+    return result;
+}
+
+TESTVST3_EXPORT int32_t TestVST3StartEditThread(uint32_t paramId, int32_t rounds)
+{
+    SModule& module = Module();
+    if (module.editThread.joinable())
+        return kTestVST3NothingToCall;
+    IComponentHandler* handler = HeldHandler();
+    if (handler == nullptr)
+        return kTestVST3NothingToCall;
+    module.editThread = std::thread([handler, paramId, rounds] {
+        for (int32_t round = 0; round < rounds; ++round)
+        {
+            handler->beginEdit(paramId);
+            handler->performEdit(paramId, static_cast<double>(round + 1) / rounds);
+            handler->endEdit(paramId);
+        }
+        handler->release();
+    });
+    return 0;
+}
+
+TESTVST3_EXPORT void TestVST3JoinEditThread()
+{
+    JoinEditThread();
+}
+
+TESTVST3_EXPORT void TestVST3SetView(const TestVST3ViewConfig* config)
+{
+    SModule& module = Module();
+    module.hasView = config != nullptr;
+    module.view = config != nullptr ? *config : TestVST3ViewConfig{};
+}
+
+TESTVST3_EXPORT int32_t TestVST3ViewRequestResize(int32_t request, const ViewRect* rect)
+{
+    CTestView* view = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(Module().objectsLock);
+        if (!Module().views.empty())
+        {
+            view = Module().views.back();
+            view->addRef();
+        }
+    }
+    if (view == nullptr)
+        return kTestVST3NothingToCall;
+    IPlugFrame* frame = view->Frame();
+    tresult result = kTestVST3NothingToCall;
+    if (frame != nullptr)
+    {
+        ViewRect size = rect != nullptr ? *rect : ViewRect{};
+        if (request == kTestVST3ResizeOtherView)
+        {
+            auto* other = new CTestView(TestVST3ViewConfig{});
+            result = frame->resizeView(other, &size);
+            other->release();
+        }
+        else
+        {
+            result = frame->resizeView(view, request == kTestVST3ResizeNoRectangle ? nullptr : &size);
+        }
+        frame->release();
+    }
+    view->release();
+    return result;
 }

@@ -2,9 +2,11 @@
 
 // The VST3 test module's control functions, which tests reach through GetBundleFunction: what
 // its factory lists (classes, parameters of its controllers, whether it answers
-// IPluginFactory2), where it fails, and the record of every call it received, in order.
+// IPluginFactory2), where it fails, the view its controllers offer, edits its controllers
+// report to their component handler, and the record of every call it received, in order.
 // Reference counting (addRef, release) is not recorded; objects record their destruction as
-// "<name>.destroy" and TestVST3LiveObjects counts the objects alive.
+// "<name>.destroy" (a view as "view.destroy") and TestVST3LiveObjects counts the objects
+// alive, views included.
 
 #include <VST3/VST3Base.h>
 
@@ -31,8 +33,48 @@ enum TestVST3Failures
     kTestVST3FailInitializeComponent = 1 << 4,  // initialize of a component: kResultFalse
     kTestVST3FailCreateController = 1 << 5,     // createInstance of a controller class: kResultFalse
     kTestVST3FailInitializeController = 1 << 6, // initialize of a controller: kResultFalse
-    kTestVST3FailGetState = 1 << 7              // getState of components and controllers: kResultFalse
+    kTestVST3FailGetState = 1 << 7,             // getState of components and controllers: kResultFalse
+    kTestVST3FailParamString = 1 << 8,          // getParamStringByValue: kResultFalse
+    kTestVST3UnterminatedTexts = 1 << 9         // parameter titles and units fill all 128 units, unterminated
 };
+
+// What a controller's view answers.
+enum TestVST3ViewPlatformTypes
+{
+    kTestVST3ViewNSView = 1 << 0, // "NSView": attached adds a subview of its size to the parent
+    kTestVST3ViewX11 = 1 << 1     // "X11EmbedWindowID"
+};
+
+// The view a controller's createView("editor") makes: its platform types; whether attached
+// and getSize fail; the size it reports before attaching (and after removed) and once
+// attached. It keeps one reference on its frame.
+struct TestVST3ViewConfig
+{
+    int32_t platformTypes;
+    int32_t failAttached;
+    int32_t failGetSize;
+    Steinberg::ViewRect sizeBefore;
+    Steinberg::ViewRect sizeAttached;
+};
+
+// The requests TestVST3ViewRequestResize makes of the frame.
+enum TestVST3ResizeRequest
+{
+    kTestVST3ResizeOwnView = 0,    // for the view itself
+    kTestVST3ResizeOtherView = 1,  // for another view
+    kTestVST3ResizeNoRectangle = 2 // for the view itself, without a rectangle
+};
+
+// The handler calls of TestVST3HandlerEdit.
+enum TestVST3HandlerCall
+{
+    kTestVST3BeginEdit = 0,
+    kTestVST3PerformEdit = 1,
+    kTestVST3EndEdit = 2
+};
+
+// Answered by the calls below that find no view, frame or component handler.
+inline constexpr int32_t kTestVST3NothingToCall = -100;
 
 struct TestVST3Class
 {
@@ -79,6 +121,26 @@ using TestVST3SetFactory2Func = void (*)(int32_t answers);
 using TestVST3SetClassesFunc = void (*)(const TestVST3Class* classes, int32_t count);
 using TestVST3SetParametersFunc = void (*)(const TestVST3Parameter* parameters, int32_t count);
 using TestVST3SetFailuresFunc = void (*)(uint32_t failures);
+// getParameterInfo of the index answers kResultFalse; -1 (the default): no index fails.
+using TestVST3SetFailingParameterInfoFunc = void (*)(int32_t index);
+// When set, setParamNormalized calls performEdit of the controller's component handler with
+// the same id and value before it returns.
+using TestVST3SetEditInsideSetFunc = void (*)(int32_t on);
+// Calls the component handler of the controller last given one (a TestVST3HandlerCall with
+// the id and, for performEdit, the value); its answer, or kTestVST3NothingToCall.
+using TestVST3HandlerEditFunc = int32_t (*)(int32_t call, uint32_t id, double value);
+// Starts a thread of the module that makes rounds of beginEdit, performEdit (value
+// (round + 1) / rounds) and endEdit of the id on the component handler of the controller
+// last given one, holding a reference to the handler. 0, or kTestVST3NothingToCall when no
+// controller holds a handler or a thread is running.
+using TestVST3StartEditThreadFunc = int32_t (*)(uint32_t id, int32_t rounds);
+// Waits for the edit thread to end.
+using TestVST3JoinEditThreadFunc = void (*)();
+// The view controllers make from now on; null (the default): createView answers null.
+using TestVST3SetViewFunc = void (*)(const TestVST3ViewConfig* config);
+// Makes the view made last ask its frame for a new size (a TestVST3ResizeRequest); the
+// frame's answer, or kTestVST3NothingToCall without a view or frame.
+using TestVST3ViewRequestResizeFunc = int32_t (*)(int32_t request, const Steinberg::ViewRect* rect);
 // The record, one call per line ("<object>.<method> <arguments>"); valid until the next
 // control call.
 using TestVST3CallsFunc = const char* (*)();
