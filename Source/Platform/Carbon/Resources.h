@@ -50,7 +50,7 @@ void ReleaseResource(Handle theResource);
 void HLock(Handle h);
 void HUnlock(Handle h);
 // The handle's byte size; 0 for NULL.
-Size GetHandleSize(Handle h);
+::Size GetHandleSize(Handle h);
 // The handle's state flags: 0x80 while it is locked.
 SInt8 HGetState(Handle h);
 

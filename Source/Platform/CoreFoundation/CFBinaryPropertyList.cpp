@@ -682,7 +682,7 @@ private:
 
     // Objects read beyond one per entry of the offset table: mutable containers referred
     // to more than once are made again each time, up to this many extra objects.
-    static constexpr size_t kExtraObjects = 1 << 20;
+    static constexpr size_t kExtraObjects = 1 << 16;
 
     const UInt8* mBytes;
     size_t mLength;
