@@ -79,7 +79,9 @@ TEST(CoreMIDITest, PacketsAfterOddLengthsStartOnFourByteBoundaries)
     const MIDIPacket* read = &list->packet[0];
     for (MIDITimeStamp time = 0; time < 4; ++time, read = MIDIPacketNext(read))
     {
-        EXPECT_EQ(read->timeStamp, time);
-        EXPECT_EQ(read->length, lengths[time]);
+        const MIDITimeStamp stamp = read->timeStamp;
+        const UInt16 length = read->length;
+        EXPECT_EQ(stamp, time);
+        EXPECT_EQ(length, lengths[time]);
     }
 }
