@@ -10,6 +10,9 @@
 #include "AudioAUHost/ScriptedUnit.h"
 #include "AudioUnit/AudioComponentTestHooks.h"
 #include "Platform/AUHostTestBundles.h"
+#include "Platform/ObjcTestSupport.h"
+
+#include <Foundation/Foundation.h>
 
 #include <string>
 
@@ -154,6 +157,92 @@ TEST_F(CAUHostBundleTest, ClassInfoOfTheProductAndTheKitsGainRoundTripsThroughBo
         RoundTripClassInfo(unit);
         EXPECT_EQ(AudioComponentInstanceDispose(unit), noErr);
     }
+}
+
+template <typename R = id, typename... A>
+R BundleTestSend(const void* receiver, const char* selector, A... args)
+{
+    return reinterpret_cast<R (*)(id, SEL, A...)>(objc_msgSend)(static_cast<id>(const_cast<void*>(receiver)),
+                                                                sel_registerName(selector), args...);
+}
+
+TEST_F(CAUHostBundleTest, TheCocoaViewNamesFactoryClassesOfItsBundle)
+{
+    id pool = BundleTestSend(BundleTestSend(objc_getClass("NSAutoreleasePool"), "alloc"), "init");
+    const std::string path = AUHostTest::MakeBundle(root, "views", "Views", AUHostTest::InfoPlist("Views", {}),
+                                                    AUHostTest::ModuleA());
+    CFURLRef url = AUHostTest::FolderURL(path);
+    CFBundleRef bundle = CFBundleCreate(nullptr, url);
+    CFRelease(url);
+    ASSERT_NE(bundle, nullptr);
+    auto make = reinterpret_cast<Class (*)(const char*, bool, bool)>(
+        CFBundleGetFunctionPointerForName(bundle, CFSTR("VantryScriptedMakeViewFactory")));
+    ASSERT_NE(make, nullptr);
+    // The first class does not adopt the protocol; the second answers a 200 x 100 view.
+    ASSERT_NE(make("VantryBundleTestPlainFactory_50x50", false, true), nullptr);
+    ASSERT_NE(make("VantryBundleTestViewFactory_200x100", true, true), nullptr);
+
+    AUHostUnit::SUnitScript script;
+    script.cocoaBundlePath = path;
+    script.cocoaClasses = {"VantryBundleTestPlainFactory_50x50", "VantryBundleTestViewFactory_200x100"};
+    AUHostUnit::ScriptedUnitNextScript() = script;
+    AudioUnit unit = nullptr;
+    ASSERT_EQ(AudioComponentInstanceNew(AUHostUnit::RegisterScriptedUnit(), &unit), noErr);
+    AUHostUnit::ScriptedUnitNextScript() = AUHostUnit::SUnitScript();
+
+    UInt32 size = 0;
+    Boolean writable = false;
+    ASSERT_EQ(AudioUnitGetPropertyInfo(unit, kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &size, &writable),
+              noErr);
+    std::vector<unsigned char> memory(size);
+    auto* info = reinterpret_cast<AudioUnitCocoaViewInfo*>(memory.data());
+    ASSERT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, info, &size), noErr);
+    CFStringRef escaped = CFURLCopyPath(info->mCocoaAUViewBundleLocation);
+    CFStringRef location = CFURLCreateStringByReplacingPercentEscapes(nullptr, escaped, CFSTR(""));
+    id viewBundle = BundleTestSend(objc_getClass("NSBundle"), "bundleWithPath:", reinterpret_cast<id>(
+                                                                                      const_cast<__CFString*>(location)));
+    ASSERT_EQ(static_cast<const void*>(viewBundle), static_cast<const void*>(bundle));
+    Protocol* protocol = objc_getProtocol("AUCocoaUIBase");
+    id view = nullptr;
+    int skipped = 0;
+    for (UInt32 i = 0; i < (size - 8) / 8 && !view; ++i)
+    {
+        Class cls = BundleTestSend<Class>(viewBundle, "classNamed:", info->mCocoaAUViewClass[i]);
+        ASSERT_NE(cls, nullptr);
+        if (!BundleTestSend<BOOL>(cls, "conformsToProtocol:", protocol) ||
+            !BundleTestSend<BOOL>(cls, "instancesRespondToSelector:", sel_registerName("interfaceVersion")) ||
+            !BundleTestSend<BOOL>(cls, "instancesRespondToSelector:", sel_registerName("uiViewForAudioUnit:withSize:")))
+        {
+            ++skipped;
+            continue;
+        }
+        id factory = BundleTestSend(BundleTestSend(cls, "alloc"), "init");
+        view = BundleTestSend(factory, "uiViewForAudioUnit:withSize:", unit, CGSize{0, 0});
+        BundleTestSend<void>(factory, "release");
+    }
+    EXPECT_EQ(skipped, 1);
+    ASSERT_NE(view, nullptr);
+    const CGRect frame = ObjcTest::MsgStret<CGRect>(view, "frame");
+    EXPECT_EQ(frame.size.width, 200.0);
+    EXPECT_EQ(frame.size.height, 100.0);
+    id parent = BundleTestSend(BundleTestSend(objc_getClass("NSView"), "alloc"), "initWithFrame:",
+                               CGRect{{0, 0}, {400, 300}});
+    BundleTestSend<void>(parent, "addSubview:", view);
+    EXPECT_EQ(BundleTestSend(view, "superview"), parent);
+    BundleTestSend<void>(parent, "setAutoresizesSubviews:", NO);
+    EXPECT_EQ(BundleTestSend<BOOL>(parent, "autoresizesSubviews"), NO);
+    BundleTestSend<void>(view, "removeFromSuperview");
+    EXPECT_EQ(BundleTestSend(view, "superview"), nullptr);
+    BundleTestSend<void>(parent, "release");
+
+    for (UInt32 i = 0; i < (size - 8) / 8; ++i)
+        CFRelease(info->mCocoaAUViewClass[i]);
+    CFRelease(info->mCocoaAUViewBundleLocation);
+    CFRelease(location);
+    CFRelease(escaped);
+    CFRelease(bundle);
+    EXPECT_EQ(AudioComponentInstanceDispose(unit), noErr);
+    BundleTestSend<void>(pool, "drain");
 }
 
 } // namespace
