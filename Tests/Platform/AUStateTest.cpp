@@ -106,7 +106,7 @@ TEST(AUStateTest, BadDictionariesAreRefusedAndChangeNothing)
         {"no version", kAudioUnitErr_InvalidPropertyValue,
          [](CFMutableDictionaryRef d, std::vector<UInt8>&) { CFDictionaryRemoveValue(d, CFSTR(kAUPresetVersionKey)); }},
         {"truncated data", kAudioUnitErr_InvalidPropertyValue,
-         [](CFMutableDictionaryRef, std::vector<UInt8>& b) { b.resize(b.size() - 3); }},
+         [](CFMutableDictionaryRef, std::vector<UInt8>& b) { b.resize(b.size() > 3 ? b.size() - 3 : 0); }},
         {"count beyond the data", kAudioUnitErr_InvalidPropertyValue,
          [](CFMutableDictionaryRef, std::vector<UInt8>& b) { PutWord(b, 8, 0x7FFFFFFF); }},
         {"unknown parameter id", kAudioUnitErr_InvalidPropertyValue,

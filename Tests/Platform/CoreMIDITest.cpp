@@ -62,3 +62,26 @@ TEST(CoreMIDITest, PacketListAddKeepsWithinTheBuffer)
     const MIDITimeStamp time = second->timeStamp;
     EXPECT_EQ(time, 9u);
 }
+
+TEST(CoreMIDITest, PacketsAfterOddLengthsStartOnFourByteBoundaries)
+{
+    alignas(8) Byte buffer[512];
+    auto* list = reinterpret_cast<MIDIPacketList*>(buffer);
+    MIDIPacket* packet = MIDIPacketListInit(list);
+    const Byte lengths[] = {3, 1, 2, 5};
+    const Byte bytes[5] = {0x90, 60, 100, 0x80, 60};
+    for (MIDITimeStamp time = 0; time < 4; ++time)
+    {
+        packet = MIDIPacketListAdd(list, sizeof(buffer), packet, time, lengths[time], bytes);
+        ASSERT_NE(packet, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(packet) % 4, 0u);
+    }
+    const MIDIPacket* read = &list->packet[0];
+    for (MIDITimeStamp time = 0; time < 4; ++time, read = MIDIPacketNext(read))
+    {
+        const MIDITimeStamp stamp = read->timeStamp;
+        const UInt16 length = read->length;
+        EXPECT_EQ(stamp, time);
+        EXPECT_EQ(length, lengths[time]);
+    }
+}

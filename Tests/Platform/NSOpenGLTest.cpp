@@ -18,8 +18,8 @@ using CGTest::PixelAt;
 namespace {
 
 constexpr Pixel kBackground{236, 236, 236, 255};
-constexpr Pixel kBlue{255, 0, 0, 255};
-constexpr Pixel kGreen{0, 255, 0, 255};
+constexpr Pixel kOpenGLBlue{255, 0, 0, 255};
+constexpr Pixel kOpenGLGreen{0, 255, 0, 255};
 
 id NewFormat(std::vector<NSOpenGLPixelFormatAttribute> attributes)
 {
@@ -187,10 +187,10 @@ TEST_F(NSOpenGLTest, FlushBufferShowsTheFrameWhereTheViewIs)
         cairo_surface_t* content = NSWindowTestCopyContent(static_cast<NSWindow*>(window));
         ASSERT_NE(content, nullptr);
         // The view spans x 10-40 and, from the top, y 10-30.
-        EXPECT_EQ(PixelAt(content, 10 * s, 10 * s), kGreen);
-        EXPECT_EQ(PixelAt(content, 39 * s, 19 * s), kGreen);
-        EXPECT_EQ(PixelAt(content, 10 * s, 20 * s), kBlue);
-        EXPECT_EQ(PixelAt(content, 39 * s + s - 1, 29 * s + s - 1), kBlue);
+        EXPECT_EQ(PixelAt(content, 10 * s, 10 * s), kOpenGLGreen);
+        EXPECT_EQ(PixelAt(content, 39 * s, 19 * s), kOpenGLGreen);
+        EXPECT_EQ(PixelAt(content, 10 * s, 20 * s), kOpenGLBlue);
+        EXPECT_EQ(PixelAt(content, 39 * s + s - 1, 29 * s + s - 1), kOpenGLBlue);
         EXPECT_EQ(PixelAt(content, 9 * s, 15 * s), kBackground);
         EXPECT_EQ(PixelAt(content, 20 * s, 30 * s), kBackground);
         EXPECT_EQ(PixelAt(content, 20 * s, 9 * s), kBackground);

@@ -11,7 +11,7 @@ using FileSystemTest::CTempFolder;
 
 namespace {
 
-id Text(const char* text)
+id SavePanelText(const char* text)
 {
     return Msg<id>(ClassObject("NSString"), "stringWithUTF8String:", text);
 }
@@ -20,7 +20,7 @@ id Types(std::vector<const char*> types)
 {
     id array = Msg<id>(ClassObject("NSMutableArray"), "arrayWithCapacity:", NSUInteger(3));
     for (const char* type : types)
-        Msg(array, "addObject:", Text(type));
+        Msg(array, "addObject:", SavePanelText(type));
     return array;
 }
 
@@ -78,11 +78,11 @@ TEST_F(NSSavePanelTest, PanelsAreWindowsWithTheirDefaults)
 TEST_F(NSSavePanelTest, EveryRunIsRecordedWithItsSettings)
 {
     id open = Make("NSOpenPanel");
-    Msg(open, "setTitle:", Text("Load Preset"));
+    Msg(open, "setTitle:", SavePanelText("Load Preset"));
     Msg(open, "setTreatsFilePackagesAsDirectories:", YES);
     Msg(open, "setCanChooseDirectories:", YES);
     Msg(open, "setCanChooseFiles:", NO);
-    EXPECT_EQ(Msg<NSInteger>(open, "runModalForDirectory:file:types:", Text("/a/b/"), Text("c.txt"),
+    EXPECT_EQ(Msg<NSInteger>(open, "runModalForDirectory:file:types:", SavePanelText("/a/b/"), SavePanelText("c.txt"),
                              Types({"wav", "aif"})),
               NSModalResponseCancel);
     AppKitModalRecord shown = Last();
@@ -127,7 +127,7 @@ TEST_F(NSSavePanelTest, AScriptedPathIsResolvedAgainstThePanelsFolder)
         SCOPED_TRACE(c.scripted);
         id save = Make("NSSavePanel");
         AppKitTestScriptPanelPath(c.scripted);
-        EXPECT_EQ(Msg<NSInteger>(save, "runModalForDirectory:file:", Text((folder + "/").c_str()),
+        EXPECT_EQ(Msg<NSInteger>(save, "runModalForDirectory:file:", SavePanelText((folder + "/").c_str()),
                                  static_cast<id>(nullptr)),
                   NSModalResponseOK);
         EXPECT_EQ(FilenameOf(save), c.expected);

@@ -283,7 +283,7 @@ TEST(PropertyListTest, ValuesThatAreNoPropertyListsAreNotWritten)
     CRef text(Str("x"));
     EXPECT_FALSE(CFPropertyListIsValid(text.ref, kCFPropertyListOpenStepFormat));
     CFErrorRef error = nullptr;
-    EXPECT_EQ(CFPropertyListCreateData(nullptr, text.ref, kCFPropertyListBinaryFormat_v1_0, 0, &error), nullptr);
+    EXPECT_EQ(CFPropertyListCreateData(nullptr, text.ref, kCFPropertyListOpenStepFormat, 0, &error), nullptr);
     ASSERT_NE(error, nullptr);
     CFRelease(error);
 }

@@ -24,6 +24,7 @@ struct ViewState
     std::vector<id> subviews; // retained, back to front
     bool hidden = false;
     bool postsFrameChanged = false;
+    bool autoresizesSubviews = true; // kept; subviews are not resized
     bool wantsLayer = false;
     CGFloat alpha = 1;
     std::vector<CGRect> dirty; // view coordinates
@@ -342,6 +343,16 @@ BOOL PostsFrameChanged(id self, SEL)
     return S(self).postsFrameChanged ? YES : NO;
 }
 
+void SetAutoresizesSubviews(id self, SEL, BOOL flag)
+{
+    S(self).autoresizesSubviews = flag != NO;
+}
+
+BOOL AutoresizesSubviews(id self, SEL)
+{
+    return S(self).autoresizesSubviews ? YES : NO;
+}
+
 id Superview(id self, SEL)
 {
     return S(self).superview;
@@ -627,6 +638,8 @@ void RegisterViewClasses()
     AddMethod(cls, "setFrameSize:", SetFrameSize, "v@:{CGSize=dd}");
     AddMethod(cls, "setPostsFrameChangedNotifications:", SetPostsFrameChanged, "v@:c");
     AddMethod(cls, "postsFrameChangedNotifications", PostsFrameChanged, "c@:");
+    AddMethod(cls, "setAutoresizesSubviews:", SetAutoresizesSubviews, "v@:c");
+    AddMethod(cls, "autoresizesSubviews", AutoresizesSubviews, "c@:");
     AddMethod(cls, "isFlipped", AnswerNo, "c@:");
     AddMethod(cls, "acceptsFirstMouse:", AnswerNoTo, "c@:@");
     AddMethod(cls, "superview", Superview, "@@:");

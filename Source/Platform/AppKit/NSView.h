@@ -14,6 +14,8 @@
 //                          -isOpaque (NO) -canBecomeKeyView (NO) -visibleRect
 //                          -setWantsLayer: -wantsLayer -layer (nil) -setDrawsAsynchronously:
 //                          -setAlphaValue: -alphaValue (1; kept, not applied to drawing)
+//                          -setAutoresizesSubviews: -autoresizesSubviews (YES; kept, subviews
+//                          are never resized)
 //                          -bitmapImageRepForCachingDisplayInRect: (NSImage.h)
 //                          -cacheDisplayInRect:toBitmapImageRep: (the view and its shown
 //                          subviews drawn as the display cycle would, whatever their window)

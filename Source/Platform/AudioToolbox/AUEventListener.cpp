@@ -130,7 +130,11 @@ struct AUListenerBase
     std::atomic<bool> live{false};
     std::atomic<AUEventListenerProc> proc{nullptr};
     std::atomic<void*> userData{nullptr};
-    CFRunLoopTimerRef timer = nullptr;
+    // Held while notices are delivered, and by dispose and create around the timer, so
+    // that no callback runs once dispose has returned. Recursive: a callback may dispose
+    // of its own listener, or make a new one.
+    std::recursive_mutex deliverLock;
+    CFRunLoopTimerRef timer = nullptr; // guarded by deliverLock
     Registrations registrations;
     CNoticeQueue queue;
     AUListenerBase* nextFree = nullptr;
@@ -198,11 +202,14 @@ void Enqueue(AUListenerBase& listener, const SNotice& notice)
         s_overflows.fetch_add(1, std::memory_order_relaxed);
 }
 
-void Deliver(CFRunLoopTimerRef, void* info)
+void Deliver(CFRunLoopTimerRef timer, void* info)
 {
     auto* listener = static_cast<AUListenerBase*>(info);
+    std::lock_guard<std::recursive_mutex> guard(listener->deliverLock);
     SNotice notice{};
-    while (listener->queue.Pop(notice))
+    // A disposed listener (or a fire of the timer of a record since reused) delivers nothing.
+    while (listener->live.load(std::memory_order_acquire) && listener->timer == timer &&
+           listener->queue.Pop(notice))
     {
         SRegistration& r = notice.registration->payload;
         UInt64 pending = 0;
@@ -247,14 +254,17 @@ extern "C" OSStatus AUEventListenerCreate(AUEventListenerProc inProc, void* inUs
         return paramErr;
     SListeners& listeners = Listeners();
     AUListenerBase* listener = listeners.records.Take();
-    listener->proc.store(inProc, std::memory_order_release);
-    listener->userData.store(inUserData, std::memory_order_release);
-    const CFTimeInterval interval = std::max(0.001, static_cast<double>(inNotificationInterval));
-    CFRunLoopTimerContext context{0, listener, nullptr, nullptr, nullptr};
-    listener->timer =
-        CFRunLoopTimerCreate(nullptr, CFAbsoluteTimeGetCurrent() + interval, interval, 0, 0, Deliver, &context);
-    CFRunLoopAddTimer(inRunLoop, listener->timer, inRunLoopMode ? inRunLoopMode : kCFRunLoopDefaultMode);
-    listener->live.store(true, std::memory_order_release);
+    {
+        std::lock_guard<std::recursive_mutex> guard(listener->deliverLock);
+        listener->proc.store(inProc, std::memory_order_release);
+        listener->userData.store(inUserData, std::memory_order_release);
+        const CFTimeInterval interval = std::max(0.001, static_cast<double>(inNotificationInterval));
+        CFRunLoopTimerContext context{0, listener, nullptr, nullptr, nullptr};
+        listener->timer =
+            CFRunLoopTimerCreate(nullptr, CFAbsoluteTimeGetCurrent() + interval, interval, 0, 0, Deliver, &context);
+        CFRunLoopAddTimer(inRunLoop, listener->timer, inRunLoopMode ? inRunLoopMode : kCFRunLoopDefaultMode);
+        listener->live.store(true, std::memory_order_release);
+    }
     listeners.list.Add([&](SListenerEntry& entry) { entry.listener.store(listener, std::memory_order_relaxed); });
     *outListener = listener;
     return noErr;
@@ -307,9 +317,13 @@ extern "C" OSStatus AUListenerDispose(AUEventListenerRef inListener)
     while (inListener->registrations.Remove([](const SRegistration&) { return true; }))
     {
     }
-    CFRunLoopTimerInvalidate(inListener->timer);
-    CFRelease(inListener->timer);
-    inListener->timer = nullptr;
+    {
+        // Waits for a delivery running on another thread to end.
+        std::lock_guard<std::recursive_mutex> guard(inListener->deliverLock);
+        CFRunLoopTimerInvalidate(inListener->timer);
+        CFRelease(inListener->timer);
+        inListener->timer = nullptr;
+    }
     listeners.records.Give(inListener);
     return noErr;
 }

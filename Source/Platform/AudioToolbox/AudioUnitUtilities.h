@@ -63,6 +63,8 @@ OSStatus AUEventListenerCreate(AUEventListenerProc inProc, void* inUserData, CFR
 OSStatus AUEventListenerAddEventType(AUEventListenerRef inListener, void* inObject, const AudioUnitEvent* inEvent);
 OSStatus AUEventListenerRemoveEventType(AUEventListenerRef inListener, void* inObject,
                                         const AudioUnitEvent* inEvent);
+// No callback of the listener runs after it returns: a delivery running on another thread
+// is waited for. A callback may dispose of its own listener.
 OSStatus AUListenerDispose(AUEventListenerRef inListener);
 // Posts the event to every listener registered for it except the sending one. Never
 // allocates or waits.

@@ -113,6 +113,9 @@ public:
     void SetInputCallback(AURenderCallback proc, void* refCon);
     bool HasInput() const { return mInputType != kNoInput; }
     bool HasConnection() const { return mInputType == kFromConnection; }
+    // The host's render callback and its reference; NULL without one.
+    AURenderCallback GetInputCallback() const { return mInputType == kFromCallback ? mInputProc : nullptr; }
+    void* GetInputCallbackRefCon() const { return mInputRefCon; }
     const AudioUnitConnection& GetConnection() const { return mConnection; }
 
     // Renders the input into the element's buffers: -10876 without an input; the pulled list

@@ -55,6 +55,12 @@ Boolean CFBundleIsExecutableLoaded(CFBundleRef bundle);
 // Loads the executable if needed and looks the symbol up; NULL when either fails.
 void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef functionName);
 
+// The bundle's resource map (its layout is in <Carbon/Resources.h>), opened and made the
+// current map of the Resource Manager; -1 when the bundle has none or it is not valid.
+typedef int CFBundleRefNum;
+CFBundleRefNum CFBundleOpenBundleResourceMap(CFBundleRef bundle);
+void CFBundleCloseBundleResourceMap(CFBundleRef bundle, CFBundleRefNum refNum);
+
 #ifdef __cplusplus
 }
 #endif

@@ -96,6 +96,8 @@ enum : CFTypeID
     kDateTypeID,
     kErrorTypeID,
     kBundleTypeID,
+    kWriteStreamTypeID,
+    kReadStreamTypeID,
 };
 
 extern objc_class NSObject_class, NSObject_meta;
@@ -127,6 +129,7 @@ void RegisterDateClass();
 void RegisterErrorClass();
 void RegisterBundleClass();
 void RegisterMutableStringClass();
+void RegisterStreamClasses();
 void RegisterNotificationClasses();
 
 // Called for every object being deallocated: it stops observing notifications.

@@ -2,6 +2,7 @@
 // text of a value is always the same.
 
 #include "CoreFoundation/CFInternal.h"
+#include "CoreFoundation/CFPropertyListInternal.h"
 
 #include <tinyxml2.h>
 
@@ -647,9 +648,20 @@ extern "C" CFDataRef CFPropertyListCreateData(CFAllocatorRef, CFPropertyListRef 
 {
     if (error)
         *error = nullptr;
+    if (format == kCFPropertyListBinaryFormat_v1_0)
+    {
+        std::vector<UInt8> bytes;
+        if (!IsValid(propertyList, 0) || !WriteBinaryPropertyList(propertyList, bytes))
+        {
+            SetError(error, kCFPropertyListWriteStreamError, "The value is not a property list.");
+            return nullptr;
+        }
+        return CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(bytes.size()));
+    }
     if (format != kCFPropertyListXMLFormat_v1_0)
     {
-        SetError(error, kCFPropertyListWriteStreamError, "Only the XML property-list format can be written.");
+        SetError(error, kCFPropertyListWriteStreamError,
+                 "Only the XML and binary property-list formats can be written.");
         return nullptr;
     }
     CWriter writer;
@@ -684,6 +696,20 @@ extern "C" CFPropertyListRef CFPropertyListCreateWithData(CFAllocatorRef, CFData
         SetError(error, kCFPropertyListReadCorruptError,
                  "The property list is " + std::to_string(length) + " bytes, more than the limit of 64 MB.");
         return nullptr;
+    }
+    if (IsBinaryPropertyList(CFDataGetBytePtr(data), static_cast<size_t>(length)))
+    {
+        std::string reason;
+        CFPropertyListRef value =
+            ReadBinaryPropertyList(CFDataGetBytePtr(data), static_cast<size_t>(length), options, reason);
+        if (!value)
+        {
+            SetError(error, kCFPropertyListReadCorruptError, "Bad binary property list: " + reason + ".");
+            return nullptr;
+        }
+        if (format)
+            *format = kCFPropertyListBinaryFormat_v1_0;
+        return value;
     }
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     const auto* bytes = reinterpret_cast<const char*>(CFDataGetBytePtr(data));

@@ -43,7 +43,8 @@ extern "C" MIDIPacket* MIDIPacketListAdd(MIDIPacketList* pktlist, ByteCount list
             return curPacket;
         }
     }
-    Byte* const target = pktlist->numPackets > 0 ? current + kPacketHeader + curPacket->length : current;
+    Byte* const target =
+        pktlist->numPackets > 0 ? reinterpret_cast<Byte*>(MIDIPacketNext(curPacket)) : current;
     if (target + kPacketHeader + nData > end)
         return nullptr;
     auto* packet = reinterpret_cast<MIDIPacket*>(target);

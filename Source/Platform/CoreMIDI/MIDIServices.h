@@ -33,9 +33,10 @@ MIDIPacket* MIDIPacketListInit(MIDIPacketList* pktlist);
 MIDIPacket* MIDIPacketListAdd(MIDIPacketList* pktlist, ByteCount listSize, MIDIPacket* curPacket, MIDITimeStamp time,
                               ByteCount nData, const Byte* data);
 
+// Packets start at 4-byte boundaries, so their fields can be read in place.
 static inline MIDIPacket* MIDIPacketNext(const MIDIPacket* pkt)
 {
-    return (MIDIPacket*)((const Byte*)pkt->data + pkt->length);
+    return (MIDIPacket*)(((unsigned long)(pkt->data + pkt->length) + 3) & ~3UL);
 }
 
 #ifdef __cplusplus

@@ -11,7 +11,9 @@
 // The collection and value classes are toll-free bridged with their Core Foundation
 // types: (CFStringRef)string and (NSString*)cfString are the same object.
 //
-// NSObject (root class)    +alloc +new +class +superclass; -init -dealloc -retain -release
+// NSObject (root class)    +alloc +new +class +superclass +conformsToProtocol: (the class or
+//                          a superclass adopts it) +instancesRespondToSelector:; -init
+//                          -dealloc -retain -release
 //                          -autorelease -retainCount -class -superclass -isKindOfClass:
 //                          -respondsToSelector: -isEqual: -hash
 // NSAutoreleasePool        -init (pushes the pool) -drain / -release (drains it, newest first)
@@ -38,6 +40,8 @@
 //                          executable holds the class's methods; the main bundle otherwise)
 //                          -bundlePath -executablePath -resourcePath -infoDictionary
 //                          -objectForInfoDictionaryKey: -bundleIdentifier -load -isLoaded
+//                          -classNamed: (loads the executable; nil unless the class's bundle,
+//                          as +bundleForClass: finds it, is this one)
 //
 // The "main thread" is the process's first thread.
 

@@ -60,6 +60,21 @@ id BundleForClass(id, SEL, Class cls)
     return reinterpret_cast<id>(imp ? BundleForAddress(reinterpret_cast<const void*>(imp)) : CFBundleGetMainBundle());
 }
 
+// A class whose code lives in this bundle's executable (loaded first when needed); nil
+// for a class of another bundle or the main program, and for an unknown name.
+Class ClassNamed(id self, SEL, id name)
+{
+    const std::string text = PathOf(name);
+    if (text.empty())
+        return nullptr;
+    if (!CFBundleIsExecutableLoaded(AsBundle(self)) && !CFBundleLoadExecutable(AsBundle(self)))
+        return nullptr;
+    Class cls = objc_getClass(text.c_str());
+    if (!cls)
+        return nullptr;
+    return BundleForClass(nullptr, nullptr, cls) == self ? cls : nullptr;
+}
+
 id BundlePathOf(id self, SEL)
 {
     return AutoreleasedString(BundlePath(AsBundle(self)));
@@ -121,6 +136,7 @@ void RegisterBundleClass()
     AddMethod(cls, "bundleIdentifier", BundleIdentifier, "@@:");
     AddMethod(cls, "load", LoadBundle, "c@:");
     AddMethod(cls, "isLoaded", IsLoaded, "c@:");
+    AddMethod(cls, "classNamed:", ClassNamed, "#@:@");
     AddMethod(&NSBundle_meta, "bundleWithPath:", BundleWithPath, "@@:@");
     AddMethod(&NSBundle_meta, "mainBundle", MainBundle, "@@:");
     AddMethod(&NSBundle_meta, "bundleForClass:", BundleForClass, "@@:#");

@@ -80,6 +80,20 @@ BOOL RespondsToSelector(id self, SEL, SEL sel)
     return class_respondsToSelector(object_getClass(self), sel);
 }
 
+// Class methods: the class or one of its superclasses adopts the protocol.
+BOOL ClassConformsToProtocol(id self, SEL, Protocol* protocol)
+{
+    for (Class c = reinterpret_cast<Class>(self); c; c = class_getSuperclass(c))
+        if (class_conformsToProtocol(c, protocol))
+            return YES;
+    return NO;
+}
+
+BOOL InstancesRespondToSelector(id self, SEL, SEL sel)
+{
+    return sel && class_respondsToSelector(reinterpret_cast<Class>(self), sel) ? YES : NO;
+}
+
 BOOL IsEqual(id self, SEL, id other)
 {
     return self == other ? YES : NO;
@@ -124,6 +138,8 @@ void RegisterObjectClasses()
     AddMethod(meta, "new", New, "@@:");
     AddMethod(meta, "class", ClassSelf, "#@:");
     AddMethod(meta, "superclass", ClassSuperclass, "#@:");
+    AddMethod(meta, "conformsToProtocol:", ClassConformsToProtocol, "c@:@");
+    AddMethod(meta, "instancesRespondToSelector:", InstancesRespondToSelector, "c@::");
 }
 
 } // namespace PlatformImpl
@@ -144,5 +160,6 @@ void _FoundationRegisterClasses()
     RegisterErrorClass();
     RegisterBundleClass();
     RegisterMutableStringClass();
+    RegisterStreamClasses();
     RegisterNotificationClasses();
 }

@@ -1,0 +1,4 @@
+#pragma once
+
+#include <Carbon/CarbonEvents.h>
+#include <Carbon/Resources.h>
