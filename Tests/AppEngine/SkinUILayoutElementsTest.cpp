@@ -264,6 +264,16 @@ TEST_F(SkinUILayoutElements, RowsAndTablesAreLaidOutAtTheEnd)
     EXPECT_EQ(cells[2]->GetPosition(), C2DPoint(1, 0)) << "centred in its column; positions are within the row";
 }
 
+TEST_F(SkinUILayoutElements, ACellATableRefusesIsKeptByTheSkin)
+{
+    // Without a row the table refuses the cell; the skin data deletes it at its reset (the
+    // leak check of the test program fails otherwise).
+    EXPECT_TRUE(Parse("<SKIN><TABLE><CELL><PROBE/><ROW/></CELL></TABLE></SKIN>"));
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_EQ(cells[0]->GetParent(), nullptr);
+    EXPECT_EQ(tables.at(0)->GetRowCount(), 0);
+}
+
 TEST_F(SkinUILayoutElements, ATableRowOutsideATableFails)
 {
     const auto before = Handler().GetStackSizes();

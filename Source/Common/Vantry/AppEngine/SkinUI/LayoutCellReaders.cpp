@@ -353,16 +353,15 @@ bool ReadPlacementAttributes(CSkinUIElementsHandler& handler, Layout::ILayoutOpt
     CWidgetStatePublisher publisher(handler, attributes);
     if (!publisher.HasId())
         return true;
+    // The options go with the entry when the cell leaves its group, which may happen before the
+    // model lets go of its params: the params announce their own writes.
     const CPlacementAccess access(pOptions);
     publisher.Publish("h_align", {"H Align", eParamTypeInteger, 0.0, 2.0, kHAlignTexts}, pOptions->GetHAlign(), false,
-                      [&] { return new CPlacementIntParam(access, &CPlacementAccess::GetHAlign, &CPlacementAccess::SetHAlign,
-                                                          &pOptions->GetChangedEvent()); });
+                      [&] { return new CPlacementIntParam(access, &CPlacementAccess::GetHAlign, &CPlacementAccess::SetHAlign); });
     publisher.Publish("v_align", {"V Align", eParamTypeInteger, 0.0, 2.0, kVAlignTexts}, pOptions->GetVAlign(), false,
-                      [&] { return new CPlacementIntParam(access, &CPlacementAccess::GetVAlign, &CPlacementAccess::SetVAlign,
-                                                          &pOptions->GetChangedEvent()); });
+                      [&] { return new CPlacementIntParam(access, &CPlacementAccess::GetVAlign, &CPlacementAccess::SetVAlign); });
     publisher.Publish("flex", {"Flex", eParamTypeReal, 0.0, 100.0, nullptr, true, true}, pOptions->GetFlex(), false,
-                      [&] { return new CPlacementDoubleParam(access, &CPlacementAccess::GetFlex, &CPlacementAccess::SetFlex,
-                                                             &pOptions->GetChangedEvent()); });
+                      [&] { return new CPlacementDoubleParam(access, &CPlacementAccess::GetFlex, &CPlacementAccess::SetFlex); });
     return publisher.GetResult();
 }
 
