@@ -94,8 +94,8 @@ NSWindow* StateImages(const SnapshotScenes::Options& options)
 }
 
 const SnapshotScenes::Registration s_stateImages{
-    "widget-state-images", "Image-per-state graphics: disabled, normal, focused, mouse over, pushed", StateImages};
-const SnapshotScenes::Registration s_stateImages2{"widget-state-images-scale-2",
+    "pushable-state-images", "Image-per-state graphics: disabled, normal, focused, mouse over, pushed", StateImages};
+const SnapshotScenes::Registration s_stateImages2{"pushable-state-images-scale-2",
                                                   "The image-per-state graphics at backing scale 2", StateImages, 2};
 
 } // namespace

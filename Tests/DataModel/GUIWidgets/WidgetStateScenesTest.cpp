@@ -9,7 +9,7 @@ namespace {
 
 TEST(WidgetStateScenesTest, EachStateShowsItsPicture)
 {
-    const int seen = SceneChecks::CheckScenes("widget-state-", [](const SnapshotScenes::Scene& scene, NSWindow* window) {
+    const int seen = SceneChecks::CheckScenes("pushable-state-", [](const SnapshotScenes::Scene& scene, NSWindow* window) {
         EXPECT_TRUE(PictureCompare::MatchesReference(window, "DataModel", scene.name));
     });
     EXPECT_EQ(seen, 2);
