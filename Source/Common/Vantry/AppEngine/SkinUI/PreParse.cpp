@@ -143,8 +143,10 @@ void CSkinUIElementsHandler::RegisterPreParseHandlers()
         m_pParser->SetElementStartHandler(rule.pName, new CPreParseMarker(this, &rule));
     using CCustomStart = Core::TArgReturnCommand<CCustomWidgetParser, bool, const IConstNamedAttributes&>;
     for (const std::unique_ptr<CCustomWidgetParser>& pParser : m_CustomWidgetParsers)
-        m_pParser->SetElementStartHandler(pParser->GetTag(),
-                                          new CCustomStart(pParser.get(), &CCustomWidgetParser::OnPreParseElementStart));
+    {
+        auto* pStart = new CCustomStart(pParser.get(), &CCustomWidgetParser::OnPreParseElementStart);
+        m_pParser->SetElementStartHandler(pParser->GetTag(), pStart);
+    }
 }
 
 void CSkinUIElementsHandler::NoteDragDropIds(const IConstNamedAttributes& attributes)
@@ -171,9 +173,10 @@ bool CSkinUIElementsHandler::MarkReferencedIds(const SPreParseRule& rule, const 
         {
             const char* pId = attributes.GetValue("id");
             if (pId && *pId && IsAttributeTrue(attributes, "persistent_viewpoint"))
-                for (const char* pSuffix :
-                     {".transform.tx", ".transform.ty", ".transform.tz", ".transform.rx", ".transform.ry", ".transform.rz"})
-                    m_ModelFactory.GetReferencedIds().AddId((std::string(pId) + pSuffix).c_str());
+            {
+                for (const char* pSuffix : {".tx", ".ty", ".tz", ".rx", ".ry", ".rz"})
+                    m_ModelFactory.GetReferencedIds().AddId((std::string(pId) + ".transform" + pSuffix).c_str());
+            }
             break;
         }
         case SPreParseRule::kIds:

@@ -44,10 +44,12 @@ private:
     I3DObject* m_pObject;
 };
 
-using COpacityParam =
-    THeldAccessWrapper<C3DObjectAccess, DataModel::TCaptureValueWrapper<C3DObjectAccess, IConstParamInfo, CParamInfo, double, double>>;
-using CVisibleParam =
-    THeldAccessWrapper<C3DObjectAccess, DataModel::TCaptureValueWrapper<C3DObjectAccess, IConstParamInfo, CParamInfo, bool, bool>>;
+template <class V>
+using T3DObjectWrapper = DataModel::TCaptureValueWrapper<C3DObjectAccess, IConstParamInfo, CParamInfo, V, V>;
+template <class V>
+using T3DObjectParam = THeldAccessWrapper<C3DObjectAccess, T3DObjectWrapper<V>>;
+using COpacityParam = T3DObjectParam<double>;
+using CVisibleParam = T3DObjectParam<bool>;
 
 // A coordinate within the float range (non-finite values give 0).
 float ToCoordinate(double value)
@@ -80,10 +82,14 @@ bool Read3DObjectAttributes(CSkinUIElementsHandler& handler, I3DObject& object, 
     CWidgetStatePublisher publisher(handler, attributes);
     const C3DObjectAccess access(&object);
     publisher.Publish("opacity", {nullptr, DataModel::Objects::eParamTypeReal, 0.0, 1.0}, object.GetOpacity(), false,
-                      [&access] { return new COpacityParam(access, &C3DObjectAccess::GetOpacity, &C3DObjectAccess::SetOpacity); });
+                      [&access] {
+                          return new COpacityParam(access, &C3DObjectAccess::GetOpacity, &C3DObjectAccess::SetOpacity);
+                      });
     publisher.Publish("visible", {nullptr, DataModel::Objects::eParamTypeBoolean, 0.0, 1.0, "false;true"},
                       object.IsVisible() ? 1.0 : 0.0, false,
-                      [&access] { return new CVisibleParam(access, &C3DObjectAccess::IsVisible, &C3DObjectAccess::SetVisible); });
+                      [&access] {
+                          return new CVisibleParam(access, &C3DObjectAccess::IsVisible, &C3DObjectAccess::SetVisible);
+                      });
     return publisher.GetResult();
 }
 

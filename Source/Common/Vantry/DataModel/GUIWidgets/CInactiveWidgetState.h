@@ -21,8 +21,9 @@ enum EStateValue : int
 
 // Whether a display widget is enabled, as the index of the image it shows: follows the
 // widget's state value and notifies only when the answer changes.
-class CInactiveWidgetState : public Core::TValue<InactiveWidget::EStateValue, Core::CEventProvider, Core::DefaultEqualFunctor>,
-                             public virtual Core::IUpdate
+class CInactiveWidgetState
+    : public Core::TValue<InactiveWidget::EStateValue, Core::CEventProvider, Core::DefaultEqualFunctor>,
+      public virtual Core::IUpdate
 {
 public:
     // The widget (not owned) must outlive the state. Starts active, then follows the widget.

@@ -26,8 +26,9 @@ enum EStateValue : int
 // The state of a pressable widget: the light widget's own state (disabled, normal, focused,
 // mouse over) extended by a pushed flag. Follows the widget's state value; notifies only when
 // the state changes.
-class CPushableWidgetState : public Core::TValue<PushableWidget::EStateValue, Core::CEventProvider, Core::DefaultEqualFunctor>,
-                             public virtual Core::IUpdate
+class CPushableWidgetState
+    : public Core::TValue<PushableWidget::EStateValue, Core::CEventProvider, Core::DefaultEqualFunctor>,
+      public virtual Core::IUpdate
 {
 public:
     // The widget (not owned) must outlive the state. Computes the state at once.
