@@ -40,6 +40,7 @@ public:
         z = pz;
     }
     void Render() override {}
+    void DrawSelf() override {}
     void AddChild(I3DObject*, I3DObject*) override {}
     Vantry::Core::IEventProvider& GetChangedEvent() override { return changed; }
 

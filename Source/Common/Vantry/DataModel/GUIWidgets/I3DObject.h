@@ -23,6 +23,8 @@ public:
     virtual void AddChild(I3DObject* pChild, I3DObject* pBefore) = 0;
     virtual Core::IEventProvider& GetChangedEvent() = 0;
     virtual ~I3DObject() = default;
+    // The object's own drawing, without its position and children; Render calls it.
+    virtual void DrawSelf() = 0;
 };
 
 } // namespace Vantry::DataModel::GUIWidgets
