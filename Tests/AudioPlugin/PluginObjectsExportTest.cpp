@@ -1,11 +1,14 @@
 #include "AnalyserSineTestSupport.h"
 #include "PluginInternalsTestSupport.h"
 #include "Support/CommandTestSupport.h"
+#include "Support/FontTestSupport.h"
 
+#include "Vantry/AppEngine/CGUISkinData.h"
 #include "Vantry/AppEngine/CSkinModel.h"
 #include "Vantry/AppEngine/CSkinModelExposure.h"
 #include "Vantry/Audio/Plugin/IMIDICCSetting.h"
 #include "Vantry/Audio/Plugin/IMIDIController.h"
+#include "Vantry/AppEngine/SkinUI/CSkinUIElementsHandler.h"
 #include "Vantry/Audio/Plugin/PluginObjectsExport.h"
 #include "Vantry/Containers/TakeIteratorTexts.h"
 #include "Vantry/CoreUtilities/CCallbackHelper.h"
@@ -193,6 +196,28 @@ struct SExport : SDrivenClock, SInstance
     SCommand outputCC;
     std::vector<std::unique_ptr<CSkinModel>> models;
 };
+
+TEST(PluginObjectsExport, ASkinExportsTheCurvesItsElementsName)
+{
+    SExport s;
+    std::vector<std::string> ids;
+    s.OnLoop([&] {
+        Vantry::CoreUtilities::CMemMessageLog log;
+        Vantry::AppEngine::CSkinParser parser(&log);
+        parser.SetRootElementName("");
+        Vantry::AppEngine::CGUISkinData skinData(&s.loop, &s.loop, nullptr, nullptr, &log);
+        {
+            Vantry::AppEngine::CSkinUIElementsHandler handler(&log, &parser, &skinData, nullptr, nullptr);
+            handler.RegisterPreParseHandlers();
+            EXPECT_TRUE(parser.ParseString("<SKIN><ROW><CURVE_GRAPH curve_id=\"dsp.output_curve2\"/></ROW></SKIN>"));
+        }
+        CSkinModel& model = skinData.GetSkinModel();
+        ExportPluginObjectsToModel(s.pInternals->GetConnections(), model, &model.GetReferencedIds(), nullptr, nullptr,
+                                   nullptr, nullptr, false);
+        ids = SExport::Ids(model);
+    });
+    EXPECT_EQ((std::vector<std::string>{"dsp.output_curve2", "midi.last_message"}), ids);
+}
 
 TEST(PluginObjectsExport, AModelGetsOnlyTheIdsItReferences)
 {

@@ -172,6 +172,21 @@ public:
     // The model factory's elements, then the user-interface elements, then the custom widget
     // tags (with the common end). Registering again replaces the earlier commands.
     void RegisterElementHandlers();
+    // The pre-parse pass: the model factory's handlers, then a marker of referenced ids per
+    // user-interface element, then the custom widget tags' pre-parse. No end handlers.
+    void RegisterPreParseHandlers();
+    // Notes "drag_source_ids" and "drop_target_ids" as id lists; with "drop_target_ids" (even
+    // empty) also "alive" and the lists "dropped_file_name_string_ids" and
+    // "dropped_file_path_string_ids".
+    void NoteDragDropIds(const Containers::IConstNamedAttributes& attributes);
+    // What one element's marker notes (defined with the markers).
+    struct SPreParseRule;
+    // Notes the ids the rule names in the element's attributes; true.
+    bool MarkReferencedIds(const SPreParseRule& rule, const Containers::IConstNamedAttributes& attributes);
+    // The drag-and-drop lists of a nested-skin element.
+    bool PreParseOrbixWidget(const Containers::IConstNamedAttributes& attributes);
+    // The window's content attributes, then as a nested-skin widget.
+    bool PreParseOrbixWindow(const Containers::IConstNamedAttributes& attributes);
     // Registers the element's start and end (either may be null; both owned) under the name,
     // wrapped so that the element keeps the record of its pushes.
     void RegisterElement(const char* pName, IStartCommand* pStart, IEndCommand* pEnd);

@@ -99,7 +99,8 @@ private:
 };
 
 template <class Access, class V, class Arg>
-using TValueParam = THeldAccessWrapper<Access, DataModel::TCaptureValueWrapper<Access, IConstParamInfo, CParamInfo, V, Arg>>;
+using TValueParam =
+    THeldAccessWrapper<Access, DataModel::TCaptureValueWrapper<Access, IConstParamInfo, CParamInfo, V, Arg>>;
 template <class Access, class Struct>
 using TComponentParam = THeldAccessWrapper<
     Access, DataModel::TCaptureValueSubStructWrapper<Access, IConstParamInfo, CParamInfo, Struct, int, int>>;
@@ -179,7 +180,8 @@ void PublishLayoutCellState(CWidgetStatePublisher& publisher, Layout::IGroupLayo
                       cell.GetInternalVAlign(), false,
                       intParam(&CCellAccess::GetInternalVAlign, &CCellAccess::SetInternalVAlign));
     publisher.Publish("display", {"Display", eParamTypeBoolean, 0.0, 1.0, "false;true"}, cell.IsDisplayed() ? 1.0 : 0.0,
-                      false, [&] { return new CCellBoolParam(access, &CCellAccess::IsDisplayed, &CCellAccess::SetDisplay); });
+                      false,
+                      [&] { return new CCellBoolParam(access, &CCellAccess::IsDisplayed, &CCellAccess::SetDisplay); });
     const double scaling = cell.GetScaling();
     publisher.Publish("scaling", {"Scaling", eParamTypeReal, 0.0, std::max(scaling, 100.0), nullptr, false, true},
                       scaling, false,
@@ -267,15 +269,18 @@ bool ReadLayoutCellAttributes(CSkinUIElementsHandler& handler, Layout::IGroupLay
     ReadAlignWord(attributes, "internal_h_align", kHWords, hAlign);
     cell.SetInternalAlign(hAlign, vAlign);
     cell.SetDisplay(!IsAttributeFalse(attributes, "display"));
-    cell.SetOffset(Core::C2DVector(GetIntAttribute(attributes, "h_offset", 0), GetIntAttribute(attributes, "v_offset", 0)));
+    cell.SetOffset(
+        Core::C2DVector(GetIntAttribute(attributes, "h_offset", 0), GetIntAttribute(attributes, "v_offset", 0)));
 
     double scaling = 1.0;
     bool result = handler.GetParser().ReadFormulaAttribute(attributes, "scaling", scaling);
     if (!result)
         scaling = 1.0;
     cell.SetScaling(scaling);
-    cell.SetMinSize(Core::C2DSize(GetIntAttribute(attributes, "min_width", -1), GetIntAttribute(attributes, "min_height", -1)));
-    cell.SetMaxSize(Core::C2DSize(GetIntAttribute(attributes, "max_width", -1), GetIntAttribute(attributes, "max_height", -1)));
+    cell.SetMinSize(
+        Core::C2DSize(GetIntAttribute(attributes, "min_width", -1), GetIntAttribute(attributes, "min_height", -1)));
+    cell.SetMaxSize(
+        Core::C2DSize(GetIntAttribute(attributes, "max_width", -1), GetIntAttribute(attributes, "max_height", -1)));
 
     if (result)
     {
@@ -353,16 +358,24 @@ bool ReadPlacementAttributes(CSkinUIElementsHandler& handler, Layout::ILayoutOpt
     CWidgetStatePublisher publisher(handler, attributes);
     if (!publisher.HasId())
         return true;
+    // The options go with the entry when the cell leaves its group, which may happen before the
+    // model lets go of its params: the params announce their own writes.
     const CPlacementAccess access(pOptions);
     publisher.Publish("h_align", {"H Align", eParamTypeInteger, 0.0, 2.0, kHAlignTexts}, pOptions->GetHAlign(), false,
-                      [&] { return new CPlacementIntParam(access, &CPlacementAccess::GetHAlign, &CPlacementAccess::SetHAlign,
-                                                          &pOptions->GetChangedEvent()); });
+                      [&] {
+                          return new CPlacementIntParam(access, &CPlacementAccess::GetHAlign,
+                                                        &CPlacementAccess::SetHAlign);
+                      });
     publisher.Publish("v_align", {"V Align", eParamTypeInteger, 0.0, 2.0, kVAlignTexts}, pOptions->GetVAlign(), false,
-                      [&] { return new CPlacementIntParam(access, &CPlacementAccess::GetVAlign, &CPlacementAccess::SetVAlign,
-                                                          &pOptions->GetChangedEvent()); });
+                      [&] {
+                          return new CPlacementIntParam(access, &CPlacementAccess::GetVAlign,
+                                                        &CPlacementAccess::SetVAlign);
+                      });
     publisher.Publish("flex", {"Flex", eParamTypeReal, 0.0, 100.0, nullptr, true, true}, pOptions->GetFlex(), false,
-                      [&] { return new CPlacementDoubleParam(access, &CPlacementAccess::GetFlex, &CPlacementAccess::SetFlex,
-                                                             &pOptions->GetChangedEvent()); });
+                      [&] {
+                          return new CPlacementDoubleParam(access, &CPlacementAccess::GetFlex,
+                                                           &CPlacementAccess::SetFlex);
+                      });
     return publisher.GetResult();
 }
 
