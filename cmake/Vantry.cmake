@@ -24,7 +24,9 @@ find_package(Threads REQUIRED)
 target_link_libraries(vantry_options INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
 if(VANTRY_SANITIZE)
   target_compile_options(vantry_options INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+    # The checks' own temporaries (GCC's "iftmp") are reported as maybe uninitialised.
+    -Wno-maybe-uninitialized)
   target_link_options(vantry_options INTERFACE -fsanitize=address,undefined)
 endif()
 

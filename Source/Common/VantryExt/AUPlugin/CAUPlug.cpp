@@ -925,9 +925,9 @@ void CAUPlug::SetMIDIOutputCallback(const AUMIDIOutputCallbackStruct& callback)
     std::lock_guard<std::mutex> writer(m_MIDIOutputWriter);
     const uint32_t sequence = m_MIDIOutputSequence.load(std::memory_order_relaxed);
     m_MIDIOutputSequence.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    m_MIDIOutputProc.store(callback.midiOutputCallback, std::memory_order_relaxed);
-    m_MIDIOutputUserData.store(callback.userData, std::memory_order_relaxed);
+    // Release stores: a reader that sees either new field also sees the odd sequence.
+    m_MIDIOutputProc.store(callback.midiOutputCallback, std::memory_order_release);
+    m_MIDIOutputUserData.store(callback.userData, std::memory_order_release);
     m_MIDIOutputSequence.store(sequence + 2, std::memory_order_release);
 }
 
@@ -937,9 +937,9 @@ AUMIDIOutputCallbackStruct CAUPlug::GetMIDIOutputCallback() const
     for (;;)
     {
         const uint32_t before = m_MIDIOutputSequence.load(std::memory_order_acquire);
-        AUMIDIOutputCallbackStruct callback{m_MIDIOutputProc.load(std::memory_order_relaxed),
-            m_MIDIOutputUserData.load(std::memory_order_relaxed)};
-        std::atomic_thread_fence(std::memory_order_acquire);
+        // Acquire loads keep the second read of the sequence after them.
+        AUMIDIOutputCallbackStruct callback{m_MIDIOutputProc.load(std::memory_order_acquire),
+            m_MIDIOutputUserData.load(std::memory_order_acquire)};
         if ((before & 1) == 0 && m_MIDIOutputSequence.load(std::memory_order_relaxed) == before)
             return callback;
     }
