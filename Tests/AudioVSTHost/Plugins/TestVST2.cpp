@@ -276,7 +276,7 @@ CTestEffect::CTestEffect(audioMasterCallback host, const TestVST2Config& initial
     {
         pParams[i].value.store(std::min(0.25f * static_cast<float>(i + 1), 1.0f));
         pParams[i].name = "Param " + std::to_string(i);
-        pParams[i].label = "%";
+        pParams[i].label = std::string("%");
     }
     for (int32_t i = 0; i < effect.numPrograms; ++i)
         programNames.push_back("Program " + std::to_string(i));
