@@ -429,6 +429,22 @@ TEST(VSTAudioProcessor, TheTimeInformationStartsWithDefaults)
     EXPECT_EQ(pInfo->ppqPos, 0.0);
     EXPECT_EQ(pInfo->sampleRate, 44100.0);
     EXPECT_EQ(pInfo->flags, kVstNanosValid | kVstPpqPosValid | kVstBarsValid);
+
+    // Blocks without host information give the same.
+    TestVST2Config config = VSTTestConfig();
+    config.canDoReceiveTimeInfo = 1;
+    CVSTTestEffect wanting(config);
+    wanting.Processor().Setup(VSTTestSetup(64), 48000.0);
+    CHostStreams out(2, 64);
+    for (int block = 0; block < 2; ++block)
+        wanting.Processor().Process(MakeBlock(nullptr, &out, 64));
+    const VstTimeInfo& info = *wanting.Processor().GetTimeInfo();
+    EXPECT_EQ(info.tempo, 100.0);
+    EXPECT_EQ(info.timeSigNumerator, 4);
+    EXPECT_EQ(info.timeSigDenominator, 4);
+    EXPECT_EQ(info.ppqPos, 0.0);
+    EXPECT_EQ(info.sampleRate, 48000.0);
+    EXPECT_EQ(info.flags, kVstNanosValid | kVstPpqPosValid | kVstBarsValid);
 }
 
 TEST(VSTAudioProcessor, TheTimeInformationIsLeftAloneUntilThePluginWantsIt)

@@ -58,8 +58,9 @@ public:
 // block with a target empties into it with one SendEvents. With the MIDI output side off (a
 // format whose MIDI output comes back from its render call) only the first road exists.
 //
-// Set-up (SetMaxBlockSize, SetChannels, Setup, the delay lines' Configure) runs off the audio
-// thread and never during Process; Process takes no lock and allocates nothing.
+// Set-up (SetMaxBlockSize, SetChannels, ReserveChannels, Setup, the delay lines' Configure) runs
+// off the audio thread and never during Process; Process and SetChannelsWithinRoom take no lock
+// and allocate nothing.
 class CHostedBlockFrame
 {
 public:

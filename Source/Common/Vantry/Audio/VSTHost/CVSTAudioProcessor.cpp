@@ -59,7 +59,8 @@ private:
     std::unique_ptr<unsigned char[]> m_pBytes;
 };
 
-// Zeroes the first n samples of every output of the block that has a write buffer.
+// Zeroes the block's samples of every output that has a write buffer, as far as it reaches (a
+// stream of stride 0 holds one value).
 void WriteSilence(const DSP::ProcessBlock& block)
 {
     Containers::IVector<DSP::IAudioStream>* pOutputs = block.pOutputs;
@@ -72,7 +73,9 @@ void WriteSilence(const DSP::ProcessBlock& block)
         if (pData == nullptr)
             continue;
         const int stride = stream.GetStride();
-        const int n = stride == 0 ? 1 : std::max(std::min(block.sampleCount, stream.GetLength()), 0);
+        int n = std::max(std::min(block.sampleCount, stream.GetLength()), 0);
+        if (stride == 0)
+            n = std::min(n, 1);
         for (int k = 0; k < n; ++k)
             pData[static_cast<std::ptrdiff_t>(k) * stride] = 0.0f;
     }
