@@ -219,6 +219,23 @@ TEST(VSTAudioProcessor, BeforeTheFirstSetupABlockIsSilentAndThePluginIsLeftAlone
     EXPECT_EQ(out.At(1, 2999), in.At(1, 2999));
 }
 
+// A plug-in that only offers the accumulating process is not called through a null pointer.
+TEST(VSTAudioProcessor, APluginWithoutProcessReplacingLeavesTheOutputsSilent)
+{
+    TestVST2Config config = VSTTestConfig();
+    config.flags = 0;
+    CVSTTestEffect effect(config);
+    ASSERT_EQ(effect.Effect()->processReplacing, nullptr);
+    effect.Processor().Setup(VSTTestSetup(64), 48000.0);
+    CHostStreams in(2, 64);
+    CHostStreams out(2, 64);
+    in.FillRamp(1.0f);
+    out.FillRamp(5.0f);
+    effect.Processor().Process(MakeBlock(&in, &out, 64));
+    EXPECT_EQ(out.Memory(0), std::vector<float>(64, 0.0f));
+    EXPECT_EQ(out.Memory(1), std::vector<float>(64, 0.0f));
+}
+
 TEST(VSTAudioProcessor, ParameterValuesGoStraightToThePlugin)
 {
     CVSTTestEffect effect;
@@ -568,6 +585,10 @@ TEST(VSTAudioProcessor, SMPTEFrameRatesAreMapped)
         EXPECT_EQ(info.smpteFrameRate, expected[code]) << code;
         EXPECT_EQ((info.flags & kVstSmpteValid) != 0, code >= 1 && code <= 10) << code;
     }
+    // An offset beyond the field's range is not converted.
+    transport.smpteFrames = 1e30;
+    effect.Processor().Process(block);
+    EXPECT_EQ(effect.Processor().GetTimeInfo()->smpteOffset, 0);
 }
 
 // Mended: the plug-in raising its channel counts used to reallocate on the audio thread.
