@@ -153,6 +153,42 @@ TEST_F(HostedBlockFrame, MissingInputStreamsGiveSilence)
         EXPECT_EQ(hooks.inputsSeen[static_cast<size_t>(c)], std::vector<float>(64, 0.0f)) << c;
 }
 
+TEST_F(HostedBlockFrame, ChannelsChangeWithinTheReservedRoomAndNotBeyondIt)
+{
+    frame.ReserveChannels(4, 5);
+    frame.Setup(256, 2, 2, 0);
+    EXPECT_EQ(frame.GetInputRoom(), 4);
+    EXPECT_EQ(frame.GetOutputRoom(), 5);
+    ASSERT_TRUE(frame.SetChannelsWithinRoom(3, 5));
+    EXPECT_EQ(frame.GetInputCount(), 3);
+    EXPECT_EQ(frame.GetOutputCount(), 5);
+    EXPECT_FALSE(frame.SetChannelsWithinRoom(5, 2));
+    EXPECT_FALSE(frame.SetChannelsWithinRoom(2, 6));
+    EXPECT_EQ(frame.GetInputCount(), 3);
+    EXPECT_EQ(frame.GetOutputCount(), 5);
+
+    // The added input has no stream of the block: silence; the added outputs beyond the
+    // block's go to own streams.
+    CHostStreams in(2, 256);
+    CHostStreams out(3, 256);
+    in.FillRamp(1.0f);
+    frame.Process(MakeBlock(&in, &out, 256));
+    ASSERT_EQ(hooks.slices.size(), 1u);
+    EXPECT_EQ(hooks.slices[0].inputs.size(), 3u);
+    EXPECT_EQ(hooks.slices[0].outputs.size(), 5u);
+    EXPECT_EQ(hooks.inputsSeen[2], std::vector<float>(256, 0.0f));
+    EXPECT_EQ(out.At(2, 255), 1.0f);
+    EXPECT_EQ(out.At(1, 7), 2.0f * in.At(1, 7) + 1.0f);
+
+    // A set-up keeps the room, and a smaller reservation leaves what the counts need.
+    frame.Setup(256, 1, 1, 0);
+    EXPECT_EQ(frame.GetInputRoom(), 4);
+    frame.ReserveChannels(0, 0);
+    frame.Setup(256, 2, 3, 0);
+    EXPECT_GE(frame.GetInputRoom(), 2);
+    EXPECT_FALSE(frame.SetChannelsWithinRoom(frame.GetInputRoom() + 1, 3));
+}
+
 TEST_F(HostedBlockFrame, AnOutputWithoutAWriteBufferRendersIntoAnOwnStream)
 {
     frame.Setup(0, 2, 2, 0);

@@ -358,4 +358,23 @@ TEST(HostedBlockFrameRealTime, ProcessAllocatesNothing)
     EXPECT_EQ(frame.GetDroppedMIDIOutputCount(), 0);
 }
 
+TEST(HostedBlockFrameRealTime, ChannelsChangeWithinTheRoomWithoutAllocating)
+{
+    CSendingHooks hooks;
+    CHostedBlockFrame frame(hooks, true);
+    frame.ReserveChannels(8, 8);
+    frame.Setup(512, 2, 2, 0);
+    CHostStreams in(2, 512);
+    CHostStreams out(2, 512);
+    const long allocations = FrameAllocations([&] {
+        for (int channels : {8, 3, 6, 2})
+        {
+            EXPECT_TRUE(frame.SetChannelsWithinRoom(channels, channels));
+            frame.Process(MakeBlock(&in, &out, 512));
+        }
+    });
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(hooks.slices, 4);
+}
+
 } // namespace

@@ -81,12 +81,41 @@ void CHostedBlockFrame::SetChannels(int inputs, int outputs)
 {
     inputs = std::max(inputs, 0);
     outputs = std::max(outputs, 0);
-    m_Inputs.SetSize(inputs, true);
-    m_InputPointers.SetSize(inputs, true);
-    m_Outputs.SetSize(outputs, true);
-    m_OutputPointers.SetSize(outputs, true);
-    m_OwnStreams.GetVector().SetSize(std::max(inputs, outputs), true);
+    // Each vector first takes its whole room, then the count alone changes.
+    const int inputRoom = std::max(inputs, m_ReservedInputs);
+    const int outputRoom = std::max(outputs, m_ReservedOutputs);
+    m_Inputs.SetSize(inputRoom, true);
+    m_Inputs.SetSize(inputs, false);
+    m_InputPointers.SetSize(inputRoom, true);
+    m_InputPointers.SetSize(inputs, false);
+    m_Outputs.SetSize(outputRoom, true);
+    m_Outputs.SetSize(outputs, false);
+    m_OutputPointers.SetSize(outputRoom, true);
+    m_OutputPointers.SetSize(outputs, false);
+    m_OwnStreams.GetVector().SetSize(std::max(inputRoom, outputRoom), true);
     SizeOwnStreams();
+}
+
+void CHostedBlockFrame::ReserveChannels(int inputs, int outputs)
+{
+    m_ReservedInputs = std::max(inputs, 0);
+    m_ReservedOutputs = std::max(outputs, 0);
+    SetChannels(GetInputCount(), GetOutputCount());
+}
+
+bool CHostedBlockFrame::SetChannelsWithinRoom(int inputs, int outputs)
+{
+    inputs = std::max(inputs, 0);
+    outputs = std::max(outputs, 0);
+    if (inputs > m_Inputs.GetCapacity() || inputs > m_InputPointers.GetCapacity() ||
+        outputs > m_Outputs.GetCapacity() || outputs > m_OutputPointers.GetCapacity() ||
+        std::max(inputs, outputs) > m_OwnStreams.GetCount())
+        return false;
+    m_Inputs.SetSize(inputs, false);
+    m_InputPointers.SetSize(inputs, false);
+    m_Outputs.SetSize(outputs, false);
+    m_OutputPointers.SetSize(outputs, false);
+    return true;
 }
 
 void CHostedBlockFrame::SizeOwnStreams()

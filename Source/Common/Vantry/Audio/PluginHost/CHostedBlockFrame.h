@@ -58,8 +58,9 @@ public:
 // block with a target empties into it with one SendEvents. With the MIDI output side off (a
 // format whose MIDI output comes back from its render call) only the first road exists.
 //
-// Set-up (SetMaxBlockSize, SetChannels, Setup, the delay lines' Configure) runs off the audio
-// thread and never during Process; Process takes no lock and allocates nothing.
+// Set-up (SetMaxBlockSize, SetChannels, ReserveChannels, Setup, the delay lines' Configure) runs
+// off the audio thread and never during Process; Process and SetChannelsWithinRoom take no lock
+// and allocate nothing.
 class CHostedBlockFrame
 {
 public:
@@ -79,8 +80,18 @@ public:
     int SetMaxBlockSize(int maxBlockSize);
     int GetMaxBlockSize() const { return m_MaxBlockSize; }
     int GetSliceLength() const { return m_MaxBlockSize > 0 ? m_MaxBlockSize : kDefaultSliceLength; }
-    // The plug-in's channel counts (negative counts as 0): as many own streams as the larger.
+    // The plug-in's channel counts (negative counts as 0): as many own streams as the larger, or
+    // as the larger reserved count.
     void SetChannels(int inputs, int outputs);
+    // Makes room for that many channels (the room never goes below the channel counts), so that
+    // SetChannelsWithinRoom can change the counts on the audio thread without allocating.
+    void ReserveChannels(int inputs, int outputs);
+    // On the audio thread: the plug-in's channel counts, an added channel working as any other
+    // (its input is the block's stream of that index, else silence, and so on). False, and
+    // nothing changed, when a count exceeds the room.
+    bool SetChannelsWithinRoom(int inputs, int outputs);
+    int GetInputRoom() const { return m_Inputs.GetCapacity(); }
+    int GetOutputRoom() const { return m_Outputs.GetCapacity(); }
     int GetInputCount() const { return m_Inputs.GetCount(); }
     int GetOutputCount() const { return m_Outputs.GetCount(); }
     // SetMaxBlockSize, SetChannels, then the delay lines' Configure with the latency and the
@@ -151,6 +162,8 @@ private:
 
     IHostedBlockHooks& m_Hooks;
     int m_MaxBlockSize = 0;
+    int m_ReservedInputs = 0;
+    int m_ReservedOutputs = 0;
     COwnStreams m_OwnStreams;
     Core::TNCDynamicVector<SInputMap> m_Inputs;
     Core::TNCDynamicVector<SOutputMap> m_Outputs;

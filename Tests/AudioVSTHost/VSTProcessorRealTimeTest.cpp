@@ -1,0 +1,102 @@
+// The VST audio processor's blocks allocate nothing: with time information, MIDI both ways,
+// strided and missing streams, long blocks, both bypasses, and channel counts the plug-in
+// raises. Mended: a raised channel count reallocated the pointer arrays on the audio thread.
+
+#include "AudioPluginHost/HostedBlockTestSupport.h"
+#include "VSTHostTestSupport.h"
+
+#include "Support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using HostedBlockTest::CBlockEvents;
+using HostedBlockTest::CHostStreams;
+using HostedBlockTest::CRecordingTarget;
+using HostedBlockTest::MakeBlock;
+using VSTHostTest::CVSTTestEffect;
+using VSTHostTest::CVSTTestTransport;
+using VSTHostTest::VSTTestConfig;
+using VSTHostTest::VSTTestSetup;
+namespace DSP = Vantry::Audio::DSP;
+
+// Allocations made by this thread while the function runs.
+template <class F>
+long VSTProcessAllocations(F&& function)
+{
+    TestSupport::g_nAllocations = 0;
+    TestSupport::t_bCountingThisThread = true;
+    function();
+    TestSupport::t_bCountingThisThread = false;
+    return TestSupport::g_nAllocations.load();
+}
+
+TEST(VSTProcessorRealTime, TheCounterSeesAnAllocation)
+{
+    const long allocations = VSTProcessAllocations([] {
+        int* volatile pValue = new int(1);
+        delete pValue;
+    });
+    EXPECT_GT(allocations, 0);
+}
+
+TEST(VSTProcessorRealTime, ProcessAllocatesNothing)
+{
+    for (const int bypassesItself : {0, 1})
+    {
+        TestVST2Config config = VSTTestConfig();
+        config.canDoBypass = bypassesItself;
+        config.canDoReceiveTimeInfo = 1;
+        config.initialDelay = 64;
+        CVSTTestEffect effect(config);
+        CVSTTestEffect notSetUp(config);
+        effect.Processor().Setup(VSTTestSetup(512), 48000.0);
+        const TestVST2MidiEvent sent[] = {{kVstMidiType, 3, {0x90, 0x40, 0x7F, 0}, 0}};
+        TestVST2SetOutputMIDI(effect.Effect(), sent, 1);
+        CRecordingTarget target(100000);
+        CVSTTestTransport transport;
+        transport.playing = true;
+        CBlockEvents events;
+        events.Add(10.0, 0x90);
+        events.Add(700.0, 0x80);
+        events.Add(2500.0, 0x90, 0, 9);
+        CHostStreams lentIn(3, 3000);
+        CHostStreams lentOut(3, 3000);
+        CHostStreams stridedIn(2, 3000, 2);
+        CHostStreams stridedOut(2, 3000, 2);
+        CHostStreams oneIn(1, 3000);
+        // Only the blocks are counted: the plug-in records its set-up calls in text.
+        long allocations =
+            VSTProcessAllocations([&] { notSetUp.Processor().Process(MakeBlock(&lentIn, &lentOut, 512)); });
+        for (int channels : {2, 3, 9, 2})
+        {
+            TestVST2SetChannels(effect.Effect(), channels, channels);
+            for (bool bypassed : {false, true})
+            {
+                effect.Processor().SetBypass(bypassed);
+                for (int samples : {64, 512, 1300, 3000})
+                {
+                    for (auto streams : {std::make_pair(&lentIn, &lentOut),
+                             std::make_pair(&stridedIn, &stridedOut), std::make_pair(&oneIn, &stridedOut)})
+                    {
+                        TestVST2SetProcessRequests(effect.Effect(), kTestVST2AskTime | kTestVST2SendMIDIOnce);
+                        DSP::ProcessBlock block = MakeBlock(streams.first, streams.second, samples);
+                        block.pMIDIInput = &events.Get();
+                        block.pMIDIOutput = &target;
+                        block.pTransportInfo = &transport;
+                        allocations += VSTProcessAllocations([&] { effect.Processor().Process(block); });
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(allocations, 0) << bypassesItself;
+        EXPECT_GT(TestVST2ProcessCount(effect.Effect()), 0);
+        EXPECT_GT(TestVST2ReceivedMIDICount(effect.Effect()), 0);
+        EXPECT_GT(target.Count(), 0u);
+        EXPECT_GT(effect.Processor().GetChannelOverflowCount(), 0);
+        EXPECT_EQ(TestVST2OversizedProcessCount(effect.Effect()), 0);
+    }
+}
+
+} // namespace
