@@ -240,6 +240,12 @@ double CVST3HostParamsAdapter::GetParamValue(int32 index) const
                                               : 0.0;
 }
 
+void CVST3HostParamsAdapter::SetParamValue(int32 index, double normalized)
+{
+    if (index >= 0 && index < m_ParamCount)
+        m_Values[static_cast<size_t>(index)].store(normalized, std::memory_order_relaxed);
+}
+
 int32 CVST3HostParamsAdapter::FindAutomatableIndex(ParamID id) const
 {
     const auto found = m_AutomatableIndexes.find(id);

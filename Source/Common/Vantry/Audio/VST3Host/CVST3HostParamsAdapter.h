@@ -171,6 +171,9 @@ public:
     Steinberg::Vst::ParamID GetParamId(Steinberg::int32 index) const;
     // The normalised value of the parameter at the controller's index; 0.0 out of range.
     double GetParamValue(Steinberg::int32 index) const;
+    // Stores the normalised value of the parameter at the controller's index for the audio
+    // side, without an event; out of range: nothing.
+    void SetParamValue(Steinberg::int32 index, double normalized);
     // The index of the automatable parameter with the id, or -1.
     Steinberg::int32 FindAutomatableIndex(Steinberg::Vst::ParamID id) const;
     // An edit reported by the plug-in: stores the value for the audio side and raises the
