@@ -304,4 +304,70 @@ TEST(VST3AudioProcessor, OneOutputChannelFeedsEveryBlockOutput)
     }
 }
 
+// Beyond the room of a slice: a full event list drops events, a full queue drops points.
+TEST(VST3AudioProcessor, FullEventListAndQueueDrop)
+{
+    CTestVST3Plugin plugin;
+    plugin.SetControllerInterfaces(kTestVST3AnswerMidiMapping);
+    plugin.SetMidiMapping({{0, -1, 7, 100}});
+    CVST3AudioProcessor& processor = VST3ProcSetUp(plugin, 4096);
+    CHostStreams outputs(2, 4096);
+    std::vector<Vantry::Audio::MIDI::CMIDIEvent> notes;
+    for (int i = 0; i < 2049; ++i)
+        notes.push_back(VST3ProcEvent(i, 0x90, 60, 100));
+    std::vector<Vantry::Audio::MIDI::CMIDIEvent> controllers;
+    for (int i = 0; i < 70; ++i)
+        controllers.push_back(VST3ProcEvent(i, 0xB0, 7, static_cast<unsigned char>(i)));
+    for (const auto* pEvents : {&notes, &controllers})
+    {
+        CBlockEvents::CView view(*pEvents);
+        auto block = MakeBlock(nullptr, &outputs, 4096);
+        block.pMIDIInput = &view;
+        processor.Process(block);
+    }
+    const std::vector<TestVST3ProcessCall> calls = plugin.ProcessCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].eventCount, 2048);
+    EXPECT_EQ(calls[1].pointCount, Steinberg::Vst::ParameterChanges::kDefaultMaxPoints);
+}
+
+// One block with MIDI in (a note and a mapped controller), a changed parameter and output
+// events allocates nothing.
+TEST(VST3AudioProcessor, BlockAllocatesNothing)
+{
+    CTestVST3Plugin plugin;
+    plugin.SetControllerInterfaces(kTestVST3AnswerMidiMapping);
+    plugin.SetMidiMapping({{0, -1, 7, 101}});
+    Event noteOn{};
+    noteOn.type = Event::kNoteOnEvent;
+    noteOn.noteOn.pitch = 60;
+    noteOn.noteOn.velocity = 0.5f;
+    plugin.SetOutputEvents({noteOn, noteOn});
+    CVST3AudioProcessor& processor = VST3ProcSetUp(plugin, 0);
+    plugin.SetRecording(false);
+    CHostStreams inputs(2, 3000);
+    CHostStreams outputs(2, 3000, 2);
+    CRecordingTarget target;
+    CVST3ProcTransport transport;
+    std::vector<Vantry::Audio::MIDI::CMIDIEvent> events = {
+        VST3ProcEvent(10.0, 0x90, 60, 100), VST3ProcEvent(1500.0, 0xB0, 7, 64), VST3ProcEvent(2500.0, 0x80, 60, 0)};
+    CBlockEvents::CView view(events);
+    auto block = MakeBlock(&inputs, &outputs, 3000);
+    block.pMIDIInput = &view;
+    block.pMIDIOutput = &target;
+    block.pTransportInfo = &transport;
+    processor.Process(block); // the first block may size what it lends
+    processor.GetParams().GetAt(0).SetValue(0.3);
+    TestSupport::g_nAllocations = 0;
+    TestSupport::t_bCountingThisThread = true;
+    processor.Process(block);
+    TestSupport::t_bCountingThisThread = false;
+    EXPECT_EQ(TestSupport::g_nAllocations.load(), 0);
+    const std::vector<TestVST3ProcessCall> calls = plugin.ProcessCalls();
+    ASSERT_EQ(calls.size(), 6u);
+    EXPECT_DOUBLE_EQ(calls[3].points[0].value, 0.3);
+    EXPECT_EQ(calls[4].pointCount, 1);
+    EXPECT_EQ(target.Count(), 12u);
+}
+
 } // namespace VST3AudioProcessorTest
