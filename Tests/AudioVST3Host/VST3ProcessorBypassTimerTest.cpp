@@ -141,6 +141,19 @@ TEST(VST3ProcessorBypass, BypassParameterBeyondTheExposedParams)
     EXPECT_EQ(bypassEvents.Count(), 2);
 }
 
+// A block of no samples renders nothing; a changed value still reaches the plug-in.
+TEST(VST3ProcessorBypass, EmptyBlockStillSendsChangedValues)
+{
+    CTestVST3Plugin plugin;
+    CVST3AudioProcessor& processor = BypassTimerSetUp(plugin, 128);
+    processor.GetParams().GetAt(0).SetValue(0.6);
+    processor.Process(MakeBlock(nullptr, nullptr, 0));
+    const std::vector<TestVST3ProcessCall> calls = plugin.ProcessCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].numSamples, 0);
+    EXPECT_DOUBLE_EQ(BypassTimerPoint(calls[0], 100), 0.6);
+}
+
 // The host stops calling: after 1.5 s without calls the next tick sends the changed value.
 TEST(VST3ProcessorTimer, ChangedValueIsSentOnceTheHostStops)
 {
