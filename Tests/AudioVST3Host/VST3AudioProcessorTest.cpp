@@ -105,7 +105,8 @@ TEST(VST3AudioProcessor, LongBlockIsSlicedAndTheContextAdvances)
     EXPECT_EQ(calls[1].context.projectTimeSamples, 5000 + 1024);
     EXPECT_EQ(calls[1].context.systemTime - calls[0].context.systemTime, 21333333);
     EXPECT_EQ(calls[0].context.sampleRate, kVST3ProcRate);
-    const uint32_t expectedState = ProcessContext::kPlaying | ProcessContext::kTempoValid | ProcessContext::kTimeSigValid |
+    const uint32_t expectedState = ProcessContext::kPlaying | ProcessContext::kTempoValid |
+        ProcessContext::kTimeSigValid |
         ProcessContext::kProjectTimeMusicValid | ProcessContext::kBarPositionValid | ProcessContext::kSystemTimeValid;
     EXPECT_EQ(calls[0].context.state, expectedState);
     EXPECT_EQ(calls[0].context.systemTime, static_cast<int64_t>(1000 * TestSupport::kMs));
@@ -289,8 +290,9 @@ TEST(VST3AudioProcessor, OutputEventsBecomeMIDI)
 TEST(VST3AudioProcessor, OneOutputChannelFeedsEveryBlockOutput)
 {
     CTestVST3Plugin plugin;
-    plugin.SetBuses({{Steinberg::Vst::kAudio, Steinberg::Vst::kInput, 1, "In", Steinberg::Vst::BusInfo::kDefaultActive, 0x80000, 0},
-        {Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 1, "Out", Steinberg::Vst::BusInfo::kDefaultActive, 0x80000, 0}});
+    constexpr uint32_t active = Steinberg::Vst::BusInfo::kDefaultActive;
+    plugin.SetBuses({{Steinberg::Vst::kAudio, Steinberg::Vst::kInput, 1, "In", active, 0x80000, 0},
+        {Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 1, "Out", active, 0x80000, 0}});
     plugin.SetProcessing(2.0f);
     CVST3AudioProcessor& processor = VST3ProcSetUp(plugin, 256);
     CHostStreams inputs(1, 256);

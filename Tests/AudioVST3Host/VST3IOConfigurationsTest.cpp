@@ -124,7 +124,8 @@ TEST(VST3IOConfigurations, TwoInputBusesAlsoOfferTheMainInputAlone)
 TEST(VST3IOConfigurations, FailingArrangementComesFromTheTable)
 {
     CTestVST3Plugin plugin;
-    plugin.SetBuses({{kAudio, kInput, 2, "In", kIOActive, 0x80000, 1}, {kAudio, kOutput, 1, "Out", kIOActive, 0x80000, 0}});
+    plugin.SetBuses(
+        {{kAudio, kInput, 2, "In", kIOActive, 0x80000, 1}, {kAudio, kOutput, 1, "Out", kIOActive, 0x80000, 0}});
     CVST3AudioProcessor& processor = plugin.Make();
     EXPECT_EQ(processor.GetArrangementSets()[0], (CVST3ArrangementSet{{true, 0x3}, {true, 0x80000}}));
 }
@@ -200,7 +201,8 @@ TEST(VST3IOConfigurations, BlockSizeOfZeroOrBelowSetsUp1024Frames)
         Vantry::Audio::DSP::ProcessingSetup setup;
         setup.maxBlockSize = maxBlockSize;
         processor.Setup(setup, 48000.0);
-        const std::string expected = "Test Analyser.setupProcessing " + std::to_string(maxBlockSize > 0 ? maxBlockSize : 1024);
+        const std::string expected =
+            "Test Analyser.setupProcessing " + std::to_string(maxBlockSize > 0 ? maxBlockSize : 1024);
         EXPECT_TRUE(VST3ModuleTest::HasCall(plugin.Module().Calls(), expected + " 48000")) << maxBlockSize;
     }
 }
@@ -243,7 +245,8 @@ TEST(VST3IOConfigurations, EverySetupDeactivatesBeforeItRearranges)
                 order.push_back(call.substr(call.find('.') + 1));
         }
     }
-    const std::vector<std::string> once = {"setActive 0", "setupProcessing 1024 48000", "setBusArrangements 1 1 [3] [3]",
+    const std::vector<std::string> once = {"setActive 0", "setupProcessing 1024 48000",
+        "setBusArrangements 1 1 [3] [3]",
         "setActive 1", "setProcessing 1"};
     std::vector<std::string> expected = once;
     expected.push_back("setProcessing 0");

@@ -97,8 +97,14 @@ public:
         m_module.Function<TestVST3SetMidiMappingFunc>("TestVST3SetMidiMapping")(
             mapping.data(), static_cast<int32_t>(mapping.size()));
     }
-    void SetProgramUnit(int32_t unit) const { m_module.Function<TestVST3SetProgramUnitFunc>("TestVST3SetProgramUnit")(unit); }
-    void SetRecording(bool on) const { m_module.Function<TestVST3SetRecordingFunc>("TestVST3SetRecording")(on ? 1 : 0); }
+    void SetProgramUnit(int32_t unit) const
+    {
+        m_module.Function<TestVST3SetProgramUnitFunc>("TestVST3SetProgramUnit")(unit);
+    }
+    void SetRecording(bool on) const
+    {
+        m_module.Function<TestVST3SetRecordingFunc>("TestVST3SetRecording")(on ? 1 : 0);
+    }
     void SetProcessHook(TestVST3ProcessHook hook, void* context) const
     {
         m_module.Function<TestVST3SetProcessHookFunc>("TestVST3SetProcessHook")(hook, context);

@@ -414,7 +414,8 @@ bool Accepts(const SpeakerArrangement* inputs, int32 numIns, const SpeakerArrang
     for (const TestVST3Proposal& proposal : module.accepted)
     {
         if (proposal.inputCount == numIns && proposal.outputCount == numOuts &&
-            std::equal(inputs, inputs + numIns, proposal.inputs) && std::equal(outputs, outputs + numOuts, proposal.outputs))
+            std::equal(inputs, inputs + numIns, proposal.inputs) &&
+            std::equal(outputs, outputs + numOuts, proposal.outputs))
             return true;
     }
     return false;
@@ -932,7 +933,8 @@ private:
         for (int32 i = 0; arrangements != nullptr && i < count; ++i)
         {
             char hex[24];
-            std::snprintf(hex, sizeof(hex), "%s%llX", i > 0 ? "," : "", static_cast<unsigned long long>(arrangements[i]));
+            std::snprintf(hex, sizeof(hex), "%s%llX", i > 0 ? "," : "",
+                          static_cast<unsigned long long>(arrangements[i]));
             text += hex;
         }
         return "[" + text + "]";

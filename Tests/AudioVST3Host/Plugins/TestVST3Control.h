@@ -224,7 +224,7 @@ using TestVST3SetViewFunc = void (*)(const TestVST3ViewConfig* config);
 // Makes the view made last ask its frame for a new size (a TestVST3ResizeRequest); the
 // frame's answer, or kTestVST3NothingToCall without a view or frame.
 using TestVST3ViewRequestResizeFunc = int32_t (*)(int32_t request, const Steinberg::ViewRect* rect);
-// The components' buses (none by default); they take effect for objects made afterwards too.
+// The buses every component has (none by default).
 using TestVST3SetBusesFunc = void (*)(const TestVST3Bus* buses, int32_t count);
 // Proposals accepted: count -1 accepts every one, 0 none (the default).
 using TestVST3SetAcceptedProposalsFunc = void (*)(const TestVST3Proposal* proposals, int32_t count);

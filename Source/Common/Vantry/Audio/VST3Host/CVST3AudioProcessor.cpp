@@ -197,6 +197,7 @@ CVST3AudioProcessor::CVST3AudioProcessor(
         DiscoverIOConfigurations();
     FindBypassParameter();
 
+    m_ScannedGeneration = m_Params.GetValuesGeneration();
     const int32 count = m_Params.GetParamCount();
     m_LastSent.SetSize(count, true);
     for (int32 i = 0; i < count; ++i)
@@ -525,7 +526,8 @@ void CVST3AudioProcessor::Setup(const DSP::ProcessingSetup& setup, double sample
             ProcessSetup processSetup{};
             processSetup.processMode = kRealtime;
             processSetup.symbolicSampleSize = kSample32;
-            processSetup.maxSamplesPerBlock = m_MaxBlockSize > 0 ? m_MaxBlockSize : PluginHost::CHostedBlockFrame::kDefaultSliceLength;
+            processSetup.maxSamplesPerBlock =
+                m_MaxBlockSize > 0 ? m_MaxBlockSize : PluginHost::CHostedBlockFrame::kDefaultSliceLength;
             processSetup.sampleRate = sampleRate;
             m_pProcessing->setupProcessing(processSetup);
             if (ApplyArrangements(setup))
@@ -672,6 +674,11 @@ void CVST3AudioProcessor::CollectModelChanges()
 {
     m_pInputChanges->clear();
     m_ChangesPending = false;
+    // Only when a value was stored since the last scan.
+    const std::uint64_t generation = m_Params.GetValuesGeneration();
+    if (generation == m_ScannedGeneration)
+        return;
+    m_ScannedGeneration = generation;
     const int32 count = std::min(m_Params.GetParamCount(), static_cast<int32>(m_LastSent.GetCount()));
     for (int32 i = 0; i < count; ++i)
     {

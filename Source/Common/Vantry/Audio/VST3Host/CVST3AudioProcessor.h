@@ -14,6 +14,7 @@
 #include <VST3/VST3Hosting.h>
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace Vantry::Audio::VST3Host {
@@ -210,6 +211,8 @@ private:
     std::atomic<bool> m_Bypassed{false};
     System::CMTEventProvider m_BypassEvent;
     Core::TDynamicVector<double> m_LastSent;
+    // The params' values generation the last scan began with: an equal one has nothing new.
+    std::uint64_t m_ScannedGeneration = 0;
 
     // Per block, under the lock: the context, the block's MIDI target and where the slice
     // being rendered starts.
