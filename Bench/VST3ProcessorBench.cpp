@@ -13,9 +13,11 @@
 
 // The cost of hosting a VST3 plug-in (the test module's stereo gain), in ns per block:
 // - CVST3AudioProcessor::Process with 16 parameters, blocks of 64 and 512 frames; baseline: the
-//   module's process called directly with a prepared ProcessData over the same buffers;
-// - the same Process with 2,000 parameters, none changed: the difference to 16 parameters is the
-//   per-block scan of the model side's values;
+//   module's process called directly with a prepared ProcessData over the same buffers (the
+//   module's own process walks its parameters once per call);
+// - the same Process with 2,000 parameters, none changed, against the direct call with 2,000
+//   parameters: the difference is the hosting cost with the per-block check of the model side's
+//   values;
 // - construction with 2 input and 2 output buses accepting every proposal (16,384 proposals),
 //   in ms per processor.
 // The block cases count their allocations and fail when there is one.
@@ -175,7 +177,7 @@ void BM_VST3DirectProcess(benchmark::State& state)
         return;
     }
     const int frames = static_cast<int>(state.range(0));
-    SBenchPlugin plugin(16, frames);
+    SBenchPlugin plugin(static_cast<int>(state.range(1)), frames);
     std::vector<float> in0(static_cast<size_t>(frames), 1.0f), in1(in0), out0(in0), out1(in0);
     Sample32* inputs[] = {in0.data(), in1.data()};
     Sample32* outputs[] = {out0.data(), out1.data()};
@@ -234,6 +236,6 @@ void BM_VST3Discovery2x2Buses(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_VST3ProcessorBlock)->Arg(64)->Arg(512);
-BENCHMARK(BM_VST3DirectProcess)->Arg(64)->Arg(512);
+BENCHMARK(BM_VST3DirectProcess)->Args({64, 16})->Args({512, 16})->Args({64, 2000});
 BENCHMARK(BM_VST3ProcessorBlock2000Params)->Arg(64);
 BENCHMARK(BM_VST3Discovery2x2Buses)->Unit(benchmark::kMillisecond);
