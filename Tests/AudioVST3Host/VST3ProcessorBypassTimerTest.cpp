@@ -76,6 +76,11 @@ TEST(VST3ProcessorBypass, BypassParameterIsSetAndThePluginKeepsProcessing)
     processor.GetParamsAdapter().OnPerformEdit(102, 0.0);
     EXPECT_FALSE(processor.IsBypassed());
     EXPECT_EQ(bypassEvents.Count(), 2);
+    // The edit reaches the processing side with the next block.
+    processor.Process(MakeBlock(&inputs, &outputs, 128));
+    ASSERT_EQ(plugin.ProcessCallCount(), 2);
+    EXPECT_DOUBLE_EQ(BypassTimerPoint(plugin.ProcessCalls()[1], 102), 0.0);
+    EXPECT_FLOAT_EQ(outputs.At(1, 100), 0.5f * inputs.At(1, 100));
 }
 
 // Without a bypass parameter the output is the input delayed by the latency, and a parameter
