@@ -10,6 +10,7 @@
 #include <objc/message.h>
 #include <objc/runtime.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -82,6 +83,27 @@ struct SModule
     std::vector<CTestView*> views;
     std::thread editThread;
 
+    std::atomic<bool> recording{true};
+    std::vector<TestVST3Bus> buses;
+    std::vector<std::string> busNames;
+    int32 acceptedCount = 0; // -1: every proposal
+    std::vector<TestVST3Proposal> accepted;
+    TestVST3Processing processing{1.0f, 0, kNoTail};
+    std::vector<Event> outputEvents;
+    uint32 controllerInterfaces = 0;
+    std::vector<TestVST3MidiAssignment> midiMapping;
+    int32 programUnit = kRootUnitId;
+    std::atomic<TestVST3ProcessHook> processHook{nullptr};
+    std::atomic<void*> processHookContext{nullptr};
+    std::atomic<int32> proposals{0};
+    std::atomic<int32> mappingQueries{0};
+
+    // Guards the process log.
+    std::mutex processLock;
+    static constexpr int kProcessLogSize = 256;
+    TestVST3ProcessCall processLog[kProcessLogSize];
+    int32 processCalls = 0;
+
     std::atomic<int32> entries{0};
     std::atomic<int32> exits{0};
     std::atomic<void*> entryArgument{nullptr};
@@ -94,9 +116,16 @@ SModule& Module()
     return *module;
 }
 
+bool Recording()
+{
+    return Module().recording.load();
+}
+
 void Record(const std::string& call)
 {
     SModule& module = Module();
+    if (!module.recording.load())
+        return;
     std::lock_guard<std::mutex> guard(module.lock);
     module.calls.push_back(call);
 }
@@ -355,11 +384,50 @@ private:
 };
 
 // A component, a controller or both, as its class says.
+// The audio or event bus at index of one direction, or null.
+TestVST3Bus* FindBus(MediaType type, BusDirection dir, int32 index)
+{
+    int32 seen = 0;
+    for (TestVST3Bus& bus : Module().buses)
+    {
+        if (bus.mediaType == type && bus.direction == dir && seen++ == index)
+            return &bus;
+    }
+    return nullptr;
+}
+
+int32 CountBuses(MediaType type, BusDirection dir)
+{
+    int32 count = 0;
+    for (const TestVST3Bus& bus : Module().buses)
+        count += bus.mediaType == type && bus.direction == dir ? 1 : 0;
+    return count;
+}
+
+bool Accepts(const SpeakerArrangement* inputs, int32 numIns, const SpeakerArrangement* outputs, int32 numOuts)
+{
+    const SModule& module = Module();
+    if (numIns != CountBuses(kAudio, kInput) || numOuts != CountBuses(kAudio, kOutput))
+        return false;
+    if (module.acceptedCount < 0)
+        return true;
+    for (const TestVST3Proposal& proposal : module.accepted)
+    {
+        if (proposal.inputCount == numIns && proposal.outputCount == numOuts &&
+            std::equal(inputs, inputs + numIns, proposal.inputs) &&
+            std::equal(outputs, outputs + numOuts, proposal.outputs))
+            return true;
+    }
+    return false;
+}
+
 class CTestObject : public IComponent,
                     public IAudioProcessor,
                     public IEditController,
                     public IEditController2,
-                    public IConnectionPoint
+                    public IConnectionPoint,
+                    public IMidiMapping,
+                    public IUnitInfo
 {
 public:
     explicit CTestObject(const SClass& cls)
@@ -403,6 +471,12 @@ public:
             *obj = static_cast<IEditController2*>(this);
         else if (iidEqual(interfaceId, IConnectionPoint::iid))
             *obj = static_cast<IConnectionPoint*>(this);
+        else if (iidEqual(interfaceId, IMidiMapping::iid) && IsController() &&
+                 (Module().controllerInterfaces & kTestVST3AnswerMidiMapping) != 0)
+            *obj = static_cast<IMidiMapping*>(this);
+        else if (iidEqual(interfaceId, IUnitInfo::iid) && IsController() &&
+                 (Module().controllerInterfaces & kTestVST3AnswerUnitInfo) != 0)
+            *obj = static_cast<IUnitInfo*>(this);
         if (*obj == nullptr)
             return kNoInterface;
         addRef();
@@ -465,14 +539,24 @@ public:
     int32 getBusCount(MediaType type, BusDirection dir) override
     {
         Record(m_label + ".getBusCount " + std::to_string(type) + " " + std::to_string(dir));
-        return 0;
+        return CountBuses(type, dir);
     }
 
-    tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo&) override
+    tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& info) override
     {
-        Record(m_label + ".getBusInfo " + std::to_string(type) + " " + std::to_string(dir) + " " +
-               std::to_string(index));
-        return kInvalidArgument;
+        if (Recording())
+            Record(m_label + ".getBusInfo " + std::to_string(type) + " " + std::to_string(dir) + " " +
+                   std::to_string(index));
+        const TestVST3Bus* bus = FindBus(type, dir, index);
+        if (bus == nullptr)
+            return kInvalidArgument;
+        info.mediaType = type;
+        info.direction = dir;
+        info.channelCount = bus->channelCount;
+        StringConvert::toString128(bus->name != nullptr ? bus->name : "", info.name);
+        info.busType = index == 0 ? kMain : kAux;
+        info.flags = bus->flags;
+        return kResultOk;
     }
 
     tresult getRoutingInfo(RoutingInfo&, RoutingInfo&) override
@@ -485,7 +569,7 @@ public:
     {
         Record(m_label + ".activateBus " + std::to_string(type) + " " + std::to_string(dir) + " " +
                std::to_string(index) + " " + std::to_string(state));
-        return kInvalidArgument;
+        return FindBus(type, dir, index) != nullptr ? kResultOk : kInvalidArgument;
     }
 
     tresult setActive(TBool state) override
@@ -519,16 +603,36 @@ public:
     }
 
     // IAudioProcessor
-    tresult setBusArrangements(SpeakerArrangement*, int32 numIns, SpeakerArrangement*, int32 numOuts) override
+    tresult setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                               int32 numOuts) override
     {
-        Record(m_label + ".setBusArrangements " + std::to_string(numIns) + " " + std::to_string(numOuts));
-        return kResultFalse;
+        ++Module().proposals;
+        if (Recording())
+            Record(m_label + ".setBusArrangements " + std::to_string(numIns) + " " + std::to_string(numOuts) + " " +
+                   Arrangements(inputs, numIns) + " " + Arrangements(outputs, numOuts));
+        if ((numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr) ||
+            !Accepts(inputs, numIns, outputs, numOuts))
+            return kResultFalse;
+        for (int32 i = 0; i < numIns + numOuts; ++i)
+        {
+            const bool input = i < numIns;
+            TestVST3Bus* bus = FindBus(kAudio, input ? kInput : kOutput, input ? i : i - numIns);
+            bus->arrangement = input ? inputs[i] : outputs[i - numIns];
+            bus->channelCount = static_cast<int32>(__builtin_popcountll(bus->arrangement));
+        }
+        return kResultOk;
     }
 
-    tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement&) override
+    tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arrangement) override
     {
         Record(m_label + ".getBusArrangement " + std::to_string(dir) + " " + std::to_string(index));
-        return kInvalidArgument;
+        const TestVST3Bus* bus = FindBus(kAudio, dir, index);
+        if (bus == nullptr)
+            return kInvalidArgument;
+        if (bus->failArrangement != 0)
+            return kResultFalse;
+        arrangement = bus->arrangement;
+        return kResultOk;
     }
 
     tresult canProcessSampleSize(int32 symbolicSampleSize) override
@@ -539,13 +643,15 @@ public:
 
     uint32 getLatencySamples() override
     {
-        Record(m_label + ".getLatencySamples");
-        return 0;
+        if (Recording())
+            Record(m_label + ".getLatencySamples");
+        return Module().processing.latency;
     }
 
     tresult setupProcessing(ProcessSetup& setup) override
     {
-        Record(m_label + ".setupProcessing " + std::to_string(setup.maxSamplesPerBlock));
+        Record(m_label + ".setupProcessing " + std::to_string(setup.maxSamplesPerBlock) + " " +
+               Number(setup.sampleRate));
         return kResultOk;
     }
 
@@ -555,16 +661,31 @@ public:
         return kResultOk;
     }
 
+    // Allocates nothing.
     tresult process(ProcessData& data) override
     {
-        Record(m_label + ".process " + std::to_string(data.numSamples));
+        SModule& module = Module();
+        if (TestVST3ProcessHook hook = module.processHook.load())
+            hook(module.processHookContext.load());
+        ApplyChanges(data.inputParameterChanges);
+        Render(data);
+        if (data.outputEvents != nullptr && data.numSamples > 0)
+        {
+            for (const Event& event : module.outputEvents)
+            {
+                Event copy = event;
+                data.outputEvents->addEvent(copy);
+            }
+        }
+        LogProcess(data);
         return kResultOk;
     }
 
     uint32 getTailSamples() override
     {
-        Record(m_label + ".getTailSamples");
-        return kNoTail;
+        if (Recording())
+            Record(m_label + ".getTailSamples");
+        return Module().processing.tail;
     }
 
     // IEditController
@@ -736,6 +857,45 @@ public:
         return kResultFalse;
     }
 
+    // IMidiMapping: allocates nothing.
+    tresult getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber controller, ParamID& id) override
+    {
+        ++Module().mappingQueries;
+        for (const TestVST3MidiAssignment& assignment : Module().midiMapping)
+        {
+            if (assignment.busIndex == busIndex && (assignment.channel < 0 || assignment.channel == channel) &&
+                assignment.controller == controller)
+            {
+                id = assignment.id;
+                return kResultTrue;
+            }
+        }
+        return kResultFalse;
+    }
+
+    // IUnitInfo: one unit; getUnitByBus answers the program unit.
+    int32 getUnitCount() override { return 1; }
+    tresult getUnitInfo(int32, UnitInfo&) override { return kNotImplemented; }
+    int32 getProgramListCount() override { return 0; }
+    tresult getProgramListInfo(int32, ProgramListInfo&) override { return kNotImplemented; }
+    tresult getProgramName(ProgramListID, int32, String128) override { return kNotImplemented; }
+    tresult getProgramInfo(ProgramListID, int32, CString, String128) override { return kNotImplemented; }
+    tresult hasProgramPitchNames(ProgramListID, int32) override { return kResultFalse; }
+    tresult getProgramPitchName(ProgramListID, int32, int16, String128) override { return kNotImplemented; }
+    UnitID getSelectedUnit() override { return kRootUnitId; }
+    tresult selectUnit(UnitID) override { return kNotImplemented; }
+
+    tresult getUnitByBus(MediaType type, BusDirection dir, int32 busIndex, int32 channel, UnitID& unitId) override
+    {
+        if (Recording())
+            Record(m_label + ".getUnitByBus " + std::to_string(type) + " " + std::to_string(dir) + " " +
+                   std::to_string(busIndex) + " " + std::to_string(channel));
+        unitId = Module().programUnit;
+        return kResultOk;
+    }
+
+    tresult setUnitProgramData(int32, int32, IBStream*) override { return kNotImplemented; }
+
     // IConnectionPoint: holds one reference on its peer while connected.
     tresult connect(IConnectionPoint* other) override
     {
@@ -767,6 +927,134 @@ public:
     }
 
 private:
+    static std::string Arrangements(const SpeakerArrangement* arrangements, int32 count)
+    {
+        std::string text;
+        for (int32 i = 0; arrangements != nullptr && i < count; ++i)
+        {
+            char hex[24];
+            std::snprintf(hex, sizeof(hex), "%s%llX", i > 0 ? "," : "",
+                          static_cast<unsigned long long>(arrangements[i]));
+            text += hex;
+        }
+        return "[" + text + "]";
+    }
+
+    void ApplyChanges(IParameterChanges* changes)
+    {
+        if (changes == nullptr)
+            return;
+        for (int32 q = 0; q < changes->getParameterCount(); ++q)
+        {
+            IParamValueQueue* queue = changes->getParameterData(q);
+            const int32 points = queue != nullptr ? queue->getPointCount() : 0;
+            int32 offset = 0;
+            ParamValue value = 0.0;
+            const int32 index = IndexOf(queue != nullptr ? queue->getParameterId() : kNoParamId);
+            if (points > 0 && index >= 0 && queue->getPoint(points - 1, offset, value) == kResultOk)
+                m_values[static_cast<size_t>(index)] = value;
+        }
+    }
+
+    bool Bypassed() const
+    {
+        const std::vector<SParameter>& parameters = Module().parameters;
+        for (size_t i = 0; i < parameters.size() && i < m_values.size(); ++i)
+        {
+            if ((parameters[i].flags & ParameterInfo::kIsBypass) != 0 && m_values[i].load() > 0.5)
+                return true;
+        }
+        return false;
+    }
+
+    // Output channel k = input channel k × the gain, counted over the buses.
+    void Render(ProcessData& data)
+    {
+        const float gain = Bypassed() ? 1.0f : Module().processing.gain;
+        int32 k = 0;
+        for (int32 b = 0; data.outputs != nullptr && b < data.numOutputs; ++b)
+        {
+            const AudioBusBuffers& bus = data.outputs[b];
+            for (int32 c = 0; c < bus.numChannels; ++c, ++k)
+            {
+                float* out = bus.channelBuffers32 != nullptr ? bus.channelBuffers32[c] : nullptr;
+                if (out == nullptr)
+                    continue;
+                const float* in = InputChannel(data, k);
+                for (int32 s = 0; s < data.numSamples; ++s)
+                    out[s] = in != nullptr ? in[s] * gain : 0.0f;
+            }
+        }
+    }
+
+    static const float* InputChannel(const ProcessData& data, int32 k)
+    {
+        for (int32 b = 0; data.inputs != nullptr && b < data.numInputs; ++b)
+        {
+            const AudioBusBuffers& bus = data.inputs[b];
+            if (k < bus.numChannels)
+                return bus.channelBuffers32 != nullptr ? bus.channelBuffers32[k] : nullptr;
+            k -= bus.numChannels;
+        }
+        return nullptr;
+    }
+
+    static void LogProcess(ProcessData& data)
+    {
+        SModule& module = Module();
+        std::lock_guard<std::mutex> guard(module.processLock);
+        const int32 slot = module.processCalls++;
+        if (slot >= SModule::kProcessLogSize)
+            return;
+        TestVST3ProcessCall& call = module.processLog[slot];
+        call = TestVST3ProcessCall{};
+        call.numSamples = data.numSamples;
+        call.numInputs = data.numInputs;
+        call.numOutputs = data.numOutputs;
+        const auto countChannels = [&call](const AudioBusBuffers* buses, int32 count) {
+            for (int32 b = 0; buses != nullptr && b < count; ++b)
+            {
+                for (int32 c = 0; c < buses[b].numChannels; ++c)
+                {
+                    ++call.channels;
+                    if (buses[b].channelBuffers32 == nullptr || buses[b].channelBuffers32[c] == nullptr)
+                        ++call.nullChannels;
+                }
+            }
+        };
+        countChannels(data.inputs, data.numInputs);
+        countChannels(data.outputs, data.numOutputs);
+        call.hasInputChanges = data.inputParameterChanges != nullptr ? 1 : 0;
+        call.hasOutputChanges = data.outputParameterChanges != nullptr ? 1 : 0;
+        call.hasOutputEvents = data.outputEvents != nullptr ? 1 : 0;
+        if (data.inputEvents != nullptr)
+        {
+            call.eventCount = data.inputEvents->getEventCount();
+            for (int32 i = 0; i < call.eventCount && i < TestVST3ProcessCall::kMaxEvents; ++i)
+                data.inputEvents->getEvent(i, call.events[i]);
+        }
+        IParameterChanges* changes = data.inputParameterChanges;
+        for (int32 q = 0; changes != nullptr && q < changes->getParameterCount(); ++q)
+        {
+            IParamValueQueue* queue = changes->getParameterData(q);
+            for (int32 p = 0; queue != nullptr && p < queue->getPointCount(); ++p)
+            {
+                if (call.pointCount < TestVST3ProcessCall::kMaxPoints)
+                {
+                    auto& point = call.points[call.pointCount];
+                    point.id = queue->getParameterId();
+                    queue->getPoint(p, point.offset, point.value);
+                }
+                ++call.pointCount;
+            }
+        }
+        if (data.processContext != nullptr)
+        {
+            call.hasContext = 1;
+            call.context = *data.processContext;
+        }
+    }
+
     static std::string Number(double value)
     {
         char text[32];
@@ -1103,6 +1391,24 @@ TESTVST3_EXPORT void TestVST3Reset()
     module.editInsideSet = false;
     module.hasView = false;
     module.view = {};
+    module.recording = true;
+    module.buses.clear();
+    module.busNames.clear();
+    module.acceptedCount = 0;
+    module.accepted.clear();
+    module.processing = TestVST3Processing{1.0f, 0, kNoTail};
+    module.outputEvents.clear();
+    module.controllerInterfaces = 0;
+    module.midiMapping.clear();
+    module.programUnit = kRootUnitId;
+    module.proposals = 0;
+    module.mappingQueries = 0;
+    module.processHook = nullptr;
+    module.processHookContext = nullptr;
+    {
+        std::lock_guard<std::mutex> processGuard(module.processLock);
+        module.processCalls = 0;
+    }
 
     TestVST3Class analyser{};
     FUID(kTestVST3AnalyserClass).toTUID(analyser.cid);
@@ -1192,8 +1498,103 @@ TESTVST3_EXPORT const char* TestVST3Calls()
 TESTVST3_EXPORT void TestVST3ClearCalls()
 {
     SModule& module = Module();
-    std::lock_guard<std::mutex> guard(module.lock);
-    module.calls.clear();
+    {
+        std::lock_guard<std::mutex> guard(module.lock);
+        module.calls.clear();
+    }
+    std::lock_guard<std::mutex> guard(module.processLock);
+    module.processCalls = 0;
+}
+
+TESTVST3_EXPORT void TestVST3SetBuses(const TestVST3Bus* buses, int32_t count)
+{
+    SModule& module = Module();
+    module.buses.clear();
+    module.busNames.clear();
+    for (int32_t i = 0; buses != nullptr && i < count; ++i)
+        module.busNames.emplace_back(buses[i].name != nullptr ? buses[i].name : "");
+    for (int32_t i = 0; buses != nullptr && i < count; ++i)
+    {
+        module.buses.push_back(buses[i]);
+        module.buses.back().name = module.busNames[static_cast<size_t>(i)].c_str();
+    }
+}
+
+TESTVST3_EXPORT void TestVST3SetAcceptedProposals(const TestVST3Proposal* proposals, int32_t count)
+{
+    SModule& module = Module();
+    module.acceptedCount = count;
+    module.accepted.assign(proposals != nullptr && count > 0 ? proposals : nullptr,
+                           proposals != nullptr && count > 0 ? proposals + count : nullptr);
+}
+
+TESTVST3_EXPORT void TestVST3SetProcessing(const TestVST3Processing* processing)
+{
+    Module().processing = processing != nullptr ? *processing : TestVST3Processing{1.0f, 0, kNoTail};
+}
+
+TESTVST3_EXPORT void TestVST3SetOutputEvents(const Event* events, int32_t count)
+{
+    std::vector<Event>& list = Module().outputEvents;
+    list.clear();
+    for (int32_t i = 0; events != nullptr && i < count; ++i)
+        list.push_back(events[i]);
+}
+
+TESTVST3_EXPORT void TestVST3SetControllerInterfaces(uint32_t interfaces)
+{
+    Module().controllerInterfaces = interfaces;
+}
+
+TESTVST3_EXPORT void TestVST3SetMidiMapping(const TestVST3MidiAssignment* assignments, int32_t count)
+{
+    std::vector<TestVST3MidiAssignment>& list = Module().midiMapping;
+    list.clear();
+    for (int32_t i = 0; assignments != nullptr && i < count; ++i)
+        list.push_back(assignments[i]);
+}
+
+TESTVST3_EXPORT void TestVST3SetProgramUnit(int32_t unitId)
+{
+    Module().programUnit = unitId;
+}
+
+TESTVST3_EXPORT void TestVST3SetProcessHook(TestVST3ProcessHook hook, void* context)
+{
+    Module().processHookContext = context;
+    Module().processHook = hook;
+}
+
+TESTVST3_EXPORT void TestVST3SetRecording(int32_t on)
+{
+    Module().recording = on != 0;
+}
+
+TESTVST3_EXPORT int32_t TestVST3ProcessCallCount()
+{
+    SModule& module = Module();
+    std::lock_guard<std::mutex> guard(module.processLock);
+    return module.processCalls;
+}
+
+TESTVST3_EXPORT int32_t TestVST3GetProcessCall(int32_t index, TestVST3ProcessCall* call)
+{
+    SModule& module = Module();
+    std::lock_guard<std::mutex> guard(module.processLock);
+    if (call == nullptr || index < 0 || index >= module.processCalls || index >= SModule::kProcessLogSize)
+        return 0;
+    *call = module.processLog[index];
+    return 1;
+}
+
+TESTVST3_EXPORT int32_t TestVST3ProposalCount()
+{
+    return Module().proposals;
+}
+
+TESTVST3_EXPORT int32_t TestVST3MappingQueries()
+{
+    return Module().mappingQueries;
 }
 
 TESTVST3_EXPORT int32_t TestVST3LiveObjects()

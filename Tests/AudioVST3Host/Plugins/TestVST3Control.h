@@ -8,9 +8,17 @@
 // "<name>.destroy" (a view as "view.destroy") and TestVST3LiveObjects counts the objects
 // alive, views included.
 
-#include <VST3/VST3Base.h>
+#include <VST3/VST3Interfaces.h>
 
 #include <cstdint>
+
+// The processing side (components): buses the tests configure and the proposals
+// setBusArrangements accepts (an accepted proposal becomes the buses' arrangements and channel
+// counts); setupProcessing, setActive and setProcessing are recorded as text; process is
+// recorded apart, without allocating (TestVST3GetProcessCall): it applies the last point of
+// each parameter queue, then writes output channel k = input channel k × the gain (the input
+// itself while a parameter flagged kIsBypass is above 0.5; 0 without input k) and adds the
+// output events asked for. Controllers may answer IMidiMapping and IUnitInfo.
 
 // The classes a module object is made as.
 enum TestVST3ClassKind
@@ -71,6 +79,81 @@ enum TestVST3HandlerCall
     kTestVST3BeginEdit = 0,
     kTestVST3PerformEdit = 1,
     kTestVST3EndEdit = 2
+};
+
+// Interfaces a controller answers beyond its own (TestVST3SetControllerInterfaces), as bits.
+enum TestVST3ControllerInterfaces
+{
+    kTestVST3AnswerMidiMapping = 1 << 0, // getMidiControllerAssignment from TestVST3SetMidiMapping
+    kTestVST3AnswerUnitInfo = 1 << 1     // getUnitByBus answers the unit of TestVST3SetProgramUnit
+};
+
+// An audio or event bus of the components.
+struct TestVST3Bus
+{
+    int32_t mediaType;
+    int32_t direction;
+    int32_t channelCount;
+    const char* name;
+    uint32_t flags; // BusInfo flags
+    // The arrangement getBusArrangement answers until a proposal is accepted.
+    Steinberg::Vst::SpeakerArrangement arrangement;
+    // getBusArrangement of this bus answers kResultFalse.
+    int32_t failArrangement;
+};
+
+// A proposal setBusArrangements accepts: the arrangements of all audio input and output buses.
+struct TestVST3Proposal
+{
+    int32_t inputCount;
+    Steinberg::Vst::SpeakerArrangement inputs[4];
+    int32_t outputCount;
+    Steinberg::Vst::SpeakerArrangement outputs[4];
+};
+
+// What the processing side answers and does.
+struct TestVST3Processing
+{
+    float gain;
+    uint32_t latency;
+    uint32_t tail;
+};
+
+// A MIDI controller assignment of getMidiControllerAssignment; channel -1 matches any.
+struct TestVST3MidiAssignment
+{
+    int32_t busIndex;
+    int32_t channel;
+    int32_t controller;
+    uint32_t id;
+};
+
+// One process call as the component saw it (its first events and points).
+struct TestVST3ProcessCall
+{
+    static constexpr int kMaxEvents = 16;
+    static constexpr int kMaxPoints = 16;
+
+    int32_t numSamples;
+    int32_t numInputs;
+    int32_t numOutputs;
+    // Channel pointers handed over, and how many of them were null.
+    int32_t channels;
+    int32_t nullChannels;
+    int32_t hasInputChanges;
+    int32_t hasOutputChanges;
+    int32_t hasOutputEvents;
+    int32_t eventCount;
+    Steinberg::Vst::Event events[kMaxEvents];
+    int32_t pointCount;
+    struct
+    {
+        uint32_t id;
+        int32_t offset;
+        double value;
+    } points[kMaxPoints];
+    int32_t hasContext;
+    Steinberg::Vst::ProcessContext context;
 };
 
 // Answered by the calls below that find no view, frame or component handler.
@@ -141,10 +224,30 @@ using TestVST3SetViewFunc = void (*)(const TestVST3ViewConfig* config);
 // Makes the view made last ask its frame for a new size (a TestVST3ResizeRequest); the
 // frame's answer, or kTestVST3NothingToCall without a view or frame.
 using TestVST3ViewRequestResizeFunc = int32_t (*)(int32_t request, const Steinberg::ViewRect* rect);
+// The buses every component has (none by default).
+using TestVST3SetBusesFunc = void (*)(const TestVST3Bus* buses, int32_t count);
+// Proposals accepted: count -1 accepts every one, 0 none (the default).
+using TestVST3SetAcceptedProposalsFunc = void (*)(const TestVST3Proposal* proposals, int32_t count);
+using TestVST3SetProcessingFunc = void (*)(const TestVST3Processing* processing);
+// Events every process call of samples adds to its output events.
+using TestVST3SetOutputEventsFunc = void (*)(const Steinberg::Vst::Event* events, int32_t count);
+using TestVST3SetControllerInterfacesFunc = void (*)(uint32_t interfaces);
+using TestVST3SetMidiMappingFunc = void (*)(const TestVST3MidiAssignment* assignments, int32_t count);
+using TestVST3SetProgramUnitFunc = void (*)(int32_t unitId);
+// Called at the start of every process call, on its thread, with the context given; null: none.
+using TestVST3ProcessHook = void (*)(void* context);
+using TestVST3SetProcessHookFunc = void (*)(TestVST3ProcessHook hook, void* context);
+// Off: no call is recorded as text (so that recording allocates nothing); on by default.
+using TestVST3SetRecordingFunc = void (*)(int32_t on);
+// The first 256 process calls since the last clear are kept; the count counts them all.
+// Get answers 1 and copies the call, or 0 for an index not kept.
+using TestVST3GetProcessCallFunc = int32_t (*)(int32_t index, TestVST3ProcessCall* call);
 // The record, one call per line ("<object>.<method> <arguments>"); valid until the next
 // control call.
 using TestVST3CallsFunc = const char* (*)();
 using TestVST3ClearCallsFunc = void (*)();
+// The counts (TestVST3LiveObjects, TestVST3EntryCount, TestVST3ExitCount, TestVST3ProcessCallCount,
+// TestVST3ProposalCount: setBusArrangements calls, TestVST3MappingQueries).
 using TestVST3CountFunc = int32_t (*)();
 // What the last module entry was given (the module handle, or the bundle).
 using TestVST3EntryArgumentFunc = void* (*)();

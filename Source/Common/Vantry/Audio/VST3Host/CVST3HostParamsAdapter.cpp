@@ -106,10 +106,11 @@ DataModel::Objects::IParamValueToText* CVST3HostParamAdapter::CVST3ParamInfoAdap
 CVST3HostParamAdapter::CVST3HostParamAdapter() : m_Info(*this) {}
 
 void CVST3HostParamAdapter::Assign(IEditController* pController, int32 index, const ParameterInfo* pInfo,
-                                   std::atomic<double>* pValue)
+                                   std::atomic<double>* pValue, std::atomic<std::uint64_t>* pGeneration)
 {
     m_Index = index;
     m_pValue = pValue;
+    m_pGeneration = pGeneration;
     if (pInfo == nullptr)
         return;
     m_ParameterInfo = *pInfo;
@@ -123,6 +124,7 @@ void CVST3HostParamAdapter::Detach()
 {
     m_pController = nullptr;
     m_pValue = nullptr;
+    m_pGeneration = nullptr;
 }
 
 double CVST3HostParamAdapter::GetValue() const
@@ -137,6 +139,8 @@ void CVST3HostParamAdapter::StoreAndSet(double normalized)
 {
     if (m_pValue != nullptr)
         m_pValue->store(normalized, std::memory_order_relaxed);
+    if (m_pGeneration != nullptr)
+        m_pGeneration->fetch_add(1, std::memory_order_release);
     m_NotificationGuard.fetch_add(1);
     m_pController->setParamNormalized(m_ParameterInfo.id, normalized);
     m_NotificationGuard.fetch_sub(1);
@@ -225,7 +229,8 @@ void CVST3HostParamsAdapter::Build()
         // controller rather than acting on whatever parameter a zero id names.
         ParameterInfo info{};
         const bool read = m_pController->getParameterInfo(k, info) == kResultOk;
-        GetVector()[k].Assign(m_pController, k, read ? &info : nullptr, &m_Values[static_cast<size_t>(k)]);
+        GetVector()[k].Assign(m_pController, k, read ? &info : nullptr, &m_Values[static_cast<size_t>(k)],
+                              &m_ValuesGeneration);
     }
 }
 
@@ -240,6 +245,15 @@ double CVST3HostParamsAdapter::GetParamValue(int32 index) const
                                               : 0.0;
 }
 
+void CVST3HostParamsAdapter::SetParamValue(int32 index, double normalized)
+{
+    if (index >= 0 && index < m_ParamCount)
+    {
+        m_Values[static_cast<size_t>(index)].store(normalized, std::memory_order_relaxed);
+        m_ValuesGeneration.fetch_add(1, std::memory_order_release);
+    }
+}
+
 int32 CVST3HostParamsAdapter::FindAutomatableIndex(ParamID id) const
 {
     const auto found = m_AutomatableIndexes.find(id);
@@ -250,7 +264,10 @@ void CVST3HostParamsAdapter::OnPerformEdit(ParamID id, double normalized)
 {
     const auto all = m_AllIndexes.find(id);
     if (all != m_AllIndexes.end())
+    {
         m_Values[static_cast<size_t>(all->second)].store(normalized, std::memory_order_relaxed);
+        m_ValuesGeneration.fetch_add(1, std::memory_order_release);
+    }
     const int32 index = FindAutomatableIndex(id);
     if (index >= 0)
         GetVector()[index].NotifyValueChanged();

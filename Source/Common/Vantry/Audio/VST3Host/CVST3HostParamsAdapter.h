@@ -12,6 +12,7 @@
 #include <VST3/VST3Interfaces.h>
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -125,7 +126,8 @@ private:
     // Binds the parameter to index of the controller; without an info (null) it keeps no
     // controller and behaves as disconnected.
     void Assign(Steinberg::Vst::IEditController* pController, Steinberg::int32 index,
-                const Steinberg::Vst::ParameterInfo* pInfo, std::atomic<double>* pValue);
+                const Steinberg::Vst::ParameterInfo* pInfo, std::atomic<double>* pValue,
+                std::atomic<std::uint64_t>* pGeneration);
     void Detach();
     // Raises the value-changed event unless a notification of this parameter is already
     // under way (the plug-in reporting an edit the host is making).
@@ -143,6 +145,7 @@ private:
     std::atomic<Steinberg::int32> m_NotificationGuard{0};
     CVST3ParamInfoAdapter m_Info;
     std::atomic<double>* m_pValue = nullptr;
+    std::atomic<std::uint64_t>* m_pGeneration = nullptr;
 };
 
 using CVST3HostParamAdapterVector = Core::TNCDynamicVector<CVST3HostParamAdapter, Core::CStepGrowthStrategy>;
@@ -171,6 +174,12 @@ public:
     Steinberg::Vst::ParamID GetParamId(Steinberg::int32 index) const;
     // The normalised value of the parameter at the controller's index; 0.0 out of range.
     double GetParamValue(Steinberg::int32 index) const;
+    // Stores the normalised value of the parameter at the controller's index for the audio
+    // side, without an event; out of range: nothing.
+    void SetParamValue(Steinberg::int32 index, double normalized);
+    // Counts the stores into the values: a reader that saw the same count before and after
+    // reading them missed no store.
+    std::uint64_t GetValuesGeneration() const { return m_ValuesGeneration.load(std::memory_order_acquire); }
     // The index of the automatable parameter with the id, or -1.
     Steinberg::int32 FindAutomatableIndex(Steinberg::Vst::ParamID id) const;
     // An edit reported by the plug-in: stores the value for the audio side and raises the
@@ -190,6 +199,7 @@ private:
     Steinberg::Vst::IEditController* m_pController = nullptr;
     Steinberg::int32 m_ParamCount = 0;
     std::unique_ptr<std::atomic<double>[]> m_Values;
+    std::atomic<std::uint64_t> m_ValuesGeneration{0};
     std::vector<Steinberg::Vst::ParamID> m_Ids;
     std::map<Steinberg::Vst::ParamID, Steinberg::int32> m_AutomatableIndexes;
     std::map<Steinberg::Vst::ParamID, Steinberg::int32> m_AllIndexes;
