@@ -7,6 +7,7 @@
 
 #include "Vantry/AppEngine/ConnectCommands.h"
 #include "Vantry/AppEngine/SkinUI/LayoutCellReaders.h"
+#include "Vantry/DataModel/Objects/CCaptureParam.h"
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
 #include "Vantry/Layout/CGroupLayoutCell.h"
 #include "Vantry/Layout/CLayoutOptions.h"
@@ -302,6 +303,107 @@ TEST_F(SkinUILayoutElements, ABadScalingFailsAGroupButNotATable)
     EXPECT_DOUBLE_EQ(cells[1]->GetScaling(), 1.0);
     EXPECT_EQ(Param("g.h_margin"), nullptr) << "nothing is published";
     EXPECT_EQ(Param("t.h_margin"), nullptr);
+}
+
+TEST_F(SkinUILayoutElements, AnUnreferencedIdPublishesNothing)
+{
+    Reference({"other.h_margin"});
+    ASSERT_TRUE(Parse("<SKIN><ROW id=\"g\" h_align=\"left\" scaling=\"2\"><PROBE/></ROW></SKIN>"));
+    for (const char* pId : {"g.h_margin", "g.scaling", "g.layout_type", "g.h_align", "g.width"})
+        EXPECT_EQ(ConstParam(pId), nullptr) << pId;
+}
+
+TEST_F(SkinUILayoutElements, PublishedRanges)
+{
+    struct SCase
+    {
+        const char* pId;
+        double min;
+        double max;
+        double defaultValue;
+        unsigned type;
+    };
+    const SCase cases[] = {
+        {"a.scaling", 0.0, 250.0, 250.0, 2},
+        {"b.scaling", 0.0, 100.0, 1.0, 2},
+        {"a.h_margin", -7.0, 100.0, 3.0, 1},
+        {"a.v_margin", -100.0, 100.0, 3.0, 1},
+        {"a.width", 10.0, 2147483647.0, 0.0, 1},
+        {"a.height", 0.0, 90.0, 0.0, 1},
+        {"a.min_width", -1.0, 2147483647.0, 10.0, 1},
+        {"a.max_height", -1.0, 2147483647.0, 90.0, 1},
+        {"a.spacing", -5.0, 6.0, 4.0, 1},
+        {"b.spacing", -100.0, 100.0, 0.0, 1},
+        {"a.layout_type", 0.0, 2.0, 0.0, 1},
+        {"a.reflow", 0.0, 1.0, 0.0, 0},
+        {"a.display", 0.0, 1.0, 1.0, 0},
+        {"a.internal_h_align", 0.0, 2.0, 1.0, 1},
+        {"a.h_offset", 0.0, 2147483647.0, 0.0, 1},
+        {"a.h_align", 0.0, 2.0, 0.0, 1},
+        {"a.flex", 0.0, 100.0, 3.0, 2},
+    };
+    for (const SCase& entry : cases)
+        Reference({entry.pId});
+    Reference({"b.v_position"});
+    ASSERT_TRUE(Parse("<SKIN><COLUMN>"
+                      "<ROW id=\"a\" scaling=\"250\" margin=\"3\" min_h_margin=\"-7\" min_width=\"10\""
+                      " max_height=\"90\" spacing=\"4\" min_spacing=\"-50\" spacing.min=\"-5\" spacing.max=\"6\""
+                      " h_align=\"left\" flex=\"3\"/>"
+                      "<ROW id=\"b\"/>"
+                      "</COLUMN></SKIN>"));
+    for (const SCase& entry : cases)
+    {
+        const LayoutElementsObjects::IConstCaptureParam* pParam = ConstParam(entry.pId);
+        ASSERT_NE(pParam, nullptr) << entry.pId;
+        EXPECT_DOUBLE_EQ(pParam->GetInfo().GetMin(), entry.min) << entry.pId;
+        EXPECT_DOUBLE_EQ(pParam->GetInfo().GetMax(), entry.max) << entry.pId;
+        EXPECT_DOUBLE_EQ(pParam->GetInfo().GetDefault(), entry.defaultValue) << entry.pId;
+        EXPECT_EQ(pParam->GetInfo().GetType(), entry.type) << entry.pId;
+    }
+    EXPECT_STREQ(ConstParam("a.h_margin")->GetInfo().GetName(), "H Margin");
+    EXPECT_STREQ(ConstParam("a.layout_type")->GetInfo().GetValueToText()->ValueToText(2.0).GetString(), "stack");
+    EXPECT_STREQ(ConstParam("a.h_margin")->GetInfo().GetValueToText()->ValueToText(3.0).GetString(), "3");
+}
+
+TEST_F(SkinUILayoutElements, PublishedStateFollowsAndDrivesTheCell)
+{
+    Reference({"g.h_margin", "g.h_position", "g.width", "g.reflow", "g.h_align"});
+    ASSERT_TRUE(Parse("<SKIN><COLUMN><ROW width=\"10\" height=\"4\"/>"
+                      "<ROW id=\"g\" h_margin=\"2\" h_align=\"right\"><PROBE/></ROW></COLUMN></SKIN>"));
+    auto& row = *Group(0);
+    LayoutElementsObjects::ICaptureParam* pMargin = Param("g.h_margin");
+    ASSERT_NE(pMargin, nullptr);
+    EXPECT_DOUBLE_EQ(pMargin->GetValue(), 2.0);
+    pMargin->SetValue(5.0);
+    EXPECT_EQ(row.GetHMargin(), 5);
+    pMargin->SetValue(500.0);
+    EXPECT_EQ(row.GetHMargin(), 100) << "clamped to the range";
+
+    EXPECT_EQ(Param("g.h_position"), nullptr) << "the position cannot be written";
+    ASSERT_NE(ConstParam("g.h_position"), nullptr);
+    EXPECT_DOUBLE_EQ(ConstParam("g.h_position")->GetValue(), row.GetPosition().GetX());
+    EXPECT_EQ(row.GetPosition().GetY(), 4) << "below the first row";
+
+    ASSERT_NE(Param("g.reflow"), nullptr);
+    Param("g.reflow")->SetValue(1.0);
+    EXPECT_TRUE(row.GetReflow());
+    ASSERT_NE(Param("g.h_align"), nullptr);
+    EXPECT_DOUBLE_EQ(Param("g.h_align")->GetValue(), 2.0);
+    Param("g.h_align")->SetValue(0.0);
+    EXPECT_DOUBLE_EQ(Param("g.h_align")->GetValue(), 0.0);
+}
+
+TEST_F(SkinUILayoutElements, ARefusedPublicationEndsTheReaderAndFailsTheGroup)
+{
+    Reference({"g.h_margin", "g.v_margin", "g.display", "g.layout_type"});
+    ASSERT_TRUE(skinData.GetSkinModel().AddParam("g.v_margin", new LayoutElementsObjects::CCaptureParam, nullptr, 1));
+    EXPECT_FALSE(Parse("<SKIN><ROW id=\"g\"><PROBE/></ROW></SKIN>"));
+    EXPECT_NE(Param("g.h_margin"), nullptr) << "published before the refusal";
+    EXPECT_EQ(Param("g.display"), nullptr);
+    EXPECT_EQ(Param("g.layout_type"), nullptr);
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_NE(cells[0], nullptr) << "the cell stays built and placed";
+    EXPECT_FALSE(Messages(IMessageLog::kError).empty());
 }
 
 } // namespace
