@@ -1,0 +1,159 @@
+// A spectrum built from a skin document: two curve graphs over a curve grid, with a level scale
+// beside them and a frequency scale below, bound by identifier to two curves of the skin's model.
+
+#include "Support/AppKitTestSupport.h"
+#include "Support/SkinSpectrumScene.h"
+#include "Support/SnapshotScenes.h"
+
+#include "Vantry/AppEngine/CGUISkinData.h"
+#include "Vantry/AppEngine/CSkinModel.h"
+#include "Vantry/AppEngine/CSkinParser.h"
+#include "Vantry/AppEngine/ISkinModelExposure.h"
+#include "Vantry/AppEngine/SkinUI/CSkinUIElementsHandler.h"
+#include "Vantry/CoreUtilities/CMemMessageLog.h"
+#include "Vantry/DataModel/Objects/CCaptureCurve.h"
+#include "Vantry/DataModel/Objects/CParamInfo.h"
+#include "Vantry/GUI/CLightWidgetAdapter.h"
+#include "Vantry/GUI/LightWidgets/CGraphicsLightWidget.h"
+#include "Vantry/Graphics/C2DGraphics.h"
+#include "Vantry/Math/CConstantFunction.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace SkinSpectrumScene {
+
+namespace {
+
+using namespace Vantry;
+
+// A level in dB over 0 to 20 kHz with one peak.
+class CPeakSpectrum : public Math::CConstantFunction
+{
+public:
+    CPeakSpectrum(double peakHz, double floorDb) : m_PeakHz(peakHz), m_FloorDb(floorDb) {}
+    double GetValue(double x) const override
+    {
+        const double d = (x - m_PeakHz) / 400.0;
+        return m_FloorDb + (-6.0 - m_FloorDb) * std::exp(-d * d) - 10.0 * x / 20000.0;
+    }
+    Math::IFunction* Clone() const override { return new CPeakSpectrum(*this); }
+
+private:
+    double m_PeakHz;
+    double m_FloorDb;
+};
+
+class CSkinStart : public AppEngine::CSkinParser::IStartCommand
+{
+public:
+    explicit CSkinStart(AppEngine::CSkinUIElementsHandler& handler) : m_Handler(handler) {}
+    bool Execute(const Containers::IConstNamedAttributes& attributes) override
+    {
+        return m_Handler.BeginModelRoot(attributes, false);
+    }
+
+private:
+    AppEngine::CSkinUIElementsHandler& m_Handler;
+};
+
+class CSkinEnd : public AppEngine::CSkinParser::IEndCommand
+{
+public:
+    explicit CSkinEnd(AppEngine::CSkinUIElementsHandler& handler) : m_Handler(handler) {}
+    bool Execute() override { return m_Handler.ExecutePostOpenCommands(); }
+
+private:
+    AppEngine::CSkinUIElementsHandler& m_Handler;
+};
+
+// What one built skin keeps alive as long as its window may be shown.
+struct SBuiltSkin
+{
+    CoreUtilities::CMemMessageLog log;
+    AppEngine::CSkinParser parser{&log};
+    AppEngine::CGUISkinData skinData{nullptr, nullptr, nullptr, nullptr, &log};
+    std::unique_ptr<AppEngine::CSkinUIElementsHandler> pHandler;
+};
+
+DataModel::Objects::CCaptureCurve* NewSpectrumCurve(double peakHz, double floorDb)
+{
+    auto* pCurve = new DataModel::Objects::CCaptureCurve(new CPeakSpectrum(peakHz, floorDb), true);
+    DataModel::Objects::CParamInfo x(DataModel::Objects::eParamTypeReal, "Frequency", "Hz", nullptr, nullptr, 0,
+                                     20000, 0);
+    DataModel::Objects::CParamInfo y(DataModel::Objects::eParamTypeReal, "Level", "dB", nullptr, nullptr, -60, 0,
+                                     -60);
+    pCurve->GetDescription().SetXInfo(x);
+    pCurve->GetDescription().SetYInfo(y);
+    return pCurve;
+}
+
+NSWindow* BuildSpectrumSkin(const SnapshotScenes::Options&)
+{
+    static auto* kept = new std::vector<std::unique_ptr<SBuiltSkin>>;
+    kept->push_back(std::make_unique<SBuiltSkin>());
+    SBuiltSkin& skin = *kept->back();
+    skin.parser.SetRootElementName("");
+    skin.pHandler =
+        std::make_unique<AppEngine::CSkinUIElementsHandler>(&skin.log, &skin.parser, &skin.skinData, nullptr, nullptr);
+    skin.pHandler->RegisterElement("SKIN", new CSkinStart(*skin.pHandler), new CSkinEnd(*skin.pHandler));
+
+    id window = AppKitTest::NewWindow(CGRectMake(0, 0, kWidth, kHeight), NSWindowStyleMaskBorderless);
+    auto* pGround = new Graphics::CColorDrawer(Graphics::RGBColor{246, 246, 242}, true);
+    pGround->SetSize(Core::C2DSize(kWidth, kHeight));
+    auto* pRoot = new GUI::LightWidgets::CGraphicsLightWidget(pGround, true);
+    AppEngine::CSkinUIElementsHandler::CHandlerState state;
+    state.windowContext.pLightContainer = pRoot;
+    skin.pHandler->SetState(state);
+
+    AppEngine::CSkinModel& model = skin.skinData.GetSkinModel();
+    for (const char* pId : {kCurve0, kCurve1})
+        model.GetReferencedIds().AddId(pId);
+    model.AddCurve(kCurve0, NewSpectrumCurve(kPeakHz, -54.0), &model.GetReferencedIds(), 1);
+    model.AddCurve(kCurve1, NewSpectrumCurve(2 * kPeakHz + 5000.0, -48.0), &model.GetReferencedIds(), 1);
+
+    const bool built = skin.parser.ParseString(Document().c_str());
+    static auto* adapters = new std::vector<std::unique_ptr<GUI::CLightWidgetAdapter>>;
+    adapters->push_back(std::make_unique<GUI::CLightWidgetAdapter>(pRoot, true));
+    if (!built || !adapters->back()->CreateNativeNSView(static_cast<NSView*>(AppKitTest::Msg<id>(window, "contentView"))))
+    {
+        AppKitTest::Msg(window, "close");
+        return nullptr;
+    }
+    return static_cast<NSWindow*>(window);
+}
+
+const SnapshotScenes::Registration s_spectrumSkin{
+    "spectrum-skin", "A spectrum skin: two curve graphs over a curve grid between a level and a frequency scale",
+    BuildSpectrumSkin};
+const SnapshotScenes::Registration s_spectrumSkin2{"spectrum-skin-scale-2", "The spectrum skin at backing scale 2",
+                                                   BuildSpectrumSkin, 2};
+
+} // namespace
+
+std::string Document()
+{
+    // The graphs lie over the grid; the level scale sits left of them and the frequency scale
+    // below, shifted by the level scale's width.
+    return R"X(<SKIN>
+  <COLUMN text_color="#3C3C3C">
+    <ROW>
+      <CURVE_YSCALE curve_id="spectrum.curve0" width="56" height="121" y_positions_count="4" content="{value} {unit}"/>
+      <LAYER_STACK>
+        <CURVE_GRID curve_id="spectrum.curve0" width="241" height="121" color="#AAAAAA" subdiv_color="#D7D7D7"
+                    origin_color="#6E6E6E" x_positions_count="5" y_positions_count="7" x_subdiv_count="1"
+                    y_subdiv_count="1"/>
+        <CURVE_GRAPH curve_id="spectrum.curve0" width="241" height="121" color="#143CC8" line_width="1.5"/>
+        <CURVE_GRAPH curve_id="spectrum.curve1" width="241" height="121" color="#C85014"/>
+      </LAYER_STACK>
+    </ROW>
+    <ROW>
+      <CELL width="56" height="16"/>
+      <CURVE_XSCALE curve_id="spectrum.curve0" width="241" height="16" x_positions_count="3" content="{value} {unit}"/>
+    </ROW>
+  </COLUMN>
+</SKIN>)X";
+}
+
+} // namespace SkinSpectrumScene
