@@ -9,12 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 namespace {
 
-// The column of the graph whose pixels are closest to the curve's colour, over the graph's rows.
+// The column of the graph where a curve reaches highest.
 int SpectrumPeakColumn(cairo_surface_t* picture, double scale)
 {
     int best = -1;
@@ -27,8 +28,8 @@ int SpectrumPeakColumn(cairo_surface_t* picture, double scale)
             const int r = static_cast<int>((rgb >> 16) & 0xFF);
             const int g = static_cast<int>((rgb >> 8) & 0xFF);
             const int b = static_cast<int>(rgb & 0xFF);
-            // The first curve's blue (#143CC8), also where it is antialiased.
-            if (b > 150 && r < 120 && g < 140 && b - r > 80)
+            // A curve's colour, not the grey of the ground and the grid.
+            if (std::max({r, g, b}) - std::min({r, g, b}) > 60)
             {
                 bestRow = y;
                 best = x;

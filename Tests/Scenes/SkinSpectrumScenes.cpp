@@ -20,13 +20,15 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace SkinSpectrumScene {
 
+using namespace Vantry;
+
 namespace {
 
-using namespace Vantry;
 
 // A level in dB over 0 to 20 kHz with one peak.
 class CPeakSpectrum : public Math::CConstantFunction
@@ -68,15 +70,6 @@ private:
     AppEngine::CSkinUIElementsHandler& m_Handler;
 };
 
-// What one built skin keeps alive as long as its window may be shown.
-struct SBuiltSkin
-{
-    CoreUtilities::CMemMessageLog log;
-    AppEngine::CSkinParser parser{&log};
-    AppEngine::CGUISkinData skinData{nullptr, nullptr, nullptr, nullptr, &log};
-    std::unique_ptr<AppEngine::CSkinUIElementsHandler> pHandler;
-};
-
 DataModel::Objects::CCaptureCurve* NewSpectrumCurve(double peakHz, double floorDb)
 {
     auto* pCurve = new DataModel::Objects::CCaptureCurve(new CPeakSpectrum(peakHz, floorDb), true);
@@ -92,36 +85,14 @@ DataModel::Objects::CCaptureCurve* NewSpectrumCurve(double peakHz, double floorD
 NSWindow* BuildSpectrumSkin(const SnapshotScenes::Options&)
 {
     static auto* kept = new std::vector<std::unique_ptr<SBuiltSkin>>;
-    kept->push_back(std::make_unique<SBuiltSkin>());
+    kept->push_back(std::make_unique<SBuiltSkin>(nullptr, nullptr));
     SBuiltSkin& skin = *kept->back();
-    skin.parser.SetRootElementName("");
-    skin.pHandler =
-        std::make_unique<AppEngine::CSkinUIElementsHandler>(&skin.log, &skin.parser, &skin.skinData, nullptr, nullptr);
-    skin.pHandler->RegisterElement("SKIN", new CSkinStart(*skin.pHandler), new CSkinEnd(*skin.pHandler));
-
-    id window = AppKitTest::NewWindow(CGRectMake(0, 0, kWidth, kHeight), NSWindowStyleMaskBorderless);
-    auto* pGround = new Graphics::CColorDrawer(Graphics::RGBColor{246, 246, 242}, true);
-    pGround->SetSize(Core::C2DSize(kWidth, kHeight));
-    auto* pRoot = new GUI::LightWidgets::CGraphicsLightWidget(pGround, true);
-    AppEngine::CSkinUIElementsHandler::CHandlerState state;
-    state.windowContext.pLightContainer = pRoot;
-    skin.pHandler->SetState(state);
-
     AppEngine::CSkinModel& model = skin.skinData.GetSkinModel();
     for (const char* pId : {kCurve0, kCurve1})
         model.GetReferencedIds().AddId(pId);
     model.AddCurve(kCurve0, NewSpectrumCurve(kPeakHz, -54.0), &model.GetReferencedIds(), 1);
     model.AddCurve(kCurve1, NewSpectrumCurve(2 * kPeakHz + 5000.0, -48.0), &model.GetReferencedIds(), 1);
-
-    const bool built = skin.parser.ParseString(Document().c_str());
-    static auto* adapters = new std::vector<std::unique_ptr<GUI::CLightWidgetAdapter>>;
-    adapters->push_back(std::make_unique<GUI::CLightWidgetAdapter>(pRoot, true));
-    if (!built || !adapters->back()->CreateNativeNSView(static_cast<NSView*>(AppKitTest::Msg<id>(window, "contentView"))))
-    {
-        AppKitTest::Msg(window, "close");
-        return nullptr;
-    }
-    return static_cast<NSWindow*>(window);
+    return ShowSkin(skin, Document(), kWidth, kHeight);
 }
 
 const SnapshotScenes::Registration s_spectrumSkin{
@@ -132,11 +103,46 @@ const SnapshotScenes::Registration s_spectrumSkin2{"spectrum-skin-scale-2", "The
 
 } // namespace
 
-std::string Document()
+SBuiltSkin::SBuiltSkin(System::ITimerProvider* pTimer, System::IThreadInvoker* pInvoker)
+    : skinData(pTimer, pInvoker, nullptr, nullptr, &log)
+{
+    parser.SetRootElementName("");
+    pHandler = std::make_unique<AppEngine::CSkinUIElementsHandler>(&log, &parser, &skinData, nullptr, nullptr);
+    pHandler->RegisterElement("SKIN", new CSkinStart(*pHandler), new CSkinEnd(*pHandler));
+}
+
+SBuiltSkin::~SBuiltSkin()
+{
+    skinData.Reset();
+    pHandler.reset();
+    pAdapter.reset();
+}
+
+NSWindow* ShowSkin(SBuiltSkin& skin, const std::string& document, int width, int height)
+{
+    id window = AppKitTest::NewWindow(CGRectMake(0, 0, width, height), NSWindowStyleMaskBorderless);
+    auto* pGround = new Graphics::CColorDrawer(Graphics::RGBColor{246, 246, 242}, true);
+    pGround->SetSize(Core::C2DSize(width, height));
+    auto* pRoot = new GUI::LightWidgets::CGraphicsLightWidget(pGround, true);
+    skin.pRoot = pRoot;
+    skin.pAdapter = std::make_unique<GUI::CLightWidgetAdapter>(pRoot, true);
+    AppEngine::CSkinUIElementsHandler::CHandlerState state;
+    state.windowContext.pLightContainer = pRoot;
+    skin.pHandler->SetState(state);
+    const bool built = skin.parser.ParseString(document.c_str());
+    if (!built || !skin.pAdapter->CreateNativeNSView(static_cast<NSView*>(AppKitTest::Msg<id>(window, "contentView"))))
+    {
+        AppKitTest::Msg(window, "close");
+        return nullptr;
+    }
+    return static_cast<NSWindow*>(window);
+}
+
+std::string Document(const char* pCurve0, const char* pCurve1)
 {
     // The graphs lie over the grid; the level scale sits left of them and the frequency scale
     // below, shifted by the level scale's width.
-    return R"X(<SKIN>
+    std::string text = R"X(<SKIN>
   <COLUMN text_color="#3C3C3C">
     <ROW>
       <CURVE_YSCALE curve_id="spectrum.curve0" width="56" height="121" y_positions_count="4" content="{value} {unit}"/>
@@ -154,6 +160,10 @@ std::string Document()
     </ROW>
   </COLUMN>
 </SKIN>)X";
+    for (const auto& [pFrom, pTo] : {std::pair<std::string, const char*>{kCurve0, pCurve0}, {kCurve1, pCurve1}})
+        for (std::size_t at = text.find(pFrom); at != std::string::npos; at = text.find(pFrom, at + 1))
+            text.replace(at, pFrom.size(), pTo);
+    return text;
 }
 
 } // namespace SkinSpectrumScene
