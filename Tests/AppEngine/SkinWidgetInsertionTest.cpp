@@ -12,7 +12,9 @@
 #include "Vantry/DataModel/GUIWidgets/CPushableWidgetState.h"
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
 #include "Vantry/DataModel/Objects/IConstParamInfo.h"
+#include "Vantry/DataModel/CCaptureText.h"
 #include "Vantry/GUI/LightWidgets/CGraphicsLightWidget.h"
+#include "Vantry/GUI/Widgets/CTextEditBoxBase.h"
 #include "Vantry/Math/EParamValueCurve.h"
 
 #include <gtest/gtest.h>
@@ -315,6 +317,46 @@ TEST_F(SkinWidgetInsertion, AButtonWithOnlyImageUsesItForEveryState)
         if (call.rfind("masked", 0) == 0)
             masked.push_back(call);
     EXPECT_EQ(masked, Texts(5, "masked b.png - 1"));
+}
+
+TEST_F(SkinWidgetInsertion, TextBoxColoursEdgesAndCommitMode)
+{
+    Vantry::DataModel::CCaptureText text("t");
+    const struct
+    {
+        InsertionAttributes attributes;
+        Vantry::Graphics::RGBColor background;
+        Vantry::Graphics::RGBColor editing;
+        bool bordered;
+        bool changeOnType;
+    } cases[] = {
+        {{{"background_color", "#102030"}}, {16, 32, 48}, {16, 32, 48}, true, false},
+        {{{"background_color", "#102030"}, {"background_edit_color", "#FFFFFF"}, {"show_edges", "0"}},
+         {16, 32, 48},
+         {255, 255, 255},
+         false,
+         false},
+        {{{"background_edit_color", "#000001"}, {"show_edges", "no"}, {"change_on_type", "true"}},
+         {7, 7, 7},
+         {0, 0, 1},
+         true,
+         true},
+    };
+    UseState(true, true, 0);
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.attributes.front().first);
+        auto* pBox = new Vantry::GUI::CTextEditBoxBase(text);
+        pBox->SetBackgroundColor({7, 7, 7});
+        EXPECT_TRUE(Handler().ReadTextBoxAttributes(*pBox, InsertionAttributesOf(each.attributes)));
+        EXPECT_EQ(pBox->GetBackgroundColor(), each.background);
+        EXPECT_EQ(pBox->GetBackgroundEditColor(), each.editing);
+        EXPECT_EQ(pBox->IsBordered(), each.bordered);
+        EXPECT_EQ(pBox->IsChangeOnType(), each.changeOnType);
+        // The box is handed to the skin data and receives the nested elements.
+        EXPECT_EQ(Handler().GetCurrentWindowContext().pNativeParent, pBox);
+        EndInserted();
+    }
 }
 
 } // namespace
