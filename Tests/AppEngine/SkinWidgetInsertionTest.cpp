@@ -357,6 +357,8 @@ TEST_F(SkinWidgetInsertion, TextBoxColoursEdgesAndCommitMode)
         EXPECT_EQ(Handler().GetCurrentWindowContext().pNativeParent, pBox);
         EndInserted();
     }
+    // The boxes go before their text.
+    skinData.Reset();
 }
 
 } // namespace
