@@ -52,4 +52,13 @@ TEST(SkinSpectrumScene, MatchesItsReferencesAndPeaksAtItsFrequency)
     EXPECT_EQ(seen, 2);
 }
 
+TEST(SkinSpectrumScene, DisplayElementsMatchTheirReferences)
+{
+    const int seen =
+        SceneChecks::CheckScenes("display-elements-skin", [](const SnapshotScenes::Scene& scene, NSWindow* window) {
+            EXPECT_TRUE(PictureCompare::MatchesReference(window, "AppEngine", scene.name, {8, 20}));
+        });
+    EXPECT_EQ(seen, 2);
+}
+
 } // namespace

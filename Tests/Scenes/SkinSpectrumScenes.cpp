@@ -95,6 +95,49 @@ NSWindow* BuildSpectrumSkin(const SnapshotScenes::Options&)
     return ShowSkin(skin, Document(), kWidth, kHeight);
 }
 
+// The other display elements, each bound to the model's level param, curves or surface.
+NSWindow* BuildDisplayElementsSkin(const SnapshotScenes::Options&)
+{
+    static auto* kept = new std::vector<std::unique_ptr<SBuiltSkin>>;
+    kept->push_back(std::make_unique<SBuiltSkin>(nullptr, nullptr));
+    SBuiltSkin& skin = *kept->back();
+    AppEngine::CSkinModel& model = skin.skinData.GetSkinModel();
+    for (const char* pId : {kCurve0, kCurve1, "level", "level.info", "surface"})
+        model.GetReferencedIds().AddId(pId);
+    model.AddCurve(kCurve0, NewSpectrumCurve(kPeakHz, -54.0), &model.GetReferencedIds(), 1);
+    model.AddCurve(kCurve1, NewSpectrumCurve(2 * kPeakHz + 5000.0, -48.0), &model.GetReferencedIds(), 1);
+    const char* pDocument = R"X(<SKIN>
+  <MODEL><PARAM id="level" min="-60" max="0" default="-30"/><SURFACE id="surface"/></MODEL>
+  <COLUMN text_color="#3C3C3C" spacing="4">
+    <ROW spacing="4">
+      <RULER param_info_id="level.info" width="140" height="16" positions_count="4"/>
+      <RULER param_info_id="level.info" orientation="vertical" width="40" height="84" positions_count="4"/>
+      <COLOR_SCALE param_info_id="level.info" orientation="vertical" width="16" height="84" low_color="#000040"
+                   high_color="#FFE000"/>
+      <GRID x_param_info_id="level.info" y_param_info_id="level.info" width="84" height="84" x_positions_count="5"
+            y_positions_count="5" color="#AAAAAA" origin_color="#C83232" x_subdiv_count="1" subdiv_color="#E0E0E0"/>
+    </ROW>
+    <ROW spacing="4">
+      <XY_CURVES_GRAPH x_curve_id="spectrum.curve0" y_curve_id="spectrum.curve1" width="84" height="84"
+                       graph_style="curve" color="#143CC8" positions_count="256"/>
+      <CURVE_OVER_TIME_COLOR_MAP curve_id="spectrum.curve0" width="84" height="84" paused="1"/>
+      <SURFACE_COLORMAP_2DPLOT surface_id="surface" width="84" height="84" low_color="#102060" high_color="#F0F0A0"/>
+      <CURVE_GRAPH curve_id="spectrum.curve1" width="84" height="84" graph_style="filled" color="#C85014"
+                   pen_style="dash"/>
+    </ROW>
+  </COLUMN>
+</SKIN>)X";
+    return ShowSkin(skin, pDocument, 360, 196);
+}
+
+const SnapshotScenes::Registration s_displayElements{
+    "display-elements-skin",
+    "Rulers, a colour scale, a grid, XY curves, the colour maps and a filled graph built from a skin",
+    BuildDisplayElementsSkin};
+const SnapshotScenes::Registration s_displayElements2{"display-elements-skin-scale-2",
+                                                      "The display elements skin at backing scale 2",
+                                                      BuildDisplayElementsSkin, 2};
+
 const SnapshotScenes::Registration s_spectrumSkin{
     "spectrum-skin", "A spectrum skin: two curve graphs over a curve grid between a level and a frequency scale",
     BuildSpectrumSkin};
