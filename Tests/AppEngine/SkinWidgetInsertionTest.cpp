@@ -219,6 +219,32 @@ TEST_F(SkinWidgetInsertion, ViewerConfigurationFromAttributes)
     EXPECT_TRUE(config.IsUseParameterCurve());
 }
 
+TEST_F(SkinWidgetInsertion, ResponseCurvesByTheirNames)
+{
+    const struct
+    {
+        const char* pWord;
+        Vantry::Math::EParamValueCurve curve;
+    } cases[] = {
+        {"log3", Vantry::Math::eParamValueCurveLog3},
+        {"exp2", Vantry::Math::eParamValueCurveExp2},
+        {"Log3", Vantry::Math::eParamValueCurveLinear},
+        {"", Vantry::Math::eParamValueCurveLinear},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.pWord);
+        InsertionControls::CParamViewerConfig config(nullptr);
+        ASSERT_TRUE(Vantry::AppEngine::ReadParamViewerConfig(Handler(), config,
+                                                             Attributes({{"y_response_curve", each.pWord}}), "y_"));
+        const Vantry::Math::IFunction* pCurve = nullptr;
+        const Vantry::Math::IFunction* pInverse = nullptr;
+        Vantry::Math::GetResponseCurveFunctions(each.curve, pCurve, pInverse);
+        EXPECT_EQ(config.GetResponseCurveFunction(), pCurve);
+        EXPECT_EQ(config.GetInverseResponseCurveFunction(), pInverse);
+    }
+}
+
 TEST_F(SkinWidgetInsertion, ConfigurationValuesArePublishedOnlyWhenReferenced)
 {
     InsertionControls::CParamViewerConfig config(nullptr);
