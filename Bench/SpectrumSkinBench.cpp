@@ -55,7 +55,9 @@ Math::IFunction* MakeSpectrum(int curve, int phase)
 class CSkinStart : public AppEngine::CSkinParser::IStartCommand
 {
 public:
-    explicit CSkinStart(AppEngine::CSkinUIElementsHandler& handler) : m_Handler(handler) {}
+    explicit CSkinStart(AppEngine::CSkinUIElementsHandler& handler)
+        : m_Handler(handler)
+    {}
     bool Execute(const Containers::IConstNamedAttributes& attributes) override
     {
         return m_Handler.BeginModelRoot(attributes, false);
@@ -68,7 +70,9 @@ private:
 class CSkinEnd : public AppEngine::CSkinParser::IEndCommand
 {
 public:
-    explicit CSkinEnd(AppEngine::CSkinUIElementsHandler& handler) : m_Handler(handler) {}
+    explicit CSkinEnd(AppEngine::CSkinUIElementsHandler& handler)
+        : m_Handler(handler)
+    {}
     bool Execute() override { return m_Handler.ExecutePostOpenCommands(); }
 
 private:
@@ -79,8 +83,8 @@ std::string SpectrumSkin()
 {
     const int graphWidth = kWidth - kScaleWidth;
     const int graphHeight = kHeight - kScaleHeight;
-    const std::string size = " width=\"" + std::to_string(graphWidth) + "\" height=\"" + std::to_string(graphHeight) +
-                             "\" x_scale=\"log\"";
+    const std::string size =
+        " width=\"" + std::to_string(graphWidth) + "\" height=\"" + std::to_string(graphHeight) + "\" x_scale=\"log\"";
     std::string text = "<SKIN><COLUMN text_color=\"#3C3C3C\"><ROW><CURVE_YSCALE curve_id=\"c0\" width=\"" +
                        std::to_string(kScaleWidth) + "\" height=\"" + std::to_string(graphHeight) +
                        "\" y_positions_count=\"7\"/><LAYER_STACK><CURVE_GRID curve_id=\"c0\"" + size +
@@ -116,7 +120,8 @@ struct SSkinFrame
         AppEngine::CSkinModel& model = skinData.GetSkinModel();
         for (int i = 0; i < kCurves; ++i)
         {
-            const std::string id = "c" + std::to_string(i);
+            std::string id("c");
+            id += std::to_string(i);
             auto* pCurve = new DataModel::Objects::CCaptureCurve(MakeSpectrum(i, 0), true);
             pCurve->GetDescription().SetXInfo(DataModel::Objects::CParamInfo(
                 DataModel::Objects::eParamTypeReal, "Frequency", "Hz", nullptr, nullptr, 20.0, 20000.0, 1000.0));

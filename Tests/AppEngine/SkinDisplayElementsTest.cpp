@@ -40,7 +40,8 @@ protected:
     SkinDisplayElements()
     {
         Element(
-            "SKIN", [this](const IConstNamedAttributes& attributes) { return Handler().BeginModelRoot(attributes, false); },
+            "SKIN",
+            [this](const IConstNamedAttributes& attributes) { return Handler().BeginModelRoot(attributes, false); },
             [this] { return Handler().ExecutePostOpenCommands(); });
         // Windowless widgets go into the fixture's light widget.
         Element(
@@ -71,8 +72,8 @@ protected:
     // The document "<SKIN>" + model + "<HOST" + text color + ">" + body + "</HOST></SKIN>".
     bool Build(const std::string& body, const std::string& model = "", const char* pTextColor = "#102030")
     {
-        const std::string document = "<SKIN>" + model + "<HOST text_color=\"" + pTextColor + "\">" + body +
-                                     "</HOST></SKIN>";
+        const std::string document =
+            "<SKIN>" + model + "<HOST text_color=\"" + pTextColor + "\">" + body + "</HOST></SKIN>";
         return parser.ParseString(document.c_str());
     }
 
@@ -152,15 +153,15 @@ TEST_F(SkinDisplayElements, AttributeWordsOfGraphs)
         {"graph_style=\"filled\" pen_style=\"dot\" anti_alias=\"no\" anti_alias_mode=\"fast\"",
          DisplayWidgets::CCurveGraphics::kFilled, DisplayWidgets::CXYCurvesGraphics::kDots, DisplayWidgets::kPenDot,
          true, 4},
-        {"pen_style=\"dash_dot\" anti_alias=\"false\" anti_alias_mode=\"Fast\"",
-         DisplayWidgets::CCurveGraphics::kCurve, DisplayWidgets::CXYCurvesGraphics::kDots,
-         DisplayWidgets::kPenDashDot, false, 6},
+        {"pen_style=\"dash_dot\" anti_alias=\"false\" anti_alias_mode=\"Fast\"", DisplayWidgets::CCurveGraphics::kCurve,
+         DisplayWidgets::CXYCurvesGraphics::kDots, DisplayWidgets::kPenDashDot, false, 6},
     };
     for (const auto& each : cases)
     {
         SCOPED_TRACE(each.pAttributes);
-        ASSERT_EQ(BuildUnconnected(std::string("<CURVE_GRAPH ") + each.pAttributes + "/><XY_CURVES_GRAPH " + each.pAttributes +
-                          "/>"), 2u);
+        ASSERT_EQ(BuildUnconnected(std::string("<CURVE_GRAPH ") + each.pAttributes + "/><XY_CURVES_GRAPH " +
+                                   each.pAttributes + "/>"),
+                  2u);
         const auto& curve = Built<DisplayWidgets::CGUICurveViewer>(0)->GetCurveGraphics();
         const auto& xy = Built<DisplayWidgets::CXYCurvesViewer>(1)->GetXYCurvesGraphics();
         EXPECT_EQ(curve.GetGraphStyle(), each.curveStyle);
@@ -178,8 +179,8 @@ TEST_F(SkinDisplayElements, AttributeWordsOfGraphs)
 TEST_F(SkinDisplayElements, GridAxesAndLineDefaults)
 {
     skinData.SetPixelScale(2.0);
-    ASSERT_TRUE(BuildWithModel("<GRID y_param_info_id=\"p.info\" line_width=\"2\" color=\"#FF0000\"/>",
-                      {"p", "p.info"}, "<MODEL><PARAM id=\"p\"/></MODEL>"));
+    ASSERT_TRUE(BuildWithModel("<GRID y_param_info_id=\"p.info\" line_width=\"2\" color=\"#FF0000\"/>", {"p", "p.info"},
+                               "<MODEL><PARAM id=\"p\"/></MODEL>"));
     auto* pGrid = Built<DisplayWidgets::CGUIGrid>();
     ASSERT_NE(pGrid, nullptr);
     const DisplayWidgets::CGridGraphics& drawer = pGrid->GetGridGraphics();
@@ -215,8 +216,9 @@ TEST_F(SkinDisplayElements, ScaleMarginsAndCentring)
 {
     skinData.SetPixelScale(2.0);
     ASSERT_EQ(BuildUnconnected("<CURVE_XSCALE h_margin=\"4\"/><RULER margin=\"4\"/><CURVE_YSCALE v_margin=\"3\" "
-                      "text_v_align=\"center\"/><RULER orientation=\"vertical\" v_margin=\"1\" margin=\"5\" "
-                      "text_v_align=\"center\"/>"), 4u);
+                               "text_v_align=\"center\"/><RULER orientation=\"vertical\" v_margin=\"1\" margin=\"5\" "
+                               "text_v_align=\"center\"/>"),
+              4u);
     const auto& xScale = Built<DisplayWidgets::CGUIXCurveRuler>(0)->GetRulerGraphics();
     const auto& ruler = Built<DisplayWidgets::CGUIRuler>(1)->GetRulerGraphics();
     const auto& yScale = Built<DisplayWidgets::CGUIYCurveRuler>(2)->GetRulerGraphics();
@@ -234,15 +236,15 @@ TEST_F(SkinDisplayElements, ScaleMarginsAndCentring)
     // "text_v_align" aligns them to the top.
     EXPECT_EQ(vertical.GetTextDrawer().GetTextOptions().horizontalAlignment, Vantry::Graphics::TextOptions::kAlignEnd);
     EXPECT_EQ(ruler.GetTextDrawer().GetTextOptions().verticalAlignment, Vantry::Graphics::TextOptions::kAlignStart);
-    EXPECT_EQ(ruler.GetTextDrawer().GetTextOptions().horizontalAlignment,
-              Vantry::Graphics::TextOptions::kAlignCenter);
+    EXPECT_EQ(ruler.GetTextDrawer().GetTextOptions().horizontalAlignment, Vantry::Graphics::TextOptions::kAlignCenter);
 }
 
 TEST_F(SkinDisplayElements, SizesInSkinUnits)
 {
     skinData.SetPixelScale(2.0);
     ASSERT_EQ(BuildUnconnected("<CURVE_GRAPH width=\"-1\" height=\"15\"/><COLOR_SCALE width=\"10\" height=\"abc\"/>"
-                      "<RULER/><RULER width=\"30\" orientation=\"vertical\"/>"), 4u);
+                               "<RULER/><RULER width=\"30\" orientation=\"vertical\"/>"),
+              4u);
     EXPECT_EQ(Built<DisplayWidgets::CGUICurveViewer>(0)->GetGraphics().GetSize(), C2DSize(0, 30));
     EXPECT_EQ(Built<DisplayWidgets::CGUIColorScaleViewer>(1)->GetGraphics().GetSize(), C2DSize(20, 0));
     // A ruler without size has no width and the height of one label, in either orientation.
@@ -263,9 +265,10 @@ TEST_F(SkinDisplayElements, PublishedValuesOnlyWhenReferenced)
     Reference("xy.graph_style");
     Reference("gr.y_subdiv_count");
     ASSERT_EQ(BuildUnconnected("<CURVE_GRAPH id=\"g\" width=\"10\" height=\"5\" x_zoom=\"3\"/>"
-                      "<CURVE_OVER_TIME_COLOR_MAP id=\"m\"/>"
-                      "<XY_CURVES_GRAPH id=\"xy\" x_curve.x_zoom=\"2\"/>"
-                      "<GRID id=\"gr\" y_subdiv_count=\"3\" y_subdiv_count.max=\"8\"/>"), 4u);
+                               "<CURVE_OVER_TIME_COLOR_MAP id=\"m\"/>"
+                               "<XY_CURVES_GRAPH id=\"xy\" x_curve.x_zoom=\"2\"/>"
+                               "<GRID id=\"gr\" y_subdiv_count=\"3\" y_subdiv_count.max=\"8\"/>"),
+              4u);
     EXPECT_EQ(Find("g.y_extra_pixels"), nullptr);
     EXPECT_EQ(Find("m.x_extra_pixels"), nullptr);
     auto* pExtra = FindAs<DisplayObjects::IConstCaptureParam>("g.x_extra_pixels");
@@ -310,7 +313,7 @@ TEST_F(SkinDisplayElements, RefusedPublicationStillBuildsTheWidget)
 {
     Reference("g.anti_alias");
     EXPECT_FALSE(BuildWithModel("<CURVE_GRAPH id=\"g\" curve_id=\"c\"/><CURVE_GRAPH id=\"g\" curve_id=\"c\"/>", {"c"},
-                       "<MODEL><CURVE id=\"c\"/></MODEL>"));
+                                "<MODEL><CURVE id=\"c\"/></MODEL>"));
     EXPECT_EQ(Errors(), Texts{"'g.anti_alias' : this object identifier already exists, use another identifier."});
     EXPECT_NE(Built<DisplayWidgets::CGUICurveViewer>(0), nullptr);
     EXPECT_NE(Built<DisplayWidgets::CGUICurveViewer>(1), nullptr);
@@ -319,8 +322,8 @@ TEST_F(SkinDisplayElements, RefusedPublicationStillBuildsTheWidget)
 TEST_F(SkinDisplayElements, UnknownOrWrongObjectsAreReportedAtModelBuild)
 {
     EXPECT_FALSE(BuildWithModel("<CURVE_GRAPH curve_id=\"nothing\"/><CURVE_XSCALE curve_id=\"p\"/>"
-                       "<SURFACE_COLORMAP_2DPLOT surface_id=\"p\"/><COLOR_SCALE param_info_id=\"c\"/>",
-                       {"p", "c"}, "<MODEL><PARAM id=\"p\"/><CURVE id=\"c\"/></MODEL>"));
+                                "<SURFACE_COLORMAP_2DPLOT surface_id=\"p\"/><COLOR_SCALE param_info_id=\"c\"/>",
+                                {"p", "c"}, "<MODEL><PARAM id=\"p\"/><CURVE id=\"c\"/></MODEL>"));
     EXPECT_EQ(Errors(), (Texts{"nothing: Unknown identifier (object does not exist).",
                                "p: Unknown read only curve identifier (wrong object type).",
                                "p: Unknown read only surface identifier (wrong object type).",
@@ -330,9 +333,11 @@ TEST_F(SkinDisplayElements, UnknownOrWrongObjectsAreReportedAtModelBuild)
 
 TEST_F(SkinDisplayElements, ColourMapsTakeTheirSettings)
 {
-    ASSERT_EQ(BuildUnconnected("<CURVE_OVER_TIME_COLOR_MAP low_color=\"#010203\" high_color=\"00FF00\" anti_alias=\"0\" "
-                      "orientation=\"vertical\" duration_ms=\"800\" paused=\"1\" sample_rate=\"2\" y_zoom=\"2\" "
-                      "z_zoom=\"3\"/><SURFACE_COLORMAP_2DPLOT orientation=\"horizontal\" x_zoom=\"2\" z_zoom=\"4\"/>"), 2u);
+    ASSERT_EQ(BuildUnconnected(
+                  "<CURVE_OVER_TIME_COLOR_MAP low_color=\"#010203\" high_color=\"00FF00\" anti_alias=\"0\" "
+                  "orientation=\"vertical\" duration_ms=\"800\" paused=\"1\" sample_rate=\"2\" y_zoom=\"2\" "
+                  "z_zoom=\"3\"/><SURFACE_COLORMAP_2DPLOT orientation=\"horizontal\" x_zoom=\"2\" z_zoom=\"4\"/>"),
+              2u);
     auto* pMap = Built<DisplayWidgets::CGUICurveOverTimeColorMap>(0);
     const auto& drawer = pMap->GetDrawer();
     EXPECT_EQ(drawer.GetLowColor(), DisplayColor(1, 2, 3));

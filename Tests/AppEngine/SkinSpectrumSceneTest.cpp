@@ -23,8 +23,7 @@ int SpectrumPeakColumn(cairo_surface_t* picture, double scale)
     for (int x = 0; x < SkinSpectrumScene::kGraphWidth; ++x)
         for (int y = 0; y < SkinSpectrumScene::kGraphHeight && y < bestRow; ++y)
         {
-            const std::uint32_t rgb =
-                SceneChecks::PointColor(picture, scale, SkinSpectrumScene::kGraphLeft + x, y);
+            const std::uint32_t rgb = SceneChecks::PointColor(picture, scale, SkinSpectrumScene::kGraphLeft + x, y);
             const int r = static_cast<int>((rgb >> 16) & 0xFF);
             const int g = static_cast<int>((rgb >> 8) & 0xFF);
             const int b = static_cast<int>(rgb & 0xFF);
@@ -40,15 +39,16 @@ int SpectrumPeakColumn(cairo_surface_t* picture, double scale)
 
 TEST(SkinSpectrumScene, MatchesItsReferencesAndPeaksAtItsFrequency)
 {
-    const int seen = SceneChecks::CheckScenes("spectrum-skin", [](const SnapshotScenes::Scene& scene, NSWindow* window) {
-        EXPECT_TRUE(PictureCompare::MatchesReference(window, "AppEngine", scene.name, {8, 20}));
-        cairo_surface_t* picture = NSWindowTestCopyContent(window);
-        ASSERT_NE(picture, nullptr);
-        const int expected = static_cast<int>(std::lround(SkinSpectrumScene::kPeakHz / 20000.0 *
-                                                          (SkinSpectrumScene::kGraphWidth - 1)));
-        EXPECT_NEAR(SpectrumPeakColumn(picture, scene.scale), expected, 2);
-        cairo_surface_destroy(picture);
-    });
+    const int seen =
+        SceneChecks::CheckScenes("spectrum-skin", [](const SnapshotScenes::Scene& scene, NSWindow* window) {
+            EXPECT_TRUE(PictureCompare::MatchesReference(window, "AppEngine", scene.name, {8, 20}));
+            cairo_surface_t* picture = NSWindowTestCopyContent(window);
+            ASSERT_NE(picture, nullptr);
+            const int expected = static_cast<int>(
+                std::lround(SkinSpectrumScene::kPeakHz / 20000.0 * (SkinSpectrumScene::kGraphWidth - 1)));
+            EXPECT_NEAR(SpectrumPeakColumn(picture, scene.scale), expected, 2);
+            cairo_surface_destroy(picture);
+        });
     EXPECT_EQ(seen, 2);
 }
 

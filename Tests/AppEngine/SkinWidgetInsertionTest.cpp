@@ -108,7 +108,8 @@ TEST_F(SkinWidgetInsertion, WindowlessUnlessSomethingAsksForANativeHost)
     for (const auto& each : cases)
     {
         SCOPED_TRACE(std::string(each.container ? "container" : "none") + (each.lightAllowed ? "" : " no light") +
-                     (each.openGL ? " gl" : "") + (each.attributes.empty() ? "" : std::string(" ") + each.attributes[0].first));
+                     (each.openGL ? " gl" : "") +
+                     (each.attributes.empty() ? "" : std::string(" ") + each.attributes[0].first));
         UseState(each.container, each.lightAllowed, each.openGL);
         bool result = false;
         Vantry::GUI::ILightWidget* pWidget = Insert(each.attributes, false, &result);
@@ -129,9 +130,9 @@ TEST_F(SkinWidgetInsertion, MouseSensitivityFollowsTheDefaultAndTheAttribute)
         const char* pText; // null: absent
         bool sensitive;
     } cases[] = {
-        {true, nullptr, true},  {true, "true", true},   {true, "1", true},   {true, "false", false},
-        {true, "0", false},     {true, "no", true},     {false, nullptr, false}, {false, "true", true},
-        {false, "1", true},     {false, "false", false}, {false, "0", false}, {false, "yes", false},
+        {true, nullptr, true}, {true, "true", true},    {true, "1", true},       {true, "false", false},
+        {true, "0", false},    {true, "no", true},      {false, nullptr, false}, {false, "true", true},
+        {false, "1", true},    {false, "false", false}, {false, "0", false},     {false, "yes", false},
     };
     UseState(true, true, 0);
     for (const auto& each : cases)
@@ -146,8 +147,8 @@ TEST_F(SkinWidgetInsertion, MouseSensitivityFollowsTheDefaultAndTheAttribute)
     // A native widget that is a drag source follows the mouse by default.
     EXPECT_TRUE(Insert({{"system_widget", "true"}, {"drag_source_ids", "d"}}, false)->IsMouseSensitive());
     EndInserted();
-    EXPECT_FALSE(
-        Insert({{"system_widget", "true"}, {"drag_source_ids", "d"}, {"mouse_sensitive", "0"}}, false)->IsMouseSensitive());
+    EXPECT_FALSE(Insert({{"system_widget", "true"}, {"drag_source_ids", "d"}, {"mouse_sensitive", "0"}}, false)
+                     ->IsMouseSensitive());
     EndInserted();
     EXPECT_FALSE(Insert({{"drag_source_ids", "d"}}, false)->IsMouseSensitive());
     EndInserted();
@@ -165,7 +166,8 @@ TEST_F(SkinWidgetInsertion, GoesAfterTheLastLightWidgetAndIsRegistered)
     layout.flag = 3;
     Handler().PushWidgetContext(InsertionWindowContext{nullptr, nullptr, &light, 1}, layout);
 
-    Vantry::GUI::ILightWidget* pWidget = Insert({{"buffered", "true"}, {"anti_flicker", "false"}, {"blend_mode", "multiply"}});
+    Vantry::GUI::ILightWidget* pWidget =
+        Insert({{"buffered", "true"}, {"anti_flicker", "false"}, {"blend_mode", "multiply"}});
     EXPECT_EQ(Children(), (std::vector<Vantry::GUI::ILightWidget*>{pFirst, pWidget, pLast}));
     EXPECT_TRUE(pWidget->IsCaching());
     EXPECT_EQ(pWidget->GetBlendMode(), 14);
@@ -194,12 +196,17 @@ TEST_F(SkinWidgetInsertion, ViewerConfigurationFromAttributes)
     EXPECT_TRUE(config.IsUseParameterCurve());
     EXPECT_DOUBLE_EQ(config.GetZoom(), 1.0);
 
-    ASSERT_TRUE(Vantry::AppEngine::ReadParamViewerConfig(
-        Handler(), config,
-        Attributes({{"x_positions_count", "-1"}, {"x_scale", "log"}, {"x_use_parameter_curve", "false"},
-                    {"x_zoom", "4"}, {"x_offset", "0.5"}, {"x_reverse", "true"}, {"x_enable_positions_zoom", "1"},
-                    {"x_positions_zoom_base_factor", "2"}, {"x_max_positions_zoom", "8"}}),
-        "x_"));
+    ASSERT_TRUE(Vantry::AppEngine::ReadParamViewerConfig(Handler(), config,
+                                                         Attributes({{"x_positions_count", "-1"},
+                                                                     {"x_scale", "log"},
+                                                                     {"x_use_parameter_curve", "false"},
+                                                                     {"x_zoom", "4"},
+                                                                     {"x_offset", "0.5"},
+                                                                     {"x_reverse", "true"},
+                                                                     {"x_enable_positions_zoom", "1"},
+                                                                     {"x_positions_zoom_base_factor", "2"},
+                                                                     {"x_max_positions_zoom", "8"}}),
+                                                         "x_"));
     EXPECT_EQ(config.GetStepsCount(), 5);
     EXPECT_TRUE(config.IsExponential());
     EXPECT_FALSE(config.IsUseParameterCurve());
@@ -296,8 +303,8 @@ TEST_F(SkinWidgetInsertion, MeterValueOnlyWhenNamed)
 TEST_F(SkinWidgetInsertion, ControlAttributesSetTheFineRatioAndReportGestures)
 {
     InsertionControls::CParamControl control(nullptr);
-    ASSERT_TRUE(Vantry::AppEngine::ReadParamControlAttributes(Handler(), control, Attributes({{"y_fine_ratio", "0"}}),
-                                                              "y_"));
+    ASSERT_TRUE(
+        Vantry::AppEngine::ReadParamControlAttributes(Handler(), control, Attributes({{"y_fine_ratio", "0"}}), "y_"));
     EXPECT_EQ(control.GetFineFactor(), 1);
     ASSERT_TRUE(Vantry::AppEngine::ReadParamControlAttributes(Handler(), control, Attributes({}), "y_"));
     EXPECT_EQ(control.GetFineFactor(), 10);

@@ -92,12 +92,13 @@ TEST(SpectrumSkin, TheAnalysersSpectrumIsDrawnAtTheSinesFrequency)
         Vantry::AppEngine::CSkinModel& model = skin.skinData.GetSkinModel();
         for (const char* pId : {"dsp.output_curve0", "dsp.output_curve1"})
             model.GetReferencedIds().AddId(pId);
-        Vantry::Audio::Plugin::ExportPluginObjectsToModel(s.Internals().GetConnections(), model, &model.GetReferencedIds(),
-                                                  nullptr, nullptr, nullptr, nullptr, false);
+        Vantry::Audio::Plugin::ExportPluginObjectsToModel(s.Internals().GetConnections(), model,
+                                                          &model.GetReferencedIds(), nullptr, nullptr, nullptr, nullptr,
+                                                          false);
         model.Enable(true);
-        NSWindow* window = SkinSpectrumScene::ShowSkin(
-            skin, SkinSpectrumScene::Document("dsp.output_curve0", "dsp.output_curve1"), SkinSpectrumScene::kWidth,
-            SkinSpectrumScene::kHeight);
+        NSWindow* window =
+            SkinSpectrumScene::ShowSkin(skin, SkinSpectrumScene::Document("dsp.output_curve0", "dsp.output_curve1"),
+                                        SkinSpectrumScene::kWidth, SkinSpectrumScene::kHeight);
         ASSERT_NE(window, nullptr);
 
         // The first graph: the root's second child, after the grid.
@@ -106,9 +107,8 @@ TEST(SpectrumSkin, TheAnalysersSpectrumIsDrawnAtTheSinesFrequency)
         std::vector<Vantry::GUI::ILightWidget*> children;
         for (pChildren->Begin(); !pChildren->IsEnd(); pChildren->Next())
             children.push_back(pChildren->GetValue());
-        auto* pGraph = children.size() > 2
-                           ? dynamic_cast<Vantry::DataModel::GUIWidgets::CGUICurveViewer*>(children[2])
-                           : nullptr;
+        auto* pGraph =
+            children.size() > 2 ? dynamic_cast<Vantry::DataModel::GUIWidgets::CGUICurveViewer*>(children[2]) : nullptr;
         ASSERT_NE(pGraph, nullptr);
         ASSERT_NE(pGraph->GetViewer().GetCurve(), nullptr);
 

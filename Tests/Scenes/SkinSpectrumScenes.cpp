@@ -29,12 +29,14 @@ using namespace Vantry;
 
 namespace {
 
-
 // A level in dB over 0 to 20 kHz with one peak.
 class CPeakSpectrum : public Math::CConstantFunction
 {
 public:
-    CPeakSpectrum(double peakHz, double floorDb) : m_PeakHz(peakHz), m_FloorDb(floorDb) {}
+    CPeakSpectrum(double peakHz, double floorDb)
+        : m_PeakHz(peakHz)
+        , m_FloorDb(floorDb)
+    {}
     double GetValue(double x) const override
     {
         const double d = (x - m_PeakHz) / 400.0;
@@ -50,7 +52,9 @@ private:
 class CSkinStart : public AppEngine::CSkinParser::IStartCommand
 {
 public:
-    explicit CSkinStart(AppEngine::CSkinUIElementsHandler& handler) : m_Handler(handler) {}
+    explicit CSkinStart(AppEngine::CSkinUIElementsHandler& handler)
+        : m_Handler(handler)
+    {}
     bool Execute(const Containers::IConstNamedAttributes& attributes) override
     {
         return m_Handler.BeginModelRoot(attributes, false);
@@ -63,7 +67,9 @@ private:
 class CSkinEnd : public AppEngine::CSkinParser::IEndCommand
 {
 public:
-    explicit CSkinEnd(AppEngine::CSkinUIElementsHandler& handler) : m_Handler(handler) {}
+    explicit CSkinEnd(AppEngine::CSkinUIElementsHandler& handler)
+        : m_Handler(handler)
+    {}
     bool Execute() override { return m_Handler.ExecutePostOpenCommands(); }
 
 private:
@@ -73,10 +79,9 @@ private:
 DataModel::Objects::CCaptureCurve* NewSpectrumCurve(double peakHz, double floorDb)
 {
     auto* pCurve = new DataModel::Objects::CCaptureCurve(new CPeakSpectrum(peakHz, floorDb), true);
-    DataModel::Objects::CParamInfo x(DataModel::Objects::eParamTypeReal, "Frequency", "Hz", nullptr, nullptr, 0,
-                                     20000, 0);
-    DataModel::Objects::CParamInfo y(DataModel::Objects::eParamTypeReal, "Level", "dB", nullptr, nullptr, -60, 0,
-                                     -60);
+    DataModel::Objects::CParamInfo x(DataModel::Objects::eParamTypeReal, "Frequency", "Hz", nullptr, nullptr, 0, 20000,
+                                     0);
+    DataModel::Objects::CParamInfo y(DataModel::Objects::eParamTypeReal, "Level", "dB", nullptr, nullptr, -60, 0, -60);
     pCurve->GetDescription().SetXInfo(x);
     pCurve->GetDescription().SetYInfo(y);
     return pCurve;
@@ -134,9 +139,8 @@ const SnapshotScenes::Registration s_displayElements{
     "display-elements-skin",
     "Rulers, a colour scale, a grid, XY curves, the colour maps and a filled graph built from a skin",
     BuildDisplayElementsSkin};
-const SnapshotScenes::Registration s_displayElements2{"display-elements-skin-scale-2",
-                                                      "The display elements skin at backing scale 2",
-                                                      BuildDisplayElementsSkin, 2};
+const SnapshotScenes::Registration s_displayElements2{
+    "display-elements-skin-scale-2", "The display elements skin at backing scale 2", BuildDisplayElementsSkin, 2};
 
 const SnapshotScenes::Registration s_spectrumSkin{
     "spectrum-skin", "A spectrum skin: two curve graphs over a curve grid between a level and a frequency scale",

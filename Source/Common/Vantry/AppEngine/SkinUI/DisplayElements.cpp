@@ -113,11 +113,10 @@ bool PublishExtraPixels(CSkinUIElementsHandler& handler, const IConstNamedAttrib
 {
     using CExtraPixelsParam = DataModel::TConstCaptureValueWrapper<Drawer, IConstParamInfo, CParamInfo, double>;
     const Shape shape{DataModel::Objects::eParamTypeInteger, 0.0, kMaxCount};
-    bool result = PublishElementValue(handler, attributes, "x_extra_pixels", shape, "", drawer.GetXExtraPixels(),
-                                      [&drawer] {
-                                          return new CExtraPixelsParam(&drawer, &Drawer::GetXExtraPixels,
-                                                                       &drawer.GetExtraPixelsChangedEvent());
-                                      });
+    bool result =
+        PublishElementValue(handler, attributes, "x_extra_pixels", shape, "", drawer.GetXExtraPixels(), [&drawer] {
+            return new CExtraPixelsParam(&drawer, &Drawer::GetXExtraPixels, &drawer.GetExtraPixelsChangedEvent());
+        });
     result = PublishElementValue(handler, attributes, "y_extra_pixels", shape, "", drawer.GetYExtraPixels(),
                                  [&drawer] {
                                      return new CExtraPixelsParam(&drawer, &Drawer::GetYExtraPixels,
@@ -131,11 +130,11 @@ template <class Drawer>
 bool PublishAntiAlias(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes, Drawer& drawer)
 {
     using CAntiAliasParam = DataModel::TCaptureValueWrapper<Drawer, IConstParamInfo, CParamInfo, bool, bool>;
-    return PublishElementValue(
-        handler, attributes, "anti_alias",
-        Shape{DataModel::Objects::eParamTypeBoolean, 0.0, 1.0, "Off;On", Shape::kObjectInfo}, "anti_alias",
-        drawer.IsAntiAlias() ? 1.0 : 0.0,
-        [&drawer] { return new CAntiAliasParam(&drawer, &Drawer::IsAntiAlias, &Drawer::SetAntiAlias); });
+    return PublishElementValue(handler, attributes, "anti_alias",
+                               Shape{DataModel::Objects::eParamTypeBoolean, 0.0, 1.0, "Off;On", Shape::kObjectInfo},
+                               "anti_alias", drawer.IsAntiAlias() ? 1.0 : 0.0, [&drawer] {
+                                   return new CAntiAliasParam(&drawer, &Drawer::IsAntiAlias, &Drawer::SetAntiAlias);
+                               });
 }
 
 // The text of the labels of the three rulers: colour, font and value format.
@@ -258,20 +257,20 @@ bool CSkinUIElementsHandler::OnGridStart(const IConstNamedAttributes& attributes
     result = PublishExtraPixels(*this, attributes, drawer) && result;
     using CSubdivParam = DataModel::TCaptureValueWrapper<GW::CGridGraphics, IConstParamInfo, CParamInfo, int, int>;
     const Shape countShape{DataModel::Objects::eParamTypeInteger, 0.0, kMaxCount, nullptr, Shape::kParamInfo};
-    result = PublishElementValue(*this, attributes, "x_subdiv_count", countShape, "x_subdiv_count",
-                                 drawer.GetXSubdivCount(),
-                                 [&drawer] {
-                                     return new CSubdivParam(&drawer, &GW::CGridGraphics::GetXSubdivCount,
-                                                             &GW::CGridGraphics::SetXSubdivCount);
-                                 }) &&
-             result;
-    result = PublishElementValue(*this, attributes, "y_subdiv_count", countShape, "y_subdiv_count",
-                                 drawer.GetYSubdivCount(),
-                                 [&drawer] {
-                                     return new CSubdivParam(&drawer, &GW::CGridGraphics::GetYSubdivCount,
-                                                             &GW::CGridGraphics::SetYSubdivCount);
-                                 }) &&
-             result;
+    result =
+        PublishElementValue(*this, attributes, "x_subdiv_count", countShape, "x_subdiv_count", drawer.GetXSubdivCount(),
+                            [&drawer] {
+                                return new CSubdivParam(&drawer, &GW::CGridGraphics::GetXSubdivCount,
+                                                        &GW::CGridGraphics::SetXSubdivCount);
+                            }) &&
+        result;
+    result =
+        PublishElementValue(*this, attributes, "y_subdiv_count", countShape, "y_subdiv_count", drawer.GetYSubdivCount(),
+                            [&drawer] {
+                                return new CSubdivParam(&drawer, &GW::CGridGraphics::GetYSubdivCount,
+                                                        &GW::CGridGraphics::SetYSubdivCount);
+                            }) &&
+        result;
     SizeDrawer(drawer, size.size, scale);
     return InsertWidget(pWidget, attributes, false, size.size, size.widthNotGiven, size.heightNotGiven, true, true) &&
            result;
@@ -321,7 +320,7 @@ bool CSkinUIElementsHandler::OnXYCurvesGraphStart(const IConstNamedAttributes& a
     drawer.SetColor(GetColorAttribute(attributes, "color", PackedColor(GetCurrentTextColor())));
     drawer.SetPenStyle(ReadPenStyle(attributes, "pen_style"));
     drawer.SetGraphStyle(AttributeEquals(attributes, "graph_style", "curve") ? GW::CXYCurvesGraphics::kCurve
-                                                                               : GW::CXYCurvesGraphics::kDots);
+                                                                             : GW::CXYCurvesGraphics::kDots);
     drawer.SetAntiAlias(ReadOnFlag(attributes, "anti_alias"));
     drawer.SetAntiAliasMode(ReadAntiAliasMode(attributes));
     drawer.SetLineWidth(GetDoubleAttribute(attributes, "line_width", 1.0) * scale);
@@ -330,28 +329,28 @@ bool CSkinUIElementsHandler::OnXYCurvesGraphStart(const IConstNamedAttributes& a
     const SElementSize size = ReadElementSize(attributes, Core::C2DSize());
     result = PublishExtraPixels(*this, attributes, drawer) && result;
     result = PublishAntiAlias(*this, attributes, drawer) && result;
-    using CStyleParam = DataModel::TCaptureValueWrapper<GW::CXYCurvesGraphics, IConstParamInfo, CParamInfo,
-                                                        GW::CXYCurvesGraphics::EGraphStyle,
-                                                        GW::CXYCurvesGraphics::EGraphStyle>;
-    result = PublishElementValue(*this, attributes, "graph_style",
-                                 Shape{DataModel::Objects::eParamTypeInteger, 0.0, 1.0, "Dots;Curve",
-                                       Shape::kObjectInfo},
-                                 "graph_style", drawer.GetGraphStyle(),
-                                 [&drawer] {
-                                     return new CStyleParam(&drawer, &GW::CXYCurvesGraphics::GetGraphStyle,
-                                                            &GW::CXYCurvesGraphics::SetGraphStyle);
-                                 }) &&
-             result;
+    using CStyleParam =
+        DataModel::TCaptureValueWrapper<GW::CXYCurvesGraphics, IConstParamInfo, CParamInfo,
+                                        GW::CXYCurvesGraphics::EGraphStyle, GW::CXYCurvesGraphics::EGraphStyle>;
+    result =
+        PublishElementValue(*this, attributes, "graph_style",
+                            Shape{DataModel::Objects::eParamTypeInteger, 0.0, 1.0, "Dots;Curve", Shape::kObjectInfo},
+                            "graph_style", drawer.GetGraphStyle(),
+                            [&drawer] {
+                                return new CStyleParam(&drawer, &GW::CXYCurvesGraphics::GetGraphStyle,
+                                                       &GW::CXYCurvesGraphics::SetGraphStyle);
+                            }) &&
+        result;
     using CCountParam = DataModel::TCaptureValueWrapper<GW::CXYCurvesGraphics, IConstParamInfo, CParamInfo, int, int>;
-    result = PublishElementValue(*this, attributes, "positions_count",
-                                 Shape{DataModel::Objects::eParamTypeInteger, 0.0, kMaxCount, nullptr,
-                                       Shape::kParamInfo},
-                                 "positions_count", drawer.GetPositionsCount(),
-                                 [&drawer] {
-                                     return new CCountParam(&drawer, &GW::CXYCurvesGraphics::GetPositionsCount,
-                                                            &GW::CXYCurvesGraphics::SetPositionsCount);
-                                 }) &&
-             result;
+    result =
+        PublishElementValue(*this, attributes, "positions_count",
+                            Shape{DataModel::Objects::eParamTypeInteger, 0.0, kMaxCount, nullptr, Shape::kParamInfo},
+                            "positions_count", drawer.GetPositionsCount(),
+                            [&drawer] {
+                                return new CCountParam(&drawer, &GW::CXYCurvesGraphics::GetPositionsCount,
+                                                       &GW::CXYCurvesGraphics::SetPositionsCount);
+                            }) &&
+        result;
     SizeDrawer(drawer, size.size, scale);
     return InsertWidget(pWidget, attributes, false, size.size, size.widthNotGiven, size.heightNotGiven, true, true) &&
            result;
@@ -410,8 +409,7 @@ bool CSkinUIElementsHandler::OnCurveXScaleStart(const IConstNamedAttributes& att
     ApplyTextAttributes(attributes, false);
     const double scale = GetScaling() * GetCurrentScaleFactor();
     auto* pWidget = new GW::CGUIXCurveRuler();
-    const bool result =
-        ReadCurveScale(*this, *pWidget, attributes, "h_margin", "text_h_align", GetCurrentTextColor());
+    const bool result = ReadCurveScale(*this, *pWidget, attributes, "h_margin", "text_h_align", GetCurrentTextColor());
     const SElementSize size = ReadElementSize(attributes, Core::C2DSize());
     SizeDrawer(pWidget->GetRulerGraphics(), size.size, scale);
     return InsertWidget(pWidget, attributes, false, size.size, size.widthNotGiven, size.heightNotGiven, true, true) &&
@@ -423,8 +421,7 @@ bool CSkinUIElementsHandler::OnCurveYScaleStart(const IConstNamedAttributes& att
     ApplyTextAttributes(attributes, false);
     const double scale = GetScaling() * GetCurrentScaleFactor();
     auto* pWidget = new GW::CGUIYCurveRuler();
-    const bool result =
-        ReadCurveScale(*this, *pWidget, attributes, "v_margin", "text_v_align", GetCurrentTextColor());
+    const bool result = ReadCurveScale(*this, *pWidget, attributes, "v_margin", "text_v_align", GetCurrentTextColor());
     const SElementSize size = ReadElementSize(attributes, Core::C2DSize());
     SizeDrawer(pWidget->GetRulerGraphics(), size.size, scale);
     return InsertWidget(pWidget, attributes, false, size.size, size.widthNotGiven, size.heightNotGiven, true, true) &&
@@ -452,16 +449,16 @@ bool CSkinUIElementsHandler::OnCurveOverTimeColorMapStart(const IConstNamedAttri
 
     const SElementSize size = ReadElementSize(attributes, Core::C2DSize());
     result = PublishExtraPixels(*this, attributes, drawer) && result;
-    using CPausedParam = DataModel::TCaptureValueWrapper<GW::CGUICurveOverTimeColorMapDrawer, IConstParamInfo,
-                                                         CParamInfo, bool, bool>;
-    result = PublishElementValue(*this, attributes, "paused",
-                                 Shape{DataModel::Objects::eParamTypeBoolean, 0.0, 1.0, "running;paused",
-                                       Shape::kObjectInfo},
-                                 "paused", drawer.IsPaused() ? 1.0 : 0.0,
-                                 [&drawer] {
-                                     return new CPausedParam(&drawer, &GW::CGUICurveOverTimeColorMapDrawer::IsPaused,
-                                                             &GW::CGUICurveOverTimeColorMapDrawer::SetPaused);
-                                 }) &&
+    using CPausedParam =
+        DataModel::TCaptureValueWrapper<GW::CGUICurveOverTimeColorMapDrawer, IConstParamInfo, CParamInfo, bool, bool>;
+    result = PublishElementValue(
+                 *this, attributes, "paused",
+                 Shape{DataModel::Objects::eParamTypeBoolean, 0.0, 1.0, "running;paused", Shape::kObjectInfo}, "paused",
+                 drawer.IsPaused() ? 1.0 : 0.0,
+                 [&drawer] {
+                     return new CPausedParam(&drawer, &GW::CGUICurveOverTimeColorMapDrawer::IsPaused,
+                                             &GW::CGUICurveOverTimeColorMapDrawer::SetPaused);
+                 }) &&
              result;
     SizeDrawer(drawer, size.size, scale);
     return InsertWidget(pWidget, attributes, false, size.size, size.widthNotGiven, size.heightNotGiven, true, true) &&

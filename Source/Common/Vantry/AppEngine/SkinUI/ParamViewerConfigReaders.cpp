@@ -35,8 +35,8 @@ namespace {
 using CStepsCountParam = DataModel::TCaptureValueWrapper<IParamViewerConfig, IConstParamInfo, CParamInfo, int, int>;
 using CConfigRealParam =
     DataModel::TCaptureValueWrapper<IParamViewerConfig, IConstParamInfo, CParamInfo, double, double>;
-using COrientationParam = DataModel::TCaptureValueWrapper<DataModel::Controls::ICurveViewer, IConstParamInfo,
-                                                          CParamInfo, bool, bool>;
+using COrientationParam =
+    DataModel::TCaptureValueWrapper<DataModel::Controls::ICurveViewer, IConstParamInfo, CParamInfo, bool, bool>;
 using CViewerPositionParam =
     DataModel::TConstCaptureValueWrapper<DataModel::Controls::IParamViewer, IConstParamInfo, CParamInfo, double>;
 
@@ -93,15 +93,14 @@ bool ReadParamViewerConfig(CSkinUIElementsHandler& handler, IParamViewerConfig& 
     config.SetUseParameterCurve(!AttributeEquals(attributes, name("use_parameter_curve").c_str(), "false"));
 
     using Shape = SElementValueShape;
-    result = PublishElementValue(handler, attributes, name("positions_count"),
-                                 Shape{DataModel::Objects::eParamTypeInteger, 0.0, double(INT_MAX), nullptr,
-                                       Shape::kParamInfo},
-                                 name("positions_count"), config.GetStepsCount(),
-                                 [&config] {
-                                     return new CStepsCountParam(&config, &IParamViewerConfig::GetStepsCount,
-                                                                 &IParamViewerConfig::SetStepsCount,
-                                                                 &config.GetChangedEvent());
-                                 }) &&
+    result = PublishElementValue(
+                 handler, attributes, name("positions_count"),
+                 Shape{DataModel::Objects::eParamTypeInteger, 0.0, double(INT_MAX), nullptr, Shape::kParamInfo},
+                 name("positions_count"), config.GetStepsCount(),
+                 [&config] {
+                     return new CStepsCountParam(&config, &IParamViewerConfig::GetStepsCount,
+                                                 &IParamViewerConfig::SetStepsCount, &config.GetChangedEvent());
+                 }) &&
              result;
     const double maxZoom = GetDoubleAttribute(attributes, name("max_zoom").c_str(), 10.0);
     result = PublishElementValue(handler, attributes, name("zoom"),
@@ -140,14 +139,13 @@ bool ExposeParamViewerValue(CSkinUIElementsHandler& handler, DataModel::Controls
 {
     bool result = ReadParamViewerConfig(handler, viewer, attributes, nullptr);
     using Shape = SElementValueShape;
-    result = PublishElementValue(handler, attributes, "value",
-                                 Shape{DataModel::Objects::eParamTypeReal, 0.0, 1.0, nullptr, Shape::kNoInfo}, "",
-                                 viewer.GetPosition(),
-                                 [&viewer] {
-                                     return new CViewerPositionParam(&viewer,
-                                                                     &DataModel::Controls::IParamViewer::GetPosition,
-                                                                     &viewer.GetValueChangedEvent(), &viewer);
-                                 }) &&
+    result = PublishElementValue(
+                 handler, attributes, "value",
+                 Shape{DataModel::Objects::eParamTypeReal, 0.0, 1.0, nullptr, Shape::kNoInfo}, "", viewer.GetPosition(),
+                 [&viewer] {
+                     return new CViewerPositionParam(&viewer, &DataModel::Controls::IParamViewer::GetPosition,
+                                                     &viewer.GetValueChangedEvent(), &viewer);
+                 }) &&
              result;
     return result;
 }
@@ -156,20 +154,18 @@ bool ReadXYParamViewerConfig(CSkinUIElementsHandler& handler, DataModel::Control
                              const IConstNamedAttributes& attributes, const char* pPrefix)
 {
     bool result = ReadParamViewerConfig(handler, viewer.GetXConfig(), attributes, Prefixed(pPrefix, "x_").c_str());
-    result = ReadParamViewerConfig(handler, viewer.GetYConfig(), attributes, Prefixed(pPrefix, "y_").c_str()) &&
-             result;
+    result = ReadParamViewerConfig(handler, viewer.GetYConfig(), attributes, Prefixed(pPrefix, "y_").c_str()) && result;
     viewer.SetVertical(AttributeEquals(attributes, Prefixed(pPrefix, "orientation").c_str(), "vertical"));
     using Shape = SElementValueShape;
-    result = PublishElementValue(handler, attributes, Prefixed(pPrefix, "orientation"),
-                                 Shape{DataModel::Objects::eParamTypeBoolean, 0.0, 1.0, "horizontal;vertical",
-                                       Shape::kObjectInfo},
-                                 Prefixed(pPrefix, "orientation"), viewer.IsVertical() ? 1.0 : 0.0,
-                                 [&viewer] {
-                                     return new COrientationParam(&viewer,
-                                                                  &DataModel::Controls::ICurveViewer::IsVertical,
-                                                                  &DataModel::Controls::ICurveViewer::SetVertical,
-                                                                  &viewer.GetConfigChangedEvent());
-                                 }) &&
+    result = PublishElementValue(
+                 handler, attributes, Prefixed(pPrefix, "orientation"),
+                 Shape{DataModel::Objects::eParamTypeBoolean, 0.0, 1.0, "horizontal;vertical", Shape::kObjectInfo},
+                 Prefixed(pPrefix, "orientation"), viewer.IsVertical() ? 1.0 : 0.0,
+                 [&viewer] {
+                     return new COrientationParam(&viewer, &DataModel::Controls::ICurveViewer::IsVertical,
+                                                  &DataModel::Controls::ICurveViewer::SetVertical,
+                                                  &viewer.GetConfigChangedEvent());
+                 }) &&
              result;
     return result;
 }
@@ -178,10 +174,8 @@ bool ReadXYZParamViewerConfig(CSkinUIElementsHandler& handler, DataModel::Contro
                               const IConstNamedAttributes& attributes, const char* pPrefix)
 {
     bool result = ReadParamViewerConfig(handler, viewer.GetXConfig(), attributes, Prefixed(pPrefix, "x_").c_str());
-    result = ReadParamViewerConfig(handler, viewer.GetYConfig(), attributes, Prefixed(pPrefix, "y_").c_str()) &&
-             result;
-    result = ReadParamViewerConfig(handler, viewer.GetZConfig(), attributes, Prefixed(pPrefix, "z_").c_str()) &&
-             result;
+    result = ReadParamViewerConfig(handler, viewer.GetYConfig(), attributes, Prefixed(pPrefix, "y_").c_str()) && result;
+    result = ReadParamViewerConfig(handler, viewer.GetZConfig(), attributes, Prefixed(pPrefix, "z_").c_str()) && result;
     return result;
 }
 

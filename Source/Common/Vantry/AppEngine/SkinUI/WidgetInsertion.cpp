@@ -47,8 +47,8 @@ bool CSkinUIElementsHandler::InsertWidget(GUI::ILightWidget* pWidget, const ICon
         if (const char* pBlendMode = attributes.GetValue("blend_mode"))
             pWidget->SetBlendMode(ParseBlendMode(pBlendMode));
         const bool exposed = ExposeWidgetProperties(*this, *pWidget, attributes, nullptr);
-        const bool made = CreateLightWidgetLayoutCell(*this, *pWidget, attributes, size, widthNotGiven,
-                                                      heightNotGiven, useSize) != nullptr;
+        const bool made = CreateLightWidgetLayoutCell(*this, *pWidget, attributes, size, widthNotGiven, heightNotGiven,
+                                                      useSize) != nullptr;
         pHost->AddChild(pWidget, true, GetCurrentLayoutContext().pLastLight);
         if (registerWidget)
             m_pSkinData->AddLightWidget(pWidget);
@@ -64,8 +64,8 @@ bool CSkinUIElementsHandler::InsertWidget(GUI::ILightWidget* pWidget, const ICon
         const bool applied = ApplyNativeWidgetAttributes(*this, *pAdapter, attributes);
         if (attributes.GetValue("drag_source_ids"))
             mouseSensitive = true;
-        const bool placed = PlaceWidgetAdapter(*this, *pAdapter, *pWidget, attributes, size, widthNotGiven,
-                                               heightNotGiven, useSize);
+        const bool placed =
+            PlaceWidgetAdapter(*this, *pAdapter, *pWidget, attributes, size, widthNotGiven, heightNotGiven, useSize);
         result = applied && placed;
     }
 
