@@ -141,6 +141,16 @@ const std::vector<CSkinUIElementsHandler::SElementEntry>& CSkinUIElementsHandler
         {"LAYER_STACK", &H::OnLayerStackStart, &H::OnCellEnd},
         {"TABLE", &H::OnTableStart, &H::OnTableEnd},
         {"TABLE_ROW", &H::OnTableRowStart, &H::OnTableRowEnd},
+        {"RULER", &H::OnRulerStart, &H::OnCommonEnd},
+        {"COLOR_SCALE", &H::OnColorScaleStart, &H::OnCommonEnd},
+        {"GRID", &H::OnGridStart, &H::OnCommonEnd},
+        {"CURVE_GRAPH", &H::OnCurveGraphStart, &H::OnCommonEnd},
+        {"XY_CURVES_GRAPH", &H::OnXYCurvesGraphStart, &H::OnCommonEnd},
+        {"CURVE_GRID", &H::OnCurveGridStart, &H::OnCommonEnd},
+        {"CURVE_XSCALE", &H::OnCurveXScaleStart, &H::OnCommonEnd},
+        {"CURVE_YSCALE", &H::OnCurveYScaleStart, &H::OnCommonEnd},
+        {"CURVE_OVER_TIME_COLOR_MAP", &H::OnCurveOverTimeColorMapStart, &H::OnCommonEnd},
+        {"SURFACE_COLORMAP_2DPLOT", &H::OnSurfaceColorMapStart, &H::OnCommonEnd},
     };
     return table;
 }

@@ -3,6 +3,7 @@
 #include "Vantry/AppEngine/CSkinModelFactory.h"
 #include "Vantry/AppEngine/CSkinParser.h"
 #include "Vantry/Containers/CNamedAttributes.h"
+#include "Vantry/Core/C2DSize.h"
 #include "Vantry/Core/CStepGrowthStrategy.h"
 #include "Vantry/Core/TDynamicVector.h"
 #include "Vantry/Core/TEqualOperatorCopier.h"
@@ -43,6 +44,7 @@ class CTextDrawer;
 
 namespace Vantry::GUI {
 class CGenericWindow;
+class CTextEditBoxBase;
 class IChildCreate;
 class ILightWidget;
 class IResourcesManager;
@@ -244,11 +246,36 @@ public:
     bool OnTableStart(const Containers::IConstNamedAttributes& attributes);
     bool OnTableRowStart(const Containers::IConstNamedAttributes& attributes);
 
+    // The display element builders (axis scales, grids, curve graphs and colour maps).
+    bool OnRulerStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnColorScaleStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnGridStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnCurveGraphStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnXYCurvesGraphStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnCurveGridStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnCurveXScaleStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnCurveYScaleStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnCurveOverTimeColorMapStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnSurfaceColorMapStart(const Containers::IConstNamedAttributes& attributes);
+
     // Queues, on the current open list, the opening of the object in the current window
     // context's innermost host once the skin opens; nothing without a host or with the
     // no-widget flag.
     void QueueOpenWindowCommand(GUI::IChildCreate* pObject);
 
+    // Puts a built widget into the current context: windowless in the current light-widget
+    // container after its last light widget (buffering, blend mode, common properties, its cell,
+    // registration with the skin data when asked), or native through an adapter made around it
+    // when there is no light-widget container, the element asks for a system widget, the state
+    // allows no light widgets or the element asks for OpenGL outside an OpenGL context. The
+    // widget becomes the container of the nested elements. The widget is owned by its host from
+    // here on. False when the common properties or the cell failed.
+    bool InsertWidget(GUI::ILightWidget* pWidget, const Containers::IConstNamedAttributes& attributes,
+                      bool mouseSensitive, const Core::C2DSize& size, bool widthNotGiven, bool heightNotGiven,
+                      bool useSize, bool registerWidget);
+    // The edit box's colours, edges, font and commit mode, its native settings and its place
+    // (100 x 20 skin units unless "width" or "height" say otherwise).
+    bool ReadTextBoxAttributes(GUI::CTextEditBoxBase& box, const Containers::IConstNamedAttributes& attributes);
     bool ReadTextLayoutAttributes(Graphics::CTextDrawer& drawer, const Containers::IConstNamedAttributes& attributes);
     bool ReadWindowFlags(GUI::CGenericWindow& window, const Containers::IConstNamedAttributes& attributes);
     static void MakeWindowContentAttributes(Containers::INamedAttributes& target,

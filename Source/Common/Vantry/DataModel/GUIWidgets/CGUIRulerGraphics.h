@@ -45,6 +45,9 @@ public:
     void FitTextHeight();
 
     const Graphics::CTextDrawer& GetTextDrawer() const { return m_TextDrawer; }
+    // The label drawer and the labels' value text, for the builder to configure.
+    Graphics::CTextDrawer& GetTextDrawer() { return m_TextDrawer; }
+    Objects::CParamDataToText& GetValueText() { return m_TextViewer.GetTextObject(); }
 
 private:
     void OnChanged();

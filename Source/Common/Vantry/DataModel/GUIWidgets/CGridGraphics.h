@@ -44,6 +44,12 @@ public:
     void SetSubdivColor(const Graphics::RGBColor& color);
     void SetSubdivPenStyle(EPenStyle style);
     void SetSubdivLineWidth(double width);
+    Graphics::RGBColor GetColor() const { return m_Main.color; }
+    double GetLineWidth() const { return m_Main.width; }
+    Graphics::RGBColor GetOriginColor() const { return m_Origin.color; }
+    double GetOriginLineWidth() const { return m_Origin.width; }
+    Graphics::RGBColor GetSubdivColor() const { return m_Subdiv.color; }
+    double GetSubdivLineWidth() const { return m_Subdiv.width; }
     // Subdivision lines between two main lines.
     void SetXSubdivCount(int count);
     int GetXSubdivCount() const { return m_XSubdivCount; }

@@ -25,6 +25,10 @@ public:
     void SetTextColor(const Graphics::RGBColor& color);
     void SetBackgroundColor(const Graphics::RGBColor& color);
     void SetBackgroundEditColor(const Graphics::RGBColor& color);
+    Graphics::RGBColor GetBackgroundColor() const { return m_BackgroundColor; }
+    Graphics::RGBColor GetBackgroundEditColor() const { return m_BackgroundEditColor; }
+    bool IsBordered() const { return m_bBordered; }
+    bool IsChangeOnType() const { return m_bChangeOnType; }
     void SetFont(const Graphics::CSharedFont* pFont);
     void SetBordered(bool bordered);
     void SetChangeOnType(bool changeOnType);

@@ -1,0 +1,54 @@
+#pragma once
+
+// The "spectrum-skin" scene's document and layout, and the showing of a skin document in a
+// window: two curves, the first peaking at kPeakHz over a frequency axis from 0 to 20 kHz in the
+// scene's model, drawn by curve graphs of kGraphWidth pixels placed kGraphLeft points from the
+// window's left edge.
+
+#include <AppKit/AppKit.h>
+
+#include "Vantry/AppEngine/CGUISkinData.h"
+#include "Vantry/AppEngine/CSkinParser.h"
+#include "Vantry/AppEngine/SkinUI/CSkinUIElementsHandler.h"
+#include "Vantry/CoreUtilities/CMemMessageLog.h"
+#include "Vantry/GUI/CLightWidgetAdapter.h"
+
+#include <memory>
+#include <string>
+
+namespace SkinSpectrumScene {
+
+constexpr int kWidth = 297;
+constexpr int kHeight = 137;
+constexpr int kGraphLeft = 56;
+constexpr int kGraphWidth = 241;
+constexpr int kGraphHeight = 121;
+constexpr double kPeakHz = 1000.0;
+constexpr const char* kCurve0 = "spectrum.curve0";
+constexpr const char* kCurve1 = "spectrum.curve1";
+
+// The skin with its two graphs bound to the two curve ids.
+std::string Document(const char* pCurve0 = kCurve0, const char* pCurve1 = kCurve1);
+
+// One skin built into a window: its log, parser, skin data (over the timer provider and the
+// thread invoker, each may be null) and handler, and the adapter that shows its widgets.
+struct SBuiltSkin
+{
+    SBuiltSkin(Vantry::System::ITimerProvider* pTimer, Vantry::System::IThreadInvoker* pInvoker);
+    ~SBuiltSkin();
+
+    Vantry::CoreUtilities::CMemMessageLog log;
+    Vantry::AppEngine::CSkinParser parser{&log};
+    Vantry::AppEngine::CGUISkinData skinData;
+    std::unique_ptr<Vantry::AppEngine::CSkinUIElementsHandler> pHandler;
+    std::unique_ptr<Vantry::GUI::CLightWidgetAdapter> pAdapter;
+    // The root light widget (owned by the adapter) holding the skin's widgets.
+    Vantry::GUI::ILightWidget* pRoot = nullptr;
+};
+
+// Parses the document (whose model objects must be in the skin's model) into a window of the
+// size; the window (retain count 1; the caller closes it before the skin goes), or nil when the
+// build failed.
+NSWindow* ShowSkin(SBuiltSkin& skin, const std::string& document, int width, int height);
+
+} // namespace SkinSpectrumScene
