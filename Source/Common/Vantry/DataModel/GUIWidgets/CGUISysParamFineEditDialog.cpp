@@ -6,6 +6,7 @@ CGUISysParamFineEditDialog::CGUISysParamFineEditDialog(Controls::IParamControl& 
     : GUI::CWidgetEventsTarget(GUI::CWindow::GetEventsTarget()),
       m_KeyChangeCommand(this, &CGUISysParamFineEditDialog::OnKeyChange),
       m_CloseCommand(this, &CGUISysParamFineEditDialog::OnCloseCommand),
+      m_FocusCloseCommand(this, &CGUISysParamFineEditDialog::OnContentFocusChanged),
       m_ParamChangeCommand(this, &CGUISysParamFineEditDialog::OnParamChange),
       m_Control(control)
 {
@@ -16,6 +17,7 @@ CGUISysParamFineEditDialog::CGUISysParamFineEditDialog(Controls::IParamControl& 
 CGUISysParamFineEditDialog::~CGUISysParamFineEditDialog()
 {
     Close();
+    m_ThreadInvoker.ClearPending();
     Unsubscribe();
     m_Control.GetParamInfoConnectedEvent().RemoveAllListeners(&m_ParamChangeCommand);
     SetContentWidget(nullptr, 0);
@@ -45,8 +47,7 @@ bool CGUISysParamFineEditDialog::OnOpen(const GUI::IWindowCreateEvent& event)
     Subscribe(*pContent);
     if (const Objects::IConstParamInfo* pInfo = m_Control.GetParamInfo())
         SetTitle(pInfo->GetName());
-    if (Private::PlaceFineEditBox(*pContent, m_TextBox))
-        m_TextBox.SetFocus(true);
+    Private::PlaceFineEditBox(*this, *pContent, m_TextBox);
     return true;
 }
 
@@ -84,7 +85,7 @@ void CGUISysParamFineEditDialog::Subscribe(GUI::IWidget& content)
 {
     Unsubscribe();
     m_pFocusContent = &content;
-    content.GetFocusChangedEvent().AddListener(&m_CloseCommand);
+    content.GetFocusChangedEvent().AddListener(&m_FocusCloseCommand);
     m_TextBox.m_EnterEvent.AddListener(&m_CloseCommand);
     GetFocusChangedEvent().AddListener(&m_KeyChangeCommand);
 }
@@ -92,7 +93,7 @@ void CGUISysParamFineEditDialog::Subscribe(GUI::IWidget& content)
 void CGUISysParamFineEditDialog::Unsubscribe()
 {
     if (m_pFocusContent)
-        m_pFocusContent->GetFocusChangedEvent().RemoveAllListeners(&m_CloseCommand);
+        m_pFocusContent->GetFocusChangedEvent().RemoveAllListeners(&m_FocusCloseCommand);
     m_pFocusContent = nullptr;
     m_TextBox.m_EnterEvent.RemoveAllListeners(&m_CloseCommand);
     GetFocusChangedEvent().RemoveAllListeners(&m_KeyChangeCommand);

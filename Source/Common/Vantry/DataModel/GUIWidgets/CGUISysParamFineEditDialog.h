@@ -48,6 +48,8 @@ public:
 private:
     void OnKeyChange();
     void OnCloseCommand() { Close(); }
+    // Posted: the focus changes inside the window's own calls, which must not see it closed.
+    void OnContentFocusChanged() { GetThreadInvoker().InvokeAsync(&m_CloseCommand, false); }
     void OnParamChange();
     void Subscribe(GUI::IWidget& content);
     void Unsubscribe();
@@ -56,6 +58,7 @@ private:
     CGUISysParamTextEditBox m_TextBox;
     Core::TCommand<CGUISysParamFineEditDialog> m_KeyChangeCommand;
     Core::TCommand<CGUISysParamFineEditDialog> m_CloseCommand;
+    Core::TCommand<CGUISysParamFineEditDialog> m_FocusCloseCommand;
     Core::TCommand<CGUISysParamFineEditDialog> m_ParamChangeCommand;
     Controls::IParamControl& m_Control;
     IGUISysFineEditDialogOwner* m_pOwner = nullptr;

@@ -7,6 +7,7 @@ CGUISysStringFineEditDialog::CGUISysStringFineEditDialog(Objects::ICaptureString
       m_TextBox(pString),
       m_KeyChangeCommand(this, &CGUISysStringFineEditDialog::OnKeyChange),
       m_CloseCommand(this, &CGUISysStringFineEditDialog::OnCloseCommand),
+      m_FocusCloseCommand(this, &CGUISysStringFineEditDialog::OnContentFocusChanged),
       m_pString(pString)
 {
     m_Content.SetWidth(kContentWidth);
@@ -15,6 +16,7 @@ CGUISysStringFineEditDialog::CGUISysStringFineEditDialog(Objects::ICaptureString
 CGUISysStringFineEditDialog::~CGUISysStringFineEditDialog()
 {
     Close();
+    m_ThreadInvoker.ClearPending();
     Unsubscribe();
     SetContentWidget(nullptr, 0);
 }
@@ -40,8 +42,7 @@ bool CGUISysStringFineEditDialog::OnOpen(const GUI::IWindowCreateEvent& event)
     Subscribe(*pContent);
     if (m_pString)
         SetTitle(m_pString->GetInfo().GetName());
-    if (Private::PlaceFineEditBox(*pContent, m_TextBox))
-        m_TextBox.SetFocus(true);
+    Private::PlaceFineEditBox(*this, *pContent, m_TextBox);
     return true;
 }
 
@@ -69,7 +70,7 @@ void CGUISysStringFineEditDialog::Subscribe(GUI::IWidget& content)
 {
     Unsubscribe();
     m_pFocusContent = &content;
-    content.GetFocusChangedEvent().AddListener(&m_CloseCommand);
+    content.GetFocusChangedEvent().AddListener(&m_FocusCloseCommand);
     m_TextBox.m_EnterEvent.AddListener(&m_CloseCommand);
     GetFocusChangedEvent().AddListener(&m_KeyChangeCommand);
 }
@@ -77,7 +78,7 @@ void CGUISysStringFineEditDialog::Subscribe(GUI::IWidget& content)
 void CGUISysStringFineEditDialog::Unsubscribe()
 {
     if (m_pFocusContent)
-        m_pFocusContent->GetFocusChangedEvent().RemoveAllListeners(&m_CloseCommand);
+        m_pFocusContent->GetFocusChangedEvent().RemoveAllListeners(&m_FocusCloseCommand);
     m_pFocusContent = nullptr;
     m_TextBox.m_EnterEvent.RemoveAllListeners(&m_CloseCommand);
     GetFocusChangedEvent().RemoveAllListeners(&m_KeyChangeCommand);

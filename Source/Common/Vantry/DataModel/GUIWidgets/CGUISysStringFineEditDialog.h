@@ -49,6 +49,8 @@ public:
 private:
     void OnKeyChange();
     void OnCloseCommand() { Close(); }
+    // Posted: the focus changes inside the window's own calls, which must not see it closed.
+    void OnContentFocusChanged() { GetThreadInvoker().InvokeAsync(&m_CloseCommand, false); }
     void Subscribe(GUI::IWidget& content);
     void Unsubscribe();
 
@@ -56,6 +58,7 @@ private:
     CGUISysStringEditBox m_TextBox;
     Core::TCommand<CGUISysStringFineEditDialog> m_KeyChangeCommand;
     Core::TCommand<CGUISysStringFineEditDialog> m_CloseCommand;
+    Core::TCommand<CGUISysStringFineEditDialog> m_FocusCloseCommand;
     Objects::ICaptureString* m_pString;
     IGUISysFineEditDialogOwner* m_pOwner = nullptr;
     // The content whose focus closes the window, while subscribed.

@@ -28,7 +28,7 @@ GUI::IWidget* AttachFineEditContent(GUI::CWindow& window, CFineEditContent& cont
     return window.GetContentWidget();
 }
 
-bool PlaceFineEditBox(GUI::IWidget& content, GUI::CWidget& box)
+bool PlaceFineEditBox(GUI::CWindow& window, GUI::IWidget& content, GUI::CWidget& box)
 {
     if (!box.CreateIn(&content))
         return false;
@@ -41,6 +41,8 @@ bool PlaceFineEditBox(GUI::IWidget& content, GUI::CWidget& box)
     root.SetFitHeight(true);
     root.UpdateSize();
     root.Arrange(Core::C2DDoublePoint(0.0, 0.0), Core::C2DPoint(0, 0));
+    if (NSWindow* native = window.GetOwnNativeWindow())
+        GUI::ObjCSend<BOOL, id>(native, sel_registerName("makeFirstResponder:"), box.GetNativeHandle());
     return true;
 }
 

@@ -23,7 +23,10 @@ public:
 // content view; null when that cannot be (no content view).
 GUI::IWidget* AttachFineEditContent(GUI::CWindow& window, CFineEditContent& content);
 
-// Makes the box in the content, as wide as the content, whose height becomes the box's.
-bool PlaceFineEditBox(GUI::IWidget& content, GUI::CWidget& box);
+// Makes the box in the content, as wide as the content, whose height becomes the box's, and
+// makes it the first responder of the window. The window itself is not made key: it becomes
+// key when its opener brings it to the top (a window made key while hidden would stop being
+// key as soon as it is ordered out).
+bool PlaceFineEditBox(GUI::CWindow& window, GUI::IWidget& content, GUI::CWidget& box);
 
 } // namespace Vantry::DataModel::GUIWidgets::Private
