@@ -3,6 +3,7 @@
 
 #include "DataModel/GUIWidgets/SysWidgetsTestSupport.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,21 +124,22 @@ TEST_F(FineEditDialogTest, ReturnEscapeTheContentsFocusAndKeyLossCloseItEndingTh
     {
         const char* what;
         const char* typed;
-        std::function<void(FineEditDialogTest&, CGUISysParamFineEditDialog&)> close;
+        std::function<void(FineEditDialogTest&)> close;
         Strings log;
         double value;
         bool ownerTold;
     };
     const SCase cases[] = {
-        {"Return", "5", [](FineEditDialogTest&, CGUISysParamFineEditDialog&) { EventTest::Key("\r", kFineEditReturnKeyCode); },
+        {"Return", "5", [](FineEditDialogTest&) { EventTest::Key("\r", kFineEditReturnKeyCode); },
          {"begin", "set 5", "end"}, 5.0, false},
-        {"Escape", "5", [](FineEditDialogTest&, CGUISysParamFineEditDialog&) {
-             // The window closes on the key down.
+        // The window closes on the key down.
+        {"Escape", "5",
+         [](FineEditDialogTest&) {
              NSEventTestInjectKey(NSEventTypeKeyDown, "\x1b", nullptr, kFineEditEscapeKeyCode, 0);
          },
          {"begin", "end"}, 2.0, false},
-        {"another key window", "5", [](FineEditDialogTest& test, CGUISysParamFineEditDialog&) { test.MakeParentKey(); },
-         {"begin", "end"}, 2.0, true},
+        {"another key window", "5", [](FineEditDialogTest& test) { test.MakeParentKey(); }, {"begin", "end"}, 2.0,
+         true},
     };
     for (const SCase& c : cases)
     {
@@ -153,7 +155,7 @@ TEST_F(FineEditDialogTest, ReturnEscapeTheContentsFocusAndKeyLossCloseItEndingTh
         EXPECT_EQ(WidgetTest::Msg<NSInteger>(pDialog->GetOwnNativeWindow(), "level"), 1000);
         WidgetTest::Msg(Field(pDialog->GetTextBox()), "setStringValue:", static_cast<id>(nullptr));
         ASSERT_TRUE(NSTextFieldTestType(reinterpret_cast<NSTextField*>(Field(pDialog->GetTextBox())), c.typed));
-        c.close(*this, *pDialog);
+        c.close(*this);
         EXPECT_FALSE(pDialog->IsCreated());
         EXPECT_EQ(param.log, c.log);
         EXPECT_DOUBLE_EQ(param.object.GetValue(), c.value);
