@@ -18,6 +18,7 @@
 #include <CoreMIDI/CoreMIDI.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -62,6 +63,7 @@ struct SScriptedParameter
     std::string fixedName;                 // the fixed field when the name is a CF name
     AudioUnitParameterOptions extraFlags = 0; // e.g. kAudioUnitParameterFlag_DisplayLogarithmic
     std::vector<std::string> valueStrings; // kAudioUnitProperty_ParameterValueStrings
+    int numberAtValueIndex = -1;           // this value string is a number, not a string
     std::string unitName;                  // the custom unit's name
     bool textConversions = false;          // answers ParameterStringFromValue / ValueFromString
 };
@@ -96,6 +98,11 @@ struct SUnitScript
     EInputMode inputMode = EInputMode::kPull;
     std::string cocoaBundlePath; // empty: no Cocoa view
     std::vector<std::string> cocoaClasses;
+    UInt32 cocoaExtraBytes = 0; // added to the Cocoa view description's size
+    bool parameterListReadFails = false; // its size is answered, the list is not
+    std::vector<AudioUnitParameterID> failingInfos; // their parameter infos fail
+    // Set by the unit in each render and announced to the event listeners.
+    std::vector<std::pair<AudioUnitParameterID, AudioUnitParameterValue>> renderParameterChanges;
 };
 
 // One parameter per unit kind of the kit (0 to 26) and one of an unknown kind (99), ids
@@ -171,6 +178,8 @@ public:
             CFRelease(s);
         for (const AUPreset& preset : mPresets)
             CFRelease(preset.presetName);
+        if (lastStringFromValue)
+            CFRelease(lastStringFromValue);
     }
 
     const SUnitScript& Script() const { return mScript; }
@@ -180,7 +189,8 @@ public:
     OSStatus GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id, AudioUnitParameterInfo& info) override
     {
         const size_t index = IndexOf(id);
-        if (scope != kAudioUnitScope_Global || index == kNone)
+        if (scope != kAudioUnitScope_Global || index == kNone ||
+            std::find(mScript.failingInfos.begin(), mScript.failingInfos.end(), id) != mScript.failingInfos.end())
             return kAudioUnitErr_InvalidParameter;
         const SScriptedParameter& p = mScript.parameters[index];
         info = AudioUnitParameterInfo{};
@@ -212,6 +222,20 @@ public:
                 CFRetain(info.unitName);
         }
         return noErr;
+    }
+
+    OSStatus GetParameterList(AudioUnitScope scope, AudioUnitParameterID* ids, UInt32& numParameters) override
+    {
+        if (ids && mScript.parameterListReadFails)
+            return kAudioUnitErr_InvalidProperty;
+        return AUBase::GetParameterList(scope, ids, numParameters);
+    }
+
+    OSStatus SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                          AudioUnitParameterValue value, UInt32 offset) override
+    {
+        ++setParameterCalls;
+        return AUBase::SetParameter(id, scope, element, value, offset);
     }
 
     // ---- Properties --------------------------------------------------------------------
@@ -252,7 +276,8 @@ public:
         case kAudioUnitProperty_CocoaUI:
             if (mScript.cocoaBundlePath.empty() || scope != kAudioUnitScope_Global)
                 break;
-            dataSize = static_cast<UInt32>(sizeof(CFURLRef) + sizeof(CFStringRef) * mScript.cocoaClasses.size());
+            dataSize = static_cast<UInt32>(sizeof(CFURLRef) + sizeof(CFStringRef) * mScript.cocoaClasses.size()) +
+                       mScript.cocoaExtraBytes;
             return noErr;
         default: break;
         }
@@ -270,13 +295,21 @@ public:
         case kAudioUnitProperty_BypassEffect: *static_cast<UInt32*>(data) = mBypassed ? 1 : 0; return noErr;
         case kAudioUnitProperty_ParameterValueStrings:
         {
-            std::vector<CFStringRef> strings;
-            for (const std::string& text : mScript.parameters[IndexOf(element)].valueStrings)
+            std::vector<CFTypeRef> strings;
+            const SScriptedParameter& p = mScript.parameters[IndexOf(element)];
+            for (const std::string& text : p.valueStrings)
+            {
+                if (static_cast<int>(strings.size()) == p.numberAtValueIndex)
+                {
+                    const int number = static_cast<int>(strings.size());
+                    strings.push_back(CFNumberCreate(nullptr, kCFNumberIntType, &number));
+                    continue;
+                }
                 strings.push_back(CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8));
+            }
             *static_cast<CFArrayRef*>(data) =
-                CFArrayCreate(nullptr, reinterpret_cast<const void**>(strings.data()), static_cast<CFIndex>(strings.size()),
-                              &kCFTypeArrayCallBacks);
-            for (CFStringRef s : strings)
+                CFArrayCreate(nullptr, strings.data(), static_cast<CFIndex>(strings.size()), &kCFTypeArrayCallBacks);
+            for (CFTypeRef s : strings)
                 CFRelease(s);
             return noErr;
         }
@@ -294,6 +327,11 @@ public:
             char text[64];
             std::snprintf(text, sizeof(text), "%.2f units", static_cast<double>(value));
             request.outString = CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8);
+            // Kept to tell whether the host released the text it was given.
+            if (lastStringFromValue)
+                CFRelease(lastStringFromValue);
+            lastStringFromValue = request.outString;
+            CFRetain(lastStringFromValue);
             return noErr;
         }
         case kAudioUnitProperty_ParameterValueFromString:
@@ -454,7 +492,10 @@ public:
                        UInt32 frames) override
     {
         if (NeedsToRender(timeStamp))
+        {
             RenderOnce(flags, timeStamp, frames);
+            ChangeOwnParameters();
+        }
         AUOutputElement* output = GetOutput(bus);
         AudioBufferList& list = output->GetBufferList();
         AudioUnitParameterValue gain = 1.0f;
@@ -479,6 +520,8 @@ public:
     std::vector<std::vector<float>> inputFirstSamples; // per render: the first sample of each pulled channel
     std::vector<bool> nullBuffersFilled;                // per render in that mode: the callback set every pointer
     int busRenders = 0;
+    std::atomic<int> setParameterCalls{0};
+    CFStringRef lastStringFromValue = nullptr; // the last text given for a value, retained once by the unit
     int presetsApplied = 0;
 
 private:
@@ -496,6 +539,19 @@ private:
     const float* InputChannel(UInt32 c) const
     {
         return c < mPulled.size() ? mPulled[c] : nullptr;
+    }
+
+    // The changes a unit makes to its own parameters, announced as a unit does.
+    void ChangeOwnParameters()
+    {
+        for (const auto& [id, value] : mScript.renderParameterChanges)
+        {
+            Globals0()->SetParameter(id, value);
+            AudioUnitEvent event{};
+            event.mEventType = kAudioUnitEvent_ParameterValueChange;
+            event.mArgument.mParameter = {GetComponentInstance(), id, kAudioUnitScope_Global, 0};
+            AUEventListenerNotify(nullptr, nullptr, &event);
+        }
     }
 
     OSStatus SendMIDI(const AudioTimeStamp& time)

@@ -8,20 +8,33 @@
 #include <objc/message.h>
 #include <objc/runtime.h>
 
+#include <vector>
+
 namespace {
+
+// The preferred sizes the view factories were asked with, in order.
+std::vector<CGSize>& ViewRequests()
+{
+    static std::vector<CGSize> requests;
+    return requests;
+}
 
 unsigned InterfaceVersion(id, SEL)
 {
     return 0;
 }
 
-// A new view of the size the class was made with.
-id ViewForAudioUnit(id self, SEL, AudioUnit, CGSize)
+// A new view of the size the class was made with; nil for a class named "<prefix>_nil".
+id ViewForAudioUnit(id self, SEL, AudioUnit, CGSize preferred)
 {
+    ViewRequests().push_back(preferred);
     Class cls = object_getClass(self);
     double size[2] = {0, 0};
-    if (const char* name = class_getName(cls))
-        std::sscanf(std::strrchr(name, '_') ? std::strrchr(name, '_') + 1 : "", "%lfx%lf", &size[0], &size[1]);
+    const char* name = class_getName(cls);
+    const char* suffix = name && std::strrchr(name, '_') ? std::strrchr(name, '_') + 1 : "";
+    if (std::strcmp(suffix, "nil") == 0)
+        return nullptr;
+    std::sscanf(suffix, "%lfx%lf", &size[0], &size[1]);
     id view = reinterpret_cast<id (*)(id, SEL)>(objc_msgSend)(reinterpret_cast<id>(objc_getClass("NSView")),
                                                              sel_registerName("alloc"));
     const CGRect frame{{0, 0}, {size[0], size[1]}};
@@ -41,6 +54,21 @@ extern "C" __attribute__((visibility("default"))) AudioComponentPlugInInterface*
 VantryTestGainFactory(const AudioComponentDescription* desc)
 {
     return AUComponentFactory<AUTest::CTestGain>::Factory(desc);
+}
+
+// Copies up to capacity of the preferred sizes the factories were asked with (width and
+// height of each) and forgets them; answers how many there were.
+extern "C" __attribute__((visibility("default"))) int VantryScriptedTakeViewRequests(double* sizes, int capacity)
+{
+    std::vector<CGSize>& requests = ViewRequests();
+    const int count = static_cast<int>(requests.size());
+    for (int i = 0; i < count && i < capacity; ++i)
+    {
+        sizes[2 * i] = requests[static_cast<size_t>(i)].width;
+        sizes[2 * i + 1] = requests[static_cast<size_t>(i)].height;
+    }
+    requests.clear();
+    return count;
 }
 
 // Makes a view-factory class named "<prefix>_<width>x<height>" whose views have that size:
