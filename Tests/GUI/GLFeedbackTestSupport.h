@@ -43,40 +43,19 @@ struct SPrimitive
 constexpr double kBox = 4.0;  // object coordinates shown on each side of 0
 constexpr int kWindow = 4096; // viewport pixels
 
+// Makes the process's recording context current (made on first use and kept: Mesa does not
+// give back what its feedback mode allocated when a context goes) with the state above.
 class CContext
 {
 public:
     explicit CContext(size_t capacity = 1 << 22) : m_Buffer(capacity)
     {
         using Vantry::GUI::ObjCSend;
-        const NSOpenGLPixelFormatAttribute attributes[] = {NSOpenGLPFADepthSize, 24, 0};
-        id format = ObjCSend<id>(objc_getClass("NSOpenGLPixelFormat"), sel_registerName("alloc"));
-        m_Format = ObjCSend<id, const NSOpenGLPixelFormatAttribute*>(format, sel_registerName("initWithAttributes:"),
-                                                                     attributes);
-        id context = ObjCSend<id>(objc_getClass("NSOpenGLContext"), sel_registerName("alloc"));
-        m_Context = ObjCSend<id, id, id>(context, sel_registerName("initWithFormat:shareContext:"), m_Format, nullptr);
-        EXPECT_NE(m_Context, nullptr);
-        ObjCSend(m_Context, sel_registerName("makeCurrentContext"));
-        // Nothing is drawn without a framebuffer, feedback included: a small one of its own.
-        using GenFunction = void (*)(GLsizei, GLuint*);
-        using BindFunction = void (*)(GLenum, GLuint);
-        using StorageFunction = void (*)(GLenum, GLenum, GLsizei, GLsizei);
-        using AttachFunction = void (*)(GLenum, GLenum, GLenum, GLuint);
-        const auto genFramebuffers = reinterpret_cast<GenFunction>(eglGetProcAddress("glGenFramebuffers"));
-        const auto bindFramebuffer = reinterpret_cast<BindFunction>(eglGetProcAddress("glBindFramebuffer"));
-        const auto genRenderbuffers = reinterpret_cast<GenFunction>(eglGetProcAddress("glGenRenderbuffers"));
-        const auto bindRenderbuffer = reinterpret_cast<BindFunction>(eglGetProcAddress("glBindRenderbuffer"));
-        const auto storage = reinterpret_cast<StorageFunction>(eglGetProcAddress("glRenderbufferStorage"));
-        const auto attach = reinterpret_cast<AttachFunction>(eglGetProcAddress("glFramebufferRenderbuffer"));
-        constexpr GLenum kFramebuffer = 0x8D40, kRenderbuffer = 0x8D41, kColorAttachment0 = 0x8CE0;
-        GLuint framebuffer = 0, renderbuffer = 0;
-        genFramebuffers(1, &framebuffer);
-        bindFramebuffer(kFramebuffer, framebuffer);
-        genRenderbuffers(1, &renderbuffer);
-        bindRenderbuffer(kRenderbuffer, renderbuffer);
-        storage(kRenderbuffer, GL_RGBA8, 4, 4);
-        attach(kFramebuffer, kColorAttachment0, kRenderbuffer, renderbuffer);
+        id context = SharedContext();
+        EXPECT_NE(context, nullptr);
+        ObjCSend(context, sel_registerName("makeCurrentContext"));
         glViewport(0, 0, kWindow, kWindow);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
@@ -87,8 +66,6 @@ public:
     {
         using Vantry::GUI::ObjCSend;
         ObjCSend(objc_getClass("NSOpenGLContext"), sel_registerName("clearCurrentContext"));
-        ObjCSend(m_Context, sel_registerName("release"));
-        ObjCSend(m_Format, sel_registerName("release"));
     }
     CContext(const CContext&) = delete;
     CContext& operator=(const CContext&) = delete;
@@ -149,8 +126,44 @@ public:
     GLint LastEntries() const { return m_Entries; }
 
 private:
-    id m_Format = nullptr;
-    id m_Context = nullptr;
+    static id SharedContext()
+    {
+        static const id s_context = [] {
+            using Vantry::GUI::ObjCSend;
+            const NSOpenGLPixelFormatAttribute attributes[] = {NSOpenGLPFADepthSize, 24, 0};
+            id format = ObjCSend<id>(objc_getClass("NSOpenGLPixelFormat"), sel_registerName("alloc"));
+            format = ObjCSend<id, const NSOpenGLPixelFormatAttribute*>(format, sel_registerName("initWithAttributes:"),
+                                                                       attributes);
+            id context = ObjCSend<id>(objc_getClass("NSOpenGLContext"), sel_registerName("alloc"));
+            context = ObjCSend<id, id, id>(context, sel_registerName("initWithFormat:shareContext:"), format, nullptr);
+            ObjCSend(format, sel_registerName("release"));
+            if (!context)
+                return context;
+            ObjCSend(context, sel_registerName("makeCurrentContext"));
+            // Nothing is drawn without a framebuffer, feedback included: a small one of its own.
+            using GenFunction = void (*)(GLsizei, GLuint*);
+            using BindFunction = void (*)(GLenum, GLuint);
+            using StorageFunction = void (*)(GLenum, GLenum, GLsizei, GLsizei);
+            using AttachFunction = void (*)(GLenum, GLenum, GLenum, GLuint);
+            const auto genFramebuffers = reinterpret_cast<GenFunction>(eglGetProcAddress("glGenFramebuffers"));
+            const auto bindFramebuffer = reinterpret_cast<BindFunction>(eglGetProcAddress("glBindFramebuffer"));
+            const auto genRenderbuffers = reinterpret_cast<GenFunction>(eglGetProcAddress("glGenRenderbuffers"));
+            const auto bindRenderbuffer = reinterpret_cast<BindFunction>(eglGetProcAddress("glBindRenderbuffer"));
+            const auto storage = reinterpret_cast<StorageFunction>(eglGetProcAddress("glRenderbufferStorage"));
+            const auto attach = reinterpret_cast<AttachFunction>(eglGetProcAddress("glFramebufferRenderbuffer"));
+            constexpr GLenum kFramebuffer = 0x8D40, kRenderbuffer = 0x8D41, kColorAttachment0 = 0x8CE0;
+            GLuint framebuffer = 0, renderbuffer = 0;
+            genFramebuffers(1, &framebuffer);
+            bindFramebuffer(kFramebuffer, framebuffer);
+            genRenderbuffers(1, &renderbuffer);
+            bindRenderbuffer(kRenderbuffer, renderbuffer);
+            storage(kRenderbuffer, GL_RGBA8, 4, 4);
+            attach(kFramebuffer, kColorAttachment0, kRenderbuffer, renderbuffer);
+            return context;
+        }();
+        return s_context;
+    }
+
     std::vector<GLfloat> m_Buffer;
     GLint m_Entries = 0;
 };
