@@ -4,6 +4,9 @@
 
 #include "WidgetTestSupport.h"
 
+#include "Support/PictureCompare.h"
+#include "Support/SceneChecks.h"
+
 #include <OpenGL/glu.h>
 
 #include "Vantry/GUI/COSXNativeEvents.h"
@@ -396,4 +399,16 @@ TEST_F(Viewer3DTest, CameraSettersRedrawAndNotifyOnlyOnAChange)
     EXPECT_EQ(log, (std::vector<std::string>{"ty", "rz"}));
     EXPECT_NEAR(viewer.GetRz(), 180, 1e-4);
     EXPECT_EQ(viewer.GetZRatio(), 3.0f);
+}
+
+// The surfaces in their three styles, the curves with their curtain, the grid and a turned view,
+// at scale 1 and 2, within what llvmpipe's antialiasing may move.
+TEST(Viewer3DPictureTest, ScenesMatchTheirReferences)
+{
+    const int seen =
+        SceneChecks::CheckScenes("viewer3d-", [](const SnapshotScenes::Scene& scene, NSWindow* sceneWindow) {
+            const auto pixels = static_cast<size_t>(160 * 120 * scene.scale * scene.scale / 50);
+            EXPECT_TRUE(PictureCompare::MatchesReference(sceneWindow, "GUI", scene.name, {32, pixels}));
+        });
+    EXPECT_EQ(seen, 12);
 }
