@@ -275,6 +275,33 @@ TEST_F(Viewer3DTest, AHorizontalDragThroughTheCentreTurnsAboutTheVerticalAxis)
     EXPECT_EQ(viewer.GetTz(), -2.0f);
 }
 
+// With the camera on its target (tz = 0) the target does not project: the view's centre is the
+// centre of the turn.
+TEST_F(Viewer3DTest, ACameraOnItsTargetTurnsAboutTheViewsCentre)
+{
+    viewer.SetTz(0);
+    log.clear();
+    Drag(C2DPoint(30, 30), C2DPoint(50, 30));
+    const double u = 2.0 * 10 / 79;
+    EXPECT_NEAR(viewer.GetRy(), -std::acos(1 - 2 * u * u) * 180 / M_PI, 1e-3);
+    EXPECT_NEAR(viewer.GetRx(), 0, 1e-4);
+    EXPECT_NEAR(viewer.GetRz(), 0, 1e-4);
+}
+
+TEST_F(Viewer3DTest, AViewerWithoutItsViewTakesDragsWithoutTurning)
+{
+    CViewer3DTestViewer unshown(new GL3D::C3DCompositeObject);
+    unshown.SetSize(C2DSize(80, 60));
+    Vantry::GUI::IMouseTarget& mouse = *unshown.GetMouseTarget();
+    mouse.OnLeftButtonDown(CViewer3DMouseEvent(30, 30));
+    EXPECT_TRUE(mouse.OnMouseDrag(CViewer3DMouseEvent(50, 30)));
+    EXPECT_TRUE(mouse.OnMouseDrag(CViewer3DMouseEvent(50, 40, {3})));
+    mouse.OnLeftButtonUp(CViewer3DMouseEvent(50, 40, {}, {}));
+    EXPECT_EQ(unshown.GetRy(), 0.0f);
+    EXPECT_EQ(unshown.GetTx(), 0.0f);
+    EXPECT_FALSE(unshown.GetViewCapture().IsCapturing());
+}
+
 TEST_F(Viewer3DTest, ADragWithControlOrBothButtonsMovesTheScene)
 {
     // At 2 units the view's 60 points span 2 tan(22.5 degrees) x 2 units.

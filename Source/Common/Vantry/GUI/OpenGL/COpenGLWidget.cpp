@@ -298,7 +298,7 @@ void COpenGLWidget::Turn(const Core::C2DPoint& last, const Core::C2DPoint& curre
     const double height = size.GetHeight();
     MakeCurrent();
     GLint viewport[4] = {0, 0, 0, 0};
-    GLdouble projection[16];
+    GLdouble projection[16] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     const double scale = viewport[2] > 0 ? viewport[2] / width : 1.0;
@@ -346,7 +346,7 @@ void COpenGLWidget::Pan(const Core::C2DPoint& last, const Core::C2DPoint& curren
 {
     MakeCurrent();
     GLint viewport[4] = {0, 0, 0, 0};
-    GLdouble projection[16];
+    GLdouble projection[16] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     const double width = GetSize().GetWidth();
