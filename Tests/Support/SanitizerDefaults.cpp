@@ -9,10 +9,3 @@ extern "C" const char* __asan_default_options()
 {
     return "intercept_tls_get_addr=0";
 }
-
-// Mesa's software driver keeps, and never gives back, buffers of its feedback and selection
-// modes, which the 3D-object tests record with.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:swrast_dri.so\n";
-}
