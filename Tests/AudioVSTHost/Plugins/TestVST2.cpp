@@ -21,7 +21,9 @@ namespace {
 // The size of every text buffer the host hands over, as far as this plug-in writes.
 constexpr int kTextRoom = 256;
 // The room of the name buffer of effShellGetNextPlugin.
-constexpr int kShellNameRoom = 64;
+constexpr int kShellNameRoom = 128;
+// Longer than any buffer of the host's.
+const std::string kLongText(300, 'x');
 constexpr int32_t kShellUniqueID = 0x56547368; // 'VTsh'
 constexpr int32_t kShellPluginIDs[] = {1001, 1002};
 
@@ -325,6 +327,8 @@ CTestEffect::CTestEffect(audioMasterCallback host, const TestVST2Config& initial
     }
     if (config.emptyName != 0)
         effectName.clear();
+    else if (config.longTexts != 0)
+        effectName = kLongText;
 }
 
 intptr_t CTestEffect::Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
@@ -462,7 +466,9 @@ intptr_t CTestEffect::Dispatch(int32_t opcode, int32_t index, intptr_t value, vo
     case effShellGetNextPlugin:
         if (config.shell == 0 || shellNext >= std::size(kShellPluginIDs))
             return 0;
-        if (ptr != nullptr)
+        if (ptr != nullptr && config.longTexts != 0)
+            std::memset(ptr, 'x', kShellNameRoom);
+        else if (ptr != nullptr)
             std::snprintf(static_cast<char*>(ptr), kShellNameRoom, "Shell Plugin %d", kShellPluginIDs[shellNext]);
         return kShellPluginIDs[shellNext++];
     case effEditGetRect:
@@ -484,10 +490,10 @@ intptr_t CTestEffect::Dispatch(int32_t opcode, int32_t index, intptr_t value, vo
         CopyText(ptr, effectName);
         return 1;
     case effGetVendorString:
-        CopyText(ptr, "Vantry Tests");
+        CopyText(ptr, config.longTexts != 0 ? kLongText : std::string("Vantry Tests"));
         return 1;
     case effGetProductString:
-        CopyText(ptr, "Test VST2 Gain");
+        CopyText(ptr, config.longTexts != 0 ? kLongText : std::string("Test VST2 Gain"));
         return 1;
     case effGetVendorVersion:
         return effect.version;

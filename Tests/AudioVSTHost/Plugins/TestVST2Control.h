@@ -69,6 +69,9 @@ struct TestVST2Config
     // audioMasterGetSampleRate (TestVST2CloseAnswer).
     int32_t askHostAtOpen;
     int32_t askHostAtClose;
+    // The effect's name, vendor and product texts fill the host's 256 bytes, and a shell's
+    // names its 128 bytes, without a NUL.
+    int32_t longTexts;
 };
 
 // One MIDI event of the plug-in's output, or one it received.
