@@ -116,9 +116,7 @@ bool ReadWholeFile(const char* pPath, Bytes& file)
     const int fd = open(pPath, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat info
-    {
-    };
+    struct stat info = {};
     bool read = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kHeaderSize &&
         info.st_size <= CVSTPresetFile::kMaxFileSize;
     if (read)
