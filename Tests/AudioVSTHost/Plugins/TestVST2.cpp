@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,16 @@ namespace {
 
 // The size of every text buffer the host hands over, as far as this plug-in writes.
 constexpr int kTextRoom = 256;
+// The room of the name buffer of effShellGetNextPlugin.
+constexpr int kShellNameRoom = 128;
+// Longer than any buffer of the host's.
+const std::string kLongText(300, 'x');
+constexpr int32_t kShellUniqueID = 0x56547368; // 'VTsh'
+constexpr int32_t kShellPluginIDs[] = {1001, 1002};
+
+#ifndef TESTVST2_ENTRY
+#define TESTVST2_ENTRY 0
+#endif
 
 TestVST2Config MakeDefaultConfig()
 {
@@ -33,6 +44,9 @@ TestVST2Config MakeDefaultConfig()
     config.category = kPlugCategEffect;
     config.arrangementAnswer = 1;
     config.gain = 1.0f;
+#ifdef TESTVST2_SHELL
+    config.shell = 1;
+#endif
     return config;
 }
 
@@ -149,7 +163,19 @@ public:
     std::mutex lock;
     std::unique_ptr<SParameter[]> pParams;
     std::vector<std::string> programNames;
+    std::vector<std::vector<float>> programValues;
     std::atomic<int32_t> program{0};
+    std::string effectName = "Test VST2";
+    // The editor.
+    bool hasEditorRect = false;
+    bool editorRectOnceOpen = false;
+    ERect editorRect{};
+    std::atomic<bool> editorOpen{false};
+    std::atomic<void*> editorParent{nullptr};
+    size_t shellNext = 0;
+    std::atomic<bool> askedAtOpen{false};
+    intptr_t openSampleRate = 0;
+    intptr_t openBlockSize = 0;
     std::vector<float> chunk;
     std::string calls;
     std::string callsCopy;
@@ -187,7 +213,17 @@ public:
         calls += line;
         calls += '\n';
     }
+    // Under the lock: the current program keeps the value.
+    void StoreInProgram(int32_t index, float value)
+    {
+        const int32_t current = program.load();
+        if (current >= 0 && current < effect.numPrograms)
+            programValues[static_cast<std::size_t>(current)][static_cast<std::size_t>(index)] = value;
+    }
 };
+
+// The time the host answered at the last effClose that asked.
+std::atomic<intptr_t> s_CloseAnswer{0};
 
 CTestEffect* Self(AEffect* pEffect)
 {
@@ -206,6 +242,8 @@ intptr_t DispatchProc(AEffect* pEffect, int32_t opcode, int32_t index, intptr_t 
     }
     if (opcode == effClose)
     {
+        if (pSelf->config.askHostAtClose != 0)
+            s_CloseAnswer.store(pSelf->pHost(pEffect, audioMasterGetSampleRate, 0, 0, nullptr, 0.0f));
         delete pSelf;
         return 0;
     }
@@ -235,6 +273,7 @@ void SetParameterProc(AEffect* pEffect, int32_t index, float value)
     char line[96];
     std::snprintf(line, sizeof(line), "setParameter %d %g", index, static_cast<double>(value));
     std::lock_guard<std::mutex> guard(pSelf->lock);
+    pSelf->StoreInProgram(index, value);
     pSelf->Record(line);
 }
 
@@ -279,7 +318,17 @@ CTestEffect::CTestEffect(audioMasterCallback host, const TestVST2Config& initial
         pParams[i].label = std::string("%");
     }
     for (int32_t i = 0; i < effect.numPrograms; ++i)
+    {
         programNames.push_back("Program " + std::to_string(i));
+        std::vector<float> values(static_cast<std::size_t>(effect.numParams));
+        for (int32_t k = 0; k < effect.numParams; ++k)
+            values[static_cast<std::size_t>(k)] = pParams[k].value.load();
+        programValues.push_back(std::move(values));
+    }
+    if (config.emptyName != 0)
+        effectName.clear();
+    else if (config.longTexts != 0)
+        effectName = kLongText;
 }
 
 intptr_t CTestEffect::Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
@@ -315,9 +364,22 @@ intptr_t CTestEffect::Dispatch(int32_t opcode, int32_t index, intptr_t value, vo
     const int32_t current = program.load();
     switch (opcode)
     {
+    case effOpen:
+        if (config.askHostAtOpen != 0)
+        {
+            openSampleRate = pHost(&effect, audioMasterGetSampleRate, 0, 0, nullptr, 0.0f);
+            openBlockSize = pHost(&effect, audioMasterGetBlockSize, 0, 0, nullptr, 0.0f);
+            askedAtOpen.store(true);
+        }
+        return 0;
     case effSetProgram:
         if (value >= 0 && value < effect.numPrograms)
+        {
             program.store(static_cast<int32_t>(value));
+            const std::vector<float>& values = programValues[static_cast<std::size_t>(value)];
+            for (int32_t k = 0; k < effect.numParams; ++k)
+                pParams[k].value.store(values[static_cast<std::size_t>(k)]);
+        }
         return 0;
     case effGetProgram:
         return current;
@@ -367,7 +429,12 @@ intptr_t CTestEffect::Dispatch(int32_t opcode, int32_t index, intptr_t value, vo
         chunk.assign(static_cast<std::size_t>(effect.numParams), 0.0f);
         for (int32_t i = 0; i < effect.numParams; ++i)
             chunk[static_cast<std::size_t>(i)] = pParams[i].value.load();
-        *static_cast<void**>(ptr) = chunk.data();
+        if (config.chunkFault == 2)
+        {
+            *static_cast<void**>(ptr) = chunk.data();
+            return 0;
+        }
+        *static_cast<void**>(ptr) = config.chunkFault == 1 ? nullptr : chunk.data();
         return static_cast<intptr_t>(chunk.size() * sizeof(float));
     case effSetChunk:
         if ((effect.flags & effFlagsProgramChunks) == 0 || ptr == nullptr || value < 0)
@@ -379,6 +446,7 @@ intptr_t CTestEffect::Dispatch(int32_t opcode, int32_t index, intptr_t value, vo
             float v = 0.0f;
             std::memcpy(&v, static_cast<const char*>(ptr) + static_cast<std::size_t>(i) * sizeof(float), sizeof(v));
             pParams[i].value.store(v);
+            StoreInProgram(i, v);
         }
         return 1;
     case effGetInputProperties:
@@ -394,19 +462,38 @@ intptr_t CTestEffect::Dispatch(int32_t opcode, int32_t index, intptr_t value, vo
         return 1;
     }
     case effGetPlugCategory:
-        return config.category;
+        return config.shell != 0 ? kPlugCategShell : config.category;
+    case effShellGetNextPlugin:
+        if (config.shell == 0 || shellNext >= std::size(kShellPluginIDs))
+            return 0;
+        if (ptr != nullptr && config.longTexts != 0)
+            std::memset(ptr, 'x', kShellNameRoom);
+        else if (ptr != nullptr)
+            std::snprintf(static_cast<char*>(ptr), kShellNameRoom, "Shell Plugin %d", kShellPluginIDs[shellNext]);
+        return kShellPluginIDs[shellNext++];
+    case effEditGetRect:
+        if (ptr != nullptr && hasEditorRect && (!editorRectOnceOpen || editorOpen.load()))
+            *static_cast<ERect**>(ptr) = &editorRect;
+        return hasEditorRect ? 1 : 0;
+    case effEditOpen:
+        editorParent.store(ptr);
+        editorOpen.store(true);
+        return 1;
+    case effEditClose:
+        editorOpen.store(false);
+        return 0;
     case effSetSpeakerArrangement:
         return config.arrangementAnswer;
     case effSetBypass:
         return 1;
     case effGetEffectName:
-        CopyText(ptr, "Test VST2");
+        CopyText(ptr, effectName);
         return 1;
     case effGetVendorString:
-        CopyText(ptr, "Vantry Tests");
+        CopyText(ptr, config.longTexts != 0 ? kLongText : std::string("Vantry Tests"));
         return 1;
     case effGetProductString:
-        CopyText(ptr, "Test VST2 Gain");
+        CopyText(ptr, config.longTexts != 0 ? kLongText : std::string("Test VST2 Gain"));
         return 1;
     case effGetVendorVersion:
         return effect.version;
@@ -515,7 +602,10 @@ intptr_t CTestEffect::SendOutput()
 
 } // namespace
 
-TESTVST2_API AEffect* VSTPluginMain(audioMasterCallback host)
+namespace {
+
+// Unused by the forms without a working entry point.
+[[maybe_unused]] AEffect* MakeEffect(audioMasterCallback host)
 {
     if (host == nullptr)
         return nullptr;
@@ -528,9 +618,49 @@ TESTVST2_API AEffect* VSTPluginMain(audioMasterCallback host)
         std::lock_guard<std::mutex> guard(module.lock);
         config = module.config;
     }
+    std::string name;
+    if (config.shell != 0)
+    {
+        // A shell makes the plug-in the host asks for, or itself.
+        const auto id = static_cast<int32_t>(host(nullptr, audioMasterCurrentId, 0, 0, nullptr, 0.0f));
+        if (std::find(std::begin(kShellPluginIDs), std::end(kShellPluginIDs), id) != std::end(kShellPluginIDs))
+        {
+            config.shell = 0;
+            config.uniqueID = id;
+            name = "Shell Plugin " + std::to_string(id);
+        }
+        else
+        {
+            config.uniqueID = kShellUniqueID;
+        }
+    }
     auto* pSelf = new CTestEffect(host, config);
+    if (!name.empty())
+        pSelf->effectName = name;
     return &pSelf->effect;
 }
+
+} // namespace
+
+#if TESTVST2_ENTRY == 0
+TESTVST2_API AEffect* VSTPluginMain(audioMasterCallback host)
+{
+    return MakeEffect(host);
+}
+#elif TESTVST2_ENTRY == 1
+// Exported as "main" alone, as older plug-ins are.
+extern "C" __attribute__((visibility("default"))) AEffect* TestVST2LegacyMain(audioMasterCallback host) __asm__("main");
+AEffect* TestVST2LegacyMain(audioMasterCallback host)
+{
+    return MakeEffect(host);
+}
+#elif TESTVST2_ENTRY == 3
+TESTVST2_API AEffect* VSTPluginMain(audioMasterCallback host)
+{
+    (void)host;
+    return nullptr;
+}
+#endif
 
 TESTVST2_API void TestVST2DefaultConfig(TestVST2Config* config)
 {
@@ -715,4 +845,68 @@ TESTVST2_API intptr_t TestVST2LastSendAnswer(AEffect* effect)
 {
     CTestEffect* pSelf = Self(effect);
     return pSelf ? pSelf->lastSendAnswer.load() : 0;
+}
+
+TESTVST2_API int32_t TestVST2OpenAnswers(AEffect* effect, intptr_t* sampleRate, intptr_t* blockSize)
+{
+    CTestEffect* pSelf = Self(effect);
+    if (pSelf == nullptr || !pSelf->askedAtOpen.load())
+        return 0;
+    std::lock_guard<std::mutex> guard(pSelf->lock);
+    if (sampleRate != nullptr)
+        *sampleRate = pSelf->openSampleRate;
+    if (blockSize != nullptr)
+        *blockSize = pSelf->openBlockSize;
+    return 1;
+}
+
+TESTVST2_API intptr_t TestVST2CloseAnswer(void)
+{
+    return s_CloseAnswer.load();
+}
+
+TESTVST2_API void TestVST2SetEditorRect(AEffect* effect, const ERect* rect, int32_t onceOpen)
+{
+    if (CTestEffect* pSelf = Self(effect))
+    {
+        std::lock_guard<std::mutex> guard(pSelf->lock);
+        pSelf->hasEditorRect = rect != nullptr;
+        pSelf->editorRectOnceOpen = onceOpen != 0;
+        if (rect != nullptr)
+            pSelf->editorRect = *rect;
+    }
+}
+
+TESTVST2_API void* TestVST2EditorParent(AEffect* effect)
+{
+    CTestEffect* pSelf = Self(effect);
+    return pSelf ? pSelf->editorParent.load() : nullptr;
+}
+
+TESTVST2_API int32_t TestVST2EditorIsOpen(AEffect* effect)
+{
+    CTestEffect* pSelf = Self(effect);
+    return pSelf && pSelf->editorOpen.load() ? 1 : 0;
+}
+
+TESTVST2_API float TestVST2ProgramValue(AEffect* effect, int32_t program, int32_t index)
+{
+    CTestEffect* pSelf = Self(effect);
+    if (pSelf == nullptr || program < 0 || program >= pSelf->effect.numPrograms || index < 0 ||
+        index >= pSelf->effect.numParams)
+        return 0.0f;
+    std::lock_guard<std::mutex> guard(pSelf->lock);
+    return pSelf->programValues[static_cast<std::size_t>(program)][static_cast<std::size_t>(index)];
+}
+
+TESTVST2_API intptr_t TestVST2CallHostFromThread(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
+    void* ptr, float opt)
+{
+    CTestEffect* pSelf = Self(effect);
+    if (pSelf == nullptr)
+        return 0;
+    intptr_t answer = 0;
+    std::thread caller([&] { answer = pSelf->pHost(effect, opcode, index, value, ptr, opt); });
+    caller.join();
+    return answer;
 }

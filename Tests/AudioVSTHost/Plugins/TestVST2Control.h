@@ -12,6 +12,15 @@
 // a longer text fills 256 bytes without a NUL, as a careless plug-in would. Programs are named
 // "Program <index>"; with effFlagsProgramChunks the state is a chunk of the parameter values.
 //
+// Programs keep values of their own: setParameter and effSetChunk write into the current
+// program, and effSetProgram loads the values of the program it selects. The editor answers
+// effEditGetRect with the rectangle set for the effect, and leaves the host's pointer alone
+// without one.
+//
+// Built as a bundle, the code can take another form (compile definitions): TESTVST2_ENTRY 1
+// exports its entry point as "main" only, 2 exports none, 3 exports a "VSTPluginMain" that
+// answers null; TESTVST2_SHELL makes the default configuration a shell.
+//
 // The record: every dispatcher call but effProcessEvents, and every setParameter, one line each
 // ("<opcode name> <index> <value> <opt>" with the option printed as "%g"; effCanDo as "effCanDo
 // <text>"; effSetSpeakerArrangement as "effSetSpeakerArrangement <input type>/<input channels>
@@ -48,6 +57,21 @@ struct TestVST2Config
     // "Out <k>" when set, else 0.
     int32_t pinLabels;
     float gain;
+    // Made as a shell (category 10, unique id 'VTsh') unless the host asks for one of its
+    // plug-ins (audioMasterCurrentId 1001 or 1002): that plug-in then, named "Shell Plugin
+    // <id>", with the id as its unique id. effShellGetNextPlugin lists 1001, 1002, then 0.
+    int32_t shell;
+    // effGetEffectName answers an empty name.
+    int32_t emptyName;
+    // effGetChunk: 0 the values, 1 their size with a null pointer, 2 size 0.
+    int32_t chunkFault;
+    // effOpen asks audioMasterGetSampleRate and audioMasterGetBlockSize; effClose asks
+    // audioMasterGetSampleRate (TestVST2CloseAnswer).
+    int32_t askHostAtOpen;
+    int32_t askHostAtClose;
+    // The effect's name, vendor and product texts fill the host's 256 bytes, and a shell's
+    // names its 128 bytes, without a NUL.
+    int32_t longTexts;
 };
 
 // One MIDI event of the plug-in's output, or one it received.
@@ -105,6 +129,25 @@ TESTVST2_API intptr_t TestVST2CallHost(AEffect* effect, int32_t opcode, int32_t 
 // waits for it and answers what the host answered.
 TESTVST2_API intptr_t TestVST2SendMIDIFromThread(AEffect* effect);
 
+// What the host answered when effOpen asked for the sample rate and the block size; false
+// when it did not ask.
+TESTVST2_API int32_t TestVST2OpenAnswers(AEffect* effect, intptr_t* sampleRate, intptr_t* blockSize);
+// What the host answered to the last effClose that asked (the effect is gone by then); 0
+// when none asked.
+TESTVST2_API intptr_t TestVST2CloseAnswer(void);
+// The editor's rectangle: null leaves the host's pointer alone; with onceOpen the rectangle is
+// given only while the editor is open.
+TESTVST2_API void TestVST2SetEditorRect(AEffect* effect, const ERect* rect, int32_t onceOpen);
+// The parent of the last effEditOpen, and whether the editor is open.
+TESTVST2_API void* TestVST2EditorParent(AEffect* effect);
+TESTVST2_API int32_t TestVST2EditorIsOpen(AEffect* effect);
+// The value program holds for parameter index; 0 beyond them.
+TESTVST2_API float TestVST2ProgramValue(AEffect* effect, int32_t program, int32_t index);
+// Calls the host back from a thread of the plug-in's own, waits for it and answers what the
+// host answered.
+TESTVST2_API intptr_t TestVST2CallHostFromThread(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
+    void* ptr, float opt);
+
 // The record of dispatcher and setParameter calls, one per line, valid until the next control
 // call on the effect.
 TESTVST2_API const char* TestVST2Calls(AEffect* effect);
@@ -147,3 +190,10 @@ using TestVST2ProcessFramesFunc = int32_t (*)(AEffect*, int32_t);
 using TestVST2ReceivedMIDIFunc = int32_t (*)(AEffect*, int32_t, TestVST2MidiEvent*);
 using TestVST2LastTimeInfoFunc = int32_t (*)(AEffect*, VstTimeInfo*);
 using TestVST2LastSendAnswerFunc = intptr_t (*)(AEffect*);
+using TestVST2OpenAnswersFunc = int32_t (*)(AEffect*, intptr_t*, intptr_t*);
+using TestVST2CloseAnswerFunc = intptr_t (*)();
+using TestVST2SetEditorRectFunc = void (*)(AEffect*, const ERect*, int32_t);
+using TestVST2EditorParentFunc = void* (*)(AEffect*);
+using TestVST2EditorIsOpenFunc = int32_t (*)(AEffect*);
+using TestVST2ProgramValueFunc = float (*)(AEffect*, int32_t, int32_t);
+using TestVST2CallHostFromThreadFunc = intptr_t (*)(AEffect*, int32_t, int32_t, intptr_t, void*, float);

@@ -1,0 +1,210 @@
+// The editor of a hosted VST 2 plug-in, opened in a headless NSView: the size read around
+// opening, reopening and closing, polling until the plug-in reports its size itself, sizes the
+// plug-in sends (from the main thread and from a thread of its own), and closing on destruction.
+
+#include "AudioVSTHost/VSTAdapterTestSupport.h"
+#include "AudioVSTHost/VSTHostTestSupport.h"
+#include "Platform/AppKitTestFixture.h"
+
+#include "Vantry/Audio/VSTHost/CVSTEditorAdapter.h"
+
+#include <CoreFoundation/CFRunLoopTestHooks.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace VSTEditorAdapterTest {
+
+using namespace VSTAdapterTest;
+using AppKitTest::ClassObject;
+using AppKitTest::Msg;
+using Vantry::Audio::VSTHost::CVSTEditorAdapter;
+using Vantry::Core::C2DSize;
+
+class VSTEditorAdapter : public AppKitTestBase
+{
+protected:
+    void SetUp() override
+    {
+        AppKitTestBase::SetUp();
+        m_parent = Msg<id>(Msg<id>(ClassObject("NSView"), "alloc"), "initWithFrame:", CGRectMake(0, 0, 1000, 800));
+        TestVST2Config config = m_Bundle.DefaultConfig();
+        config.flags |= effFlagsHasEditor;
+        m_pAdapter = m_Bundle.Create(config);
+        ASSERT_NE(m_pAdapter, nullptr);
+        ASSERT_NE(m_pAdapter->GetEditor(), nullptr);
+        m_pSizes = std::make_unique<VSTHostTest::CVSTEventCounter>(Editor().GetSizeEvent());
+        m_Bundle.ClearCalls(Effect());
+    }
+    void TearDown() override
+    {
+        m_pSizes.reset();
+        m_pAdapter.reset();
+        CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+        Msg(m_parent, "release");
+        AppKitTestBase::TearDown();
+    }
+
+    CVSTEditorAdapter& Editor() { return *m_pAdapter->GetVSTEditor(); }
+    AEffect* Effect() { return m_pAdapter->GetEffect(); }
+    NSView* Parent() const { return reinterpret_cast<NSView*>(m_parent); }
+    // The editor calls the plug-in received, and the record cleared.
+    std::vector<std::string> TakeCalls()
+    {
+        std::vector<std::string> calls = m_Bundle.Calls(Effect());
+        m_Bundle.ClearCalls(Effect());
+        return calls;
+    }
+    void SetRect(const ERect& rect, bool onceOpen = false)
+    {
+        m_Bundle.setEditorRect(Effect(), &rect, onceOpen ? 1 : 0);
+    }
+    void ExpectSize(int width, int height)
+    {
+        EXPECT_EQ(Editor().GetSize(), C2DSize(width, height))
+            << Editor().GetSize().GetWidth() << " x " << Editor().GetSize().GetHeight();
+    }
+
+    CVSTTestBundle m_Bundle{kPlainBundle};
+    std::unique_ptr<CVSTPluginAdapter> m_pAdapter;
+    std::unique_ptr<VSTHostTest::CVSTEventCounter> m_pSizes;
+    id m_parent = nil;
+};
+
+const std::vector<std::string> kEditorOpenCalls = {"effEditGetRect 0 0 0", "effEditOpen 0 0 0",
+    "effEditGetRect 0 0 0"};
+
+TEST_F(VSTEditorAdapter, OpenWithoutARectangleKeepsNoSizeAndSucceeds)
+{
+    EXPECT_TRUE(Editor().Open(Parent()));
+    EXPECT_EQ(TakeCalls(), kEditorOpenCalls);
+    EXPECT_EQ(m_Bundle.editorParent(Effect()), static_cast<void*>(Parent()));
+    ExpectSize(0, 0);
+    EXPECT_EQ(m_pSizes->Count(), 0);
+    Editor().SetScaleFactor(2.0);
+    ExpectSize(0, 0);
+    EXPECT_TRUE(TakeCalls().empty());
+}
+
+TEST_F(VSTEditorAdapter, TheRectangleGivesTheSize)
+{
+    SetRect(ERect{0, 0, 300, 400});
+    EXPECT_TRUE(Editor().Open(Parent()));
+    ExpectSize(400, 300);
+    EXPECT_EQ(m_pSizes->Count(), 1);
+    Editor().Close();
+
+    // A plug-in that chooses its size while opening.
+    SetRect(ERect{10, 20, 110, 220}, true);
+    EXPECT_TRUE(Editor().Open(Parent()));
+    ExpectSize(200, 100);
+}
+
+TEST_F(VSTEditorAdapter, OpeningTwiceClosesFirst)
+{
+    SetRect(ERect{0, 0, 300, 400});
+    EXPECT_TRUE(Editor().Open(Parent()));
+    TakeCalls();
+    EXPECT_TRUE(Editor().Open(Parent()));
+    std::vector<std::string> expected = {"effEditClose 0 0 0"};
+    expected.insert(expected.end(), kEditorOpenCalls.begin(), kEditorOpenCalls.end());
+    EXPECT_EQ(TakeCalls(), expected);
+    ExpectSize(400, 300);
+    // 400 x 300, 0 x 0 on closing, 400 x 300 again.
+    EXPECT_EQ(m_pSizes->Count(), 3);
+}
+
+TEST_F(VSTEditorAdapter, CloseSendsOnlyWhatAnOpenEditorNeeds)
+{
+    Editor().Close();
+    EXPECT_TRUE(TakeCalls().empty());
+    EXPECT_EQ(m_pSizes->Count(), 0);
+
+    SetRect(ERect{0, 0, 300, 400});
+    EXPECT_TRUE(Editor().Open(Parent()));
+    TakeCalls();
+    Editor().Close();
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"effEditClose 0 0 0"}));
+    EXPECT_FALSE(m_Bundle.editorIsOpen(Effect()));
+    ExpectSize(0, 0);
+    EXPECT_EQ(m_pSizes->Count(), 2);
+    Editor().Close();
+    EXPECT_TRUE(TakeCalls().empty());
+}
+
+TEST_F(VSTEditorAdapter, IdlePollsUntilThePluginReportsItsSize)
+{
+    EXPECT_TRUE(Editor().Open(Parent()));
+    TakeCalls();
+    const std::vector<std::string> polling = {"effIdle 0 0 0", "effEditIdle 0 0 0", "effEditGetRect 0 0 0"};
+    const std::vector<std::string> reported = {"effIdle 0 0 0", "effEditIdle 0 0 0"};
+    const struct
+    {
+        const char* text;
+        intptr_t answer;
+        std::vector<std::string> idleCalls;
+    } steps[] = {{"SizeWindow", 0, polling}, {"sizeWindow", 1, reported}};
+    for (const auto& step : steps)
+    {
+        EXPECT_EQ(m_Bundle.callHost(Effect(), audioMasterCanDo, 0, 0, const_cast<char*>(step.text), 0.0f),
+            step.answer);
+        Editor().Idle();
+        EXPECT_EQ(TakeCalls(), step.idleCalls) << step.text;
+    }
+    // A rectangle the plug-in changes is no longer read.
+    SetRect(ERect{0, 0, 50, 60});
+    Editor().Idle();
+    ExpectSize(0, 0);
+}
+
+TEST_F(VSTEditorAdapter, TheSizeThePluginSendsFiresOnce)
+{
+    EXPECT_TRUE(Editor().Open(Parent()));
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(m_Bundle.callHost(Effect(), audioMasterSizeWindow, 500, 200, nullptr, 0.0f), 1);
+    ExpectSize(500, 200);
+    EXPECT_EQ(m_pSizes->Count(), 1);
+    EXPECT_FALSE(Editor().IsPolling());
+}
+
+TEST_F(VSTEditorAdapter, ASizeSentFromThePluginsThreadArrivesOnTheMainThread)
+{
+    EXPECT_TRUE(Editor().Open(Parent()));
+    std::thread::id firedOn;
+    TestSupport::CFunctionCommand record([&] { firedOn = std::this_thread::get_id(); });
+    Editor().GetSizeEvent().AddListener(&record);
+    EXPECT_EQ(m_Bundle.callHostFromThread(Effect(), audioMasterSizeWindow, 500, 200, nullptr, 0.0f), 1);
+    // Posted, not applied on the plug-in's thread.
+    ExpectSize(0, 0);
+    EXPECT_FALSE(Editor().IsPolling());
+    CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+    ExpectSize(500, 200);
+    EXPECT_EQ(m_pSizes->Count(), 1);
+    EXPECT_EQ(firedOn, std::this_thread::get_id());
+    Vantry::Core::ICommand* pRecord = &record;
+    Editor().GetSizeEvent().RemoveListener(pRecord, false);
+}
+
+TEST_F(VSTEditorAdapter, ASizeStillOnItsWayWhenTheEditorClosesIsDropped)
+{
+    EXPECT_TRUE(Editor().Open(Parent()));
+    EXPECT_EQ(m_Bundle.callHostFromThread(Effect(), audioMasterSizeWindow, 500, 200, nullptr, 0.0f), 1);
+    Editor().Close();
+    CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+    ExpectSize(0, 0);
+    EXPECT_EQ(m_pSizes->Count(), 0);
+}
+
+TEST_F(VSTEditorAdapter, DestroyingAnOpenEditorClosesIt)
+{
+    VSTHostTest::CVSTTestEffect effect;
+    auto* pEditor = new CVSTEditorAdapter(effect.Effect());
+    EXPECT_TRUE(pEditor->Open(Parent()));
+    effect.ClearCalls();
+    delete pEditor;
+    EXPECT_EQ(effect.Calls(), (std::vector<std::string>{"effEditClose 0 0 0"}));
+}
+
+} // namespace VSTEditorAdapterTest
