@@ -17,8 +17,8 @@ class IDeferredObjects
 {
 public:
     virtual ~IDeferredObjects() = default;
-    // Enters the objects held back under the id or under one of its prefixes ending before
-    // a '.'; true when any was entered.
+    // Enters the objects held back that the id may name (held back under the id itself or
+    // under one of its prefixes ending before a '.'); true when any was entered.
     virtual bool MakeObjectsAt(std::string_view id) = 0;
     // Enters every object held back.
     virtual void MakeAllObjects() = 0;
@@ -43,6 +43,7 @@ public:
     Containers::IIterator<Runtime::IDynamicObject>* CreateIterator() const override;
     Containers::IConstIterator<Runtime::IDynamicObject>* CreateConstIterator() const override;
     Containers::IConstValueIterator<const char*>* CreateNameIterator() const override;
+    // Makes the held-back objects first: a listener meets only what is entered later.
     EventProvider& GetAddedEvent() override;
     EventProvider& GetRemovedEvent() override;
 
@@ -62,7 +63,6 @@ public:
     // The source (not owned, may be null) of the objects held back from this dictionary;
     // looking up, listing, adding, detaching or removing makes those concerned first.
     void SetDeferredObjects(IDeferredObjects* pDeferred) { m_pDeferred = pDeferred; }
-    // Asking for the added event makes the held-back objects first.
     // Calls f(name, object) for every entry, after making the held-back objects under the ids
     // for which wanted(id) is true: f has no use for the others.
     void ForEachEntry(const std::function<bool(std::string_view)>& wanted,

@@ -27,7 +27,8 @@ public:
     // entered later: a pattern whose only wildcard is a final '*' covers them all.
     bool ContainsEveryIdUnder(std::string_view id) const;
 
-    // False only when no id that starts with the id followed by '.' can be contained now.
+    // False only when neither the id nor an id that starts with it followed by '.' can be
+    // contained now.
     bool MayContainIdUnder(std::string_view id) const;
 
     // Empties both sets.

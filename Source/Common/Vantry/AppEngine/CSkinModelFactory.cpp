@@ -14,9 +14,9 @@
 #include "Vantry/Core/TReturnCommand.h"
 
 #include <cfloat>
+#include <cstdio>
 #include <functional>
 #include <string_view>
-#include <cstdio>
 #include <utility>
 
 namespace Vantry::AppEngine {

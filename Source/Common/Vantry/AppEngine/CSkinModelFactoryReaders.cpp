@@ -1,6 +1,6 @@
 #include "Vantry/AppEngine/AttributeReaders.h"
-#include "Vantry/AppEngine/CSkinModelFactory.h"
 #include "Vantry/AppEngine/CSkinModel.h"
+#include "Vantry/AppEngine/CSkinModelFactory.h"
 #include "Vantry/AppEngine/CSkinParser.h"
 #include "Vantry/AppEngine/ISkinModel.h"
 #include "Vantry/AppEngine/SwitchParams.h"
