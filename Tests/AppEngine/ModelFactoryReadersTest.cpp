@@ -4,6 +4,7 @@
 
 #include "AttributesTestSupport.h"
 
+#include "Vantry/AppEngine/CAppObjectsDictionary.h"
 #include "Vantry/AppEngine/CSkinModel.h"
 #include "Vantry/AppEngine/CSkinModelFactory.h"
 #include "Vantry/AppEngine/CSkinParser.h"
@@ -461,6 +462,28 @@ TEST_F(ModelFactoryReaders, PublishedEnumValuesAndValueFormatDriveTheTexts)
     pList->SetValue("");
     EXPECT_EQ(Text(2.0), "2.000");
     info.GetInfoChangedEvent().RemoveAllListeners(&infoListener);
+}
+
+TEST_F(ModelFactoryReaders, WildcardPublishesTheEnumValuesOfANonEnumerationWhenLookedUp)
+{
+    Reference("*");
+    auto& registry = dynamic_cast<Vantry::AppEngine::CAppObjectsDictionary&>(model.GetObjects());
+    CParamInfo listed;
+    EXPECT_TRUE(factory.ReadParamInfoAttributes(
+        listed, Attributes({{"id", "e"}, {"type", "enumeration"}, {"min", "0"}, {"enum_values", "a;b"}}), nullptr));
+    EXPECT_TRUE(registry.HasEntry("e.enum_values")) << "an enumeration's list is published at once";
+    EXPECT_TRUE(factory.ReadParamInfoAttributes(
+        info, Attributes({{"id", "p"}, {"type", "integer"}, {"min", "0"}, {"max", "3"}}), nullptr));
+    EXPECT_FALSE(registry.HasEntry("p.enum_values"));
+    auto* pList = QueryInterfaceAs<ICaptureString>(Find("p.enum_values"));
+    ASSERT_NE(pList, nullptr);
+    EXPECT_EQ(QueryInterfaceAs<ICaptureString>(Find("p.enum_values")), pList);
+    EXPECT_STREQ(pList->GetInfo().GetName(), "Enum Values");
+    pList->SetValue("w;x;y;z");
+    EXPECT_EQ(Text(1.0), "x");
+    EXPECT_NE(Find("p.enum_values.length"), nullptr);
+    EXPECT_EQ(log.GetEntriesCount(), 0);
+    model.Clear(); // before the description of the enumeration goes
 }
 
 TEST_F(ModelFactoryReaders, PrefixedParamInfoReadsTheNamedAttributes)

@@ -106,3 +106,36 @@ TEST(SkinModelExposure, CopyToItselfIsSafe)
     EXPECT_TRUE(set.Contains("sub.p7"));
     EXPECT_TRUE(set.Contains("main.p7"));
 }
+
+TEST(SkinModelExposure, EveryIdUnderIsContainedOnlyThroughAFinalStar)
+{
+    struct SCase
+    {
+        const char* pAdded;
+        const char* pAsked;
+        bool every;
+        bool may;
+    };
+    const SCase cases[] = {
+        // "*.min" enters its prefix "*" too.
+        {"*", "p", true, true},          {"f*", "f0", true, true},          {"f*", "g0", false, false},
+        {"p.*", "p", true, true},        {"p.m*", "p", false, true},        {"p.m*", "q", false, false},
+        {"*.min", "p", true, true},      {"f?", "f0", false, true},         {"p.min", "p", false, true},
+        {"p.min", "q", false, false},    {"p", "p", false, true},          {"a.b[*].c", "a.b[3]", false, true},
+        {"a.b[*].*", "a.b[3]", false, true}, {"ab*", "a", false, false},    {"a.b*", "a", false, true},
+    };
+    for (const SCase& c : cases)
+    {
+        CSkinModelExposure set;
+        set.AddId(c.pAdded);
+        EXPECT_EQ(set.ContainsEveryIdUnder(c.pAsked), c.every) << c.pAdded << " / " << c.pAsked;
+        EXPECT_EQ(set.MayContainIdUnder(c.pAsked), c.may) << c.pAdded << " / " << c.pAsked;
+        // Whatever is claimed for every id under it holds for a few of them.
+        if (!c.every)
+            continue;
+        for (const char* pSuffix : {".min", ".text_value.length", ".meta.x.value_changed"})
+        {
+            EXPECT_TRUE(set.Contains((std::string(c.pAsked) + pSuffix).c_str())) << c.pAdded << pSuffix;
+        }
+    }
+}

@@ -333,6 +333,24 @@ TEST_F(SkinModelFactory, FormulasNoteTheirParametersWhateverTheVariableAttribute
         EXPECT_FALSE(Referenced(pId)) << pId;
 }
 
+TEST_F(SkinModelFactory, PersistentAndExposedDerivedIdsAreFoundUnderAWildcardReference)
+{
+    CSkinModelFactory factory(&log, &parser, &model, nullptr);
+    factory.AddPersistentId("p.max");
+    model.GetScriptExposedIds().AddId("p.min");
+    ASSERT_TRUE(factory.ParseModel(
+        Document("<MODEL><REQUIRED_OBJECTS object_ids=\"*\"/><PARAM id=\"p\" max=\"10\"/><PARAM id=\"q\"/></MODEL>")
+            .c_str(),
+        true));
+    const auto& registry = dynamic_cast<const CAppObjectsDictionary&>(model.GetObjects());
+    EXPECT_NE(model.GetPersistentObjects().FindObject("p.max"), nullptr);
+    EXPECT_NE(model.GetScriptExposedObjects().FindObject("p.min"), nullptr);
+    EXPECT_EQ(model.GetPersistentObjects().FindObject("p.max"), model.GetObjects().FindObject("p.max"));
+    EXPECT_FALSE(registry.HasEntry("q.max")) << "nothing asks for the derived objects of q yet";
+    EXPECT_NE(model.GetObjects().FindObject("q.max"), nullptr);
+    EXPECT_EQ(Messages(log, IMessageLog::kError), Texts{});
+}
+
 TEST_F(SkinModelFactory, AnInvalidFormulaIsAnErrorNamedByItsElement)
 {
     EXPECT_FALSE(PreParse("<MODEL><FORMULA_CURVE id=\"c\" formula=\"a*(\"/>"

@@ -1,6 +1,7 @@
 #include "Vantry/AppEngine/CSkinModel.h"
 
 #include "Vantry/AppEngine/CModelState.h"
+#include "Vantry/AppEngine/CSkinModelExposure.h"
 #include "Vantry/AppEngine/IAppScriptEngine.h"
 #include "Vantry/AppEngine/SkinModelWrappers.h"
 #include "Vantry/Containers/TakeIteratorTexts.h"
@@ -24,6 +25,7 @@
 #include "Vantry/Serialization/IWriteDataStream.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -36,6 +38,19 @@ namespace {
 namespace Objects = DataModel::Objects;
 
 constexpr const char* kStateName = "state";
+
+// The first segment of every derived id's suffix, any kind.
+constexpr std::string_view kDerivedHeads[] = {"default", "min", "max", "unit", "name", "text_value", "capturing",
+                                              "BeginCapture", "EndCapture", "meta", "value_changed", "length",
+                                              "running"};
+
+// Whether the text (the rest of an id after a registration id and '.') starts with the first
+// segment of a derived id.
+bool IsDerivedHead(std::string_view rest)
+{
+    const std::string_view head = rest.substr(0, rest.find('.'));
+    return std::find(std::begin(kDerivedHeads), std::end(kDerivedHeads), head) != std::end(kDerivedHeads);
+}
 
 using Factory = DataModel::ModelValueSerializerFactory;
 namespace Wrappers = SkinModelWrappers;
@@ -131,12 +146,15 @@ CSkinModel::CSkinModel(System::ITimerProvider* pTimerProvider, System::IThreadIn
       m_trackedChangeCommand(this, &CSkinModel::NotifyTrackedChange),
       m_factory(&DataModel::CDataModelPersistencyPolicy::GetInstance(), pContext)
 {
+    m_objects.SetDeferredObjects(this);
+    m_objects.SetReservedHeads(std::data(kDerivedHeads), std::size(kDerivedHeads));
 }
 
 CSkinModel::~CSkinModel()
 {
     DisconnectAll();
     Clear();
+    m_objects.SetDeferredObjects(nullptr);
 }
 
 bool CSkinModel::Admits(const ISkinModelExposure* pFilter, const char* pId)
@@ -156,6 +174,8 @@ bool CSkinModel::AddValue(const char* pId, O* pObject, ISkinModelExposure* pFilt
         return false;
     C* pCapture = pObject;
     const bool admitted = Admits(pFilter, pId);
+    // Decided before the description objects are entered under the id.
+    const bool deferrable = CanDefer(pId, pFilter);
     bool entered = false;
     if (admitted)
     {
@@ -175,7 +195,7 @@ bool CSkinModel::AddValue(const char* pId, O* pObject, ISkinModelExposure* pFilt
         if (entered && described)
             m_refresh.push_back(pObject);
     }
-    bool result = described && AddDerivedObjects(pId, pCapture, pObject, pFilter);
+    bool result = described && AddOrDeferDerivedObjects(pId, pCapture, pObject, pFilter, deferrable);
     if constexpr (kProxy && !kTimerProxy)
     {
         if (result && admitted)
@@ -516,6 +536,110 @@ bool CSkinModel::AddDerivedObjects(const char* pId, C* pCapture, O* pObject, ISk
     }
 }
 
+template <class C, class O>
+bool CSkinModel::AddOrDeferDerivedObjects(const char* pId, C* pCapture, O* pObject, ISkinModelExposure* pFilter,
+                                          bool deferrable)
+{
+    if (!deferrable)
+        return AddDerivedObjects(pId, pCapture, pObject, pFilter);
+    // Every derived id is admitted: they are made later without the filter, which may be gone.
+    m_deferred.emplace(pId, SDeferred{[this, pCapture, pObject](const std::string& id) {
+                                          AddDerivedObjects(id.c_str(), pCapture, pObject, nullptr);
+                                      },
+                                      false});
+    return true;
+}
+
+bool CSkinModel::CanDefer(const char* pId, const ISkinModelExposure* pFilter)
+{
+    if (!pId || !*pId || m_objects.AreAdditionsWatched())
+        return false;
+    if (pFilter)
+    {
+        const auto* pExposure = dynamic_cast<const CSkinModelExposure*>(pFilter);
+        if (!pExposure || !pExposure->ContainsEveryIdUnder(pId))
+            return false;
+    }
+    // What is held back under the id or a prefix is made first, as it would have been.
+    MakeObjectsAt(pId);
+    const auto own = m_deferred.find(std::string_view(pId));
+    if (own != m_deferred.end())
+    {
+        auto node = m_deferred.extract(own);
+        node.mapped().make(node.key());
+    }
+    // Other objects published under the id (an attribute's object) are no obstacle; a taken
+    // derived id must fail now, with its message.
+    return !m_objects.HasReservedEntriesUnder(pId);
+}
+
+bool CSkinModel::DeferObjects(const char* pId, std::function<void(const std::string&)> make)
+{
+    if (!pId || !*pId || !make || m_objects.AreAdditionsWatched())
+        return false;
+    // An id that some registration's derived object may take is entered at once.
+    const std::string_view id(pId);
+    for (std::size_t dot = id.find('.'); dot != std::string_view::npos; dot = id.find('.', dot + 1))
+        if (IsDerivedHead(id.substr(dot + 1)))
+            return false;
+    MakeObjectsAt(id);
+    if (m_objects.HasEntry(pId) || m_objects.HasEntriesUnder(id) || m_deferred.find(id) != m_deferred.end())
+        return false;
+    m_deferred.emplace(pId, SDeferred{std::move(make), true});
+    return true;
+}
+
+// Shortest prefix first: making one may defer the derived objects of a metadata object
+// under it, which a longer prefix then finds.
+bool CSkinModel::MakeObjectsAt(std::string_view id)
+{
+    bool made = false;
+    for (std::size_t end = id.find('.'); !m_deferred.empty(); end = id.find('.', end + 1))
+    {
+        const bool last = end == std::string_view::npos;
+        const auto found = m_deferred.find(id.substr(0, end));
+        if (found != m_deferred.end() && (found->second.whole || (!last && IsDerivedHead(id.substr(end + 1)))))
+        {
+            auto node = m_deferred.extract(found);
+            node.mapped().make(node.key());
+            made = true;
+        }
+        if (last)
+            break;
+    }
+    return made;
+}
+
+// Until none is left: a metadata object made under a wanted id defers its own.
+void CSkinModel::MakeObjectsUnder(const std::function<bool(std::string_view)>& wanted)
+{
+    std::vector<std::string> ids;
+    do
+    {
+        ids.clear();
+        for (const auto& entry : m_deferred)
+            if (wanted(entry.first))
+                ids.push_back(entry.first);
+        for (const std::string& id : ids)
+        {
+            const auto found = m_deferred.find(std::string_view(id));
+            if (found == m_deferred.end())
+                continue;
+            auto node = m_deferred.extract(found);
+            node.mapped().make(node.key());
+        }
+    } while (!ids.empty());
+}
+
+void CSkinModel::MakeAllObjects()
+{
+    while (!m_deferred.empty())
+    {
+        auto node = m_deferred.extract(m_deferred.begin());
+        node.mapped().make(node.key());
+    }
+}
+
 bool CSkinModel::AddDescription(const char* pId, const char* pSuffix, const DataModel::Objects::IConstParamInfo& info,
                                 ISkinModelExposure* pFilter)
 {
@@ -742,11 +866,12 @@ bool CSkinModel::AddAction(const char* pId, DataModel::Objects::IConstAction* pO
     if (!pObject)
         return false;
     bool result = true;
+    const bool deferrable = CanDefer(pId, pFilter);
     if (Admits(pFilter, pId))
         result = m_objects.Add(pId, m_factory.CreateActionObject(pObject, false), true);
     if (ownership == 1)
         TakeOwnership(new Core::TDestroyAdapter<DataModel::Objects::IConstAction>(pObject));
-    return result && AddDerivedObjects(pId, pObject, pObject, pFilter);
+    return result && AddOrDeferDerivedObjects(pId, pObject, pObject, pFilter, deferrable);
 }
 
 bool CSkinModel::AddDisconnectableAction(const char* pId, DataModel::Objects::IConstActionWrapper* pObject,
@@ -804,10 +929,11 @@ bool CSkinModel::AddGroupObject(const char* pId, O* pObject, ISkinModelExposure*
     if (!pObject)
         return false;
     const bool admitted = Admits(pFilter, pId);
+    const bool deferrable = CanDefer(pId, pFilter);
     bool result = !admitted || m_objects.Add(pId, (m_factory.*pWrap)(pObject, false, 0), true);
     if (ownership == 1)
         TakeOwnership(new Core::TDestroyAdapter<O>(pObject));
-    result = result && AddDerivedObjects(pId, pObject, pObject, pFilter);
+    result = result && AddOrDeferDerivedObjects(pId, pObject, pObject, pFilter, deferrable);
     if (result && admitted)
         m_disconnect.push_back(pObject);
     return result;
@@ -1018,6 +1144,13 @@ IAppObjectsDictionary& CSkinModel::GetObjects()
 
 void CSkinModel::RemoveObject(const char* pId)
 {
+    // Derived objects made from now on would outlive their base in the registry.
+    if (pId)
+    {
+        const auto deferred = m_deferred.find(std::string_view(pId));
+        if (deferred != m_deferred.end())
+            m_deferred.erase(deferred);
+    }
     if (Runtime::IDynamicObject* pPersistent = m_persistent.FindObject(pId))
         Unhook(pPersistent);
     m_scriptExposed.Remove(pId);
@@ -1065,6 +1198,7 @@ void CSkinModel::DisconnectAll()
 void CSkinModel::Clear()
 {
     DisconnectAll();
+    m_deferred.clear();
     m_scriptExposed.Clear();
     m_persistent.Clear();
     m_objects.Clear();

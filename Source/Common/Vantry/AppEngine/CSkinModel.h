@@ -7,8 +7,11 @@
 #include "Vantry/Core/TCommand.h"
 #include "Vantry/DataModel/ModelValueSerializerFactory.h"
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,7 +28,10 @@ namespace Vantry::AppEngine {
 class MetadataHelperCallback;
 
 // The skin model: see ISkinModel. Created disabled and empty; used on one thread.
-class CSkinModel : public virtual ISkinModel
+// The derived objects of a registration whose derived ids the filter admits, all and for
+// good, are made on the first look-up of one of them (or of a listing of the registry),
+// unless the registry's additions are watched.
+class CSkinModel : public virtual ISkinModel, private IDeferredObjects
 {
 public:
     // The interface id under which a timer proxy's dynamic object answers its IRefreshTime.
@@ -137,8 +143,9 @@ public:
     // keep them), disconnects every entry of the disconnect list and then of the pausable
     // list, and empties the lists.
     void DisconnectAll();
-    // DisconnectAll, then empties the registries, destroys the owned objects newest first,
-    // empties the id sets and destroys the script engine.
+    // DisconnectAll, then drops the derived objects not made yet, empties the registries,
+    // destroys the owned objects newest first, empties the id sets and destroys the script
+    // engine.
     void Clear();
     // Reads the object "state" and applies it.
     bool Load(Serialization::IReadDataStream& stream);
@@ -150,6 +157,12 @@ public:
     void SetEnabled(bool enabled) override;
     Core::IEventProvider& GetEnabledChangedEvent();
     Core::IEventProvider& GetEnableChangedEvent() const override;
+
+    // Holds back the objects that make(id) enters under the id, and their derived objects,
+    // until the id or an id under it is looked up, or the registry is listed; make is then
+    // called once, with the id. False, and nothing held, when the id or an id under it was
+    // entered or is held back already: the caller then registers at once.
+    bool DeferObjects(const char* pId, std::function<void(const std::string&)> make);
 
     // Sets the log (not owned, may be null) of the object registry.
     void SetMessageLog(Core::IMessageLog* pLog);
@@ -172,6 +185,17 @@ private:
     // every one of them was made.
     template <class C, class O>
     bool AddDerivedObjects(const char* pId, C* pCapture, O* pObject, ISkinModelExposure* pFilter);
+    // AddDerivedObjects, or the same made on demand when deferrable (CanDefer before the
+    // registration entered anything); true when deferred.
+    template <class C, class O>
+    bool AddOrDeferDerivedObjects(const char* pId, C* pCapture, O* pObject, ISkinModelExposure* pFilter,
+                                  bool deferrable);
+    // True when the derived objects of the id may wait: the filter admits every id under it
+    // and no entry under it exists, so making them later gives what making them now would.
+    bool CanDefer(const char* pId, const ISkinModelExposure* pFilter);
+    bool MakeObjectsAt(std::string_view id) override;
+    void MakeAllObjects() override;
+    void MakeObjectsUnder(const std::function<bool(std::string_view)>& wanted) override;
     // One derived value: when the filter admits id, the object that make() builds is entered
     // under it, owned by the model with the holder make() may hand back, and gets its
     // ".value_changed" entry; a refused id destroys both.
@@ -232,6 +256,19 @@ private:
     std::vector<Runtime::IDynamicObject*> m_hooked;
     CAppObjectsDictionary m_scriptExposed;
     CAppObjectsDictionary m_objects;
+    struct SHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    // What is held back under an id: the derived objects of its registration, or (whole) a
+    // registration under the id itself with its derived objects.
+    struct SDeferred
+    {
+        std::function<void(const std::string&)> make;
+        bool whole = false;
+    };
+    std::unordered_map<std::string, SDeferred, SHash, std::equal_to<>> m_deferred;
     std::string m_name;
     Core::CEventProvider m_trackedChangeEvent;
     Core::CEventProvider m_persistentChangeEvent;

@@ -2,6 +2,7 @@
 
 #include "Vantry/Core/StringUtilities.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace Vantry::AppEngine {
@@ -97,6 +98,43 @@ bool CSkinModelExposure::Contains(const char* pId) const
             return true;
     }
     return Matches(id);
+}
+
+bool CSkinModelExposure::ContainsEveryIdUnder(std::string_view id) const
+{
+    for (const std::string& pattern : m_patterns)
+    {
+        const std::string_view head = std::string_view(pattern).substr(0, pattern.size() - 1);
+        if (pattern.back() != '*' || head.find_first_of("*?") != std::string_view::npos)
+            continue;
+        // The head must be a prefix of the id followed by '.'.
+        if (head.size() <= id.size() ? id.substr(0, head.size()) == head
+                                     : head.size() == id.size() + 1 && head.substr(0, id.size()) == id && head.back() == '.')
+            return true;
+    }
+    return false;
+}
+
+bool CSkinModelExposure::MayContainIdUnder(std::string_view id) const
+{
+    // An exact id under it entered the id itself as a prefix. A pattern may match under it
+    // unless its text before the first wildcard departs from the id followed by '.'.
+    const auto mayContain = [this](std::string_view text) {
+        if (m_exact.find(text) != m_exact.end())
+            return true;
+        for (const std::string& pattern : m_patterns)
+        {
+            const std::string_view literal = std::string_view(pattern).substr(0, pattern.find_first_of("*?"));
+            const std::size_t common = std::min(literal.size(), text.size());
+            if (literal.substr(0, common) == text.substr(0, common) &&
+                (literal.size() <= text.size() || literal[text.size()] == '.'))
+                return true;
+        }
+        return false;
+    };
+    if (mayContain(id))
+        return true;
+    return id.find('[') != std::string_view::npos && mayContain(WithoutIndices(id));
 }
 
 void CSkinModelExposure::CopyTo(ISkinModelExposure& target, const char* pPrefix, const char* pReplacement) const

@@ -23,6 +23,14 @@ public:
     bool Contains(const char* pId) const override;
     void CopyTo(ISkinModelExposure& target, const char* pPrefix, const char* pReplacement) const override;
 
+    // True when every id that starts with the id followed by '.' is contained, whatever is
+    // entered later: a pattern whose only wildcard is a final '*' covers them all.
+    bool ContainsEveryIdUnder(std::string_view id) const;
+
+    // False only when neither the id nor an id that starts with it followed by '.' can be
+    // contained now.
+    bool MayContainIdUnder(std::string_view id) const;
+
     // Empties both sets.
     void Clear();
 

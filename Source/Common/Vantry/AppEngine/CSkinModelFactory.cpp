@@ -15,6 +15,8 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 namespace Vantry::AppEngine {
@@ -38,6 +40,25 @@ void ForEachObject(const IAppObjectsDictionary& registry, F f)
     objects->Begin();
     for (; !names->IsEnd() && !objects->IsEnd(); names->Next(), objects->Next())
         f(names->GetValue(), objects->GetValue());
+}
+
+// ForEachObject for a visit that has no use for derived objects not made yet, except under
+// the ids that wanted admits.
+template <class F>
+void ForEachObjectUnder(const IAppObjectsDictionary& registry, const std::function<bool(std::string_view)>& wanted,
+                        F f)
+{
+    if (const auto* pRegistry = dynamic_cast<const CAppObjectsDictionary*>(&registry))
+        pRegistry->ForEachEntry(wanted, f);
+    else
+        ForEachObject(registry, f);
+}
+
+// Whether the set may hold an id under the given one; an unknown kind of set may.
+bool MayContainUnder(const ISkinModelExposure* pIds, std::string_view id)
+{
+    const auto* pExposure = dynamic_cast<const CSkinModelExposure*>(pIds);
+    return !pExposure || pExposure->MayContainIdUnder(id);
 }
 
 } // namespace
@@ -309,7 +330,8 @@ bool CSkinModelFactory::BuildModel()
         {
             LogMessage(Core::IMessageLog::kInfo, "Pre-Compiling Script Model...");
             CAppObjectsDictionary declared;
-            ForEachObject(model.GetObjects(), [&](const char* pId, Runtime::IDynamicObject* pObject) {
+            const auto exposed = [&](std::string_view id) { return MayContainUnder(m_pScriptExposedIds, id); };
+            ForEachObjectUnder(model.GetObjects(), exposed, [&](const char* pId, Runtime::IDynamicObject* pObject) {
                 if (m_pScriptExposedIds->Contains(pId))
                     declared.Add(pId, pObject, false);
             });
@@ -331,7 +353,10 @@ bool CSkinModelFactory::BuildModel()
     if (!m_bTemplateBuild)
     {
         LogMessage(Core::IMessageLog::kInfo, "Storing objects information...");
-        ForEachObject(m_pModel->GetObjects(), [&](const char* pId, Runtime::IDynamicObject* pObject) {
+        const auto kept = [&](std::string_view id) {
+            return m_PersistentIds.MayContainIdUnder(id) || MayContainUnder(m_pScriptExposedIds, id);
+        };
+        ForEachObjectUnder(m_pModel->GetObjects(), kept, [&](const char* pId, Runtime::IDynamicObject* pObject) {
             if (m_PersistentIds.Contains(pId))
                 model.AddPersistentObject(pId, pObject, true);
             if (m_pScriptExposedIds->Contains(pId))

@@ -36,6 +36,7 @@ class IReverse;
 
 namespace Vantry::DataModel::Objects {
 class CParamInfo;
+class CParamTextEnumValueBuilderString;
 class CParamValueToText;
 class IParamInfo;
 } // namespace Vantry::DataModel::Objects
@@ -195,9 +196,13 @@ public:
                                 const char* pName);
     // Type, range, default, unit, object info, value format and enumeration texts. The
     // description gets an enumeration builder that the model keeps (and publishes as
-    // "<id>.enum_values"); "<id>.value_format" is published too.
+    // "<id>.enum_values", at once for an enumeration); "<id>.value_format" is published too.
     bool ReadParamInfoAttributes(DataModel::Objects::IParamInfo& info,
                                  const Containers::IConstNamedAttributes& attributes, const char* pPrefix);
+    // Holds back the registration of a published enumeration builder under the id until the
+    // id is looked up, unless the param is an enumeration; false when registered at once.
+    bool DeferEnumValues(const std::string& id, DataModel::Objects::CParamTextEnumValueBuilderString* pBuilder,
+                         bool enumerated);
     // The object info of the name, then name ".max", ".min" and ".default".
     bool ReadPrefixedParamInfo(DataModel::Objects::CParamInfo& info,
                                const Containers::IConstNamedAttributes& attributes, const char* pName);

@@ -15,7 +15,9 @@
 #include "Vantry/DataModel/Objects/CParamInfo.h"
 #include "Vantry/DataModel/TCaptureValueWrapper.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace Vantry::AppEngine {
 
@@ -28,24 +30,33 @@ bool CSkinModelFactory::CreateBuiltInObjects(const IConstNamedAttributes& attrib
     m_pModel->SetEnabled(false);
 
     const int modelPeriod = GetIntAttribute(attributes, "refresh_time_ms", -1);
-    std::unique_ptr<Containers::IConstValueIterator<const char*>> names(m_pModel->GetObjects().CreateNameIterator());
-    std::unique_ptr<Containers::IIterator<Runtime::IDynamicObject>> objects(m_pModel->GetObjects().CreateIterator());
-    if (names && objects)
+    // Only registered timer proxies answer the refresh-time interface: no derived object does.
+    const auto visit = [&](const char* pName, Runtime::IDynamicObject* pObject) {
+        auto* pRefresh = static_cast<Core::IRefreshTime*>(pObject->QueryInterface(CSkinModel::kRefreshTimeInterfaceId));
+        if (!pRefresh)
+            return;
+        const std::string attribute = std::string(pName) + "_refresh_time";
+        const int period = GetIntAttribute(attributes, attribute.c_str(), -1);
+        if (period != -1)
+            pRefresh->SetRefreshTime(period);
+        else if (modelPeriod != -1)
+            pRefresh->SetRefreshTime(modelPeriod);
+    };
+    const IAppObjectsDictionary& objects = m_pModel->GetObjects();
+    if (const auto* pObjects = dynamic_cast<const CAppObjectsDictionary*>(&objects))
     {
-        names->Begin();
-        objects->Begin();
-        for (; !names->IsEnd() && !objects->IsEnd(); names->Next(), objects->Next())
+        pObjects->ForEachEntry([](std::string_view) { return false; }, visit);
+    }
+    else
+    {
+        std::unique_ptr<Containers::IConstValueIterator<const char*>> names(objects.CreateNameIterator());
+        std::unique_ptr<Containers::IIterator<Runtime::IDynamicObject>> values(objects.CreateIterator());
+        if (names && values)
         {
-            auto* pRefresh = static_cast<Core::IRefreshTime*>(
-                objects->GetValue()->QueryInterface(CSkinModel::kRefreshTimeInterfaceId));
-            if (!pRefresh)
-                continue;
-            const std::string attribute = std::string(names->GetValue()) + "_refresh_time";
-            const int period = GetIntAttribute(attributes, attribute.c_str(), -1);
-            if (period != -1)
-                pRefresh->SetRefreshTime(period);
-            else if (modelPeriod != -1)
-                pRefresh->SetRefreshTime(modelPeriod);
+            names->Begin();
+            values->Begin();
+            for (; !names->IsEnd() && !values->IsEnd(); names->Next(), values->Next())
+                visit(names->GetValue(), values->GetValue());
         }
     }
 

@@ -1,4 +1,5 @@
 #include "Vantry/AppEngine/AttributeReaders.h"
+#include "Vantry/AppEngine/CSkinModel.h"
 #include "Vantry/AppEngine/CSkinModelFactory.h"
 #include "Vantry/AppEngine/CSkinParser.h"
 #include "Vantry/AppEngine/ISkinModel.h"
@@ -265,6 +266,25 @@ bool CSkinModelFactory::ReadPrefixedObjectInfo(DataModel::IObjectInfo& info, con
     return ReadObjectInfoAttributes(info, attributes, Compose(pName, ".").c_str());
 }
 
+// The enum-values string of a param that is no enumeration is registered when it is first
+// looked up: a wildcard reference matches it for every param. The builder is owned and
+// disconnected by the model meanwhile.
+bool CSkinModelFactory::DeferEnumValues(const std::string& id, CParamTextEnumValueBuilderString* pBuilder,
+                                        bool enumerated)
+{
+    auto* pModel = dynamic_cast<CSkinModel*>(m_pModel);
+    const auto* pIds = dynamic_cast<const CSkinModelExposure*>(m_pReferencedIds);
+    if (enumerated || !pModel || !pIds || !pIds->ContainsEveryIdUnder(id))
+        return false;
+    const bool deferred = pModel->DeferObjects(id.c_str(), [pModel, pBuilder](const std::string& deferredId) {
+        pModel->RemoveDisconnectable(pBuilder);
+        pModel->AddDisconnectableString(deferredId.c_str(), pBuilder, nullptr, 0);
+    });
+    if (deferred)
+        pModel->AddDisconnectable(pBuilder, 1);
+    return deferred;
+}
+
 bool CSkinModelFactory::ReadParamInfoAttributes(DataModel::Objects::IParamInfo& info,
                                                 const IConstNamedAttributes& attributes, const char* pPrefix)
 {
@@ -290,7 +310,8 @@ bool CSkinModelFactory::ReadParamInfoAttributes(DataModel::Objects::IParamInfo& 
 
     const std::string enumName = Compose(pPrefix, "enum_values");
     const char* pList = attributes.GetValue(enumName.c_str());
-    if (pList && AttributeEquals(attributes, typeName.c_str(), "enumeration"))
+    const bool enumerated = pList && AttributeEquals(attributes, typeName.c_str(), "enumeration");
+    if (enumerated)
     {
         const auto count = static_cast<double>(std::count(pList, pList + std::strlen(pList), ';'));
         if (maxGiven && info.GetMax() - info.GetMin() != count)
@@ -306,7 +327,8 @@ bool CSkinModelFactory::ReadParamInfoAttributes(DataModel::Objects::IParamInfo& 
     if (!enumId.empty())
     {
         result = ReadPrefixedObjectInfo(pBuilder->GetDescription(), attributes, enumName.c_str()) && result;
-        result = m_pModel->AddDisconnectableString(enumId.c_str(), pBuilder, m_pReferencedIds, 1) && result;
+        if (!DeferEnumValues(enumId, pBuilder, enumerated))
+            result = m_pModel->AddDisconnectableString(enumId.c_str(), pBuilder, m_pReferencedIds, 1) && result;
     }
     else
     {
