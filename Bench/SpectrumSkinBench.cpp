@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Tests/Support/AppKitTestSupport.h"
+#include "Tests/Support/SkinSpectrumScene.h"
 
 #include <cmath>
 #include <cstdint>
@@ -52,33 +53,6 @@ Math::IFunction* MakeSpectrum(int curve, int phase)
     return new Math::CFunctionMTRefCountProxy(pFunction);
 }
 
-class CSkinStart : public AppEngine::CSkinParser::IStartCommand
-{
-public:
-    explicit CSkinStart(AppEngine::CSkinUIElementsHandler& handler)
-        : m_Handler(handler)
-    {}
-    bool Execute(const Containers::IConstNamedAttributes& attributes) override
-    {
-        return m_Handler.BeginModelRoot(attributes, false);
-    }
-
-private:
-    AppEngine::CSkinUIElementsHandler& m_Handler;
-};
-
-class CSkinEnd : public AppEngine::CSkinParser::IEndCommand
-{
-public:
-    explicit CSkinEnd(AppEngine::CSkinUIElementsHandler& handler)
-        : m_Handler(handler)
-    {}
-    bool Execute() override { return m_Handler.ExecutePostOpenCommands(); }
-
-private:
-    AppEngine::CSkinUIElementsHandler& m_Handler;
-};
-
 std::string SpectrumSkin()
 {
     const int graphWidth = kWidth - kScaleWidth;
@@ -106,7 +80,7 @@ struct SSkinFrame
         NSScreenTestSetScreen(1920, 1080, scale);
         parser.SetRootElementName("");
         pHandler = std::make_unique<AppEngine::CSkinUIElementsHandler>(&log, &parser, &skinData, nullptr, nullptr);
-        pHandler->RegisterElement("SKIN", new CSkinStart(*pHandler), new CSkinEnd(*pHandler));
+        SkinSpectrumScene::RegisterSkinRoot(*pHandler);
         window = AppKitTest::NewWindow(CGRectMake(0, 0, kWidth, kHeight), NSWindowStyleMaskBorderless);
         AppKitTest::Msg(window, "orderFront:", nil);
         auto* pGround = new Graphics::CColorDrawer(Graphics::RGBColor{255, 255, 255}, true);

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Tests/Support/AppKitTestSupport.h"
+#include "Tests/Support/Viewer3DSceneSupport.h"
 #include "Vantry/DataModel/Objects/CCaptureSurface.h"
 #include "Vantry/DataModel/Objects/CParamInfo.h"
 #include "Vantry/GUI/COSXNativeEvents.h"
@@ -36,33 +37,12 @@ public:
     Math::IBinaryFunction* Clone() const override { return new CHills(*this); }
 };
 
-class CParent : public GUI::CWidget
-{
-public:
-    bool CreateNativeView(GUI::IWidget* pParent) override { return CreateInParentWidget(pParent); }
-};
-
-class CDragEvent : public virtual GUI::IMouseEvent
-{
-public:
-    CDragEvent(int x, int y) : m_Position(x, y) {}
-    GUI::INativeEvent& GetNativeEvent() const override { return m_Dummy.GetNativeEvent(); }
-    Core::C2DPoint GetPosition() const override { return m_Position; }
-    bool IsModifierKeyDown(int) const override { return false; }
-    bool IsButtonDown(int button) const override { return button == 0; }
-    bool IsAnyButtonDown() const override { return true; }
-
-private:
-    Core::C2DPoint m_Position;
-    GUI::Private::CDummyEvent m_Dummy;
-};
-
 struct SScene
 {
     DataModel::Objects::CParamInfo axis{DataModel::Objects::eParamTypeReal, "axis", nullptr, nullptr, nullptr, 0, 1, 0};
     DataModel::Objects::CCaptureSurface surface{new CHills, true};
     id window = nullptr;
-    CParent parent;
+    Viewer3DSceneSupport::CPlainParent parent;
     GL3D::CGUI3DObjectViewer* pViewer = nullptr;
 
     SScene()
@@ -128,14 +108,14 @@ void BM_TrackballDragEvent(benchmark::State& state)
     Pool pool;
     SScene scene;
     GUI::IMouseTarget& mouse = *scene.pViewer->GetMouseTarget();
-    mouse.OnLeftButtonDown(CDragEvent(180, 150));
+    mouse.OnLeftButtonDown(Viewer3DSceneSupport::CLeftButtonEvent(180, 150));
     bool right = true;
     for (auto _ : state)
     {
-        mouse.OnMouseDrag(CDragEvent(right ? 220 : 180, 150));
+        mouse.OnMouseDrag(Viewer3DSceneSupport::CLeftButtonEvent(right ? 220 : 180, 150));
         right = !right;
     }
-    mouse.OnLeftButtonUp(CDragEvent(180, 150));
+    mouse.OnLeftButtonUp(Viewer3DSceneSupport::CLeftButtonEvent(180, 150));
 }
 
 } // namespace

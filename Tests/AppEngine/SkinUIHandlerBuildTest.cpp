@@ -41,6 +41,7 @@ namespace {
 
 using SkinUIHandlerTest::CHandlerFixture;
 using SkinUIHandlerTest::CHandlerState;
+using SkinUIHandlerTest::CHandlerTestOpened;
 using SkinUIHandlerTest::CHandlerTestReturnCommand;
 using SkinUIHandlerTest::Texts;
 using Vantry::AppEngine::CSkinUIElementsHandler;
@@ -85,26 +86,6 @@ public:
 
     int notifications = 0;
     std::vector<std::pair<bool, bool>> switches;
-};
-
-// Notes in which kind of owner it was opened.
-class CHandlerBuildOpened : public Vantry::GUI::IChildCreate
-{
-public:
-    bool CreateIn(Vantry::GUI::ILightWidget* pParent) override { return Note("light", pParent); }
-    bool CreateIn(Vantry::GUI::IWidget* pParent) override { return Note("widget", pParent); }
-    bool CreateIn(Vantry::GUI::IWindow* pParent) override { return Note("window", pParent); }
-
-    Texts opened;
-    const void* pOwner = nullptr;
-
-private:
-    bool Note(const char* pKind, const void* pParent)
-    {
-        opened.emplace_back(pKind);
-        pOwner = pParent;
-        return true;
-    }
 };
 
 template <class T>
@@ -425,7 +406,7 @@ TEST_F(SkinUIHandlerBuild, AnOpenCommandGoesToTheInnermostHostOnTheCurrentList)
     {
         SCOPED_TRACE(c.kind ? c.kind : "none");
         CWidgetOpenList list;
-        CHandlerBuildOpened opened;
+        CHandlerTestOpened opened;
         Handler().PushWidgetContext(c.context, {});
         if (c.ownList)
             Handler().PushOpenList(&list);
@@ -442,7 +423,7 @@ TEST_F(SkinUIHandlerBuild, AnOpenCommandGoesToTheInnermostHostOnTheCurrentList)
         Handler().Reset();
     }
 
-    CHandlerBuildOpened suppressed;
+    CHandlerTestOpened suppressed;
     Handler().BeginModelRoot(TestSupport::Attributes({}), true);
     Handler().PushWidgetContext({pWindow, nullptr, nullptr, 0}, {});
     Handler().QueueOpenWindowCommand(&suppressed);
@@ -451,7 +432,7 @@ TEST_F(SkinUIHandlerBuild, AnOpenCommandGoesToTheInnermostHostOnTheCurrentList)
 
 TEST(SkinUIOpenCommand, OpensInItsOwnerAndKeepsItsOpenContext)
 {
-    CHandlerBuildOpened opened;
+    CHandlerTestOpened opened;
     auto* pWidget = HandlerBuildFake<Vantry::GUI::IWidget>(3);
     Vantry::AppEngine::TOpenWindowCommand<Vantry::GUI::IWidget> command(&opened, pWidget, 4);
     EXPECT_EQ(command.GetOpenContext(), 4);

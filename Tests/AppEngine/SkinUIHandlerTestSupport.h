@@ -8,6 +8,7 @@
 #include "Vantry/AppEngine/CGUISkinData.h"
 #include "Vantry/AppEngine/SkinUI/CSkinUIElementsHandler.h"
 #include "Vantry/CoreUtilities/CMemMessageLog.h"
+#include "Vantry/GUI/IWidget.h"
 #include "Vantry/Graphics/Fonts.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,26 @@ namespace SkinUIHandlerTest {
 using Vantry::AppEngine::CSkinUIElementsHandler;
 using CHandlerState = CSkinUIElementsHandler::CHandlerState;
 using Texts = std::vector<std::string>;
+
+// Notes in which kind of owner it was opened.
+class CHandlerTestOpened : public Vantry::GUI::IChildCreate
+{
+public:
+    bool CreateIn(Vantry::GUI::ILightWidget* pParent) override { return Note("light", pParent); }
+    bool CreateIn(Vantry::GUI::IWidget* pParent) override { return Note("widget", pParent); }
+    bool CreateIn(Vantry::GUI::IWindow* pParent) override { return Note("window", pParent); }
+
+    Texts opened;
+    const void* pOwner = nullptr;
+
+private:
+    bool Note(const char* pKind, const void* pParent)
+    {
+        opened.emplace_back(pKind);
+        pOwner = pParent;
+        return true;
+    }
+};
 
 // Answers the function's result; notes its deletion.
 class CHandlerTestReturnCommand : public Vantry::Core::TIReturnCommand<bool>

@@ -15,31 +15,12 @@
 
 namespace {
 
+using SkinUIHandlerTest::CHandlerTestOpened;
 using SkinWidgetTest::Texts;
 using TestSupport::Attributes;
 using Vantry::AppEngine::CWidgetOpenList;
 using Vantry::Core::C2DSize;
 using SWLWindowContext = Vantry::AppEngine::CSkinUIElementsHandler::SWindowContext;
-
-// Notes where it is opened.
-class CSWLOpened : public Vantry::GUI::IChildCreate
-{
-public:
-    bool CreateIn(Vantry::GUI::ILightWidget* pParent) override { return Note("light", pParent); }
-    bool CreateIn(Vantry::GUI::IWidget* pParent) override { return Note("widget", pParent); }
-    bool CreateIn(Vantry::GUI::IWindow* pParent) override { return Note("window", pParent); }
-
-    Texts opened;
-    const void* pOwner = nullptr;
-
-private:
-    bool Note(const char* pKind, const void* pParent)
-    {
-        opened.emplace_back(pKind);
-        pOwner = pParent;
-        return true;
-    }
-};
 
 // A window that is never reached: the open commands only hold it.
 Vantry::GUI::IWindow* SWLFakeWindow()
@@ -197,7 +178,7 @@ TEST_F(SkinWidgetPlacement, AnOpenCommandTargetsTheInnermostParentOnTheInnermost
             Handler().PushWidgetContext(p.context, {nullptr, nullptr, nullptr, 5});
             if (list == kOwnList)
                 Handler().PushOpenList(&ownList);
-            CSWLOpened opened;
+            CHandlerTestOpened opened;
             Vantry::AppEngine::QueueOpenWidget(Handler(), opened);
             CWidgetOpenList& target = list == kOwnList ? ownList : list == kDefaultList ? defaultList : SkinList();
             EXPECT_EQ(target.GetCount(), p.kind ? 1 : 0);
@@ -213,7 +194,7 @@ TEST_F(SkinWidgetPlacement, AnOpenCommandTargetsTheInnermostParentOnTheInnermost
     }
     Handler().SetState(SkinUIHandlerTest::CHandlerState());
 
-    CSWLOpened suppressed;
+    CHandlerTestOpened suppressed;
     Handler().BeginModelRoot(Attributes({}), true);
     Handler().PushWidgetContext({pWindow, nullptr, nullptr, 0}, {});
     Vantry::AppEngine::QueueOpenWidget(Handler(), suppressed);
@@ -235,7 +216,7 @@ TEST_F(SkinWidgetPlacement, APlacedNativeWidgetOpensInItsParentAndBecomesThePare
     EXPECT_EQ(layout.flag, 7);
 
     // A child element is opened in the placed widget.
-    CSWLOpened child;
+    CHandlerTestOpened child;
     Vantry::AppEngine::QueueOpenWidget(Handler(), child);
     ASSERT_EQ(SkinList().GetCount(), 2);
 

@@ -7,6 +7,7 @@
 #include "Support/FontTestSupport.h"
 #include "Support/PictureCompare.h"
 #include "Support/SceneChecks.h"
+#include "Support/SkinSpectrumChecks.h"
 #include "Support/SkinSpectrumScene.h"
 #include "Support/TimerTestSupport.h"
 
@@ -58,28 +59,6 @@ public:
     std::vector<Vantry::Core::C2DRectangle> rectangles;
 };
 
-// The column of the graph where a curve reaches highest.
-int SpectrumSkinPeakColumn(cairo_surface_t* picture, double scale)
-{
-    int best = -1;
-    int bestRow = 1 << 30;
-    for (int x = 0; x < SkinSpectrumScene::kGraphWidth; ++x)
-        for (int y = 0; y < SkinSpectrumScene::kGraphHeight && y < bestRow; ++y)
-        {
-            const std::uint32_t rgb = SceneChecks::PointColor(picture, scale, SkinSpectrumScene::kGraphLeft + x, y);
-            const int r = static_cast<int>((rgb >> 16) & 0xFF);
-            const int g = static_cast<int>((rgb >> 8) & 0xFF);
-            const int b = static_cast<int>(rgb & 0xFF);
-            // A curve's colour, not the grey of the ground and the grid.
-            if (std::max({r, g, b}) - std::min({r, g, b}) > 60)
-            {
-                bestRow = y;
-                best = x;
-            }
-        }
-    return best;
-}
-
 TEST(SpectrumSkin, TheAnalysersSpectrumIsDrawnAtTheSinesFrequency)
 {
     FontTest::UseTestFonts();
@@ -121,7 +100,7 @@ TEST(SpectrumSkin, TheAnalysersSpectrumIsDrawnAtTheSinesFrequency)
         ASSERT_NE(picture, nullptr);
         const double position = pGraph->GetViewer().GetXConfig().ValueToPosition(false, SAnalyserSine::kFrequency);
         const int expected = static_cast<int>(std::lround(position * (SkinSpectrumScene::kGraphWidth - 1)));
-        EXPECT_NEAR(SpectrumSkinPeakColumn(picture, 1), expected, 2);
+        EXPECT_NEAR(SkinSpectrumScene::PeakColumn(picture, 1), expected, 2);
         cairo_surface_destroy(picture);
 
         // One change of the curve redraws the whole graph once.

@@ -5,6 +5,7 @@
 
 #include "Platform/AUHostTestBundles.h"
 #include "Platform/AUTestUnits.h"
+#include "Platform/PropertyListTestSupport.h"
 
 #include <cstdint>
 #include <limits>
@@ -12,57 +13,11 @@
 #include <string>
 #include <vector>
 
+using namespace PlistTest;
+
 namespace {
 
 using BplBytes = std::vector<UInt8>;
-
-// Owns one CF reference.
-struct CBplRef
-{
-    explicit CBplRef(CFTypeRef value = nullptr) : ref(value) {}
-    ~CBplRef()
-    {
-        if (ref)
-            CFRelease(ref);
-    }
-    CBplRef(const CBplRef&) = delete;
-    CBplRef& operator=(const CBplRef&) = delete;
-    CFTypeRef ref;
-};
-
-CFTypeRef BplString(const char* text)
-{
-    return CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8);
-}
-
-template <typename T>
-CFTypeRef BplNumber(CFNumberType type, T value)
-{
-    return CFNumberCreate(nullptr, type, &value);
-}
-
-CFTypeRef BplArray(std::vector<CFTypeRef> values)
-{
-    CFArrayRef array =
-        CFArrayCreate(nullptr, values.data(), static_cast<CFIndex>(values.size()), &kCFTypeArrayCallBacks);
-    for (CFTypeRef value : values)
-        CFRelease(value);
-    return array;
-}
-
-CFTypeRef BplDict(std::vector<std::pair<const char*, CFTypeRef>> members)
-{
-    CFMutableDictionaryRef dictionary =
-        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-    for (auto& [key, value] : members)
-    {
-        CFTypeRef name = BplString(key);
-        CFDictionarySetValue(dictionary, name, value);
-        CFRelease(name);
-        CFRelease(value);
-    }
-    return dictionary;
-}
 
 CFTypeRef BplData(const BplBytes& bytes)
 {
@@ -73,13 +28,13 @@ CFTypeRef BplData(const BplBytes& bytes)
 CFTypeRef BplFromXML(const std::string& value)
 {
     const std::string text = "<?xml version=\"1.0\"?><plist version=\"1.0\">" + value + "</plist>";
-    CBplRef data(CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(text.data()), static_cast<CFIndex>(text.size())));
+    CPlistRef data(CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(text.data()), static_cast<CFIndex>(text.size())));
     return CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(data.ref), 0, nullptr, nullptr);
 }
 
 BplBytes BplWrite(CFTypeRef value, CFPropertyListFormat format = kCFPropertyListBinaryFormat_v1_0)
 {
-    CBplRef data(CFPropertyListCreateData(nullptr, value, format, 0, nullptr));
+    CPlistRef data(CFPropertyListCreateData(nullptr, value, format, 0, nullptr));
     if (!data.ref)
         return {};
     auto bytes = static_cast<CFDataRef>(data.ref);
@@ -89,7 +44,7 @@ BplBytes BplWrite(CFTypeRef value, CFPropertyListFormat format = kCFPropertyList
 CFPropertyListRef BplRead(const BplBytes& bytes, CFPropertyListFormat* format = nullptr, CFErrorRef* error = nullptr,
                           CFOptionFlags options = kCFPropertyListImmutable)
 {
-    CBplRef data(BplData(bytes));
+    CPlistRef data(BplData(bytes));
     return CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(data.ref), options, format, error);
 }
 
@@ -98,42 +53,42 @@ std::vector<std::pair<const char*, CFTypeRef>> BplValues()
 {
     std::vector<CFTypeRef> many;
     for (int i = 0; i < 300; ++i)
-        many.push_back(BplNumber(kCFNumberIntType, i * 1000));
+        many.push_back(PlistNumber(kCFNumberIntType, i * 1000));
     BplBytes binary = {0, 1, 2, 0xFF, 0xFE, '<', 0x80};
     BplBytes longData(70000);
     for (size_t i = 0; i < longData.size(); ++i)
         longData[i] = static_cast<UInt8>(i * 7);
     return {
-        {"empty dictionary", BplDict({})},
-        {"empty array", BplArray({})},
-        {"ASCII string", BplString("Gain & Mix <1>")},
-        {"long ASCII string", BplString("a string longer than fifteen characters, so its count follows")},
-        {"non-ASCII string", BplString("Grüße, 音量 and 🎛 (a surrogate pair)")},
-        {"empty string", BplString("")},
+        {"empty dictionary", PlistDict({})},
+        {"empty array", PlistArray({})},
+        {"ASCII string", PlistString("Gain & Mix <1>")},
+        {"long ASCII string", PlistString("a string longer than fifteen characters, so its count follows")},
+        {"non-ASCII string", PlistString("Grüße, 音量 and 🎛 (a surrogate pair)")},
+        {"empty string", PlistString("")},
         {"binary data", BplData(binary)},
         {"long data", BplData(longData)},
         {"empty data", BplData({})},
-        {"zero", BplNumber(kCFNumberSInt64Type, int64_t(0))},
-        {"one byte", BplNumber(kCFNumberSInt64Type, int64_t(255))},
-        {"two bytes", BplNumber(kCFNumberSInt64Type, int64_t(256))},
-        {"four bytes", BplNumber(kCFNumberSInt64Type, int64_t(65536))},
-        {"eight bytes", BplNumber(kCFNumberSInt64Type, int64_t(1) << 40)},
-        {"minus one", BplNumber(kCFNumberSInt64Type, int64_t(-1))},
-        {"64-bit minimum", BplNumber(kCFNumberSInt64Type, std::numeric_limits<int64_t>::min())},
-        {"64-bit maximum", BplNumber(kCFNumberSInt64Type, std::numeric_limits<int64_t>::max())},
+        {"zero", PlistNumber(kCFNumberSInt64Type, int64_t(0))},
+        {"one byte", PlistNumber(kCFNumberSInt64Type, int64_t(255))},
+        {"two bytes", PlistNumber(kCFNumberSInt64Type, int64_t(256))},
+        {"four bytes", PlistNumber(kCFNumberSInt64Type, int64_t(65536))},
+        {"eight bytes", PlistNumber(kCFNumberSInt64Type, int64_t(1) << 40)},
+        {"minus one", PlistNumber(kCFNumberSInt64Type, int64_t(-1))},
+        {"64-bit minimum", PlistNumber(kCFNumberSInt64Type, std::numeric_limits<int64_t>::min())},
+        {"64-bit maximum", PlistNumber(kCFNumberSInt64Type, std::numeric_limits<int64_t>::max())},
         {"unsigned 64-bit maximum", BplFromXML("<integer>18446744073709551615</integer>")},
-        {"double", BplNumber(kCFNumberFloat64Type, 0.1)},
-        {"float", BplNumber(kCFNumberFloat32Type, 1.5f)},
-        {"negative infinity", BplNumber(kCFNumberFloat64Type, -std::numeric_limits<double>::infinity())},
+        {"double", PlistNumber(kCFNumberFloat64Type, 0.1)},
+        {"float", PlistNumber(kCFNumberFloat32Type, 1.5f)},
+        {"negative infinity", PlistNumber(kCFNumberFloat64Type, -std::numeric_limits<double>::infinity())},
         {"true", CFRetain(kCFBooleanTrue)},
         {"false", CFRetain(kCFBooleanFalse)},
         {"date", CFDateCreate(nullptr, 789654321.0)},
-        {"300 members (two-byte references)", BplArray(many)},
-        {"nested", BplDict({{"name", BplString("Preset")},
-                            {"list", BplArray({BplNumber(kCFNumberIntType, 1),
-                                               BplDict({{"deep", BplArray({BplString("ü"), CFRetain(kCFBooleanTrue)})}}),
+        {"300 members (two-byte references)", PlistArray(many)},
+        {"nested", PlistDict({{"name", PlistString("Preset")},
+                            {"list", PlistArray({PlistNumber(kCFNumberIntType, 1),
+                                               PlistDict({{"deep", PlistArray({PlistString("ü"), CFRetain(kCFBooleanTrue)})}}),
                                                BplData({1, 2, 3})})},
-                            {"empty", BplDict({})}})},
+                            {"empty", PlistDict({})}})},
     };
 }
 
@@ -141,20 +96,20 @@ TEST(BinaryPropertyListTest, ValuesRoundTripAndWriteTheSameBytesTwice)
 {
     for (auto& [name, value] : BplValues())
     {
-        CBplRef owner(value);
+        CPlistRef owner(value);
         SCOPED_TRACE(name);
         const BplBytes bytes = BplWrite(value);
         ASSERT_GT(bytes.size(), 40u);
         EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "bplist00");
         EXPECT_EQ(BplWrite(value), bytes);
         CFPropertyListFormat format = 0;
-        CBplRef read(BplRead(bytes, &format));
+        CPlistRef read(BplRead(bytes, &format));
         ASSERT_NE(read.ref, nullptr);
         EXPECT_EQ(format, kCFPropertyListBinaryFormat_v1_0);
         EXPECT_TRUE(CFEqual(read.ref, value));
         EXPECT_EQ(BplWrite(read.ref), bytes);
         // Through the XML format and back gives the same binary bytes.
-        CBplRef viaXML(BplRead(BplWrite(read.ref, kCFPropertyListXMLFormat_v1_0)));
+        CPlistRef viaXML(BplRead(BplWrite(read.ref, kCFPropertyListXMLFormat_v1_0)));
         ASSERT_NE(viaXML.ref, nullptr);
         if (CFGetTypeID(value) != CFNumberGetTypeID() || !CFNumberIsFloatType(static_cast<CFNumberRef>(value)))
         {
@@ -165,8 +120,8 @@ TEST(BinaryPropertyListTest, ValuesRoundTripAndWriteTheSameBytesTwice)
 
 TEST(BinaryPropertyListTest, ContainersAreMutableWhenAskedFor)
 {
-    CBplRef value(BplDict({{"list", BplArray({BplNumber(kCFNumberIntType, 1)})}}));
-    CBplRef read(BplRead(BplWrite(value.ref), nullptr, nullptr, kCFPropertyListMutableContainers));
+    CPlistRef value(PlistDict({{"list", PlistArray({PlistNumber(kCFNumberIntType, 1)})}}));
+    CPlistRef read(BplRead(BplWrite(value.ref), nullptr, nullptr, kCFPropertyListMutableContainers));
     ASSERT_NE(read.ref, nullptr);
     auto dictionary = (CFMutableDictionaryRef)read.ref;
     CFDictionarySetValue(dictionary, CFSTR("added"), kCFBooleanTrue);
@@ -175,11 +130,11 @@ TEST(BinaryPropertyListTest, ContainersAreMutableWhenAskedFor)
 
 TEST(BinaryPropertyListTest, CreateWithDataTellsTheFormatsApart)
 {
-    CBplRef value(BplDict({{"a", BplNumber(kCFNumberIntType, 3)}}));
+    CPlistRef value(PlistDict({{"a", PlistNumber(kCFNumberIntType, 3)}}));
     for (CFPropertyListFormat written : {kCFPropertyListXMLFormat_v1_0, kCFPropertyListBinaryFormat_v1_0})
     {
         CFPropertyListFormat format = 0;
-        CBplRef read(BplRead(BplWrite(value.ref, written), &format));
+        CPlistRef read(BplRead(BplWrite(value.ref, written), &format));
         ASSERT_NE(read.ref, nullptr);
         EXPECT_EQ(format, written);
         EXPECT_TRUE(CFEqual(read.ref, value.ref));
@@ -191,11 +146,11 @@ TEST(BinaryPropertyListTest, ClassInfoOfTheTestUnitRoundTripsThroughBothFormatsI
     AUTest::CUnit unit(AUTest::GainComponent());
     ASSERT_EQ(unit.status, noErr);
     ASSERT_EQ(AudioUnitSetParameter(unit, AUTest::kGain, kAudioUnitScope_Global, 0, 1.25f, 0), noErr);
-    CBplRef state(AUTest::SaveClassInfo(unit));
+    CPlistRef state(AUTest::SaveClassInfo(unit));
     ASSERT_NE(state.ref, nullptr);
-    CBplRef binary(BplRead(BplWrite(state.ref)));
+    CPlistRef binary(BplRead(BplWrite(state.ref)));
     ASSERT_NE(binary.ref, nullptr);
-    CBplRef xml(BplRead(BplWrite(binary.ref, kCFPropertyListXMLFormat_v1_0)));
+    CPlistRef xml(BplRead(BplWrite(binary.ref, kCFPropertyListXMLFormat_v1_0)));
     ASSERT_NE(xml.ref, nullptr);
     EXPECT_TRUE(CFEqual(xml.ref, state.ref));
     ASSERT_EQ(AudioUnitSetParameter(unit, AUTest::kGain, kAudioUnitScope_Global, 0, 0.5f, 0), noErr);
@@ -207,14 +162,14 @@ TEST(BinaryPropertyListTest, ClassInfoOfTheTestUnitRoundTripsThroughBothFormatsI
 
 TEST(BinaryPropertyListTest, AListWrittenToAMemoryStreamComesBackFromAReadStream)
 {
-    CBplRef value(BplDict({{"name", BplString("Grüße")}, {"data", BplData({9, 8, 7})}}));
+    CPlistRef value(PlistDict({{"name", PlistString("Grüße")}, {"data", BplData({9, 8, 7})}}));
     for (CFPropertyListFormat written : {kCFPropertyListXMLFormat_v1_0, kCFPropertyListBinaryFormat_v1_0})
     {
         CFWriteStreamRef out = CFWriteStreamCreateWithAllocatedBuffers(nullptr, nullptr);
         ASSERT_TRUE(CFWriteStreamOpen(out));
         const CFIndex writtenBytes = CFPropertyListWriteToStream(value.ref, out, written, nullptr);
         CFWriteStreamClose(out);
-        CBplRef bytes(CFWriteStreamCopyProperty(out, kCFStreamPropertyDataWritten));
+        CPlistRef bytes(CFWriteStreamCopyProperty(out, kCFStreamPropertyDataWritten));
         CFRelease(out);
         ASSERT_NE(bytes.ref, nullptr);
         auto data = static_cast<CFDataRef>(bytes.ref);
@@ -224,7 +179,7 @@ TEST(BinaryPropertyListTest, AListWrittenToAMemoryStreamComesBackFromAReadStream
         ASSERT_TRUE(CFReadStreamOpen(in));
         CFPropertyListFormat format = 0;
         CFStringRef error = nullptr;
-        CBplRef read(CFPropertyListCreateFromStream(nullptr, in, 0, kCFPropertyListImmutable, &format, &error));
+        CPlistRef read(CFPropertyListCreateFromStream(nullptr, in, 0, kCFPropertyListImmutable, &format, &error));
         CFReadStreamClose(in);
         CFRelease(in);
         ASSERT_NE(read.ref, nullptr);
@@ -309,8 +264,8 @@ BplBytes BplNested(int n)
 TEST(BinaryPropertyListTest, BadInputGivesNullWithAnError)
 {
     const BplBytes valid = BplBuild({{{0xA2, 1, 2}, {0x10, 5}, {0x09}}});
-    ASSERT_NE(CBplRef(BplRead(valid)).ref, nullptr);
-    ASSERT_NE(CBplRef(BplRead(BplNested(100))).ref, nullptr);
+    ASSERT_NE(CPlistRef(BplRead(valid)).ref, nullptr);
+    ASSERT_NE(CPlistRef(BplRead(BplNested(100))).ref, nullptr);
 
     BplBytes wrongHeader = valid;
     wrongHeader[7] = '1';
@@ -390,7 +345,7 @@ TEST(BinaryPropertyListTest, BadInputGivesNullWithAnError)
     {
         SCOPED_TRACE(name);
         CFErrorRef error = nullptr;
-        CBplRef read(BplRead(bytes, nullptr, &error));
+        CPlistRef read(BplRead(bytes, nullptr, &error));
         EXPECT_EQ(read.ref, nullptr);
         ASSERT_NE(error, nullptr);
         EXPECT_EQ(CFErrorGetCode(error), kCFPropertyListReadCorruptError);
@@ -416,10 +371,10 @@ TEST(BinaryPropertyListTest, SharedReferencesCannotMultiplyIntoAHugeList)
     layout.objects.push_back({0x09});
     const BplBytes bytes = BplBuild(layout);
     // Immutable: each level is made once and shared.
-    CBplRef shared(BplRead(bytes));
+    CPlistRef shared(BplRead(bytes));
     EXPECT_NE(shared.ref, nullptr);
     // Mutable containers are made anew for each reference, up to a limit.
-    CBplRef expanded(BplRead(bytes, nullptr, nullptr, kCFPropertyListMutableContainers));
+    CPlistRef expanded(BplRead(bytes, nullptr, nullptr, kCFPropertyListMutableContainers));
     EXPECT_EQ(expanded.ref, nullptr);
 }
 
@@ -428,7 +383,7 @@ TEST(BinaryPropertyListTest, MutatedListsNeverReadOutsideTheData)
     std::vector<BplBytes> seeds;
     for (auto& [name, value] : BplValues())
     {
-        CBplRef owner(value);
+        CPlistRef owner(value);
         const BplBytes bytes = BplWrite(value);
         if (bytes.size() < 4096)
             seeds.push_back(bytes);
@@ -454,7 +409,7 @@ TEST(BinaryPropertyListTest, MutatedListsNeverReadOutsideTheData)
             }
         }
         // The data object holds an exact-size copy, so the sanitizer sees any read past it.
-        CBplRef value(BplRead(bytes, nullptr, nullptr,
+        CPlistRef value(BplRead(bytes, nullptr, nullptr,
                               i % 2 ? kCFPropertyListMutableContainers : kCFPropertyListImmutable));
         if (value.ref)
             ++read;

@@ -5,6 +5,7 @@
 
 #include "Platform/AUHostTestBundles.h"
 #include "Platform/AUTestUnits.h"
+#include "Platform/PropertyListTestSupport.h"
 
 #include <cmath>
 #include <cstdint>
@@ -15,56 +16,9 @@
 #include <vector>
 
 using namespace AUHostTest;
+using namespace PlistTest;
 
 namespace {
-
-// Owns one CF reference.
-struct CRef
-{
-    explicit CRef(CFTypeRef value = nullptr) : ref(value) {}
-    ~CRef()
-    {
-        if (ref)
-            CFRelease(ref);
-    }
-    CRef(const CRef&) = delete;
-    CRef& operator=(const CRef&) = delete;
-    CFTypeRef ref;
-};
-
-CFTypeRef Str(const char* text)
-{
-    return CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8);
-}
-
-template <typename T>
-CFTypeRef Num(CFNumberType type, T value)
-{
-    return CFNumberCreate(nullptr, type, &value);
-}
-
-CFTypeRef Array(std::vector<CFTypeRef> values)
-{
-    CFArrayRef array = CFArrayCreate(nullptr, values.data(), static_cast<CFIndex>(values.size()),
-                                     &kCFTypeArrayCallBacks);
-    for (CFTypeRef value : values)
-        CFRelease(value);
-    return array;
-}
-
-CFTypeRef Dict(std::vector<std::pair<const char*, CFTypeRef>> members)
-{
-    CFMutableDictionaryRef dictionary =
-        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-    for (auto& [key, value] : members)
-    {
-        CFTypeRef name = Str(key);
-        CFDictionarySetValue(dictionary, name, value);
-        CFRelease(name);
-        CFRelease(value);
-    }
-    return dictionary;
-}
 
 CFDataRef Data(const std::string& text)
 {
@@ -94,52 +48,52 @@ TEST(PropertyListTest, ValuesRoundTripAndWriteStably)
         CFTypeRef value;
     };
     const SCase cases[] = {
-        {"plain string", Str("hello")},
-        {"non-ASCII and special characters", Str("Grüße — 日本 <tag> & \"q\" 'a' ]]> \t\n end")},
-        {"empty string", Str("")},
+        {"plain string", PlistString("hello")},
+        {"non-ASCII and special characters", PlistString("Grüße — 日本 <tag> & \"q\" 'a' ]]> \t\n end")},
+        {"empty string", PlistString("")},
         {"binary data", CFDataCreate(nullptr, kBinary, sizeof(kBinary))},
         {"empty data", CFDataCreate(nullptr, nullptr, 0)},
-        {"largest integer", Num(kCFNumberSInt64Type, std::numeric_limits<int64_t>::max())},
-        {"smallest integer", Num(kCFNumberSInt64Type, std::numeric_limits<int64_t>::min())},
-        {"zero", Num(kCFNumberSInt32Type, 0)},
-        {"tiny real", Num(kCFNumberFloat64Type, 4.9406564584124654e-324)},
-        {"smallest normal real", Num(kCFNumberFloat64Type, std::numeric_limits<double>::min())},
-        {"huge real", Num(kCFNumberFloat64Type, std::numeric_limits<double>::max())},
-        {"negative real", Num(kCFNumberFloat64Type, -0.1)},
-        {"infinite real", Num(kCFNumberFloat64Type, -std::numeric_limits<double>::infinity())},
+        {"largest integer", PlistNumber(kCFNumberSInt64Type, std::numeric_limits<int64_t>::max())},
+        {"smallest integer", PlistNumber(kCFNumberSInt64Type, std::numeric_limits<int64_t>::min())},
+        {"zero", PlistNumber(kCFNumberSInt32Type, 0)},
+        {"tiny real", PlistNumber(kCFNumberFloat64Type, 4.9406564584124654e-324)},
+        {"smallest normal real", PlistNumber(kCFNumberFloat64Type, std::numeric_limits<double>::min())},
+        {"huge real", PlistNumber(kCFNumberFloat64Type, std::numeric_limits<double>::max())},
+        {"negative real", PlistNumber(kCFNumberFloat64Type, -0.1)},
+        {"infinite real", PlistNumber(kCFNumberFloat64Type, -std::numeric_limits<double>::infinity())},
         {"true", CFRetain(kCFBooleanTrue)},
         {"false", CFRetain(kCFBooleanFalse)},
         {"date", CFDateCreate(nullptr, 123456789.0)},
         {"date before 2001", CFDateCreate(nullptr, -978307200.0)},
-        {"empty array", Array({})},
-        {"empty dictionary", Dict({})},
-        {"nested", Dict({{"list", Array({Str("a"), Num(kCFNumberSInt32Type, 2), Dict({{"deep", Array({})}}),
+        {"empty array", PlistArray({})},
+        {"empty dictionary", PlistDict({})},
+        {"nested", PlistDict({{"list", PlistArray({PlistString("a"), PlistNumber(kCFNumberSInt32Type, 2), PlistDict({{"deep", PlistArray({})}}),
                                         CFRetain(kCFBooleanFalse)})},
-                         {"name & <key>", Str("value")},
-                         {"zeta", Dict({{"alpha", CFDateCreate(nullptr, 0.0)},
+                         {"name & <key>", PlistString("value")},
+                         {"zeta", PlistDict({{"alpha", CFDateCreate(nullptr, 0.0)},
                                         {"data", CFDataCreate(nullptr, kBinary, 4)}})}})},
     };
     for (const SCase& c : cases)
     {
-        CRef value(c.value);
+        CPlistRef value(c.value);
         ASSERT_NE(value.ref, nullptr) << c.what;
         EXPECT_TRUE(CFPropertyListIsValid(value.ref, kCFPropertyListXMLFormat_v1_0)) << c.what;
         CFErrorRef error = nullptr;
-        CRef written(CFPropertyListCreateData(nullptr, value.ref, kCFPropertyListXMLFormat_v1_0, 0, &error));
+        CPlistRef written(CFPropertyListCreateData(nullptr, value.ref, kCFPropertyListXMLFormat_v1_0, 0, &error));
         ASSERT_NE(written.ref, nullptr) << c.what;
         EXPECT_EQ(error, nullptr);
-        CRef again(CFPropertyListCreateData(nullptr, value.ref, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
+        CPlistRef again(CFPropertyListCreateData(nullptr, value.ref, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
         EXPECT_EQ(TextOf(static_cast<CFDataRef>(written.ref)), TextOf(static_cast<CFDataRef>(again.ref))) << c.what;
 
         CFPropertyListFormat format = 0;
-        CRef read(CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(written.ref), kCFPropertyListImmutable,
+        CPlistRef read(CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(written.ref), kCFPropertyListImmutable,
                                                &format, &error));
         ASSERT_NE(read.ref, nullptr) << c.what << ": " << (error ? Describe(error) : "")
                                      << TextOf(static_cast<CFDataRef>(written.ref));
         EXPECT_EQ(format, kCFPropertyListXMLFormat_v1_0);
         EXPECT_TRUE(CFEqual(read.ref, value.ref)) << c.what << "\n" << TextOf(static_cast<CFDataRef>(written.ref));
         // The value read back writes the same text.
-        CRef rewritten(CFPropertyListCreateData(nullptr, read.ref, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
+        CPlistRef rewritten(CFPropertyListCreateData(nullptr, read.ref, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
         EXPECT_EQ(TextOf(static_cast<CFDataRef>(rewritten.ref)), TextOf(static_cast<CFDataRef>(written.ref)))
             << c.what;
     }
@@ -147,18 +101,18 @@ TEST(PropertyListTest, ValuesRoundTripAndWriteStably)
 
 TEST(PropertyListTest, IntegersAboveTheSignedRangeStayUnsigned)
 {
-    CRef data(Data("<plist><integer>18446744073709551615</integer></plist>"));
-    CRef read(CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(data.ref), 0, nullptr, nullptr));
+    CPlistRef data(Data("<plist><integer>18446744073709551615</integer></plist>"));
+    CPlistRef read(CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(data.ref), 0, nullptr, nullptr));
     ASSERT_NE(read.ref, nullptr);
-    CRef written(CFPropertyListCreateData(nullptr, read.ref, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
+    CPlistRef written(CFPropertyListCreateData(nullptr, read.ref, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
     EXPECT_NE(TextOf(static_cast<CFDataRef>(written.ref)).find("<integer>18446744073709551615</integer>"),
               std::string::npos);
 }
 
 TEST(PropertyListTest, KeysAreWrittenSortedWithTheStandardHeader)
 {
-    CRef value(Dict({{"b", Str("2")}, {"a", Str("1")}}));
-    CRef written(CFPropertyListCreateData(nullptr, value.ref, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
+    CPlistRef value(PlistDict({{"b", PlistString("2")}, {"a", PlistString("1")}}));
+    CPlistRef written(CFPropertyListCreateData(nullptr, value.ref, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
     EXPECT_EQ(TextOf(static_cast<CFDataRef>(written.ref)),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
@@ -169,8 +123,8 @@ TEST(PropertyListTest, KeysAreWrittenSortedWithTheStandardHeader)
 
 TEST(PropertyListTest, MutableContainersCanBeChanged)
 {
-    CRef data(Data("<plist><dict><key>list</key><array/></dict></plist>"));
-    CRef read(CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(data.ref), kCFPropertyListMutableContainers,
+    CPlistRef data(Data("<plist><dict><key>list</key><array/></dict></plist>"));
+    CPlistRef read(CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(data.ref), kCFPropertyListMutableContainers,
                                            nullptr, nullptr));
     ASSERT_NE(read.ref, nullptr);
     CFDictionarySetValue(static_cast<CFMutableDictionaryRef>(const_cast<void*>(read.ref)), CFSTR("more"),
@@ -225,7 +179,7 @@ TEST(PropertyListTest, BadInputGivesNullAndAnErrorSayingWhatAndWhere)
     };
     for (const SCase& c : cases)
     {
-        CRef data(Data(c.text));
+        CPlistRef data(Data(c.text));
         CFErrorRef error = nullptr;
         CFPropertyListRef value = CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(data.ref), 0, nullptr,
                                                                &error);
@@ -241,13 +195,13 @@ TEST(PropertyListTest, BadInputGivesNullAndAnErrorSayingWhatAndWhere)
 
 TEST(PropertyListTest, DeepButAllowedNestingIsRead)
 {
-    CRef data(Data(Nested(97)));
-    CRef read(CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(data.ref), 0, nullptr, nullptr));
+    CPlistRef data(Data(Nested(97)));
+    CPlistRef read(CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(data.ref), 0, nullptr, nullptr));
     ASSERT_NE(read.ref, nullptr);
-    CRef written(CFPropertyListCreateData(nullptr, read.ref, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
+    CPlistRef written(CFPropertyListCreateData(nullptr, read.ref, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
     EXPECT_NE(written.ref, nullptr);
     // One level more is not written either, so whatever is written can be read.
-    CRef deeper(Array({CFRetain(read.ref)}));
+    CPlistRef deeper(PlistArray({CFRetain(read.ref)}));
     CFErrorRef error = nullptr;
     EXPECT_EQ(CFPropertyListCreateData(nullptr, deeper.ref, kCFPropertyListXMLFormat_v1_0, 0, &error), nullptr);
     ASSERT_NE(error, nullptr);
@@ -257,7 +211,7 @@ TEST(PropertyListTest, DeepButAllowedNestingIsRead)
 TEST(PropertyListTest, DataAbove64MegabytesIsRefused)
 {
     std::vector<UInt8> bytes(64u * 1024 * 1024 + 1, ' ');
-    CRef data(CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(bytes.size())));
+    CPlistRef data(CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(bytes.size())));
     CFErrorRef error = nullptr;
     EXPECT_EQ(CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(data.ref), 0, nullptr, &error), nullptr);
     ASSERT_NE(error, nullptr);
@@ -267,10 +221,10 @@ TEST(PropertyListTest, DataAbove64MegabytesIsRefused)
 
 TEST(PropertyListTest, ValuesThatAreNoPropertyListsAreNotWritten)
 {
-    CRef url(FolderURL("/tmp"));
-    CRef inArray(CFArrayCreate(nullptr, &url.ref, 1, &kCFTypeArrayCallBacks));
-    CRef number(Num(kCFNumberSInt32Type, 1));
-    CRef key(CFDictionaryCreate(nullptr, &number.ref, &number.ref, 1, &kCFTypeDictionaryKeyCallBacks,
+    CPlistRef url(FolderURL("/tmp"));
+    CPlistRef inArray(CFArrayCreate(nullptr, &url.ref, 1, &kCFTypeArrayCallBacks));
+    CPlistRef number(PlistNumber(kCFNumberSInt32Type, 1));
+    CPlistRef key(CFDictionaryCreate(nullptr, &number.ref, &number.ref, 1, &kCFTypeDictionaryKeyCallBacks,
                                 &kCFTypeDictionaryValueCallBacks));
     for (CFTypeRef value : {url.ref, inArray.ref, key.ref})
     {
@@ -280,7 +234,7 @@ TEST(PropertyListTest, ValuesThatAreNoPropertyListsAreNotWritten)
         ASSERT_NE(error, nullptr);
         CFRelease(error);
     }
-    CRef text(Str("x"));
+    CPlistRef text(PlistString("x"));
     EXPECT_FALSE(CFPropertyListIsValid(text.ref, kCFPropertyListOpenStepFormat));
     CFErrorRef error = nullptr;
     EXPECT_EQ(CFPropertyListCreateData(nullptr, text.ref, kCFPropertyListOpenStepFormat, 0, &error), nullptr);
@@ -297,19 +251,19 @@ TEST(PropertyListTest, ClassInfoWrittenToAFileReadsBackEqual)
     UInt32 size = sizeof(classInfo);
     ASSERT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &classInfo, &size),
               noErr);
-    CRef original(classInfo);
+    CPlistRef original(classInfo);
 
     CTempFolder folder;
     const std::string path = folder / "state.plist";
     {
-        CRef written(CFPropertyListCreateData(nullptr, original.ref, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
+        CPlistRef written(CFPropertyListCreateData(nullptr, original.ref, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
         ASSERT_NE(written.ref, nullptr);
         std::ofstream(path, std::ios::binary) << TextOf(static_cast<CFDataRef>(written.ref));
     }
     std::ifstream file(path, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    CRef data(Data(text));
-    CRef read(CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(data.ref), 0, nullptr, nullptr));
+    CPlistRef data(Data(text));
+    CPlistRef read(CFPropertyListCreateWithData(nullptr, static_cast<CFDataRef>(data.ref), 0, nullptr, nullptr));
     ASSERT_NE(read.ref, nullptr);
     EXPECT_TRUE(CFEqual(read.ref, original.ref));
 }

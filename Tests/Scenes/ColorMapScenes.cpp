@@ -5,6 +5,7 @@
 #include "Darwin/DarwinTestHooks.h"
 #include "Support/AppKitTestSupport.h"
 #include "Support/SnapshotScenes.h"
+#include "Support/Viewer3DSceneSupport.h"
 #include "Vantry/DataModel/GUIWidgets/CGUIColorScaleViewer.h"
 #include "Vantry/DataModel/GUIWidgets/CGUICurveOverTimeColorMap.h"
 #include "Vantry/DataModel/GUIWidgets/CGUISurfaceColorMap.h"
@@ -29,17 +30,6 @@ using namespace Vantry::DataModel::GUIWidgets;
 using DataModel::Objects::CParamInfo;
 
 namespace {
-
-class CColorMapSceneCurve : public Math::CConstantFunction
-{
-public:
-    explicit CColorMapSceneCurve(std::function<double(double)> function) : m_Function(std::move(function)) {}
-    double GetValue(double x) const override { return m_Function(x); }
-    Math::IFunction* Clone() const override { return new CColorMapSceneCurve(*this); }
-
-private:
-    std::function<double(double)> m_Function;
-};
 
 class CColorMapSceneSurface : public Math::CConstantBinaryFunction
 {
@@ -68,7 +58,7 @@ CParamInfo MakeInfo(double min, double max, double defaultValue)
 
 DataModel::Objects::CCaptureCurve* KeptCurve(std::function<double(double)> function, double min, double max)
 {
-    auto curve = std::make_unique<DataModel::Objects::CCaptureCurve>(new CColorMapSceneCurve(std::move(function)), true);
+    auto curve = std::make_unique<DataModel::Objects::CCaptureCurve>(new Viewer3DSceneSupport::CFunctionCurve(std::move(function)), true);
     curve->GetDescription().SetXInfo(MakeInfo(0, 1, 0));
     curve->GetDescription().SetYInfo(MakeInfo(min, max, min));
     return Kept(std::move(curve));
@@ -261,7 +251,7 @@ NSWindow* Sonograms(const SnapshotScenes::Options&)
     for (int k = 0; k < 80; ++k)
     {
         DarwinAdvanceClock(50ull * 1000000);
-        pCurve->SetValue(CColorMapSceneCurve([k](double x) { return SceneSpectrum(x, k); }));
+        pCurve->SetValue(Viewer3DSceneSupport::CFunctionCurve([k](double x) { return SceneSpectrum(x, k); }));
         for (CGUICurveOverTimeColorMap* pMap : maps)
             pMap->GetDrawer().OnTick();
     }

@@ -49,33 +49,6 @@ private:
     double m_FloorDb;
 };
 
-class CSkinStart : public AppEngine::CSkinParser::IStartCommand
-{
-public:
-    explicit CSkinStart(AppEngine::CSkinUIElementsHandler& handler)
-        : m_Handler(handler)
-    {}
-    bool Execute(const Containers::IConstNamedAttributes& attributes) override
-    {
-        return m_Handler.BeginModelRoot(attributes, false);
-    }
-
-private:
-    AppEngine::CSkinUIElementsHandler& m_Handler;
-};
-
-class CSkinEnd : public AppEngine::CSkinParser::IEndCommand
-{
-public:
-    explicit CSkinEnd(AppEngine::CSkinUIElementsHandler& handler)
-        : m_Handler(handler)
-    {}
-    bool Execute() override { return m_Handler.ExecutePostOpenCommands(); }
-
-private:
-    AppEngine::CSkinUIElementsHandler& m_Handler;
-};
-
 DataModel::Objects::CCaptureCurve* NewSpectrumCurve(double peakHz, double floorDb)
 {
     auto* pCurve = new DataModel::Objects::CCaptureCurve(new CPeakSpectrum(peakHz, floorDb), true);
@@ -155,7 +128,7 @@ SBuiltSkin::SBuiltSkin(System::ITimerProvider* pTimer, System::IThreadInvoker* p
 {
     parser.SetRootElementName("");
     pHandler = std::make_unique<AppEngine::CSkinUIElementsHandler>(&log, &parser, &skinData, nullptr, nullptr);
-    pHandler->RegisterElement("SKIN", new CSkinStart(*pHandler), new CSkinEnd(*pHandler));
+    RegisterSkinRoot(*pHandler);
 }
 
 SBuiltSkin::~SBuiltSkin()

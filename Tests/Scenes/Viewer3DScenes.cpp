@@ -4,6 +4,7 @@
 
 #include "Support/AppKitTestSupport.h"
 #include "Support/SnapshotScenes.h"
+#include "Support/Viewer3DSceneSupport.h"
 #include "Vantry/DataModel/Objects/CCaptureCurve.h"
 #include "Vantry/DataModel/Objects/CCaptureSurface.h"
 #include "Vantry/DataModel/Objects/CParamInfo.h"
@@ -26,17 +27,6 @@ namespace {
 
 namespace GL3D = Vantry::GUI::OpenGL;
 using DataModel::Objects::CParamInfo;
-
-class CViewer3DSceneCurve : public Math::CConstantFunction
-{
-public:
-    explicit CViewer3DSceneCurve(std::function<double(double)> function) : m_Function(std::move(function)) {}
-    double GetValue(double x) const override { return m_Function(x); }
-    Math::IFunction* Clone() const override { return new CViewer3DSceneCurve(*this); }
-
-private:
-    std::function<double(double)> m_Function;
-};
 
 // Two hills and a hollow, within [0, 1].
 class CViewer3DSceneSurface : public Math::CConstantBinaryFunction
@@ -95,28 +85,6 @@ GL3D::C3DGrid* NewGrid()
     return new GL3D::C3DGrid(&axis, &axis, &axis);
 }
 
-class CViewer3DSceneEvent : public virtual GUI::IMouseEvent
-{
-public:
-    CViewer3DSceneEvent(int x, int y) : m_Position(x, y) {}
-    GUI::INativeEvent& GetNativeEvent() const override { return m_Dummy.GetNativeEvent(); }
-    Core::C2DPoint GetPosition() const override { return m_Position; }
-    bool IsModifierKeyDown(int) const override { return false; }
-    bool IsButtonDown(int button) const override { return button == 0; }
-    bool IsAnyButtonDown() const override { return true; }
-
-private:
-    Core::C2DPoint m_Position;
-    GUI::Private::CDummyEvent m_Dummy;
-};
-
-// A plain parent for the viewer.
-class CViewer3DSceneParent : public GUI::CWidget
-{
-public:
-    bool CreateNativeView(GUI::IWidget* pParent) override { return CreateInParentWidget(pParent); }
-};
-
 // A window showing a viewer over the objects (owned by the scene's root), the cube centred and
 // seen from above at an angle; the viewer is kept for the life of the process.
 NSWindow* ShownScene(const SnapshotScenes::Options& options, const std::vector<GL3D::I3DObject*>& objects,
@@ -129,11 +97,11 @@ NSWindow* ShownScene(const SnapshotScenes::Options& options, const std::vector<G
     pRoot->SetPosition(-0.5f, -0.5f, -0.5f);
     for (GL3D::I3DObject* pObject : objects)
         pRoot->AddChild(pObject, nullptr);
-    static auto* parents = new std::vector<std::unique_ptr<CViewer3DSceneParent>>;
+    static auto* parents = new std::vector<std::unique_ptr<Viewer3DSceneSupport::CPlainParent>>;
     static auto* viewers = new std::vector<std::unique_ptr<GL3D::CGUI3DObjectViewer>>;
-    parents->push_back(std::make_unique<CViewer3DSceneParent>());
+    parents->push_back(std::make_unique<Viewer3DSceneSupport::CPlainParent>());
     viewers->push_back(std::make_unique<GL3D::CGUI3DObjectViewer>(pRoot));
-    CViewer3DSceneParent& parent = *parents->back();
+    Viewer3DSceneSupport::CPlainParent& parent = *parents->back();
     GL3D::CGUI3DObjectViewer& viewer = *viewers->back();
     parent.SetSize(Core::C2DSize(static_cast<int>(width), static_cast<int>(height)));
     viewer.SetSize(Core::C2DSize(static_cast<int>(width), static_cast<int>(height)));
@@ -152,10 +120,10 @@ NSWindow* ShownScene(const SnapshotScenes::Options& options, const std::vector<G
         // Shown once (the view has its projection), then dragged to the right and up.
         AppKitTest::Msg(window, "display");
         GUI::IMouseTarget& mouse = *viewer.GetMouseTarget();
-        mouse.OnLeftButtonDown(CViewer3DSceneEvent(60, 70));
-        mouse.OnMouseDrag(CViewer3DSceneEvent(80, 60));
-        mouse.OnMouseDrag(CViewer3DSceneEvent(100, 50));
-        mouse.OnLeftButtonUp(CViewer3DSceneEvent(100, 50));
+        mouse.OnLeftButtonDown(Viewer3DSceneSupport::CLeftButtonEvent(60, 70));
+        mouse.OnMouseDrag(Viewer3DSceneSupport::CLeftButtonEvent(80, 60));
+        mouse.OnMouseDrag(Viewer3DSceneSupport::CLeftButtonEvent(100, 50));
+        mouse.OnLeftButtonUp(Viewer3DSceneSupport::CLeftButtonEvent(100, 50));
     }
     return static_cast<NSWindow*>(window);
 }
@@ -178,7 +146,7 @@ NSWindow* SurfacePoints(const SnapshotScenes::Options& options)
 NSWindow* Curves(const SnapshotScenes::Options& options)
 {
     auto curve = [](std::function<double(double)> function) {
-        auto object = std::make_unique<DataModel::Objects::CCaptureCurve>(new CViewer3DSceneCurve(std::move(function)),
+        auto object = std::make_unique<DataModel::Objects::CCaptureCurve>(new Viewer3DSceneSupport::CFunctionCurve(std::move(function)),
                                                                           true);
         object->GetDescription().SetXInfo(Viewer3DSceneInfo(0, 1, 0));
         object->GetDescription().SetYInfo(Viewer3DSceneInfo(0, 1, 0.5));

@@ -1,7 +1,7 @@
 #pragma once
 
-// The "spectrum-skin" scene's document and layout, and the showing of a skin document in a
-// window: two curves, the first peaking at kPeakHz over a frequency axis from 0 to 20 kHz in the
+// The "spectrum-skin" scene's document and layout, the root element of a skin document, and
+// the showing of a skin document in a window: two curves, the first peaking at kPeakHz over a frequency axis from 0 to 20 kHz in the
 // scene's model, drawn by curve graphs of kGraphWidth pixels placed kGraphLeft points from the
 // window's left edge.
 
@@ -26,6 +26,40 @@ constexpr int kGraphHeight = 121;
 constexpr double kPeakHz = 1000.0;
 constexpr const char* kCurve0 = "spectrum.curve0";
 constexpr const char* kCurve1 = "spectrum.curve1";
+
+// The document's root element "SKIN": it begins the model root and, at its end, runs the
+// post-open commands.
+class CSkinRootStart : public Vantry::AppEngine::CSkinParser::IStartCommand
+{
+public:
+    explicit CSkinRootStart(Vantry::AppEngine::CSkinUIElementsHandler& handler)
+        : m_Handler(handler)
+    {}
+    bool Execute(const Vantry::Containers::IConstNamedAttributes& attributes) override
+    {
+        return m_Handler.BeginModelRoot(attributes, false);
+    }
+
+private:
+    Vantry::AppEngine::CSkinUIElementsHandler& m_Handler;
+};
+
+class CSkinRootEnd : public Vantry::AppEngine::CSkinParser::IEndCommand
+{
+public:
+    explicit CSkinRootEnd(Vantry::AppEngine::CSkinUIElementsHandler& handler)
+        : m_Handler(handler)
+    {}
+    bool Execute() override { return m_Handler.ExecutePostOpenCommands(); }
+
+private:
+    Vantry::AppEngine::CSkinUIElementsHandler& m_Handler;
+};
+
+inline void RegisterSkinRoot(Vantry::AppEngine::CSkinUIElementsHandler& handler)
+{
+    handler.RegisterElement("SKIN", new CSkinRootStart(handler), new CSkinRootEnd(handler));
+}
 
 // The skin with its two graphs bound to the two curve ids.
 std::string Document(const char* pCurve0 = kCurve0, const char* pCurve1 = kCurve1);

@@ -35,12 +35,6 @@ enum : UInt8
     kKindDictionary = 0xD,
 };
 
-std::string_view TextOf(CFStringRef string)
-{
-    const auto* text = static_cast<const __CFString*>(string);
-    return {text->bytes ? text->bytes : "", static_cast<size_t>(text->length)};
-}
-
 void AppendBigEndian(std::vector<UInt8>& out, uint64_t value, size_t bytes)
 {
     for (size_t i = bytes; i-- > 0;)
@@ -141,29 +135,19 @@ public:
         else if (type == kDictionaryTypeID)
         {
             auto dictionary = static_cast<CFDictionaryRef>(value);
-            const CFIndex count = CFDictionaryGetCount(dictionary);
-            std::vector<const void*> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
-            CFDictionaryGetKeysAndValues(dictionary, keys.data(), values.data());
-            std::vector<size_t> order(keys.size());
-            for (size_t i = 0; i < order.size(); ++i)
-            {
-                if (!keys[i] || CFGetTypeID(keys[i]) != kStringTypeID)
-                    return false;
-                order[i] = i;
-            }
-            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-                return TextOf(static_cast<CFStringRef>(keys[a])) < TextOf(static_cast<CFStringRef>(keys[b]));
-            });
+            std::vector<const void*> keys, values;
+            if (!GetSortedDictionaryEntries(dictionary, keys, values))
+                return false;
             // Keys first, then the values in the same order.
-            for (size_t i : order)
+            for (const void* key : keys)
             {
                 mObjects[index].members.push_back(mObjects.size());
-                mObjects.push_back({keys[i], {}});
+                mObjects.push_back({key, {}});
             }
-            for (size_t i : order)
+            for (const void* member : values)
             {
                 mObjects[index].members.push_back(mObjects.size());
-                if (!Flatten(values[i], depth + 1))
+                if (!Flatten(member, depth + 1))
                     return false;
             }
         }
@@ -287,7 +271,7 @@ private:
         }
         case kStringTypeID:
         {
-            const std::string_view text = TextOf(static_cast<CFStringRef>(value));
+            const std::string_view text = PropertyListText(static_cast<CFStringRef>(value));
             if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
             {
                 WriteMarker(out, kKindASCII, text.size());
@@ -698,6 +682,39 @@ private:
 };
 
 } // namespace
+
+std::string_view PropertyListText(CFStringRef string)
+{
+    const auto* text = static_cast<const __CFString*>(string);
+    return {text->bytes ? text->bytes : "", static_cast<size_t>(text->length)};
+}
+
+bool GetSortedDictionaryEntries(CFDictionaryRef dictionary, std::vector<const void*>& keys,
+                                std::vector<const void*>& values)
+{
+    const auto count = static_cast<size_t>(CFDictionaryGetCount(dictionary));
+    std::vector<const void*> unsortedKeys(count), unsortedValues(count);
+    CFDictionaryGetKeysAndValues(dictionary, unsortedKeys.data(), unsortedValues.data());
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (!unsortedKeys[i] || CFGetTypeID(unsortedKeys[i]) != kStringTypeID)
+            return false;
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return PropertyListText(static_cast<CFStringRef>(unsortedKeys[a])) <
+               PropertyListText(static_cast<CFStringRef>(unsortedKeys[b]));
+    });
+    keys.clear();
+    values.clear();
+    for (size_t i : order)
+    {
+        keys.push_back(unsortedKeys[i]);
+        values.push_back(unsortedValues[i]);
+    }
+    return true;
+}
 
 bool IsBinaryPropertyList(const UInt8* bytes, size_t length)
 {

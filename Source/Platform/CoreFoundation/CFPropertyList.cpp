@@ -34,13 +34,6 @@ std::string ElementTag(std::string_view name)
 // Levels of nested values; tinyxml2 refuses elements nested deeper than this inside
 // <plist>, so the writer keeps to the same limit.
 constexpr int kMaxLevels = 97;
-constexpr CFIndex kMaxBytes = 64 * 1024 * 1024;
-
-std::string_view TextOf(CFStringRef string)
-{
-    const auto* text = static_cast<const __CFString*>(string);
-    return {text->bytes ? text->bytes : "", static_cast<size_t>(text->length)};
-}
 
 // ---- Base64 ------------------------------------------------------------------------------
 
@@ -214,7 +207,7 @@ public:
         {
         case kStringTypeID:
             Open(depth, "string");
-            AppendEscaped(mOut, TextOf(static_cast<CFStringRef>(value)));
+            AppendEscaped(mOut, PropertyListText(static_cast<CFStringRef>(value)));
             Close("string");
             return true;
         case kDataTypeID:
@@ -288,25 +281,16 @@ private:
             mOut += "<dict/>\n";
             return true;
         }
-        std::vector<const void*> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
-        CFDictionaryGetKeysAndValues(dictionary, keys.data(), values.data());
-        std::vector<size_t> order(keys.size());
-        for (size_t i = 0; i < order.size(); ++i)
-        {
-            if (!keys[i] || CFGetTypeID(keys[i]) != kStringTypeID)
-                return false;
-            order[i] = i;
-        }
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return TextOf(static_cast<CFStringRef>(keys[a])) < TextOf(static_cast<CFStringRef>(keys[b]));
-        });
+        std::vector<const void*> keys, values;
+        if (!GetSortedDictionaryEntries(dictionary, keys, values))
+            return false;
         Indent(depth);
         mOut += "<dict>\n";
-        for (size_t i : order)
+        for (size_t i = 0; i < keys.size(); ++i)
         {
             Indent(depth + 1);
             mOut += "<key>";
-            AppendEscaped(mOut, TextOf(static_cast<CFStringRef>(keys[i])));
+            AppendEscaped(mOut, PropertyListText(static_cast<CFStringRef>(keys[i])));
             mOut += "</key>\n";
             if (!Write(values[i], depth + 1))
                 return false;
@@ -691,7 +675,7 @@ extern "C" CFPropertyListRef CFPropertyListCreateWithData(CFAllocatorRef, CFData
         return nullptr;
     }
     const CFIndex length = CFDataGetLength(data);
-    if (length > kMaxBytes)
+    if (length > static_cast<CFIndex>(kMaxPropertyListBytes))
     {
         SetError(error, kCFPropertyListReadCorruptError,
                  "The property list is " + std::to_string(length) + " bytes, more than the limit of 64 MB.");

@@ -7,12 +7,21 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace PlatformImpl {
 
 // Largest property list read or written, in bytes.
 constexpr size_t kMaxPropertyListBytes = 64 * 1024 * 1024;
+
+// The text of a string, as both formats write and sort it.
+std::string_view PropertyListText(CFStringRef string);
+
+// The dictionary's entries in the order both formats write them: keys sorted by their text,
+// each value at its key's index. False when a key is missing or not a string.
+bool GetSortedDictionaryEntries(CFDictionaryRef dictionary, std::vector<const void*>& keys,
+                                std::vector<const void*>& values);
 
 // True when the bytes start with the binary format's header, "bplist00".
 bool IsBinaryPropertyList(const UInt8* bytes, size_t length);

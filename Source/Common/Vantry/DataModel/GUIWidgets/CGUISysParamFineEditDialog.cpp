@@ -3,29 +3,17 @@
 namespace Vantry::DataModel::GUIWidgets {
 
 CGUISysParamFineEditDialog::CGUISysParamFineEditDialog(Controls::IParamControl& control)
-    : GUI::CWidgetEventsTarget(GUI::CWindow::GetEventsTarget()),
-      m_KeyChangeCommand(this, &CGUISysParamFineEditDialog::OnKeyChange),
-      m_CloseCommand(this, &CGUISysParamFineEditDialog::OnCloseCommand),
-      m_FocusCloseCommand(this, &CGUISysParamFineEditDialog::OnContentFocusChanged),
-      m_ParamChangeCommand(this, &CGUISysParamFineEditDialog::OnParamChange),
+    : m_ParamChangeCommand(this, &CGUISysParamFineEditDialog::OnParamChange),
       m_Control(control)
 {
     m_Control.GetParamInfoConnectedEvent().AddListener(&m_ParamChangeCommand);
-    m_Content.SetWidth(kContentWidth);
 }
 
 CGUISysParamFineEditDialog::~CGUISysParamFineEditDialog()
 {
-    Close();
-    m_ThreadInvoker.ClearPending();
-    Unsubscribe();
+    CloseForDestruction();
     m_Control.GetParamInfoConnectedEvent().RemoveAllListeners(&m_ParamChangeCommand);
     SetContentWidget(nullptr, 0);
-}
-
-bool CGUISysParamFineEditDialog::CreateNativeWindow(NSWindow* parent)
-{
-    return CreatePanel(parent);
 }
 
 bool CGUISysParamFineEditDialog::OnOpen(const GUI::IWindowCreateEvent& event)
@@ -41,10 +29,8 @@ bool CGUISysParamFineEditDialog::OnOpen(const GUI::IWindowCreateEvent& event)
         text.Connect(*pParam);
     m_Control.BeginCapture();
     m_bCapturing = true;
-    SetCloseOnEscape(true);
-    if (!GUI::CWidgetEventsTarget::OnOpen(event))
+    if (!OpenEditing(event, *pContent))
         return false; // the closing that follows ends the gesture
-    Subscribe(*pContent);
     if (const Objects::IConstParamInfo* pInfo = m_Control.GetParamInfo())
         SetTitle(pInfo->GetName());
     Private::PlaceFineEditBox(*this, *pContent, m_TextBox);
@@ -62,16 +48,6 @@ void CGUISysParamFineEditDialog::OnClose(const GUI::IEvent&)
     }
 }
 
-void CGUISysParamFineEditDialog::OnKeyChange()
-{
-    if (!IsCreated() || HasFocus())
-        return;
-    CDestroyWatch watch(*this);
-    Close();
-    if (!watch.IsDestroyed() && m_pOwner)
-        m_pOwner->OnFineEditDialogClosed(*this);
-}
-
 void CGUISysParamFineEditDialog::OnParamChange()
 {
     Controls::CParamTextControl& text = m_TextBox.GetControl();
@@ -79,24 +55,6 @@ void CGUISysParamFineEditDialog::OnParamChange()
         text.Connect(*pParam);
     else
         text.Disconnect();
-}
-
-void CGUISysParamFineEditDialog::Subscribe(GUI::IWidget& content)
-{
-    Unsubscribe();
-    m_pFocusContent = &content;
-    content.GetFocusChangedEvent().AddListener(&m_FocusCloseCommand);
-    m_TextBox.m_EnterEvent.AddListener(&m_CloseCommand);
-    GetFocusChangedEvent().AddListener(&m_KeyChangeCommand);
-}
-
-void CGUISysParamFineEditDialog::Unsubscribe()
-{
-    if (m_pFocusContent)
-        m_pFocusContent->GetFocusChangedEvent().RemoveAllListeners(&m_FocusCloseCommand);
-    m_pFocusContent = nullptr;
-    m_TextBox.m_EnterEvent.RemoveAllListeners(&m_CloseCommand);
-    GetFocusChangedEvent().RemoveAllListeners(&m_KeyChangeCommand);
 }
 
 } // namespace Vantry::DataModel::GUIWidgets

@@ -46,4 +46,64 @@ bool PlaceFineEditBox(GUI::CWindow& window, GUI::IWidget& content, GUI::CWidget&
     return true;
 }
 
+CFineEditDialogBase::CFineEditDialogBase()
+    : GUI::CWidgetEventsTarget(GUI::CWindow::GetEventsTarget()),
+      m_KeyChangeCommand(this, &CFineEditDialogBase::OnKeyChange),
+      m_CloseCommand(this, &CFineEditDialogBase::OnCloseCommand),
+      m_FocusCloseCommand(this, &CFineEditDialogBase::OnContentFocusChanged)
+{
+    m_Content.SetWidth(kContentWidth);
+}
+
+CFineEditDialogBase::~CFineEditDialogBase() = default;
+
+bool CFineEditDialogBase::CreateNativeWindow(NSWindow* parent)
+{
+    return CreatePanel(parent);
+}
+
+void CFineEditDialogBase::CloseForDestruction()
+{
+    Close();
+    m_ThreadInvoker.ClearPending();
+    Unsubscribe();
+}
+
+bool CFineEditDialogBase::OpenEditing(const GUI::IWindowCreateEvent& event, GUI::IWidget& content)
+{
+    SetCloseOnEscape(true);
+    if (!GUI::CWidgetEventsTarget::OnOpen(event))
+        return false;
+    Subscribe(content);
+    return true;
+}
+
+void CFineEditDialogBase::OnKeyChange()
+{
+    if (!IsCreated() || HasFocus())
+        return;
+    CDestroyWatch watch(*this);
+    Close();
+    if (!watch.IsDestroyed() && m_pOwner)
+        m_pOwner->OnFineEditDialogClosed(*this);
+}
+
+void CFineEditDialogBase::Subscribe(GUI::IWidget& content)
+{
+    Unsubscribe();
+    m_pFocusContent = &content;
+    content.GetFocusChangedEvent().AddListener(&m_FocusCloseCommand);
+    GetEditBox().m_EnterEvent.AddListener(&m_CloseCommand);
+    GetFocusChangedEvent().AddListener(&m_KeyChangeCommand);
+}
+
+void CFineEditDialogBase::Unsubscribe()
+{
+    if (m_pFocusContent)
+        m_pFocusContent->GetFocusChangedEvent().RemoveAllListeners(&m_FocusCloseCommand);
+    m_pFocusContent = nullptr;
+    GetEditBox().m_EnterEvent.RemoveAllListeners(&m_CloseCommand);
+    GetFocusChangedEvent().RemoveAllListeners(&m_KeyChangeCommand);
+}
+
 } // namespace Vantry::DataModel::GUIWidgets::Private
