@@ -66,7 +66,7 @@ private:
     Core::C2DPoint m_Position;
     std::set<int> m_Modifiers;
     bool m_bLeft;
-    Private::CDummyEvent m_Dummy;
+    Vantry::GUI::Private::CDummyEvent m_Dummy;
 };
 
 // Supplies fixed bytes per format and counts the requests.
