@@ -3,15 +3,13 @@
 
 #include "DataModel/Controls/ControlsTestSupport.h"
 #include "DataModel/GUIWidgets/ColorMapsTestSupport.h"
+#include "DataModel/GUIWidgets/KnobTestSupport.h"
 #include "DataModel/GUIWidgets/SysWidgetsTestSupport.h"
 #include "GUI/DragDropTestSupport.h"
 #include "Graphics/ImageTestSupport.h"
 #include "Support/AllocationCounterState.h"
 #include "Vantry/DataModel/GUIWidgets/CGUIImageParamKnob.h"
 #include "Vantry/DataModel/GUIWidgets/CGUIImageParamMeter.h"
-#include "Vantry/GUI/EVirtualKey.h"
-#include "Vantry/GUI/IKeyEvent.h"
-#include "Vantry/GUI/IMouseWheelEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -28,51 +26,15 @@ using Vantry::Core::C2DSize;
 using Vantry::DataModel::Objects::eParamTypeInteger;
 using Vantry::DataModel::Objects::eParamTypeReal;
 namespace Keys = Vantry::GUI::Keys;
+using KnobTest::CKnobKeyEvent;
+using KnobTest::CKnobWheelEvent;
+using KnobTest::KnobChar;
 
 constexpr int kKnobAlt = 0;
 constexpr int kKnobShift = 1;
 constexpr int kKnobCtrl = 3;
 
 using KnobMouse = DragDropTest::CTestMouseEvent;
-
-class CKnobWheelEvent : public virtual Vantry::GUI::IMouseWheelEvent
-{
-public:
-    explicit CKnobWheelEvent(int delta, std::set<int> modifiers = {}) : m_Delta(delta), m_Modifiers(std::move(modifiers)) {}
-    Vantry::GUI::INativeEvent& GetNativeEvent() const override { return m_Dummy.GetNativeEvent(); }
-    int GetDelta() const override { return m_Delta; }
-    bool IsModifierKeyDown(int kind) const override { return m_Modifiers.count(kind) != 0; }
-
-private:
-    int m_Delta;
-    std::set<int> m_Modifiers;
-    Vantry::GUI::Private::CDummyEvent m_Dummy;
-};
-
-class CKnobKeyEvent : public virtual Vantry::GUI::IKeyEvent
-{
-public:
-    CKnobKeyEvent(Keys::EVirtualKey key, int character = 0, std::set<int> modifiers = {})
-        : m_Key(key), m_Character(character), m_Modifiers(std::move(modifiers))
-    {
-    }
-    Vantry::GUI::INativeEvent& GetNativeEvent() const override { return m_Dummy.GetNativeEvent(); }
-    Keys::EVirtualKey GetKey() const override { return m_Key; }
-    int GetCharacter() const override { return m_Character; }
-    bool IsModifierKeyDown(int kind) const override { return m_Modifiers.count(kind) != 0; }
-    int GetRepeatCount() const override { return 1; }
-
-private:
-    Keys::EVirtualKey m_Key;
-    int m_Character;
-    std::set<int> m_Modifiers;
-    Vantry::GUI::Private::CDummyEvent m_Dummy;
-};
-
-inline CKnobKeyEvent KnobChar(int character, std::set<int> modifiers = {})
-{
-    return CKnobKeyEvent(Keys::kCharacter, character, std::move(modifiers));
-}
 
 // A film strip of frames stacked top to bottom, each of its own grey level.
 inline std::unique_ptr<Vantry::Graphics::CDIBBitmap> KnobStrip(int frameWidth, int frameHeight, int frames)

@@ -55,7 +55,7 @@ public:
     Controls::CParamControl& GetControl() { return m_Control; }
     CPushableWidgetState& GetPushableState() { return m_State; }
     CSkinParamLinearSliderGraphics& GetSliderGraphics() { return m_Graphics; }
-    CParamSliderMouseTarget& GetMouseTarget() { return m_MouseTarget; }
+    CParamSliderMouseTarget& GetSliderMouseTarget() { return m_MouseTarget; }
     CParamKnobKeyboardControl& GetKeyboardControl() { return m_KeyboardControl; }
 
 private:
