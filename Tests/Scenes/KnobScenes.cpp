@@ -205,9 +205,10 @@ NSWindow* KnobSceneLinear(const SnapshotScenes::Options&)
 {
     std::vector<Vantry::GUI::ILightWidget*> widgets;
     std::vector<std::pair<KnobScenesWidgets::CSkinLinearParamSlider*, int>> states;
-    for (int row = 0; row < 6; ++row)
+    // Rows: sliders disabled, normal, focused, hovered, reversed; meters reversed, normal, disabled.
+    for (int row = 0; row < 8; ++row)
     {
-        const bool meter = row == 5;
+        const bool meter = row >= 5;
         const int state = row < 4 ? row : 1;
         const bool reversed = row == 4 || row == 5;
         for (int vertical = 0; vertical < 2; ++vertical)
@@ -226,6 +227,7 @@ NSWindow* KnobSceneLinear(const SnapshotScenes::Options&)
                 FillKnobSceneGauge(graphics, 2, track, thumb);
                 pMeter->SetSize(graphics.ComputeCursorExtent());
                 pMeter->GetViewer().SetReverse(reversed);
+                pMeter->SetEnabled(row != 7);
                 pWidget = pMeter;
             }
             else
@@ -245,7 +247,7 @@ NSWindow* KnobSceneLinear(const SnapshotScenes::Options&)
             widgets.push_back(pWidget);
         }
     }
-    NSWindow* window = ShownKnobScene(226, 100, widgets);
+    NSWindow* window = ShownKnobScene(266, 132, widgets);
     for (const auto& [pSlider, state] : states)
         if (window && state != 2)
             SetKnobSceneState(*pSlider, &pSlider->GetPushableState(), state);
@@ -267,7 +269,8 @@ const SnapshotScenes::Registration s_knobMeters2{"knob-image-meters-scale-2", "T
                                                  KnobSceneMeters, 2};
 const SnapshotScenes::Registration s_knobLinear{
     "knob-linear-gauges",
-    "Linear sliders disabled, normal, focused, hovered and reversed; a reversed linear meter; both axes",
+    "Linear sliders disabled, normal, focused, hovered and reversed; linear meters reversed, normal and "
+    "disabled; both axes",
     KnobSceneLinear};
 const SnapshotScenes::Registration s_knobLinear2{"knob-linear-gauges-scale-2", "The linear gauges at scale 2",
                                                  KnobSceneLinear, 2};

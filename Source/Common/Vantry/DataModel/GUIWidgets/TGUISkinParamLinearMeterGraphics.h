@@ -87,12 +87,11 @@ public:
     {
         C2DGraphicsBase::SetSize(size);
         const Core::C2DSize own = GetSize();
-        const Core::C2DSize gauge = m_Gauge.GetSize();
         const Core::C2DSize thumb = m_Thumb.GetSize();
         const Core::C2DPoint tc = GetThumbCenter();
         const int mb = m_MarginBefore;
         const int ma = m_MarginAfter;
-        Core::C2DSize wanted = gauge;
+        Core::C2DSize wanted = m_Gauge.GetSize();
         if (m_bHorizontal)
         {
             const int length = thumb.GetWidth() == 0
@@ -110,8 +109,6 @@ public:
             wanted.SetHeight(std::max(length, 0));
         }
         m_Gauge.SetSize(wanted);
-        if (!(wanted == gauge))
-            m_GaugeSizeEvent.Notify();
     }
 
     // The image index of a widget state.
@@ -176,7 +173,8 @@ public:
     const CMultiBitmapLinearDrawer& GetGauge() const { return m_Gauge; }
     Graphics::CMultiImageDrawer& GetThumb() { return m_Thumb; }
     const Graphics::CMultiImageDrawer& GetThumb() const { return m_Thumb; }
-    Core::IEventProvider& GetGaugeSizeEvent() const { return m_GaugeSizeEvent; }
+    // Fired when the gauge's size changes.
+    Core::IEventProvider& GetGaugeSizeEvent() const { return m_Gauge.GetSizeEvent(); }
 
     void SetHorizontal(bool horizontal)
     {
@@ -204,11 +202,8 @@ public:
     // The gauge takes the largest track image, the thumb the largest thumb image.
     void SizeToImages()
     {
-        const Core::C2DSize before = m_Gauge.GetSize();
         m_Gauge.SizeToImages();
         m_Thumb.SizeToLargestImage();
-        if (!(before == m_Gauge.GetSize()))
-            m_GaugeSizeEvent.Notify();
     }
 
     // Selects the state's images and redraws the thumb and the gauge.
@@ -267,7 +262,6 @@ private:
     bool m_bReversed = false;
     int m_MarginBefore = 0;
     int m_MarginAfter = 0;
-    mutable Core::CEventProvider m_GaugeSizeEvent;
     Core::TCommand<TGUISkinParamLinearMeterGraphics> m_ValueCommand;
     Core::TCommand<TGUISkinParamLinearMeterGraphics> m_StateCommand;
 };
