@@ -183,7 +183,11 @@ void FillKnobSceneGauge(TGraphics& graphics, int states, C2DSize track, C2DSize 
             i, *KeptKnobScenePicture(w, h, [rim](int x, int y) { return rim(x, y) ? 0xFF606060u : 0xFFD0D0D0u; }),
             nullptr);
         graphics.GetGauge().GetOnCatalog().SetNormalImage(
-            i, *KeptKnobScenePicture(w, h, [rim, colour](int x, int y) { return rim(x, y) ? 0xFF606060u : 0xFF000000u | colour; }),
+            i,
+            *KeptKnobScenePicture(w, h,
+                                  [rim, colour](int x, int y) {
+                                      return rim(x, y) ? 0xFF606060u : 0xFF000000u | colour;
+                                  }),
             nullptr);
         const std::uint32_t face = thumbs[i];
         graphics.GetThumb().GetCatalog().SetNormalImage(

@@ -17,7 +17,10 @@ namespace Keys = Vantry::GUI::Keys;
 class CKnobWheelEvent : public virtual Vantry::GUI::IMouseWheelEvent
 {
 public:
-    explicit CKnobWheelEvent(int delta, std::set<int> modifiers = {}) : m_Delta(delta), m_Modifiers(std::move(modifiers)) {}
+    explicit CKnobWheelEvent(int delta, std::set<int> modifiers = {})
+        : m_Delta(delta), m_Modifiers(std::move(modifiers))
+    {
+    }
     Vantry::GUI::INativeEvent& GetNativeEvent() const override { return m_Dummy.GetNativeEvent(); }
     int GetDelta() const override { return m_Delta; }
     bool IsModifierKeyDown(int kind) const override { return m_Modifiers.count(kind) != 0; }

@@ -185,7 +185,8 @@ TEST(LinearSliderGeometry, VerticalGaugesLeaveRoomForTheThumb)
     const int top = graphics.GetGaugeOrigin().GetY() + 6 - 4;
     EXPECT_EQ(graphics.GetThumbPosition().GetY(), top);
     param.SetValue(0.0);
-    EXPECT_EQ(graphics.GetThumbPosition().GetY(), graphics.GetGaugeOrigin().GetY() + 6 + 89 - 4) << "v = 0 at the bottom";
+    EXPECT_EQ(graphics.GetThumbPosition().GetY(), graphics.GetGaugeOrigin().GetY() + 6 + 89 - 4)
+        << "v = 0 at the bottom";
     meter.SetEnabled(false);
     EXPECT_EQ(graphics.GetThumb().GetImageIndex(), 0);
     meter.SetEnabled(true);

@@ -32,7 +32,8 @@ void OpenParamFineEditDialog(CGUISysFineEditDialogHolder& holder, Controls::CPar
 {
     GUI::IWidget* pHost = widget.GetHostWidget();
     NSWindow* parent = pHost ? pHost->GetNativeWindow() : nullptr;
-    holder.Open(std::make_unique<CGUISysParamFineEditDialog>(control), parent, GUI::LightWidgetToScreen(&widget, point));
+    holder.Open(std::make_unique<CGUISysParamFineEditDialog>(control), parent,
+                GUI::LightWidgetToScreen(&widget, point));
 }
 
 CParamKnobMouseControl::CParamKnobMouseControl(GUI::IMouseTarget* pChained, GUI::ILightWidget& widget,

@@ -156,14 +156,16 @@ public:
         const int th = thumb.GetHeight();
         if (m_bHorizontal)
         {
-            const int width =
-                tw == 0 ? gw : gw + std::max(tc.GetX() - m_MarginBefore, 0) + std::max(tw - tc.GetX() - 1 - m_MarginAfter, 0);
+            const int width = tw == 0 ? gw
+                                      : gw + std::max(tc.GetX() - m_MarginBefore, 0) +
+                                            std::max(tw - tc.GetX() - 1 - m_MarginAfter, 0);
             const int height = std::max(gh - gc.GetY(), th - tc.GetY()) + std::max(gc.GetY(), tc.GetY());
             return Core::C2DSize(width, height);
         }
         const int width = std::max(gw - gc.GetX(), tw - tc.GetX()) + std::max(gc.GetX(), tc.GetX());
-        const int height =
-            th == 0 ? gh : gh + std::max(tc.GetY() - m_MarginAfter, 0) + std::max(th - tc.GetY() - 1 - m_MarginBefore, 0);
+        const int height = th == 0 ? gh
+                                   : gh + std::max(tc.GetY() - m_MarginAfter, 0) +
+                                         std::max(th - tc.GetY() - 1 - m_MarginBefore, 0);
         return Core::C2DSize(width, height);
     }
 
@@ -276,7 +278,8 @@ public:
 };
 
 // The slider's gauge: one image per widget state.
-class CSkinParamLinearSliderGraphics : public TGUISkinParamLinearMeterGraphics<GUI::IWidgetBase::EWidgetState, 4, GUI::IWidgetBase::EWidgetState>
+class CSkinParamLinearSliderGraphics
+    : public TGUISkinParamLinearMeterGraphics<GUI::IWidgetBase::EWidgetState, 4, GUI::IWidgetBase::EWidgetState>
 {
 public:
     using TGUISkinParamLinearMeterGraphics::TGUISkinParamLinearMeterGraphics;
