@@ -128,6 +128,9 @@ TEST(AUAudioProcessorTest, ConfigurationsFromTheChannelInfoAndStreamFormats)
         {"wildcard and fixed", {{-1, -1}, {1, 1}, {10, 10}}, 1, 1, 9, {1, 1, 1, 1}, {10, 10, 1, 1}},
         {"no input element", {{0, 2}}, 0, 1, 1, {0, 2, 0, 1}, {0, 2, 0, 1}},
         {"stream formats", {}, 1, 1, 1, {2, 2, 1, 1}, {2, 2, 1, 1}},
+        {"beyond minus two", {{-3, -1}}, 1, 1, 8, {0, 0, 0, 0}, {3, 1, 1, 1}},
+        {"longer than read", std::vector<AUChannelInfo>(200, AUChannelInfo{1, 1}), 1, 1, 128, {1, 1, 1, 1},
+            {1, 1, 1, 1}},
     };
     for (const SCase& c : cases)
     {

@@ -22,6 +22,8 @@ constexpr UInt32 kFloatBytes = sizeof(float);
 // would run past this many bytes.
 constexpr std::size_t kMaxPacketLength = sizeof(MIDIPacket::data);
 constexpr std::size_t kMaxPacketListBytes = 65536;
+// A channel-info list reported longer than this is not read.
+constexpr std::size_t kMaxChannelInfoRoom = 65536;
 
 // Releases a lock taken with TryLock when the scope ends.
 class CAUHeldLock
@@ -199,11 +201,19 @@ void CAUAudioProcessor::BuildIOConfigurations()
                 SetUniformBuses(append(), inChannels, a, outChannels, b);
     };
 
-    AUChannelInfo infos[kMaxChannelInfos] = {};
-    UInt32 size = sizeof(infos);
+    // Room for the first entries; a longer list is read whole and cut.
+    std::vector<AUChannelInfo> infos(kMaxChannelInfos);
+    UInt32 size = 0;
+    Boolean writable = false;
+    if (m_Unit &&
+        AudioUnitGetPropertyInfo(m_Unit, kAudioUnitProperty_SupportedNumChannels, kAudioUnitScope_Global, 0, &size,
+            &writable) == noErr &&
+        size / sizeof(AUChannelInfo) < kMaxChannelInfoRoom)
+        infos.resize(std::max<std::size_t>(infos.size(), size / sizeof(AUChannelInfo) + 1));
+    size = static_cast<UInt32>(infos.size() * sizeof(AUChannelInfo));
     const bool haveInfo = m_Unit &&
                           AudioUnitGetProperty(m_Unit, kAudioUnitProperty_SupportedNumChannels,
-                              kAudioUnitScope_Global, 0, infos, &size) == noErr &&
+                              kAudioUnitScope_Global, 0, infos.data(), &size) == noErr &&
                           size >= sizeof(AUChannelInfo);
     if (!haveInfo)
     {
@@ -248,7 +258,7 @@ void CAUAudioProcessor::BuildIOConfigurations()
     }
     else
     {
-        const int count = std::min<int>(static_cast<int>(size / sizeof(AUChannelInfo)), kMaxChannelInfos);
+        const int count = static_cast<int>(std::min<std::size_t>(size / sizeof(AUChannelInfo), kMaxChannelInfos));
         int minIn = 0;
         int minOut = 0;
         for (int i = 0; i < count; ++i)
