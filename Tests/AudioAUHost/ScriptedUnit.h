@@ -79,6 +79,8 @@ enum class EInputMode
     kPull,         // pulls input through the kit (the element's own buffers)
     kNullBuffers,  // calls the render callback with buffers that have no memory
     kNone,         // does not pull its input
+    kLongBuffers,  // calls the render callback with buffers of its own, asking for
+                   // pullExtraFrames frames more than it renders
 };
 
 struct SUnitScript
@@ -96,6 +98,7 @@ struct SUnitScript
     std::vector<std::vector<UInt8>> midiOutPackets; // sent through the MIDI output callback in each render
     bool useHostCallbacks = false;
     EInputMode inputMode = EInputMode::kPull;
+    UInt32 pullExtraFrames = 0; // kLongBuffers: frames asked beyond the rendered ones
     std::string cocoaBundlePath; // empty: no Cocoa view
     std::vector<std::string> cocoaClasses;
     UInt32 cocoaExtraBytes = 0; // added to the Cocoa view description's size
@@ -453,6 +456,11 @@ public:
     Float64 GetTailTime() override { return mScript.tail; }
     bool SupportsTail() override { return true; }
 
+    OSStatus Reset(AudioUnitScope scope, AudioUnitElement element) override
+    {
+        resets.emplace_back(scope, element);
+        return AUBase::Reset(scope, element);
+    }
     // ---- MIDI ----------------------------------------------------------------------------
 
     OSStatus MIDIEvent(UInt32 status, UInt32 data1, UInt32 data2, UInt32 offset) override
@@ -519,6 +527,8 @@ public:
     std::vector<OSStatus> midiOutResults;
     std::vector<std::vector<float>> inputFirstSamples; // per render: the first sample of each pulled channel
     std::vector<bool> nullBuffersFilled;                // per render in that mode: the callback set every pointer
+    std::vector<std::vector<float>> longPulls;          // kLongBuffers: the last pull, one vector per buffer
+    std::vector<std::pair<AudioUnitScope, AudioUnitElement>> resets;
     int busRenders = 0;
     std::atomic<int> setParameterCalls{0};
     CFStringRef lastStringFromValue = nullptr; // the last text given for a value, retained once by the unit
@@ -609,6 +619,11 @@ private:
                 PullIntoNullBuffers(*input, flags, timeStamp, e, frames);
                 continue;
             }
+            if (mScript.inputMode == EInputMode::kLongBuffers)
+            {
+                PullIntoLongBuffers(*input, flags, timeStamp, e, frames + mScript.pullExtraFrames);
+                continue;
+            }
             if (input->PullInput(flags, timeStamp, e, frames) != noErr)
                 continue;
             const AudioBufferList& list = input->GetBufferList();
@@ -642,6 +657,22 @@ private:
         nullBuffersFilled.push_back(filled);
     }
 
+    // Hands the callback buffers of its own, filled with a marker, and keeps what it got.
+    void PullIntoLongBuffers(AUInputElement& input, AudioUnitRenderActionFlags& flags,
+                             const AudioTimeStamp& timeStamp, UInt32 element, UInt32 frames)
+    {
+        AURenderCallback proc = input.GetInputCallback();
+        if (!proc)
+            return;
+        const UInt32 buffers = input.NumberBuffers();
+        longPulls.assign(buffers, std::vector<float>(frames, -1.0f));
+        std::vector<unsigned char> memory(offsetof(AudioBufferList, mBuffers) + sizeof(AudioBuffer) * std::max(buffers, 1u));
+        auto* list = reinterpret_cast<AudioBufferList*>(memory.data());
+        list->mNumberBuffers = buffers;
+        for (UInt32 b = 0; b < buffers; ++b)
+            list->mBuffers[b] = {1, frames * static_cast<UInt32>(sizeof(float)), longPulls[b].data()};
+        proc(input.GetInputCallbackRefCon(), &flags, &timeStamp, element, frames, list);
+    }
     SUnitScript mScript;
     std::vector<CFStringRef> mNames;
     std::vector<CFStringRef> mUnitNames;
