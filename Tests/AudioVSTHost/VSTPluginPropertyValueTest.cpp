@@ -494,6 +494,17 @@ TEST_F(VSTPluginPropertyValue, StoredDataLoadsOnlyInsideTheRootsOrWhatTheUserCho
         EXPECT_EQ(VSTValueString(written, "path"), test.writtenBack) << test.stored.substr(0, 40);
         EXPECT_EQ(pValue->GetUniqueID(), kVSTValuePlainID);
     }
+    {
+        // A refused path stays refused when a later stream changes only the unique ID.
+        auto pValue = MakeValue(root);
+        CMemDataObject stream = VSTValueStream("../x", kVSTValuePlainID);
+        pValue->DeSerialize(stream);
+        VSTAdapterTest::CVSTIncrementalState idOnly;
+        idOnly.WriteInt32("pluginID", 77);
+        pValue->DeSerialize(idOnly);
+        EXPECT_EQ(pValue->GetAdapter(), nullptr);
+        EXPECT_STREQ(pValue->GetPath().GetString(), "../x.vst");
+    }
     EXPECT_FALSE(Vantry::Audio::PluginHost::MayLoadStoredPluginPath(MakeValue(root)->GetRootFolders(), (root + "/Folder").c_str(), ".vst", ".so"));
 
     // Once the user chose the bundle outside the roots, stored data may load it.
@@ -522,6 +533,10 @@ TEST_F(VSTPluginPropertyValueThirdParty, TheLimiterIsStoredRestoredAndFoundAfter
     auto pValue = MakeValue(root);
     Vantry::Audio::PluginHost::CApprovedPluginPaths::Approve(link.c_str());
     ASSERT_TRUE(pValue->LoadPlugin(link.c_str(), 0));
+    AEffect* pEffect = pValue->GetAdapter()->GetEffect();
+    const float changed = pEffect->getParameter(pEffect, 1) < 0.5f ? 0.75f : 0.25f;
+    pEffect->setParameter(pEffect, 1, changed);
+    const float stored = pEffect->getParameter(pEffect, 1);
     CMemDataObject stream;
     pValue->Serialize(stream);
     EXPECT_EQ(VSTValueString(stream, "path"), "limiter-stereo");
@@ -531,6 +546,8 @@ TEST_F(VSTPluginPropertyValueThirdParty, TheLimiterIsStoredRestoredAndFoundAfter
     EXPECT_TRUE(pRead->DeSerialize(stream));
     ASSERT_NE(pRead->GetAdapter(), nullptr);
     EXPECT_EQ(pRead->GetUniqueID(), id);
+    AEffect* pReadEffect = pRead->GetAdapter()->GetEffect();
+    EXPECT_FLOAT_EQ(pReadEffect->getParameter(pReadEffect, 1), stored);
 
     std::filesystem::rename(link, root + "/limiter-stereo 2.so");
     auto pMoved = MakeValue(root);

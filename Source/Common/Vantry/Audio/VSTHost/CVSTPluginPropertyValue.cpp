@@ -508,8 +508,7 @@ bool CVSTPluginPropertyValue::DeSerialize(Serialization::IReadDataStream& stream
         {
             if (!System::PathExists(wantedPath.GetString()))
                 wantedPath = RelocateMissing(wantedPath, wantedID);
-            if (!pathRead ||
-                PluginHost::MayLoadStoredPluginPath(m_RootFolders, wantedPath.GetString(), kBundleExtension,
+            if (PluginHost::MayLoadStoredPluginPath(m_RootFolders, wantedPath.GetString(), kBundleExtension,
                                                     kFileExtension))
             {
                 LoadPlugin(wantedPath.GetString(), wantedID);
@@ -517,14 +516,16 @@ bool CVSTPluginPropertyValue::DeSerialize(Serialization::IReadDataStream& stream
             else
             {
                 // Refused: kept as a missing plug-in, in the form it was stored in.
-                CCharString keptPath(storedText);
-                keptPath.Append(kBundleExtension);
-                System::NormalizePath(keptPath);
+                CCharString keptPath(m_Path);
+                if (pathRead)
+                {
+                    keptPath = storedText;
+                    keptPath.Append(kBundleExtension);
+                    System::NormalizePath(keptPath);
+                }
                 if (wantedID != m_UniqueID)
                     m_PluginName = CCharString();
-                SetPlugin(nullptr, System::IsAbsolutePath(keptPath.GetString()) ? wantedPath.GetString()
-                                                                                  : keptPath.GetString(),
-                          wantedID);
+                SetPlugin(nullptr, keptPath.GetString(), wantedID);
             }
             ioMapChanged = false;
         }
