@@ -394,6 +394,12 @@ void CVSTPluginPropertyValue::DropSavedStateIfOtherPlugin(std::int32_t uniqueID)
 
 bool CVSTPluginPropertyValue::LoadPlugin(const char* pPath, std::int32_t uniqueID)
 {
+    PluginHost::CApprovedPluginPaths::Approve(pPath);
+    return LoadFromPath(pPath, uniqueID);
+}
+
+bool CVSTPluginPropertyValue::LoadFromPath(const char* pPath, std::int32_t uniqueID)
+{
     CVSTPluginAdapter* pAdapter = CreateVSTPluginAdapter(pPath, uniqueID);
     if (pAdapter != nullptr)
     {
@@ -511,7 +517,7 @@ bool CVSTPluginPropertyValue::DeSerialize(Serialization::IReadDataStream& stream
             if (PluginHost::MayLoadStoredPluginPath(m_RootFolders, wantedPath.GetString(), kBundleExtension,
                                                     kFileExtension))
             {
-                LoadPlugin(wantedPath.GetString(), wantedID);
+                LoadFromPath(wantedPath.GetString(), wantedID);
             }
             else
             {
@@ -536,7 +542,7 @@ bool CVSTPluginPropertyValue::DeSerialize(Serialization::IReadDataStream& stream
         const CCharString path(m_Path);
         const std::int32_t uniqueID = m_UniqueID;
         SetPlugin(nullptr, path.GetString(), uniqueID);
-        LoadPlugin(path.GetString(), uniqueID);
+        LoadFromPath(path.GetString(), uniqueID);
     }
 
     bool result = true;

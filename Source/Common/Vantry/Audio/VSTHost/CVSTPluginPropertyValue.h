@@ -102,11 +102,13 @@ public:
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     bool DeSerialize(Serialization::IReadDataStream& stream) override;
 
-    // True when an instance is now loaded.
+    // Loads the plug-in the user chose (the path is approved for stored data); true when an
+    // instance is now loaded.
     bool LoadPlugin(const char* pPath, std::int32_t uniqueID);
     // Takes the adapter (owned; null keeps the state of the plug-in in the saved state).
     void SetPlugin(CVSTPluginAdapter* pAdapter, const char* pPath, std::int32_t uniqueID);
-    // True when the plug-in of the stored unique ID was loaded from the new path.
+    // True when the plug-in of the stored unique ID was loaded from the new path (approved
+    // for stored data).
     bool RelocatePlugin(const char* pPath);
 
     const Core::CCharString& GetPath() const { return m_Path; }
@@ -123,6 +125,8 @@ public:
 private:
     using IPreferenceItem = Core::IRefCountItem<DataModel::Objects::IConstCaptureString&>;
 
+    // LoadPlugin without the approval: the path may come from stored data.
+    bool LoadFromPath(const char* pPath, std::int32_t uniqueID);
     void DropSavedStateIfOtherPlugin(std::int32_t uniqueID);
     Core::CCharString ResolveStoredPath(const char* pStoredText) const;
     Core::CCharString RelocateMissing(const Core::CCharString& missingPath, std::int32_t uniqueID) const;
