@@ -304,6 +304,17 @@ TEST_F(VSTPluginPropertyValue, DeSerializeResults)
         EXPECT_EQ(pValue->GetPluginName(), CCharString(pValue->GetAdapter()->GetProductInfo().GetName()));
     }
     {
+        // A malformed map in a complete stream gives the default map.
+        auto pValue = MakeValue(root);
+        Vantry::Audio::DSP::CProcessorIOMap map;
+        map.SetOutputsCount(1);
+        pValue->SetIOMap(map);
+        CMemDataObject stream = VSTValueStream("Foo", kVSTValuePlainID);
+        stream.WriteString("ioMap", "not a map");
+        EXPECT_TRUE(pValue->DeSerialize(stream));
+        EXPECT_EQ(pValue->GetIOMap().GetOutputsCount(), -1);
+    }
+    {
         // "savedState" absent in a complete stream: false.
         auto pValue = MakeValue(root);
         CMemDataObject stream = VSTValueStream("Foo", kVSTValuePlainID);
@@ -507,6 +518,16 @@ TEST_F(VSTPluginPropertyValue, StoredDataLoadsOnlyInsideTheRootsOrWhatTheUserCho
     }
     EXPECT_FALSE(Vantry::Audio::PluginHost::MayLoadStoredPluginPath(MakeValue(root)->GetRootFolders(), (root + "/Folder").c_str(), ".vst", ".so"));
 
+    {
+        // A path taken from the relocation cache is checked again.
+        const std::string missing = temp / "gone2/Foo.vst";
+        VH::CVSTRelocationCache::GetInstance().Insert(CCharString(missing.c_str()), CCharString(outside.c_str()));
+        auto pValue = MakeValue(root);
+        CMemDataObject stream = VSTValueStream(temp / "gone2/Foo", kVSTValuePlainID);
+        pValue->DeSerialize(stream);
+        EXPECT_EQ(pValue->GetAdapter(), nullptr);
+        EXPECT_EQ(std::string(pValue->GetPath().GetString()), missing);
+    }
     // Once the user chose the bundle outside the roots, stored data may load it.
     Vantry::Audio::PluginHost::CApprovedPluginPaths::Approve(outside.c_str());
     auto pValue = MakeValue(root);
