@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,7 @@ public:
     // The native events taken, retained.
     bool keepEvents = false;
     std::vector<id> events;
+    std::function<void()> onKey;
 
 private:
     void Handle(const char* what, const GUI::IKeyEvent& event)
@@ -63,6 +65,8 @@ private:
             events.push_back(AppKitTest::Msg<id>(event.GetNativeEvent().GetNSEvent(), "retain"));
         if (sendBackTo)
             AppKitTest::Msg(sendBackTo, "sendEvent:", event.GetNativeEvent().GetNSEvent());
+        if (onKey)
+            onKey();
     }
 };
 
@@ -186,7 +190,7 @@ TEST_F(PluginEditorWindow, TheContentFollowsTheSizesTheEditorReports)
     {
         int width;
         int height;
-    } sizes[] = {{200, 100}, {0, 0}, {1, 1}, {800, 600}};
+    } sizes[] = {{200, 100}, {0, 0}, {1, 1}, {40000, 30000}, {800, 600}};
     for (const auto& size : sizes)
     {
         SCOPED_TRACE(size.width);
@@ -341,6 +345,26 @@ TEST_F(PluginEditorWindow, KeysAreResentToTheForwardWidgetAtMostTwicePerChain)
         forward.Close();
         owner.Close();
     }
+}
+
+// The forward widget's handling may delete the window (its owner drops the plug-in).
+TEST_F(PluginEditorWindow, AForwardedKeyMayDeleteTheWindow)
+{
+    CEditorOwnerWindow owner;
+    ASSERT_TRUE(owner.Create(static_cast<NSWindow*>(nullptr)));
+    CEditorForwardWidget forward;
+    ASSERT_TRUE(forward.CreateNativeNSView(EditorOwnerContentView(owner)));
+    CFakePluginEditor editor;
+    auto window = std::make_unique<CPluginEditorWindow>(&forward);
+    ASSERT_TRUE(window->SetEditor(&editor, &m_Info, &forward));
+    forward.keys.onKey = [&] { window.reset(); };
+    window->BringToFront();
+    EXPECT_TRUE(NSEventTestInjectKey(NSEventTypeKeyDown, "a", nullptr, kEditorWindowAKeyCode, 0));
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(forward.keys.log, "down;");
+    EXPECT_EQ(editor.SizeListeners(), 0);
+    forward.Close();
+    owner.Close();
 }
 
 TEST_F(PluginEditorWindow, SendNativeEventHandsKeysToTheWidgetsView)
