@@ -156,8 +156,6 @@ bool CPluginEditorWindow::CWindowEvents::OnOpen(const GUI::IWindowCreateEvent&)
         if (opened && pContent)
             m_Window.ApplyEditorSize();
     }
-    // A timer left from a native window that never closed is not kept running beside the new one.
-    RemoveIdleTimer();
     m_pIdleTimer = new Core::TCommand<CPluginEditorWindow>(&m_Window, &CPluginEditorWindow::OnIdleTimer);
     m_Window.GetTimerProvider().AddTimer(kIdlePeriodMs, m_pIdleTimer);
     return opened;
