@@ -243,6 +243,22 @@ TEST_F(NSWindowTest, FrameChangesPostResizeAndMove)
     Msg(window, "close");
 }
 
+TEST_F(NSWindowTest, TheTitlesGivenAreRecordedInOrder)
+{
+    id window = NewWindow(CGRectMake(0, 0, 10, 10));
+    EXPECT_EQ(NSWindowTestTitleCount(static_cast<NSWindow*>(window)), 0u);
+    for (const char* text : {"One", "Two", "One"})
+        Msg(window, "setTitle:", Msg<id>(ClassObject("NSString"), "stringWithUTF8String:", text));
+    Msg(window, "setTitle:", id(nil));
+    const char* expected[] = {"One", "Two", "One", ""};
+    ASSERT_EQ(NSWindowTestTitleCount(static_cast<NSWindow*>(window)), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_STREQ(NSWindowTestTitleAt(static_cast<NSWindow*>(window), i), expected[i]);
+    EXPECT_EQ(NSWindowTestTitleAt(static_cast<NSWindow*>(window), 4), nullptr);
+    EXPECT_EQ(NSWindowTestTitleCount(nullptr), 0u);
+    Msg(window, "close");
+}
+
 TEST_F(NSWindowTest, StateAcceptedAndAnswered)
 {
     id window = NewWindow(CGRectMake(0, 0, 10, 10), kTitled, nullptr, true);

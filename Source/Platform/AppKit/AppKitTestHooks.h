@@ -56,6 +56,11 @@ bool NSScreenTestParse(const char* text, double* width, double* height, double* 
 // then closes the window unless it answered NO. True when the window was closed.
 bool NSWindowTestPressCloseButton(NSWindow* window);
 
+// The titles the window was given ("setTitle:"), in order: their count, and the one at the
+// index (NULL past the last).
+size_t NSWindowTestTitleCount(NSWindow* window);
+const char* NSWindowTestTitleAt(NSWindow* window, size_t index);
+
 // The window's content, or the visible part of a view of it, brought up to date and copied
 // at the backing scale (a new ARGB32 image surface: destroy it); NULL when there is none.
 cairo_surface_t* NSWindowTestCopyContent(NSWindow* window);

@@ -29,6 +29,7 @@ struct WindowState
     NSInteger level = 0;
     double alpha = 1;
     id title = nullptr; // retained
+    std::vector<std::string> titles; // every title given, in order (a test record)
     id parent = nullptr; // not retained
     std::vector<id> children; // not retained
     id firstResponder = nullptr; // not retained; the window itself when none
@@ -500,6 +501,7 @@ void SetTitle(id self, SEL cmd, id title)
     Send(copy, Sel("retain"));
     Send(s.title, Sel("release"));
     s.title = copy;
+    s.titles.emplace_back(Send<const char*>(copy, Sel("UTF8String")));
 }
 
 void SetReleasedWhenClosed(id self, SEL, BOOL flag)
@@ -990,6 +992,18 @@ extern "C" bool NSWindowTestPressCloseButton(NSWindow* window)
         return false;
     Send(self, Sel("close"));
     return true;
+}
+
+extern "C" size_t NSWindowTestTitleCount(NSWindow* window)
+{
+    return window ? W(Id(window)).titles.size() : 0;
+}
+
+extern "C" const char* NSWindowTestTitleAt(NSWindow* window, size_t index)
+{
+    if (!window || index >= W(Id(window)).titles.size())
+        return nullptr;
+    return W(Id(window)).titles[index].c_str();
 }
 
 extern "C" cairo_surface_t* NSWindowTestCopyContent(NSWindow* window)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <AppKit/NSEvent.h>
+
 #include "Vantry/Core/C2DRectangle.h"
 #include "Vantry/Core/IEventProvider.h"
 #include "Vantry/System/IThreadInvoker.h"
@@ -36,6 +38,10 @@ public:
     virtual System::IThreadInvoker& GetThreadInvoker() = 0;
     // Calls the handler with the native object and the value when the object exists.
     virtual void ApplyToNativeHandle(INativeHandleHandler* pHandler, void* pValue) = 0;
+
+    // Hands a key event to the native object as "keyDown:" or "keyUp:" when it answers that
+    // message; nothing for other events or without a native object.
+    void SendNativeEvent(NSEvent* event);
 };
 
 } // namespace Vantry::GUI
