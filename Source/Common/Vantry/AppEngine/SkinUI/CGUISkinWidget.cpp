@@ -507,8 +507,9 @@ bool CGUISkinWidget::Serialize(Serialization::IWriteDataStream& stream) const
 
 bool CGUISkinWidget::DeSerialize(Serialization::IReadDataStream& stream)
 {
-    ExchangeModelState(stream, m_ModelState);
-    ApplyModelState(m_ModelState);
+    // A whole stream without a state empties the kept state and sets nothing.
+    if (ExchangeModelState(stream, m_ModelState) || stream.IsIncremental())
+        ApplyModelState(m_ModelState);
     return true;
 }
 

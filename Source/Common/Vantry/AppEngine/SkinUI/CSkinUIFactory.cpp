@@ -440,7 +440,7 @@ bool CSkinUIFactory::BuildSkinRoot(const IConstNamedAttributes& attributes)
     if (!wholeSkin)
         m_pHandler->GetCurrentState().pRootContainer->EnableLayout(false, false);
 
-    CSkinUIElementsHandler::CHandlerState newState = CaptureHandlerState(*m_pHandler);
+    CSkinUIElementsHandler::CHandlerState newState = m_pHandler->GetState();
     result = Host(attributes, size, useSize, hasRightClick, newState) && result;
 
     double initialOpacity = 1.0;
@@ -451,8 +451,12 @@ bool CSkinUIFactory::BuildSkinRoot(const IConstNamedAttributes& attributes)
         m_pSkinWidget->SetDimLevel(initialOpacity);
     }
 
+    // The window's objects are published at the end of the element, once the skin's own MODEL
+    // elements have made theirs and before the model is linked.
+    m_bPublishWindowObjects = wholeSkin;
+    m_InitialOpacity = initialOpacity;
     if (wholeSkin)
-        result = PublishWindowObjects(attributes, initialOpacity) && result;
+        m_SkinAttributes.CopyFrom(attributes);
     return result;
 }
 
@@ -466,7 +470,12 @@ bool CSkinUIFactory::OnSkinEnd()
         m_pHandler->PopElementState();
     m_bExtraContextPushed = false;
     m_bExtraStatePushed = false;
-    return m_pHandler->ExecutePostOpenCommands();
+    bool result = true;
+    if (m_bPublishWindowObjects)
+        result = PublishWindowObjects(m_SkinAttributes, m_InitialOpacity);
+    m_bPublishWindowObjects = false;
+    m_SkinAttributes.Clear();
+    return m_pHandler->ExecutePostOpenCommands() && result;
 }
 
 } // namespace Vantry::AppEngine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vantry/AppEngine/SkinUI/CSkinUIElementsHandler.h"
+#include "Vantry/Containers/CNamedAttributes.h"
 
 #include <memory>
 
@@ -81,6 +82,10 @@ private:
     bool m_bExtraStatePushed = false;
     bool m_bExtraContextPushed = false;
     bool m_bResetFont = false;
+    // What the SKIN element's end publishes for a whole skin.
+    bool m_bPublishWindowObjects = false;
+    double m_InitialOpacity = 1.0;
+    Containers::CNamedAttributes m_SkinAttributes;
     std::unique_ptr<CSkinUIElementsHandler> m_pHandler;
 };
 
