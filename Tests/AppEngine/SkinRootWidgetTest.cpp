@@ -14,9 +14,12 @@
 #include "Vantry/GUI/COSXNativeEvents.h"
 #include "Vantry/GUI/GUIServices.h"
 #include "Vantry/Graphics/C2DGraphics.h"
+#include "Vantry/Graphics/CImageGraphics.h"
 #include "Vantry/Runtime/IDynamicObject.h"
 #include "Vantry/Serialization/CIncrementalMemDataObject.h"
 #include "Vantry/Serialization/CMemDataObject.h"
+
+#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -470,6 +473,56 @@ TEST_F(SkinRootWidget, PersistentChangesOfOtherThreadsReachTheGUIThread)
     pWidget.reset();
     RunUntilIdle();
     EXPECT_EQ(changed.count, 2);
+}
+
+} // namespace SkinRootWidgetTest
+
+namespace SkinRootWidgetTest {
+
+namespace {
+
+// A 4 x 3 PNG file beside the skin at the path.
+std::string SRWWriteImage(const std::string& skinPath, const char* pName)
+{
+    const std::string path = skinPath.substr(0, skinPath.rfind('/') + 1) + pName;
+    cairo_surface_t* pSurface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 3);
+    cairo_surface_write_to_png(pSurface, path.c_str());
+    cairo_surface_destroy(pSurface);
+    return path;
+}
+
+} // namespace
+
+TEST_F(SkinRootWidget, BackgroundImageDrawModes)
+{
+    struct SCase
+    {
+        const char* pAttributes;
+        int drawMode;
+    };
+    const SCase cases[] = {
+        {"", Vantry::Graphics::CImageGraphics::kDrawNormal},
+        {R"X(repeat="true")X", Vantry::Graphics::CImageGraphics::kDrawRepeat},
+        {R"X(stretch="1")X", Vantry::Graphics::CImageGraphics::kDrawStretch},
+        {R"X(repeat="true" stretch="true")X", Vantry::Graphics::CImageGraphics::kDrawStretch},
+    };
+    for (const SCase& c : cases)
+    {
+        Widget().UnloadSkin();
+        const std::string path = Write(RootSkin("", std::string(R"X(background_image="bg.png" )X") + c.pAttributes));
+        SRWWriteImage(path, "bg.png");
+        ASSERT_TRUE(Widget().LoadSkin(path.c_str(), 1.0)) << c.pAttributes;
+        auto* pImage = dynamic_cast<Vantry::Graphics::CImageGraphics*>(
+            Widget().GetHeld().GetGraphicsWrapper().GetGraphics());
+        ASSERT_NE(pImage, nullptr) << c.pAttributes;
+        EXPECT_EQ(pImage->GetDrawMode(), c.drawMode) << c.pAttributes;
+    }
+
+    // An image that cannot be loaded falls back to the colour rule.
+    Widget().UnloadSkin();
+    ASSERT_TRUE(Widget().LoadSkin(Write(RootSkin("", R"X(background_image="missing.png")X")).c_str(), 1.0));
+    EXPECT_NE(dynamic_cast<Vantry::Graphics::CColorDrawer*>(Widget().GetHeld().GetGraphicsWrapper().GetGraphics()),
+              nullptr);
 }
 
 } // namespace SkinRootWidgetTest
