@@ -526,3 +526,35 @@ TEST_F(SkinRootWidget, BackgroundImageDrawModes)
 }
 
 } // namespace SkinRootWidgetTest
+
+namespace SkinRootWidgetTest {
+
+TEST_F(SkinRootWidget, RequestedSizeFollowsTheHostsSizeAtTheZoom)
+{
+    struct SCase
+    {
+        const char* pAttributes;
+        int width;
+        int height;
+    };
+    // The host's 300 x 150 at zoom 1.5 is 200 x 100 skin units; the attributes replace theirs,
+    // and the layout shows the skin at the zoom.
+    const SCase cases[] = {
+        {R"X(width="100")X", 150, 150},
+        {R"X(height="40")X", 300, 60},
+        {R"X(width="100" height="40")X", 150, 60},
+        // Not a number: as if absent, so the empty skin fits its (empty) content.
+        {R"X(width="abc")X", 0, 0},
+    };
+    ShowInWindow(300, 150);
+    for (const SCase& c : cases)
+    {
+        Widget().UnloadSkin();
+        Widget().SetSize(Vantry::Core::C2DSize(300, 150));
+        ASSERT_TRUE(Widget().LoadSkin(Write(RootSkin("", c.pAttributes)).c_str(), 1.5)) << c.pAttributes;
+        EXPECT_EQ(Widget().GetSize().GetWidth(), c.width) << c.pAttributes;
+        EXPECT_EQ(Widget().GetSize().GetHeight(), c.height) << c.pAttributes;
+    }
+}
+
+} // namespace SkinRootWidgetTest

@@ -320,8 +320,8 @@ bool CSkinUIFactory::Host(const IConstNamedAttributes& attributes, const Core::C
             m_bExtraStatePushed = true;
             m_bExtraContextPushed = true;
             const Containers::CNamedAttributes none;
-            result = CreateWidgetLayoutCell(*m_pHandler, *pNative, none, Core::C2DSize(0, 0), false, false,
-                                            true) != nullptr;
+            result = CreateWidgetLayoutCell(*m_pHandler, *pNative, none, Core::C2DSize(0, 0), true, true,
+                                            false) != nullptr;
             CSkinUIElementsHandler::SWindowContext window = m_pHandler->GetCurrentWindowContext();
             window.pNativeParent = pNative;
             window.pLightContainer = m_pSkinWidget->GetLightWidget();
