@@ -89,7 +89,7 @@ TEST_F(SkinUIPreParse, ElementsMarkTheirIdentifiers)
     {
         pHandler.reset();
         skinData.Reset();
-        pHandler = std::make_unique<CSkinUIElementsHandler>(&log, &parser, &skinData, nullptr, nullptr);
+        pHandler = std::make_unique<Vantry::AppEngine::CSkinUIElementsHandler>(&log, &parser, &skinData, nullptr, nullptr);
         std::set<std::string> noted = PreParse(elements);
         EXPECT_EQ(noted, expected) << elements;
     }

@@ -76,7 +76,9 @@ TEST(LRUCache, InsertAndLookupSequences)
             int value = -1;
             EXPECT_EQ(cache.Lookup(step.key, value), step.hit) << test.name << ": " << step.key;
             if (step.hit)
+            {
                 EXPECT_EQ(value, step.value) << test.name;
+            }
         }
         EXPECT_EQ(LRUKeys(cache), test.order) << test.name;
     }
