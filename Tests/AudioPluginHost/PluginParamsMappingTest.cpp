@@ -26,15 +26,15 @@ namespace MapObjects = Vantry::DataModel::Objects;
 using ParamsMapTable = Vantry::Audio::PluginHost::CParamsMappingTable;
 using ParamsMapEntry = ParamsMapTable::PluginParamIndex;
 using ParamsMapComponent = Vantry::Audio::PluginHost::CPluginParamsMapping;
-using HostedParamBase =
+using ParamsMapHostedBase =
     Vantry::DataModel::TCaptureObject<MapObjects::IConstParamInfo, MapObjects::CParamInfo, Vantry::System::CMTEventProvider>;
 
 // A hosted parameter as a format adapter gives it: thread-safe events, its value and capture
 // state under a lock, logarithmic over [10, 1000].
-class CParamsMapHostedParam : public HostedParamBase
+class CParamsMapHostedParam : public ParamsMapHostedBase
 {
 public:
-    explicit CParamsMapHostedParam(const std::string& name) : HostedParamBase(&m_Lock)
+    explicit CParamsMapHostedParam(const std::string& name) : ParamsMapHostedBase(&m_Lock)
     {
         MapObjects::CParamInfo& info = GetDescription();
         info.SetName(name.c_str());
@@ -47,14 +47,14 @@ public:
     double GetCurrentValue() const override
     {
         m_Lock.Lock();
-        const double value = HostedParamBase::GetCurrentValue();
+        const double value = ParamsMapHostedBase::GetCurrentValue();
         m_Lock.Unlock();
         return value;
     }
     bool IsCapturing() const override
     {
         m_Lock.Lock();
-        const bool capturing = HostedParamBase::IsCapturing();
+        const bool capturing = ParamsMapHostedBase::IsCapturing();
         m_Lock.Unlock();
         return capturing;
     }
