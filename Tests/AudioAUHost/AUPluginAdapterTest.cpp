@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "AudioAUHost/AUClassInfoTestSupport.h"
 #include "AudioAUHost/ScriptedUnit.h"
 #include "System/FileSystemTestSupport.h"
 
@@ -274,6 +275,7 @@ TEST(AUPresetFile, SavedFileLoadsIntoAFreshInstance)
     auto target = MakeAUAdapter();
     EXPECT_TRUE(target->GetPresetFileLoader().Load(path.c_str()));
     EXPECT_EQ(AUAdapterParam(*target, 0), 2.5f);
+    EXPECT_TRUE(AUAdapterClassInfoEqual(source->GetAudioUnit(), target->GetAudioUnit()));
     EXPECT_STREQ(target->GetPresetFileLoader().GetFileFilter(), "*.aupreset");
 
     AUHostUnit::SUnitScript script = AUAdapterScript();

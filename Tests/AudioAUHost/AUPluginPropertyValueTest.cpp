@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "AudioAUHost/AUClassInfoTestSupport.h"
 #include "AudioAUHost/ScriptedUnit.h"
 #include "AudioUnit/AudioComponentTestHooks.h"
 #include "Platform/AUHostTestBundles.h"
@@ -324,4 +325,5 @@ TEST_F(CAUValueTest, TheProductRoundTripsThroughTheValueAndItsPresetFile)
     EXPECT_TRUE(pFresh->GetAdapter()->GetPresetFileLoader().Load(path.c_str()));
     for (std::size_t i = 0; i < 2; ++i)
         EXPECT_EQ(Param(*pFresh, ids[i]), expected[i]) << i;
+    EXPECT_TRUE(AUAdapterClassInfoEqual(UnitOf(source), UnitOf(*pFresh)));
 }
