@@ -5,6 +5,7 @@
 #include "Platform/AUHostTestBundles.h"
 
 #include "Vantry/Audio/AUHost/AUComponents.h"
+#include "Vantry/Serialization/CMemDataObject.h"
 
 #include <memory>
 #include <string>
@@ -211,4 +212,26 @@ TEST_F(CAUComponentsTest, TheProductListsAndIsCreatedAsAMusicEffect)
     EXPECT_STREQ(adapter->GetProductInfo().GetName(), "Morlin Multi");
     EXPECT_STREQ(adapter->GetProductInfo().GetManufacturer(), "Quillon Audio");
     EXPECT_EQ(adapter->GetProductInfo().GetCategory(), 0);
+}
+
+TEST_F(CAUComponentsTest, TheKitsGainEffectListsAndItsStateRoundTrips)
+{
+    AUHostTest::SEntry gain;
+    gain.subtype = "tgbn";
+    gain.name = "Vantry Tests: Gain";
+    const std::string bundle =
+        AUHostTest::MakeBundle(root, "plugins", "Gain", AUHostTest::InfoPlist("Gain", {gain}), AUHostTest::ModuleB());
+    UsePluginPath(root / "plugins");
+    const std::vector<AUComponentEntry> entries = Vantry::Audio::AUHost::ListAUComponents(bundle.c_str());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_STREQ(entries[0].name.GetString(), "Gain");
+    const AUComponentID id{entries[0].type, entries[0].subType, entries[0].manufacturer};
+    std::unique_ptr<Vantry::Audio::AUHost::CAUPluginAdapter> source(Vantry::Audio::AUHost::CreateAUPluginAdapter(id));
+    ASSERT_NE(source, nullptr);
+    EXPECT_STREQ(source->GetProductInfo().GetManufacturer(), "Vantry Tests");
+    Vantry::Serialization::CMemDataObject state;
+    ASSERT_TRUE(source->Serialize(state));
+    std::unique_ptr<Vantry::Audio::AUHost::CAUPluginAdapter> target(Vantry::Audio::AUHost::CreateAUPluginAdapter(id));
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(target->DeSerialize(state));
 }
