@@ -1,0 +1,259 @@
+#include "Vantry/Audio/AUHost/CAUPluginPropertyValue.h"
+
+#include "Vantry/Audio/AUHost/AUComponents.h"
+#include "Vantry/Runtime/TStaticFactory.h"
+#include "Vantry/Serialization/CMemDataObject.h"
+
+#include <cstring>
+
+namespace Vantry::Audio::AUHost {
+
+namespace {
+
+std::int32_t AsInt32(std::uint32_t code)
+{
+    return static_cast<std::int32_t>(code);
+}
+
+} // namespace
+
+CAUPluginPropertyValue::CAUPluginPropertyValue() = default;
+
+CAUPluginPropertyValue::CAUPluginPropertyValue(const CAUPluginPropertyValue& other)
+    : CAudioPluginPropertyValue(other),
+      m_ID(other.m_ID),
+      m_PluginName(other.m_PluginName),
+      m_pSavedState(other.m_pSavedState ? std::make_unique<CAUStateData>(*other.m_pSavedState) : nullptr)
+{
+}
+
+CAUPluginPropertyValue::~CAUPluginPropertyValue() = default;
+
+void* CAUPluginPropertyValue::QueryInterface(const char* pInterfaceId)
+{
+    if (pInterfaceId != nullptr && std::strcmp(pInterfaceId, kTypeCAUPluginPropertyValue.pId) == 0)
+        return this;
+    return CAudioPluginPropertyValue::QueryInterface(pInterfaceId);
+}
+
+const void* CAUPluginPropertyValue::QueryConstInterface(const char* pInterfaceId) const
+{
+    if (pInterfaceId != nullptr && std::strcmp(pInterfaceId, kTypeCAUPluginPropertyValue.pId) == 0)
+        return this;
+    return CAudioPluginPropertyValue::QueryConstInterface(pInterfaceId);
+}
+
+DataModel::Objects::IDynamicPropertyValue* CAUPluginPropertyValue::Clone() const
+{
+    return new CAUPluginPropertyValue(*this);
+}
+
+bool CAUPluginPropertyValue::Equals(const DataModel::Objects::IDynamicPropertyValue& other) const
+{
+    if (!CAudioPluginPropertyValue::Equals(other))
+        return false;
+    const auto* pOther =
+        static_cast<const CAUPluginPropertyValue*>(other.QueryConstInterface(kTypeCAUPluginPropertyValue.pId));
+    return pOther != nullptr && pOther->m_ID == m_ID;
+}
+
+Core::CCharString CAUPluginPropertyValue::GetPluginName() const
+{
+    if (const CAUPluginAdapter* pAdapter = GetAdapter())
+        return Core::CCharString(pAdapter->GetProductInfo().GetName());
+    return m_PluginName;
+}
+
+const char* CAUPluginPropertyValue::GetTypeId() const
+{
+    return kTypeCAUPluginPropertyValue.pId;
+}
+
+CAUPluginAdapter* CAUPluginPropertyValue::GetAdapter() const
+{
+    PluginHost::IAudioPluginItem* pItem = GetPlugin();
+    return pItem != nullptr ? dynamic_cast<CAUPluginAdapter*>(pItem->GetValue()) : nullptr;
+}
+
+Core::CCharString CAUPluginPropertyValue::MakeStateKey(const AUComponentID& id)
+{
+    Core::CCharString key;
+    key.Format("plugin%u_%u_%u", static_cast<unsigned>(id.type), static_cast<unsigned>(id.manufacturer),
+        static_cast<unsigned>(id.subType));
+    return key;
+}
+
+bool CAUPluginPropertyValue::LoadPlugin(const AUComponentID& id, const char* pName)
+{
+    CAUPluginAdapter* pAdapter = CreateAUPluginAdapter(id);
+    if (pAdapter != nullptr && !(pAdapter->GetID() == m_ID))
+        m_pSavedState.reset();
+    if (!(id == m_ID))
+        m_PluginName = pName != nullptr ? pName : "";
+    SetPlugin(pAdapter, id);
+    return GetPlugin() != nullptr;
+}
+
+void CAUPluginPropertyValue::SetPlugin(CAUPluginAdapter* pAdapter, const AUComponentID& id)
+{
+    if (pAdapter == nullptr)
+    {
+        if (!m_pSavedState)
+            m_pSavedState = std::make_unique<CAUStateData>();
+        CAUPluginAdapter* pLoaded = GetAdapter();
+        if (pLoaded != nullptr && id == m_ID)
+        {
+            Serialization::CMemDataObject state;
+            pLoaded->Serialize(state);
+            m_pSavedState->DeSerialize(state);
+        }
+    }
+    m_ID = id;
+    AttachPlugin(nullptr);
+    if (pAdapter == nullptr)
+        return;
+    m_PluginName = pAdapter->GetProductInfo().GetName();
+    AttachPlugin(pAdapter);
+    if (m_pSavedState)
+    {
+        Serialization::CMemDataObject state;
+        m_pSavedState->Serialize(state);
+        pAdapter->DeSerialize(state);
+        m_pSavedState.reset();
+    }
+}
+
+bool CAUPluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream) const
+{
+    bool written = stream.WriteObject("ioMap", GetIOMap());
+    written = stream.WriteString("type", "au") && written;
+    written = stream.WriteString("pluginName", m_PluginName.GetString()) && written;
+    written = stream.WriteInt32("pluginID.type", AsInt32(m_ID.type)) && written;
+    written = stream.WriteInt32("pluginID.subType", AsInt32(m_ID.subType)) && written;
+    written = stream.WriteInt32("pluginID.manufacturer", AsInt32(m_ID.manufacturer)) && written;
+    const CAUPluginAdapter* pAdapter = GetAdapter();
+    const bool hasState = pAdapter != nullptr || m_pSavedState != nullptr;
+    stream.WriteBool("savedState", hasState);
+    if (hasState)
+    {
+        const Core::CCharString key = MakeStateKey(m_ID);
+        if (pAdapter != nullptr)
+            written = stream.WriteObject(key.GetString(), *pAdapter) && written;
+        else
+            written = stream.WriteObject(key.GetString(), *m_pSavedState) && written;
+    }
+    return written;
+}
+
+bool CAUPluginPropertyValue::DeSerialize(Serialization::IReadDataStream& stream)
+{
+    const bool incremental = stream.IsIncremental();
+
+    DSP::CProcessorIOMap ioMap(GetIOMap());
+    if (!stream.ReadObject("ioMap", ioMap) && !incremental)
+        ioMap = DSP::CProcessorIOMap();
+    bool ioMapChanged = false;
+    if (ioMap.Differs(GetIOMap()))
+    {
+        SetIOMap(ioMap);
+        ioMapChanged = true;
+    }
+
+    char* pType = nullptr;
+    const bool typeRead = stream.ReadString("type", pType);
+    delete[] pType;
+
+    char* pName = nullptr;
+    const bool nameRead = stream.ReadString("pluginName", pName);
+    if (nameRead)
+        m_PluginName = pName != nullptr ? pName : "";
+    else if (!incremental)
+        m_PluginName = Core::CCharString();
+    delete[] pName;
+
+    AUComponentID id = m_ID;
+    std::int32_t code = 0;
+    bool idsRead = true;
+    if (stream.ReadInt32("pluginID.type", code))
+        id.type = static_cast<std::uint32_t>(code);
+    else
+        idsRead = false;
+    if (stream.ReadInt32("pluginID.subType", code))
+        id.subType = static_cast<std::uint32_t>(code);
+    else
+        idsRead = false;
+    if (stream.ReadInt32("pluginID.manufacturer", code))
+        id.manufacturer = static_cast<std::uint32_t>(code);
+    else
+        idsRead = false;
+
+    if (!(id == m_ID))
+    {
+        // Stored first: the reload keeps the saved state and the name just read.
+        m_ID = id;
+        const Core::CCharString name(m_PluginName);
+        LoadPlugin(id, name.GetString());
+        ioMapChanged = false;
+    }
+
+    if (ioMapChanged && GetPlugin() != nullptr && GetHostInitInfo().sampleRate > 0.0)
+    {
+        const AUComponentID current = m_ID;
+        const Core::CCharString name(m_PluginName);
+        SetPlugin(nullptr, current);
+        LoadPlugin(current, name.GetString());
+    }
+
+    bool savedState = false;
+    if (stream.ReadBool("savedState", savedState))
+    {
+        if (!savedState)
+            return (typeRead && nameRead && idsRead) || incremental;
+    }
+    else if (!incremental)
+    {
+        return false;
+    }
+
+    bool stateRead = true;
+    Serialization::IDeSerialize* pTarget = nullptr;
+    if (CAUPluginAdapter* pAdapter = GetAdapter())
+        pTarget = pAdapter;
+    else if (m_pSavedState)
+        pTarget = m_pSavedState.get();
+    if (pTarget != nullptr && !stream.ReadObject(MakeStateKey(m_ID).GetString(), *pTarget))
+        stateRead = stream.ReadObject("plugin", *pTarget);
+
+    return (typeRead && nameRead && idsRead && stateRead) || incremental;
+}
+
+// ---- CAUPluginPropertyLoader -------------------------------------------------------------
+
+DataModel::Objects::IDynamicPropertyValue* CAUPluginPropertyLoader::Load(const char* pPath,
+    Core::TIArgCommand<DataModel::Objects::IDynamicPropertyValue*>* pReceiver)
+{
+    const std::vector<AUComponentEntry> entries = ListAUComponents(pPath);
+    AUComponentID id;
+    Core::CCharString name;
+    if (!entries.empty())
+    {
+        id = {entries.front().type, entries.front().subType, entries.front().manufacturer};
+        name = entries.front().name;
+    }
+    CAUPluginPropertyValue loaded;
+    if (!loaded.LoadPlugin(id, name.GetString()))
+        return nullptr;
+    auto* pValue = new CAUPluginPropertyValue(loaded);
+    if (pReceiver != nullptr)
+        pReceiver->Execute(pValue);
+    return pValue;
+}
+
+} // namespace Vantry::Audio::AUHost
+
+VANTRY_REGISTER_STATIC_FACTORY(Vantry::Audio::AUHost::CAUPluginPropertyValue,
+                               Vantry::DataModel::Objects::IDynamicPropertyValue);
+VANTRY_REGISTER_STATIC_FACTORY(Vantry::Audio::AUHost::CAUPluginPropertyValue,
+                               Vantry::Audio::PluginHost::IAudioPluginPropertyValue);
+VANTRY_REGISTER_STATIC_FACTORY(Vantry::Audio::AUHost::CAUPluginPropertyLoader,
+                               Vantry::DataModel::Objects::IDynamicPropertyValueLoader);
