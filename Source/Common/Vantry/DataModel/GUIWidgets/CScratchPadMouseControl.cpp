@@ -39,6 +39,11 @@ CMouseCoordinatesMouseControl::~CMouseCoordinatesMouseControl() = default;
 void CMouseCoordinatesMouseControl::OnMouseMove(const GUI::IMouseEvent& event)
 {
     CMouseTarget::OnMouseMove(event);
+    TrackPointer(event);
+}
+
+void CMouseCoordinatesMouseControl::TrackPointer(const GUI::IMouseEvent& event)
+{
     const Core::C2DSize size = m_Area.GetSize();
     const int w = size.GetWidth();
     const int h = size.GetHeight();

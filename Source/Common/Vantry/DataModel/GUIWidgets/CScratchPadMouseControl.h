@@ -32,6 +32,8 @@ public:
     void OnMouseMove(const GUI::IMouseEvent& event) override;
 
 protected:
+    // Sets x and y from a pointer inside the area.
+    void TrackPointer(const GUI::IMouseEvent& event);
     const Graphics::I2DGraphics& GetArea() const { return m_Area; }
     Controls::CParamControl& GetX() const { return m_X; }
     Controls::CParamControl& GetY() const { return m_Y; }
