@@ -103,6 +103,16 @@ TEST_F(XYZoomSelector, WithoutZoomParamsTheConfigurationsZoomsHoldAndWithoutXOff
     EXPECT_EQ(yOffset.object.GetValue(), 0);
 
     pSelector.reset();
+    Make(false);
+    pSelector->GetXControl().SetZoom(2);
+    pSelector->GetXControl().SetZoomOffset(0.5);
+    Select(C2DPoint(100, 50), C2DPoint(149, 99));
+    const double centre = (0.5 + 125.0 / 399) / 2;
+    EXPECT_NEAR(xOffset.object.GetValue(), (centre * 2 - 0.5) / 1, 1e-12) << "centred at the configuration's zoom";
+    EXPECT_EQ(yOffset.object.GetValue(), 0);
+
+    xOffset.object.SetValue(0);
+    pSelector.reset();
     Make(true, false);
     Select(C2DPoint(100, 50), C2DPoint(149, 99));
     EXPECT_DOUBLE_EQ(xZoom.object.GetValue(), 8);
