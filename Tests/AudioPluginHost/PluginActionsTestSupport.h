@@ -157,6 +157,9 @@ struct SCaptureCounts
     int lastBlockSize = 0;
 };
 
+// Called on every Process of a scripted processor when set (the benchmark samples the heap).
+inline void (*g_pScriptedProcessHook)() = nullptr;
+
 class CScriptedProcessor : public PluginHostTest::CRecordingProcessor
 {
 public:
@@ -178,6 +181,8 @@ public:
     void Process(const DSP::ProcessBlock& block) override
     {
         ++m_Counts.processes;
+        if (g_pScriptedProcessHook)
+            g_pScriptedProcessHook();
         m_Counts.lastBlockSize = block.sampleCount;
         for (int c = 0; c < block.pOutputs->GetCount(); ++c)
         {
