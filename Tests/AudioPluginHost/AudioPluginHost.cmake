@@ -19,3 +19,6 @@ add_custom_command(TARGET AudioPluginHostProbe POST_BUILD
   VERBATIM)
 add_dependencies(${TEST_TARGET} AudioPluginHostProbe)
 target_compile_definitions(${TEST_TARGET} PRIVATE VANTRY_TEST_BUNDLES="${_bundles}")
+# libsndfile reads back the impulse captures, as an independent reader.
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::SNDFILE)
