@@ -102,8 +102,10 @@ NSWindow* ButtonSceneActionStates(const SnapshotScenes::Options&)
     {
         auto* pButton = new ButtonScenesWidgets::CGUIImageActionButton(action);
         for (int slot = 0; slot < 5; ++slot)
-            pButton->GetImageGraphics().SetStateImage(slot, *ButtonSceneFace(24, 14, kButtonSceneShades[slot], 4 * slot),
-                                                      nullptr);
+        {
+            Vantry::Graphics::CDIBBitmap* pFace = ButtonSceneFace(24, 14, kButtonSceneShades[slot], 4 * slot);
+            pButton->GetImageGraphics().SetStateImage(slot, *pFace, nullptr);
+        }
         pButton->GetImageGraphics().SizeToImages();
         pButton->SetSize(C2DSize(24, 14));
         pButton->SetPosition(C2DPoint(6 + state * 30, 6));
