@@ -41,7 +41,7 @@ double Noisy(double x)
     return 0.5 + 0.45 * ((h % 1000) / 1000.0 - 0.5);
 }
 
-struct SCase
+struct SCurveRoadsCase
 {
     CCurveGraphics::EGraphStyle style = CCurveGraphics::kCurve;
     bool vertical = false;
@@ -66,7 +66,7 @@ struct SCase
 };
 
 // Draws the case into a new image by one road; answers the road taken.
-CCurveGraphics::ERoad Render(const SCase& c, bool spans, SImage& image)
+CCurveGraphics::ERoad Render(const SCurveRoadsCase& c, bool spans, SImage& image)
 {
     SCurve curve(c.noisy ? Noisy : Smooth, 0.3);
     curve.function.recording = false;
@@ -122,7 +122,7 @@ std::vector<SColumn> Columns(const SImage& image, bool vertical)
 
 // Noisy lines with several samples per column: the span road strokes each column's first,
 // lowest, highest and last sample only.
-bool CurveRoadsDense(const SCase& c)
+bool CurveRoadsDense(const SCurveRoadsCase& c)
 {
     return c.noisy && (c.rate > 1 || c.positions > 0);
 }
@@ -130,7 +130,7 @@ bool CurveRoadsDense(const SCase& c)
 // How far a column's ink may be from the path road's: 10 %, 12 % for noisy lines wider than a
 // pixel (thin miter tips between the span road's samples), 20 % for dense noisy lines (strokes
 // between the reduced samples overlap less); without antialiasing a pixel either way.
-double InkTolerance(const SCase& c, double ink)
+double InkTolerance(const SCurveRoadsCase& c, double ink)
 {
     if (!c.antialias)
         return std::max(0.1 * ink, 1.01);
@@ -144,7 +144,7 @@ double InkTolerance(const SCase& c, double ink)
 // slivers narrower than a pixel to the next run of a row (noisy lines without antialiasing) or
 // where long thin miter tips of noisy lines fall between the span road's samples, four for dense
 // noisy lines.
-int CurveRoadsReach(const SCase& c)
+int CurveRoadsReach(const SCurveRoadsCase& c)
 {
     if (CurveRoadsDense(c))
         return c.style == CCurveGraphics::kCurve ? 4 : 2;
@@ -153,7 +153,7 @@ int CurveRoadsReach(const SCase& c)
     return 1;
 }
 
-void ExpectSameColumns(const SCase& c)
+void ExpectSameColumns(const SCurveRoadsCase& c)
 {
     SCOPED_TRACE(c.Name());
     const int w = static_cast<int>(kWidth * c.scale), h = static_cast<int>(kHeight * c.scale);
@@ -192,32 +192,32 @@ TEST(CurveRoadsTest, TheSpanRoadDrawsWhatThePathRoadDraws)
                 for (bool antialias : {true, false})
                     for (bool noisy : {false, true})
                     {
-                        SCase c;
+                        SCurveRoadsCase c;
                         c.style = style, c.vertical = vertical, c.width = width, c.antialias = antialias;
                         c.noisy = noisy;
                         ExpectSameColumns(c);
                     }
-    SCase c;
+    SCurveRoadsCase c;
     c.opacity = 0.5;
     ExpectSameColumns(c);
-    c = SCase{};
+    c = SCurveRoadsCase{};
     c.scale = 2;
     ExpectSameColumns(c);
     c.noisy = true;
     c.width = 1.5;
     ExpectSameColumns(c);
-    c = SCase{};
+    c = SCurveRoadsCase{};
     c.clip = true;
     ExpectSameColumns(c);
     c.style = CCurveGraphics::kFilled;
     ExpectSameColumns(c);
     // Many samples per column.
-    c = SCase{};
+    c = SCurveRoadsCase{};
     c.rate = 4;
     ExpectSameColumns(c);
     c.noisy = true;
     ExpectSameColumns(c);
-    c = SCase{};
+    c = SCurveRoadsCase{};
     c.positions = 4096;
     c.noisy = true;
     ExpectSameColumns(c);
