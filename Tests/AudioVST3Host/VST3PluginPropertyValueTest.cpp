@@ -204,6 +204,35 @@ TEST_F(VST3PluginPropertyValue, DeSerializeResults)
     }
 }
 
+TEST_F(VST3PluginPropertyValue, AChangedIOMapAloneReloadsTheLoadedPluginWithItsState)
+{
+    class CVST3ValueIncremental : public CMemDataObject
+    {
+    public:
+        bool IsIncremental() const override { return true; }
+    };
+    const std::string foo = VST3ValueCopy(root + "/Foo.vst3");
+    V3::CVST3PluginPropertyValue value;
+    ASSERT_TRUE(value.LoadPlugin(foo.c_str(), VST3ValueAnalyser()));
+    Vantry::Audio::Plugin::SAudioInitRecord info;
+    info.sampleRate = 48000.0;
+    info.maxBlockSize = 256;
+    info.connectedInputsCount = -1;
+    info.connectedOutputsCount = -1;
+    value.SetAudioInit(info);
+    value.GetAdapter()->GetProcessor().SetBypass(true);
+    const auto* pBefore = value.GetAdapter();
+    Vantry::Audio::DSP::CProcessorIOMap map;
+    map.SetOutputsCount(1);
+    CVST3ValueIncremental stream;
+    stream.WriteObject("ioMap", map);
+    EXPECT_TRUE(value.DeSerialize(stream));
+    ASSERT_NE(value.GetAdapter(), nullptr);
+    EXPECT_NE(value.GetAdapter(), pBefore);
+    EXPECT_EQ(value.GetIOMap().GetOutputsCount(), 1);
+    EXPECT_TRUE(value.GetAdapter()->GetProcessor().IsBypassed());
+}
+
 TEST_F(VST3PluginPropertyValue, LoadingRelocatingComparingAndCopying)
 {
     const std::string foo = VST3ValueCopy(root + "/Foo.vst3");
