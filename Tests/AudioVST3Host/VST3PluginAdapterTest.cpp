@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -345,6 +347,28 @@ TEST(VST3PluginAdapter, TheModuleEntryRunsOnceInEachLayout)
         else
             EXPECT_EQ(module.EntryArgument(), static_cast<void*>(module.Bundle()));
     }
+}
+
+TEST(VST3PluginAdapter, AModuleEntryAnsweringFalseGivesNull)
+{
+    // A fresh copy, made to fail before the host first opens it.
+    FileSystemTest::CTempFolder folder;
+    const std::string path = folder / "Failing.vst3";
+    std::filesystem::copy(VST3ModuleTest::TestVST3Path(ELayout::Linux), path, std::filesystem::copy_options::recursive);
+    std::string binary;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
+        if (entry.path().extension() == ".so")
+            binary = entry.path().string();
+    ASSERT_FALSE(binary.empty());
+    const std::string named = std::filesystem::path(binary).parent_path() / "Failing.so";
+    std::filesystem::rename(binary, named);
+    void* pHandle = dlopen(named.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(pHandle, nullptr);
+    reinterpret_cast<TestVST3SetFailuresFunc>(dlsym(pHandle, "TestVST3SetFailures"))(kTestVST3FailEntry);
+    EXPECT_EQ(MakeAdapter(kTestVST3AnalyserClass, path), nullptr);
+    EXPECT_EQ(reinterpret_cast<TestVST3CountFunc>(dlsym(pHandle, "TestVST3EntryCount"))(), 1);
+    EXPECT_EQ(reinterpret_cast<TestVST3CountFunc>(dlsym(pHandle, "TestVST3LiveObjects"))(), 0);
+    dlclose(pHandle);
 }
 
 } // namespace VST3PluginAdapterTest
