@@ -212,6 +212,7 @@ TEST_F(VST3PluginPropertyValue, AChangedIOMapAloneReloadsTheLoadedPluginWithItsS
         bool IsIncremental() const override { return true; }
     };
     const std::string foo = VST3ValueCopy(root + "/Foo.vst3");
+    VST3ModuleTest::CTestVST3Module module(VST3ModuleTest::ELayout::MacOS, foo);
     V3::CVST3PluginPropertyValue value;
     ASSERT_TRUE(value.LoadPlugin(foo.c_str(), VST3ValueAnalyser()));
     Vantry::Audio::Plugin::SAudioInitRecord info;
@@ -221,14 +222,16 @@ TEST_F(VST3PluginPropertyValue, AChangedIOMapAloneReloadsTheLoadedPluginWithItsS
     info.connectedOutputsCount = -1;
     value.SetAudioInit(info);
     value.GetAdapter()->GetProcessor().SetBypass(true);
-    const auto* pBefore = value.GetAdapter();
+    module.ClearCalls();
     Vantry::Audio::DSP::CProcessorIOMap map;
     map.SetOutputsCount(1);
     CVST3ValueIncremental stream;
     stream.WriteObject("ioMap", map);
     EXPECT_TRUE(value.DeSerialize(stream));
     ASSERT_NE(value.GetAdapter(), nullptr);
-    EXPECT_NE(value.GetAdapter(), pBefore);
+    // The instance was released and a new one made.
+    EXPECT_TRUE(VST3ModuleTest::HasCall(module.Calls(), "Test Analyser.terminate"));
+    EXPECT_TRUE(VST3ModuleTest::HasCall(module.Calls(), "factory.createInstance Test Analyser IComponent"));
     EXPECT_EQ(value.GetIOMap().GetOutputsCount(), 1);
     EXPECT_TRUE(value.GetAdapter()->GetProcessor().IsBypassed());
 }
