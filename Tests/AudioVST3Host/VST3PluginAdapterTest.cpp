@@ -232,7 +232,7 @@ TEST(VST3PluginAdapter, PresetsFromTheProgramList)
         };
         parameters.insert(parameters.begin() + c.programIndex,
             TestVST3Parameter{200, "Program", "Prg", "", static_cast<int32_t>(c.names.size()) - 1, 0.0, 0,
-                Steinberg::Vst::ParameterInfo::kIsProgramChange});
+                Steinberg::Vst::ParameterInfo::kIsProgramChange | Steinberg::Vst::ParameterInfo::kCanAutomate});
         module.SetParameters(parameters);
         module.SetProgramList(7, 7, c.names);
         auto pAdapter = MakeAdapter(kTestVST3AnalyserClass);
@@ -251,6 +251,11 @@ TEST(VST3PluginAdapter, PresetsFromTheProgramList)
             (std::vector<std::string>{"Test Analyser Controller.setParamNormalized 200 " +
                 std::string(c.names.size() > 1 ? "1" : "0")}));
         EXPECT_TRUE(CallsWith(module, "Edit").empty());
+        // The handler's edit reached the processor's parameter.
+        auto& params = pAdapter->GetVST3Processor().GetParamsAdapter();
+        const Steinberg::int32 index = params.FindAutomatableIndex(200);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(params.GetParamValue(index), c.values.back());
     }
     // No root program list, or no IUnitInfo: no presets.
     module.SetProgramList(Steinberg::Vst::kNoProgramListId, 7, {"A", "B"});
