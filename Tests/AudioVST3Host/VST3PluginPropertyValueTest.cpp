@@ -109,6 +109,21 @@ TEST_F(VST3PluginPropertyValue, StoredPathsAndTheirReadingBack)
     }
 }
 
+TEST_F(VST3PluginPropertyValue, DefaultFoldersWithoutTheOverride)
+{
+    const std::string home = temp.MakeFolder("home");
+    FileSystemTest::CScopedEnvironment noOverride("VANTRY_VST3_PLUGIN_PATH", nullptr);
+    FileSystemTest::CScopedEnvironment homeVariable("HOME", home.c_str());
+    // Only folders that exist: no ~/.vst3 yet.
+    std::string folders(V3::DefaultVST3Folder().GetString());
+    EXPECT_EQ(folders.find(home), std::string::npos) << folders;
+    temp.MakeFolder("home/.vst3");
+    folders = V3::DefaultVST3Folder().GetString();
+    EXPECT_EQ(folders.rfind(home + "/.vst3", 0), 0u) << folders;
+    for (const char* pSystem : {"/usr/local/lib/vst3", "/usr/lib/vst3"})
+        EXPECT_EQ(folders.find(pSystem) != std::string::npos, std::filesystem::is_directory(pSystem)) << pSystem;
+}
+
 TEST_F(VST3PluginPropertyValue, StoredDataOutsideTheFolderLoadsOnlyWhenChosen)
 {
     const std::string path = VST3ValueCopy(temp / "Elsewhere/Never chosen.vst3");
