@@ -122,6 +122,15 @@ public:
     {
         return Function<TestVST3StartEditThreadFunc>("TestVST3StartEditThread")(id, rounds);
     }
+    void SetControllerInterfaces(uint32_t interfaces) const
+    {
+        Function<TestVST3SetControllerInterfacesFunc>("TestVST3SetControllerInterfaces")(interfaces);
+    }
+    void SetProgramList(int32_t rootListId, int32_t listId, const std::vector<const char*>& names) const
+    {
+        Function<TestVST3SetProgramListFunc>("TestVST3SetProgramList")(rootListId, listId, names.data(),
+                                                                      static_cast<int32_t>(names.size()));
+    }
     void JoinEditThread() const { Function<TestVST3JoinEditThreadFunc>("TestVST3JoinEditThread")(); }
     void SetView(const TestVST3ViewConfig* config) const
     {

@@ -93,6 +93,10 @@ struct SModule
     uint32 controllerInterfaces = 0;
     std::vector<TestVST3MidiAssignment> midiMapping;
     int32 programUnit = kRootUnitId;
+    // The root unit's program list id and the one program list.
+    int32 rootProgramList = kNoProgramListId;
+    int32 programListId = kNoProgramListId;
+    std::vector<std::string> programNames;
     std::atomic<TestVST3ProcessHook> processHook{nullptr};
     std::atomic<void*> processHookContext{nullptr};
     std::atomic<int32> proposals{0};
@@ -873,12 +877,40 @@ public:
         return kResultFalse;
     }
 
-    // IUnitInfo: one unit; getUnitByBus answers the program unit.
+    // IUnitInfo: one unit, the root, with the program list of TestVST3SetProgramList;
+    // getUnitByBus answers the program unit.
     int32 getUnitCount() override { return 1; }
-    tresult getUnitInfo(int32, UnitInfo&) override { return kNotImplemented; }
-    int32 getProgramListCount() override { return 0; }
-    tresult getProgramListInfo(int32, ProgramListInfo&) override { return kNotImplemented; }
-    tresult getProgramName(ProgramListID, int32, String128) override { return kNotImplemented; }
+    tresult getUnitInfo(int32 unitIndex, UnitInfo& info) override
+    {
+        if (unitIndex != 0)
+            return kInvalidArgument;
+        info = UnitInfo{};
+        info.id = kRootUnitId;
+        info.parentUnitId = -1;
+        StringConvert::toString128("Root", info.name);
+        info.programListId = Module().rootProgramList;
+        return kResultOk;
+    }
+    int32 getProgramListCount() override { return Module().programListId == kNoProgramListId ? 0 : 1; }
+    tresult getProgramListInfo(int32 listIndex, ProgramListInfo& info) override
+    {
+        if (listIndex != 0 || Module().programListId == kNoProgramListId)
+            return kInvalidArgument;
+        info = ProgramListInfo{};
+        info.id = Module().programListId;
+        StringConvert::toString128("Programs", info.name);
+        info.programCount = static_cast<int32>(Module().programNames.size());
+        return kResultOk;
+    }
+    tresult getProgramName(ProgramListID listId, int32 programIndex, String128 name) override
+    {
+        const SModule& module = Module();
+        if (listId != module.programListId || programIndex < 0
+            || programIndex >= static_cast<int32>(module.programNames.size()))
+            return kInvalidArgument;
+        StringConvert::toString128(module.programNames[static_cast<std::size_t>(programIndex)], name);
+        return kResultOk;
+    }
     tresult getProgramInfo(ProgramListID, int32, CString, String128) override { return kNotImplemented; }
     tresult hasProgramPitchNames(ProgramListID, int32) override { return kResultFalse; }
     tresult getProgramPitchName(ProgramListID, int32, int16, String128) override { return kNotImplemented; }
@@ -1401,6 +1433,9 @@ TESTVST3_EXPORT void TestVST3Reset()
     module.controllerInterfaces = 0;
     module.midiMapping.clear();
     module.programUnit = kRootUnitId;
+    module.rootProgramList = kNoProgramListId;
+    module.programListId = kNoProgramListId;
+    module.programNames.clear();
     module.proposals = 0;
     module.mappingQueries = 0;
     module.processHook = nullptr;
@@ -1554,6 +1589,15 @@ TESTVST3_EXPORT void TestVST3SetMidiMapping(const TestVST3MidiAssignment* assign
         list.push_back(assignments[i]);
 }
 
+TESTVST3_EXPORT void TestVST3SetProgramList(int32_t rootListId, int32_t listId, const char* const* names,
+    int32_t count)
+{
+    SModule& module = Module();
+    module.rootProgramList = rootListId;
+    module.programListId = listId;
+    module.programNames.assign(names, names + count);
+}
+
 TESTVST3_EXPORT void TestVST3SetProgramUnit(int32_t unitId)
 {
     Module().programUnit = unitId;
@@ -1702,3 +1746,11 @@ TESTVST3_EXPORT int32_t TestVST3ViewRequestResize(int32_t request, const ViewRec
     view->release();
     return result;
 }
+
+namespace {
+
+// A module is loaded in its default configuration, so that a host opening a fresh copy finds
+// its classes before any test has configured it.
+[[maybe_unused]] const bool g_resetAtLoad = (TestVST3Reset(), true);
+
+} // namespace

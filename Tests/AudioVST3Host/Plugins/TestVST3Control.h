@@ -234,6 +234,11 @@ using TestVST3SetOutputEventsFunc = void (*)(const Steinberg::Vst::Event* events
 using TestVST3SetControllerInterfacesFunc = void (*)(uint32_t interfaces);
 using TestVST3SetMidiMappingFunc = void (*)(const TestVST3MidiAssignment* assignments, int32_t count);
 using TestVST3SetProgramUnitFunc = void (*)(int32_t unitId);
+// The root unit names the program list rootListId (kNoProgramListId: none); the controller has
+// one program list, listId (kNoProgramListId: none), of the names given. IUnitInfo is answered
+// with kTestVST3AnswerUnitInfo.
+using TestVST3SetProgramListFunc = void (*)(int32_t rootListId, int32_t listId, const char* const* names,
+                                            int32_t count);
 // Called at the start of every process call, on its thread, with the context given; null: none.
 using TestVST3ProcessHook = void (*)(void* context);
 using TestVST3SetProcessHookFunc = void (*)(TestVST3ProcessHook hook, void* context);
