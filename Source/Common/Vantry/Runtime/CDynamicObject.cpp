@@ -63,9 +63,14 @@ std::vector<CDynamicObject::SInterface>::const_iterator CDynamicObject::LowerBou
 
 const CDynamicObject::SInterface* CDynamicObject::Find(const char* pInterfaceId) const
 {
+    // A handful of keys: a plain scan beats a binary search, and only an equal key costs a text comparison.
     const std::uint64_t key = KeyOf(pInterfaceId);
-    const auto it = LowerBound(key, pInterfaceId);
-    return it != m_interfaces.end() && it->key == key && std::strcmp(it->pId, pInterfaceId) == 0 ? &*it : nullptr;
+    for (const SInterface& item : m_interfaces)
+    {
+        if (item.key == key && std::strcmp(item.pId, pInterfaceId) == 0)
+            return &item;
+    }
+    return nullptr;
 }
 
 void* CDynamicObject::QueryInterface(const char* pInterfaceId)
