@@ -37,6 +37,12 @@ public:
     {
     }
 
+    // Whether a probe can tell for the base: one of no more values than it follows.
+    static bool Follows(const CIncrementalMemDataObject& base)
+    {
+        return static_cast<size_t>(base.GetCount()) <= kMaxValues;
+    }
+
     // True when the object wrote, with success, every value of the base again and nothing else.
     bool IsUnchanged(bool serialized) const
     {
@@ -409,7 +415,7 @@ bool CIncrementalMemDataObject::WriteObject(const char* name, const ISerialize& 
     if (pBaseCell != nullptr)
     {
         const CIncrementalMemDataObject* pBaseChild = pBaseCell->GetBuffer().GetChild();
-        if (pBaseChild != nullptr && !pBaseChild->m_holdsObjects)
+        if (pBaseChild != nullptr && !pBaseChild->m_holdsObjects && CUnchangedProbe::Follows(*pBaseChild))
         {
             CUnchangedProbe probe(*pBaseChild, m_pContext);
             const bool serialized = object.Serialize(probe);
