@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using Vantry::Core::TOwnership;
 using Vantry::Runtime::CDynamicObject;
 using Vantry::Runtime::IDynamicObject;
@@ -102,4 +105,23 @@ TEST_F(CDynamicObjectTest, TypedQueriesUseTheTypeInfoId)
     EXPECT_EQ(Vantry::Runtime::QueryConstInterfaceAs<IDynamicObject>(&object), &inner);
     EXPECT_EQ(object.QueryInterface(IDynamicObject::kInterfaceId), static_cast<IDynamicObject*>(&inner));
     EXPECT_EQ(Vantry::Runtime::QueryInterfaceAs<IDynamicObject>(nullptr), nullptr);
+}
+
+TEST_F(CDynamicObjectTest, IdsSharingLeadingBytesOrPrefixesAreToldApart)
+{
+    // Ids equal in their first eight bytes, prefixes of one another, short and with high bytes.
+    const std::vector<std::string> ids = {"{ABCDEFG-1", "{ABCDEFG-2", "{ABCDEFG", "{ABCDEF", "{ABCDEFG-10",
+                                          "a",          "ab",         "\xC3\xA9t\xC3\xA9", "\xC3\xA9", "{ABCDEFH"};
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        ASSERT_TRUE(object.AddInterface<ITracked>(new CTracked(deletions, static_cast<int>(i)), 1, ids[i].c_str()))
+            << ids[i];
+    for (std::size_t i = 0; i < ids.size(); ++i)
+    {
+        const auto* pFound = static_cast<ITracked*>(object.QueryInterface(ids[i].c_str()));
+        ASSERT_NE(pFound, nullptr) << ids[i];
+        EXPECT_EQ(pFound->GetTag(), static_cast<int>(i)) << ids[i];
+        EXPECT_FALSE(object.AddInterface<ITracked>(new CTracked(deletions, 99), 1, ids[i].c_str())) << ids[i];
+    }
+    for (const char* pAbsent : {"{ABCDEFG-", "{ABCDEFG-3", "{ABCDE", "{ABCDEFG-100", "\xC3", "abc", "{"})
+        EXPECT_EQ(object.QueryInterface(pAbsent), nullptr) << pAbsent;
 }

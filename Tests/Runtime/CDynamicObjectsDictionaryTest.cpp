@@ -208,6 +208,36 @@ TEST_F(CDictionaryTest, IteratorsVisitEveryEntry)
     EXPECT_EQ(seenConst.size(), 3u);
 }
 
+TEST_F(CDictionaryTest, SortedEntriesFollowAdditionsAndRemovals)
+{
+    const auto sortedNames = [this]
+    {
+        std::vector<std::string> names;
+        for (const Entry& entry : dictionary.GetSortedEntries())
+        {
+            EXPECT_EQ(dictionary.FindObject(entry.pName), entry.pObject) << entry.pName;
+            names.push_back(entry.pName);
+        }
+        return names;
+    };
+    EXPECT_TRUE(sortedNames().empty());
+
+    for (const char* pName : {"b.x", "a-b", "a", "b", "B", "a.count"})
+        dictionary.Add(pName, NewObject(), true);
+    EXPECT_EQ(sortedNames(), (std::vector<std::string>{"B", "a", "a-b", "a.count", "b", "b.x"}));
+
+    dictionary.Remove("a");
+    dictionary.Add("c", NewObject(), true);
+    EXPECT_EQ(sortedNames(), (std::vector<std::string>{"B", "a-b", "a.count", "b", "b.x", "c"}));
+
+    int owned = 0;
+    delete dictionary.Detach("b", owned);
+    EXPECT_EQ(sortedNames(), (std::vector<std::string>{"B", "a-b", "a.count", "b.x", "c"}));
+
+    dictionary.Clear();
+    EXPECT_TRUE(sortedNames().empty());
+}
+
 TEST_F(CDictionaryTest, AListenerThatRemovesTheAnnouncedEntryItselfDoesNotReleaseItTwice)
 {
     struct SRemover

@@ -514,6 +514,28 @@ TEST(UndoHistory, EveryModelStateReachedInBothDirections)
                                                  [](const ModelShapeState& s) { return s.Get(); });
 }
 
+TEST(UndoHistory, ChangesInTwoDistantListItemsAreBothUndoneAndRedone)
+{
+    ModelShape base;
+    for (int i = 0; i < 300; ++i)
+        base.params.emplace_back("param_" + std::to_string(i), 0.001 * i);
+    std::vector<ModelShape> states = {base};
+    const auto next = [&states](const std::function<void(ModelShape&)>& change) {
+        ModelShape state = states.back();
+        change(state);
+        states.push_back(state);
+    };
+    next([](ModelShape& s) { s.params[3].second = 7.0; s.params[290].second = -7.0; });      // two distant values
+    next([](ModelShape& s) { s.params[290].second = 0.29; });                              // one of them back
+    next([](ModelShape& s) { s.params[150].first = "renamed"; });                           // a name, same value
+    next([](ModelShape& s) { std::swap(s.params[10].second, s.params[11].second); });      // two values swapped
+    next([](ModelShape& s) { s.params[0].second = 0.5; s.params[299].second = 1e300; });     // both ends
+    next([](ModelShape& s) { s.params.pop_back(); });                                      // the last item gone
+    for (bool incremental : {false, true})
+        ExpectEveryStateReached<ModelShapeState>(states, incremental,
+                                                 [](const ModelShapeState& s) { return s.Get(); });
+}
+
 TEST(UndoHistory, WithoutTargetNothingHappens)
 {
     CIncrementalHistoryManager history(nullptr);

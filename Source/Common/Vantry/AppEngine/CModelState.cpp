@@ -15,10 +15,13 @@
 #include "Vantry/Serialization/TStdContainerDeSerializer.h"
 #include "Vantry/Serialization/TStdContainerSerializer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace Vantry::AppEngine {
 
@@ -54,6 +57,14 @@ template <class Entry>
 void SortByName(std::list<Entry>& list)
 {
     list.sort([](const Entry& a, const Entry& b) { return std::strcmp(a.GetName(), b.GetName()) < 0; });
+}
+
+template <class Entry>
+void SortIfUnsorted(std::list<Entry>& list)
+{
+    const auto before = [](const Entry& a, const Entry& b) { return std::strcmp(a.GetName(), b.GetName()) < 0; };
+    if (!std::is_sorted(list.begin(), list.end(), before))
+        list.sort(before);
 }
 
 // Calls the function with (name, object) for every object of the registry, in its order:
@@ -209,9 +220,26 @@ void CModelState::Capture(const Runtime::IConstDynamicObjectsDictionary& registr
     m_bIncremental = incremental;
     const DataModel::IDataModelPersistencyPolicy& policy = Policy();
 
-    // One pass: every list is sorted by name afterwards, so the counts need no pass of their own.
-    ForEachObject(registry, [&](const char* pName, IDynamicObject& object)
+    // The objects in name order, so every list is made sorted; only the suffixed names of the
+    // counts and meta entries may need sorting afterwards.
+    // A dictionary keeps its order between captures; it is copied, as objects asked below may
+    // change the registry.
+    std::vector<Runtime::IConstDynamicObjectsDictionary::Entry> objects;
+    if (const auto* pDictionary = dynamic_cast<const Runtime::CDynamicObjectsDictionary*>(&registry))
     {
+        objects = pDictionary->GetSortedEntries();
+    }
+    else
+    {
+        ForEachObject(registry, [&](const char* pName, IDynamicObject& object) { objects.push_back({pName, &object}); });
+        std::sort(objects.begin(), objects.end(),
+                  [](const auto& a, const auto& b) { return std::strcmp(a.pName, b.pName) < 0; });
+    }
+    for (const auto& [pName, pObject] : objects)
+    {
+        if (pObject == nullptr)
+            continue;
+        IDynamicObject& object = *pObject;
         if (const auto* pCollection = QueryInterfaceAs<ICollection>(&object))
             m_CollectionCounts.emplace_back((std::string(pName) + kCountSuffix).c_str(), pCollection->GetCount());
         const auto* pInfo = QueryConstInterfaceAs<DataModel::IConstObjectInfo>(&object);
@@ -263,9 +291,10 @@ void CModelState::Capture(const Runtime::IConstDynamicObjectsDictionary& registr
             m_Groups.emplace_back(pName, CModelState(m_pFactory));
             m_Groups.back().Value().Capture(pGroup->GetObjects(), pContext, incremental);
         }
-    });
+    }
 
-    SortLists();
+    SortIfUnsorted(m_CollectionCounts);
+    SortIfUnsorted(m_Meta);
     m_bBound = m_pFactory != nullptr;
 }
 

@@ -18,9 +18,15 @@ char* CopyText(const char* pText)
     return pCopy;
 }
 
-bool IdBefore(const char* pLeft, const char* pRight)
+// The text's first eight bytes (zero after its end) as a big-endian integer: two keys compare
+// as the texts' first eight bytes do, so only equal keys need the texts compared.
+std::uint64_t KeyOf(const char* pText)
 {
-    return std::strcmp(pLeft, pRight) < 0;
+    std::uint64_t key = 0;
+    int i = 0;
+    for (; i < 8 && pText[i] != '\0'; ++i)
+        key = (key << 8) | static_cast<unsigned char>(pText[i]);
+    return i == 0 ? 0 : key << (8 * (8 - i));
 }
 
 } // namespace
@@ -45,11 +51,26 @@ CDynamicObject::~CDynamicObject()
     }
 }
 
+std::vector<CDynamicObject::SInterface>::const_iterator CDynamicObject::LowerBound(std::uint64_t key,
+                                                                                  const char* pInterfaceId) const
+{
+    return std::lower_bound(m_interfaces.begin(), m_interfaces.end(), key,
+                            [pInterfaceId](const SInterface& item, std::uint64_t wanted)
+                            {
+                                return item.key < wanted || (item.key == wanted && std::strcmp(item.pId, pInterfaceId) < 0);
+                            });
+}
+
 const CDynamicObject::SInterface* CDynamicObject::Find(const char* pInterfaceId) const
 {
-    const auto it = std::lower_bound(m_interfaces.begin(), m_interfaces.end(), pInterfaceId,
-                                     [](const SInterface& item, const char* pId) { return IdBefore(item.pId, pId); });
-    return it != m_interfaces.end() && std::strcmp(it->pId, pInterfaceId) == 0 ? &*it : nullptr;
+    // A handful of keys: a plain scan beats a binary search, and only an equal key costs a text comparison.
+    const std::uint64_t key = KeyOf(pInterfaceId);
+    for (const SInterface& item : m_interfaces)
+    {
+        if (item.key == key && std::strcmp(item.pId, pInterfaceId) == 0)
+            return &item;
+    }
+    return nullptr;
 }
 
 void* CDynamicObject::QueryInterface(const char* pInterfaceId)
@@ -75,10 +96,10 @@ bool CDynamicObject::Insert(Core::IVoid* pHolder, void* pMutable, const void* pC
         delete pHolder;
         return false;
     }
-    const auto at = std::lower_bound(m_interfaces.begin(), m_interfaces.end(), pInterfaceId,
-                                     [](const SInterface& item, const char* pId) { return IdBefore(item.pId, pId); });
+    const std::uint64_t key = KeyOf(pInterfaceId);
+    const auto at = LowerBound(key, pInterfaceId);
     const int added = static_cast<int>(m_interfaces.size());
-    m_interfaces.insert(at, SInterface{CopyText(pInterfaceId), pHolder, pMutable, pConst, added});
+    m_interfaces.insert(at, SInterface{key, CopyText(pInterfaceId), pHolder, pMutable, pConst, added});
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "Vantry/Core/TOwnership.h"
 #include "Vantry/Runtime/IDynamicObject.h"
 
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 
@@ -11,8 +12,9 @@ namespace Vantry::Runtime {
 // The general dynamic object: a map from interface id (a copy owned by the map) to an
 // ownership holder of the interface's implementation (owned by the map). An object has a
 // handful of interfaces and is asked for most of them by every reader, so the map is a
-// vector sorted by id: a query compares a few texts instead of hashing the id. Not
-// thread-safe: it belongs to the thread of its owner.
+// vector sorted by id: a query compares the ids' leading bytes as one integer (the text only
+// when those are equal) instead of hashing the id. Not thread-safe: it belongs to the thread
+// of its owner.
 class CDynamicObject : public virtual IDynamicObject
 {
 public:
@@ -63,6 +65,8 @@ public:
 private:
     struct SInterface
     {
+        // The id's first eight bytes, big-endian and zero-padded: ordered as the texts are.
+        std::uint64_t key;
         const char* pId;
         Core::IVoid* pHolder;
         void* pMutable;
@@ -71,6 +75,8 @@ private:
     };
 
     bool Insert(Core::IVoid* pHolder, void* pMutable, const void* pConst, const char* pInterfaceId);
+    // The first interface whose id is not before the given one; key holds that id's first bytes.
+    std::vector<SInterface>::const_iterator LowerBound(std::uint64_t key, const char* pInterfaceId) const;
     const SInterface* Find(const char* pInterfaceId) const;
 
     std::vector<SInterface> m_interfaces; // sorted by id

@@ -5,6 +5,7 @@
 #include "Vantry/Containers/TStdIterator.h"
 #include "Vantry/Core/CCharString.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Vantry::Runtime {
@@ -99,6 +100,7 @@ bool CDynamicObjectsDictionary::Add(const char* pName, IDynamicObject* pObject, 
         delete pHolder;
         return false;
     }
+    m_sortedValid = false;
     Entry entry{pKey, pObject};
     m_addedEvent.Notify(entry);
     return true;
@@ -118,6 +120,7 @@ CDynamicObjectsDictionary::Holder* CDynamicObjectsDictionary::AnnounceAndTake(Ma
         return nullptr;
     const char* pKey = found->first;
     m_objects.erase(found);
+    m_sortedValid = false;
     delete[] pKey;
     return pHolder;
 }
@@ -156,6 +159,21 @@ void CDynamicObjectsDictionary::Clear()
 int CDynamicObjectsDictionary::GetCount() const
 {
     return static_cast<int>(m_objects.size());
+}
+
+const std::vector<CDynamicObjectsDictionary::Entry>& CDynamicObjectsDictionary::GetSortedEntries() const
+{
+    if (!m_sortedValid)
+    {
+        m_sorted.clear();
+        m_sorted.reserve(m_objects.size());
+        for (const auto& [pName, pHolder] : m_objects)
+            m_sorted.push_back(Entry{pName, pHolder->Get()});
+        std::sort(m_sorted.begin(), m_sorted.end(),
+                  [](const Entry& a, const Entry& b) { return std::strcmp(a.pName, b.pName) < 0; });
+        m_sortedValid = true;
+    }
+    return m_sorted;
 }
 
 } // namespace Vantry::Runtime

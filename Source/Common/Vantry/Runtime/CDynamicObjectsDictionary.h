@@ -7,6 +7,7 @@
 #include "Vantry/Runtime/IDynamicObjectsDictionary.h"
 
 #include <unordered_map>
+#include <vector>
 
 namespace Vantry::Runtime {
 
@@ -39,6 +40,10 @@ public:
 
     int GetCount() const;
 
+    // The entries ordered by name (byte-wise), kept from one call to the next until an entry
+    // is added or removed. Valid, like the iterators, until the next addition or removal.
+    const std::vector<Entry>& GetSortedEntries() const;
+
 private:
     using Holder = Core::TOwnership<IDynamicObject>;
     using Map = std::unordered_map<const char*, Holder*, CoreUtilities::CCharHash, CoreUtilities::CCharEquals>;
@@ -46,6 +51,8 @@ private:
     Holder* AnnounceAndTake(Map::iterator it);
 
     Map m_objects;
+    mutable std::vector<Entry> m_sorted;
+    mutable bool m_sortedValid = false;
     Core::TArgEventProvider<Entry&> m_addedEvent;
     Core::TArgEventProvider<Entry&> m_removedEvent;
 };

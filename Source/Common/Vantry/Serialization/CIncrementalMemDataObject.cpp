@@ -25,6 +25,94 @@ uint64_t NextFillStamp()
     return s_lastStamp.fetch_add(2, std::memory_order_relaxed) + 2;
 }
 
+// Writes nothing: tells whether an object's writes would leave a snapshot (the base child of
+// the name it is written under) exactly as it is, so the base's cell can be kept without a
+// child object of its own. Values only: an object, an unusable or repeated name, or more values
+// than it follows make it give up, and the child is then made the full way.
+class CUnchangedProbe final : public IWriteDataStream
+{
+public:
+    CUnchangedProbe(const CIncrementalMemDataObject& base, const Containers::IConstNamedAttributes* pContext)
+        : m_base(base), m_pContext(pContext)
+    {
+    }
+
+    // Whether a probe can tell for the base: one of no more values than it follows.
+    static bool Follows(const CIncrementalMemDataObject& base)
+    {
+        return static_cast<size_t>(base.GetCount()) <= kMaxValues;
+    }
+
+    // True when the object wrote, with success, every value of the base again and nothing else.
+    bool IsUnchanged(bool serialized) const
+    {
+        return serialized && m_same && m_count == static_cast<size_t>(m_base.GetCount());
+    }
+
+    bool WriteBool(const char* name, const bool& value) override
+    {
+        return Check(name, [&](const CIncrementalDataBuffer& cell) { return cell.EqualsBool(value); });
+    }
+    bool WriteInt32(const char* name, const int32_t& value) override
+    {
+        return Check(name, [&](const CIncrementalDataBuffer& cell) { return cell.EqualsInt32(value); });
+    }
+    bool WriteInt64(const char* name, const int64_t& value) override
+    {
+        return Check(name, [&](const CIncrementalDataBuffer& cell) { return cell.EqualsInt64(value); });
+    }
+    bool WriteFloat32(const char* name, const float& value) override
+    {
+        return Check(name, [&](const CIncrementalDataBuffer& cell) { return cell.EqualsFloat32(value); });
+    }
+    bool WriteFloat64(const char* name, const double& value) override
+    {
+        return Check(name, [&](const CIncrementalDataBuffer& cell) { return cell.EqualsFloat64(value); });
+    }
+    bool WriteString(const char* name, const char* text) override
+    {
+        return Check(name, [&](const CIncrementalDataBuffer& cell) { return cell.EqualsString(text); });
+    }
+    bool WriteData(const char* name, const void* data, size_t size) override
+    {
+        return Check(name, [&](const CIncrementalDataBuffer& cell) { return cell.EqualsData(data, size); });
+    }
+    bool WriteObject(const char*, const ISerialize&) override { return GiveUp(); }
+    const Containers::IConstNamedAttributes* GetContext() const override { return m_pContext; }
+
+private:
+    static constexpr size_t kMaxValues = 8;
+
+    bool GiveUp()
+    {
+        m_same = false;
+        return false;
+    }
+
+    template <class TEquals>
+    bool Check(const char* name, TEquals equals)
+    {
+        if (!m_same || !IsStorableName(name) || m_count == kMaxValues)
+            return GiveUp();
+        const CSharedDataBuffer* pCell = m_base.GetCell(name);
+        if (pCell == nullptr || !equals(pCell->GetBuffer()))
+            return GiveUp();
+        for (size_t i = 0; i < m_count; ++i)
+        {
+            if (m_matched[i] == pCell)
+                return GiveUp();
+        }
+        m_matched[m_count++] = pCell;
+        return true;
+    }
+
+    const CIncrementalMemDataObject& m_base;
+    const Containers::IConstNamedAttributes* m_pContext;
+    const CSharedDataBuffer* m_matched[kMaxValues] = {};
+    size_t m_count = 0;
+    bool m_same = true;
+};
+
 } // namespace
 
 CIncrementalMemDataObject::CIncrementalMemDataObject(const CIncrementalMemDataObject* pBase, bool incremental,
@@ -130,6 +218,7 @@ bool CIncrementalMemDataObject::Fill(const ISerialize& object)
     if (m_pBase != nullptr && m_index.GetCount() == 0)
     {
         m_index.ShareAll(m_pBase->m_index);
+        m_holdsObjects = m_holdsObjects || m_pBase->m_holdsObjects;
         m_fillStamp = NextFillStamp();
         m_written = 0;
     }
@@ -320,6 +409,23 @@ bool CIncrementalMemDataObject::WriteObject(const char* name, const ISerialize& 
     }
     const uint64_t hash = CSnapshotIndex::HashName(name);
     CSharedDataBuffer* pBaseCell = FindInBase(name, hash);
+    m_holdsObjects = true;
+    // A base child of values only is first compared in place: unchanged, its cell is kept and
+    // no child object is made.
+    if (pBaseCell != nullptr)
+    {
+        const CIncrementalMemDataObject* pBaseChild = pBaseCell->GetBuffer().GetChild();
+        if (pBaseChild != nullptr && !pBaseChild->m_holdsObjects && CUnchangedProbe::Follows(*pBaseChild))
+        {
+            CUnchangedProbe probe(*pBaseChild, m_pContext);
+            const bool serialized = object.Serialize(probe);
+            if (probe.IsUnchanged(serialized))
+            {
+                Keep(pBaseCell);
+                return true;
+            }
+        }
+    }
     bool result = false;
     bool childUnchanged = false;
     std::unique_ptr<CIncrementalMemDataObject> pChild(

@@ -127,6 +127,9 @@ private:
     uint64_t m_fillStamp = 0;
     // Cells marked with the fill's stamp.
     size_t m_written = 0;
+    // False while no object was ever written here (nor held by the base shared at a fill): the
+    // snapshot then holds values only.
+    bool m_holdsObjects = false;
 };
 
 } // namespace Vantry::Serialization

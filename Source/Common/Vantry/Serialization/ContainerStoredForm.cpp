@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstring>
 
 namespace Vantry::Serialization {
 
@@ -23,8 +24,12 @@ Core::CCharString MakeContainerItemName(const char* prefix, int index)
     char digits[16];
     const std::to_chars_result result = std::to_chars(digits, digits + sizeof(digits) - 1, index);
     *result.ptr = '\0';
-    Core::CCharString name(prefix);
-    name.Append(digits);
+    // Every item of a list is named on every write: one allocation for the whole name.
+    const int prefixLength = prefix != nullptr ? static_cast<int>(std::strlen(prefix)) : 0;
+    Core::CCharString name;
+    name.Reserve(prefixLength + static_cast<int>(result.ptr - digits));
+    name.AppendChars(prefix, prefixLength);
+    name.AppendChars(digits, static_cast<int>(result.ptr - digits));
     return name;
 }
 
