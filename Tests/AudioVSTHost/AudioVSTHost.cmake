@@ -11,10 +11,17 @@ target_link_libraries(${TEST_TARGET} PRIVATE TestVST2Plugin)
 #   TestVST2Shell     a shell of the plug-ins 1001 and 1002 (also testvst2-shell.so)
 #   TestVST2NoEntry   no entry point
 #   TestVST2NullEntry an entry point that answers null
+#   TestVST2Delay     delays its audio by 100 samples and reports it as its initialDelay, in
+#                     every instance (TESTVST2_DELAY); alone in its folder
 # The test program finds each through a compile definition: VANTRY_TEST_VST2_<FORM> for the
 # bundle folder, VANTRY_TEST_VST2_<FORM>_SO for the Linux file.
 set(_vst2 "${CMAKE_BINARY_DIR}/TestPlugins/VST2")
 function(_add_test_vst2_bundle name form entry shell linux_name)
+  cmake_parse_arguments(PARSE_ARGV 5 arg "" "FOLDER;DELAY" "")
+  set(folder "${_vst2}")
+  if(arg_FOLDER)
+    set(folder "${_vst2}/${arg_FOLDER}")
+  endif()
   set(target ${name}Bundle)
   add_library(${target} MODULE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Plugins/TestVST2.cpp")
   target_link_libraries(${target} PRIVATE vantry_options)
@@ -22,22 +29,25 @@ function(_add_test_vst2_bundle name form entry shell linux_name)
   if(shell)
     target_compile_definitions(${target} PRIVATE TESTVST2_SHELL=1)
   endif()
+  if(arg_DELAY)
+    target_compile_definitions(${target} PRIVATE TESTVST2_DELAY=${arg_DELAY})
+  endif()
   # The plug-in binds to its own code, whatever the host process exports.
   target_compile_options(${target} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
   target_link_options(${target} PRIVATE -Wl,-Bsymbolic)
   set_target_properties(${target} PROPERTIES
     PREFIX "" SUFFIX "" OUTPUT_NAME "${name}"
-    LIBRARY_OUTPUT_DIRECTORY "${_vst2}/${name}.vst/Contents/MacOS")
+    LIBRARY_OUTPUT_DIRECTORY "${folder}/${name}.vst/Contents/MacOS")
   set(TESTVST2_EXECUTABLE "${name}")
   configure_file("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Plugins/TestVST2Info.plist.in"
-    "${_vst2}/${name}.vst/Contents/Info.plist" @ONLY)
+    "${folder}/${name}.vst/Contents/Info.plist" @ONLY)
   add_dependencies(${TEST_TARGET} ${target})
-  target_compile_definitions(${TEST_TARGET} PRIVATE VANTRY_TEST_VST2_${form}="${_vst2}/${name}.vst")
+  target_compile_definitions(${TEST_TARGET} PRIVATE VANTRY_TEST_VST2_${form}="${folder}/${name}.vst")
   if(linux_name)
     add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${target}>" "${_vst2}/${linux_name}"
+      COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${target}>" "${folder}/${linux_name}"
       VERBATIM)
-    target_compile_definitions(${TEST_TARGET} PRIVATE VANTRY_TEST_VST2_${form}_SO="${_vst2}/${linux_name}")
+    target_compile_definitions(${TEST_TARGET} PRIVATE VANTRY_TEST_VST2_${form}_SO="${folder}/${linux_name}")
   endif()
 endfunction()
 _add_test_vst2_bundle(TestVST2 PLAIN 0 OFF testvst2.so)
@@ -45,3 +55,8 @@ _add_test_vst2_bundle(TestVST2Main MAIN 1 OFF "")
 _add_test_vst2_bundle(TestVST2Shell SHELL 0 ON testvst2-shell.so)
 _add_test_vst2_bundle(TestVST2NoEntry NO_ENTRY 2 OFF "")
 _add_test_vst2_bundle(TestVST2NullEntry NULL_ENTRY 3 OFF "")
+_add_test_vst2_bundle(TestVST2Delay DELAY 0 OFF "" FOLDER Delay DELAY 100)
+# libsndfile reads back the impulse captures, as an independent reader.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::SNDFILE)

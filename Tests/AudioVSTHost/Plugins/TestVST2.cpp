@@ -30,6 +30,12 @@ constexpr int32_t kShellPluginIDs[] = {1001, 1002};
 #ifndef TESTVST2_ENTRY
 #define TESTVST2_ENTRY 0
 #endif
+// A build that delays its audio by this many samples, and reports it as its initialDelay.
+#ifndef TESTVST2_DELAY
+#define TESTVST2_DELAY 0
+#endif
+constexpr int32_t kFixedDelay = TESTVST2_DELAY;
+static_assert(kFixedDelay >= 0);
 
 TestVST2Config MakeDefaultConfig()
 {
@@ -44,6 +50,7 @@ TestVST2Config MakeDefaultConfig()
     config.category = kPlugCategEffect;
     config.arrangementAnswer = 1;
     config.gain = 1.0f;
+    config.initialDelay = kFixedDelay;
 #ifdef TESTVST2_SHELL
     config.shell = 1;
 #endif
@@ -204,6 +211,10 @@ public:
     std::atomic<int32_t> outputCount{0};
     TestVST2MidiEvent output[kTestVST2MaxOutputEvents] = {};
 
+    // The delaying build's lines, one per channel made with, and their shared position.
+    std::vector<std::vector<float>> delayLines;
+    int32_t delayPosition = 0;
+
     intptr_t Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
     void Render(float** ppInputs, float** ppOutputs, int32_t frameCount);
     void ReceiveEvents(const VstEvents* pEvents);
@@ -317,6 +328,9 @@ CTestEffect::CTestEffect(audioMasterCallback host, const TestVST2Config& initial
         pParams[i].name = "Param " + std::to_string(i);
         pParams[i].label = std::string("%");
     }
+    if constexpr (kFixedDelay > 0)
+        delayLines.assign(static_cast<std::size_t>(std::max({config.numInputs, config.numOutputs, 0})),
+                          std::vector<float>(static_cast<std::size_t>(kFixedDelay), 0.0f));
     for (int32_t i = 0; i < effect.numPrograms; ++i)
     {
         programNames.push_back("Program " + std::to_string(i));
@@ -421,6 +435,13 @@ intptr_t CTestEffect::Dispatch(int32_t opcode, int32_t index, intptr_t value, vo
         blockSize.store(static_cast<int32_t>(value));
         return 0;
     case effMainsChanged:
+        if (value != 0)
+        {
+            // A resumed plug-in starts from silence.
+            for (std::vector<float>& delayLine : delayLines)
+                std::fill(delayLine.begin(), delayLine.end(), 0.0f);
+            delayPosition = 0;
+        }
         resumed.store(value != 0);
         return 0;
     case effGetChunk:
@@ -546,7 +567,20 @@ void CTestEffect::Render(float** ppInputs, float** ppOutputs, int32_t frameCount
     for (int32_t c = 0; c < effect.numOutputs; ++c)
     {
         float* pOut = ppOutputs[c];
-        if (c < inputs)
+        if (c < inputs && static_cast<std::size_t>(c) < delayLines.size())
+        {
+            const float* pIn = ppInputs[c];
+            float* pLine = delayLines[static_cast<std::size_t>(c)].data();
+            int32_t position = delayPosition;
+            for (int32_t k = 0; k < frameCount; ++k)
+            {
+                const float in = pIn[k];
+                pOut[k] = config.gain * pLine[position];
+                pLine[position] = in;
+                position = position + 1 == kFixedDelay ? 0 : position + 1;
+            }
+        }
+        else if (c < inputs)
         {
             const float* pIn = ppInputs[c];
             for (int32_t k = 0; k < frameCount; ++k)
@@ -557,6 +591,8 @@ void CTestEffect::Render(float** ppInputs, float** ppOutputs, int32_t frameCount
             std::fill(pOut, pOut + frameCount, 0.0f);
         }
     }
+    if constexpr (kFixedDelay > 0)
+        delayPosition = static_cast<int32_t>((delayPosition + static_cast<int64_t>(frameCount)) % kFixedDelay);
     if (setupCallsRunning.load() > 0)
         overlappingCount.fetch_add(1);
 }
