@@ -1,6 +1,5 @@
 #include "VantryExt/AUPlugin/AUProductHooks.h"
 
-#include "Vantry/Audio/Plugin/CAudioPluginSkinGUI.h"
 #include "Vantry/Audio/Plugin/ProductHooks.h"
 
 #include <atomic>
@@ -16,7 +15,8 @@ SProductHooks MakeDefaultHooks()
     namespace Plugin = Vantry::Audio::Plugin;
     SProductHooks hooks;
     hooks.createFilter = &Plugin::CreateProductFilter;
-    hooks.createGUI = &Plugin::CreateProductGUI;
+    // The editor object's hook joins the table with the editor.
+    hooks.createGUI = nullptr;
     hooks.getFilterInfo = &Plugin::GetProductFilterInfo;
     hooks.getPackageInfo = &Plugin::GetProductPackageInfo;
     hooks.getRefreshValue = &Plugin::GetProductRefreshValue;
