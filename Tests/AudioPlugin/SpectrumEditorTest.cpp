@@ -9,6 +9,7 @@
 #include "Support/SkinSpectrumScene.h"
 #include "Support/TimerTestSupport.h"
 
+#include "Vantry/AppEngine/FindObjectById.h"
 #include "Vantry/Audio/Plugin/CAudioPluginSkinGUI.h"
 #include "Vantry/Core/TArgCommand.h"
 #include "Vantry/DataModel/GUIWidgets/CGUICurveViewer.h"
@@ -79,6 +80,55 @@ TEST_F(SpectrumEditor, TheEditorsSkinSeesTheSpectrumAtTheNextTick)
             CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
             EXPECT_GE(redraws.count, 1);
             graphs[0]->GetGraphics().GetRedrawEvent().RemoveAllListeners(&redraws);
+            gui.Connect(nullptr);
+        }
+        s.Internals().Disconnect();
+    }
+    AppKitTest::Msg(window, "close");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+TEST_F(SpectrumEditor, GuiZoomReloadsOnceAtTheNewZoom)
+{
+    char pattern[] = "/tmp/spectrumeditorXXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    const std::string skin = folder + "/zoom.xml";
+    std::ofstream(skin, std::ios::binary) << R"X(<SKIN><PARAM_TEXT param_id="gui.zoom" width="60" height="20"/></SKIN>)X";
+    id window = AppKitTest::NewWindow(CGRectMake(0, 0, 400, 300));
+    {
+        PluginInternalsTest::SAnalyserSine s;
+        {
+            Vantry::Audio::Plugin::CAudioPluginSkinGUI gui;
+            gui.GetSkinWidget().SetShowReport(false);
+            gui.Connect(&s.Internals().GetConnections());
+            gui.SetPresetSkinFile(skin.c_str());
+            ASSERT_TRUE(gui.Open(static_cast<NSView*>(AppKitTest::Msg<id>(window, "contentView"))));
+            auto* pZoom = Vantry::AppEngine::FindParamById(gui.GetSkinWidget().GetSkinData().GetSkinModel().GetObjects(),
+                                                           "gui.zoom", false);
+            ASSERT_NE(pZoom, nullptr);
+            EXPECT_EQ(pZoom->GetValue(), 100.0);
+            EXPECT_EQ(pZoom->GetInfo().GetMin(), 70.0);
+            EXPECT_EQ(pZoom->GetInfo().GetMax(), 200.0);
+            pZoom->SetValue(150.0);
+            EXPECT_EQ(gui.GetSkinZoom(), 1.5);
+            CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+            EXPECT_TRUE(gui.GetSkinWidget().IsSkinLoaded(skin.c_str(), 1.5));
+
+            pZoom = Vantry::AppEngine::FindParamById(gui.GetSkinWidget().GetSkinData().GetSkinModel().GetObjects(),
+                                                     "gui.zoom", false);
+            ASSERT_NE(pZoom, nullptr);
+            const auto* pModelBefore = pZoom;
+            pZoom->SetValue(150.0);
+            pZoom->SetValue(500.0);
+            EXPECT_EQ(gui.GetSkinZoom(), 2.0);
+            pZoom->SetValue(150.0);
+            CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+            EXPECT_EQ(gui.GetSkinZoom(), 1.5);
+            // The reload was skipped: the zoom came back to the loaded one before it ran.
+            EXPECT_EQ(Vantry::AppEngine::FindParamById(gui.GetSkinWidget().GetSkinData().GetSkinModel().GetObjects(),
+                                                       "gui.zoom", false),
+                      pModelBefore);
             gui.Connect(nullptr);
         }
         s.Internals().Disconnect();

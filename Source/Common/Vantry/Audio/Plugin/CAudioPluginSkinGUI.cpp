@@ -12,11 +12,16 @@
 #include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/Core/CAutoLock.h"
 #include "Vantry/Core/ICommand.h"
+#include "Vantry/DataModel/Objects/CParamInfo.h"
+#include "Vantry/DataModel/Objects/ParamType.h"
+#include "Vantry/DataModel/TCaptureValueWrapper.h"
 #include "Vantry/GUI/Dialogs/CFileDialog.h"
 #include "Vantry/GUI/GUIServices.h"
 #include "Vantry/Serialization/CIncrementalHistoryManager.h"
 #include "Vantry/System/ITimerProvider.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -429,6 +434,7 @@ bool CAudioPluginSkinGUI::LoadEditorSkin(NSView* pParent)
         AppEngine::CSkinModel& model = m_SkinWidget.GetSkinData().GetSkinModel();
         ExportPluginObjectsToModel(m_Connections, model, pReferenced, &m_SkinWidget.GetPersistentChangeCommand(),
                                    &m_SkinWidget.GetChangeCountCommand(), nullptr, nullptr, m_bProxiesActive);
+        RegisterSkinValues(model, pReferenced);
         for (AppEngine::ISkinModel* pSource : pluginModels)
             CreateEditorModelProxies(model, *pSource, pReferenced);
         loaded = m_SkinWidget.LoadSkin(m_SkinFile.GetString(), scale);
@@ -438,6 +444,34 @@ bool CAudioPluginSkinGUI::LoadEditorSkin(NSView* pParent)
     m_bSkinAttached = true;
     FirePendingSize();
     return loaded;
+}
+
+void CAudioPluginSkinGUI::RegisterSkinValues(AppEngine::ISkinModel& model, AppEngine::ISkinModelExposure* pReferenced)
+{
+    if (m_Connections.GetMIDIController() == nullptr || pReferenced == nullptr)
+        return;
+    if (pReferenced->Contains("gui.zoom"))
+    {
+        using CZoom = DataModel::TCaptureValueWrapper<CAudioPluginSkinGUI, DataModel::Objects::IConstParamInfo,
+                                                      DataModel::Objects::CParamInfo, double, double>;
+        auto* pZoom = new CZoom(this, &CAudioPluginSkinGUI::GetZoomPercent, &CAudioPluginSkinGUI::SetZoomPercent);
+        DataModel::Objects::CParamInfo& info = pZoom->GetDescription();
+        info = DataModel::Objects::CParamInfo(DataModel::Objects::eParamTypeReal, "Zoom", "%", "", nullptr, 70.0, 200.0,
+                                              100.0);
+        model.AddParam("gui.zoom", pZoom, pReferenced, 1);
+    }
+}
+
+void CAudioPluginSkinGUI::SetZoomPercent(double percent)
+{
+    if (!std::isfinite(percent))
+        return;
+    const double zoom = std::clamp(percent, 70.0, 200.0) * 0.01;
+    if (zoom == m_SkinZoom)
+        return;
+    m_SkinZoom = zoom;
+    ScheduleReload();
+    RequestUndoPoint();
 }
 
 // Custom factories and defines

@@ -94,6 +94,9 @@ public:
     const char* GetSkinFile() const { return m_SkinFile.GetString(); }
     bool UsesDefaultSkin() const { return m_bUseDefault; }
     double GetSkinZoom() const { return m_SkinZoom; }
+    // The "gui.zoom" value in percent; a change schedules a reload and requests an undo point.
+    double GetZoomPercent() const { return m_SkinZoom * 100.0; }
+    void SetZoomPercent(double percent);
     double GetHostScale() const { return m_HostScale; }
     AppEngine::CGUISkinWidget& GetSkinWidget() { return m_SkinWidget; }
     const CGUIConnections& GetConnections() const { return m_Connections; }
@@ -104,6 +107,7 @@ private:
     bool ChooseSkinFile();
     bool LoadEditorSkin(NSView* pParent);
     void ApplySkinDefines();
+    void RegisterSkinValues(AppEngine::ISkinModel& model, AppEngine::ISkinModelExposure* pReferenced);
     void ScheduleReload();
     void Reload();
     // The global skin file, or the factory default when that file does not exist.
