@@ -301,6 +301,21 @@ TEST_F(AudioPluginSkinGUI, ModifiedFlagFollowsGesturesButNotTheEditorsPresetLoad
     EXPECT_EQ(changed.count, 5);
 }
 
+TEST_F(AudioPluginSkinGUI, ConnectingCopiesTheRecordAndNullEmptiesIt)
+{
+    record.SetFormatName(std::string(300, 'F').c_str());
+    pGUI->Connect(&record);
+    EXPECT_EQ(std::string(pGUI->GetConnections().GetFormatName()), std::string(255, 'F'));
+    EXPECT_EQ(pGUI->GetConnections().GetDefaultSettings(), pSettings.get());
+    EXPECT_EQ(pGUI->GetSkinFile(), factoryDefault);
+    ASSERT_TRUE(pGUI->Open(Parent()));
+    pGUI->Connect(nullptr);
+    EXPECT_EQ(pGUI->GetNativeView(), nullptr);
+    EXPECT_STREQ(pGUI->GetSkinWidget().GetLoadedPath(), "");
+    EXPECT_STREQ(pGUI->GetConnections().GetFormatName(), "");
+    EXPECT_EQ(pGUI->GetConnections().GetDefaultSettings(), nullptr);
+}
+
 TEST_F(AudioPluginSkinGUI, TheProductHookMakesOneEditorPerCall)
 {
     std::unique_ptr<Vantry::Audio::Plugin::IPluginGUI> pFirst(Vantry::Audio::Plugin::CreateProductGUI());

@@ -129,6 +129,7 @@ bool CAudioPluginSkinGUI::DeSerialize(Serialization::IReadDataStream&)
 
 void CAudioPluginSkinGUI::Detach()
 {
+    m_SkinWidget.GetSizeEvent().RemoveAllListeners(&m_SizeChangedListener);
     if (HasView())
         m_SkinWidget.Close();
     m_SkinWidget.UnloadSkin();
