@@ -1,5 +1,6 @@
 #include "PluginsFilters/CMorlinMulti.h"
 #include "Vantry/Audio/DSP/ProductInfo.h"
+#include "Vantry/Audio/Plugin/CAudioPluginSkinGUI.h"
 #include "Vantry/Audio/Plugin/ProductHooks.h"
 
 namespace Vantry::Audio::Plugin {
@@ -73,6 +74,11 @@ void ProductModelCallback(AppEngine::ICustomAppModel*, const char*)
 bool AddMonoChannelConfiguration()
 {
     return OffersMonoConfiguration();
+}
+
+IPluginGUI* CreateProductGUI()
+{
+    return CreateAudioPluginSkinGUI();
 }
 
 } // namespace Vantry::Audio::Plugin

@@ -206,6 +206,10 @@ public:
     // Fired just before an undo point is recorded.
     Core::IEventProvider& GetUndoPointEvent() { return m_UndoPointEvent; }
     std::int32_t GetChangeCount() const { return m_ChangeCount.load(std::memory_order_relaxed); }
+    // Relays a persistent change of the model as the model's own changes are relayed.
+    Core::ICommand& GetPersistentChangeCommand() { return m_PersistentChangeRelay; }
+    // Counts one change of the gesture in progress.
+    Core::ICommand& GetChangeCountCommand() { return m_IncrementCommand; }
 
     // The reading steps of DeSerialize on the given state (the caller writes).
     bool ExchangeModelState(Serialization::IReadDataStream& stream, CModelState& state);

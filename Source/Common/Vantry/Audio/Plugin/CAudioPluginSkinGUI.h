@@ -1,0 +1,183 @@
+#pragma once
+
+#include "Vantry/AppEngine/ICustomAppModel.h"
+#include "Vantry/AppEngine/SkinUI/CGUISkinWidget.h"
+#include "Vantry/Audio/Plugin/CGUIConnections.h"
+#include "Vantry/Audio/Plugin/IPluginGUI.h"
+#include "Vantry/Core/C2DRectangle.h"
+#include "Vantry/Core/CCharString.h"
+#include "Vantry/Core/CEventProvider.h"
+#include "Vantry/Core/TCommand.h"
+#include "Vantry/Serialization/ISerializable.h"
+#include "Vantry/System/CCriticalSection.h"
+#include "Vantry/System/CLivenessToken.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Vantry::AppEngine {
+class ICustomWidgetFactory;
+}
+
+namespace Vantry::Audio::Plugin {
+
+// The plug-in's editor object: hosts the product's skin in a skin root widget, answers the
+// host's editor requests, chooses and loads the skin (the preset's own, the global one or the
+// factory default) and tracks whether the current preset was modified since it was loaded. It
+// reaches the plug-in only through its copy of the connections record. GUI thread, except
+// Connect, Serialize, DeSerialize, BeginStateLoad and EndStateLoad.
+class CAudioPluginSkinGUI : public virtual IPluginGUI,
+                            public virtual AppEngine::ICustomAppModel,
+                            public virtual Serialization::ISerializable
+{
+public:
+    CAudioPluginSkinGUI();
+    ~CAudioPluginSkinGUI() override;
+
+    CAudioPluginSkinGUI(const CAudioPluginSkinGUI&) = delete;
+    CAudioPluginSkinGUI& operator=(const CAudioPluginSkinGUI&) = delete;
+
+    // The editor state (written and read with the plug-in state).
+    bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    bool DeSerialize(Serialization::IReadDataStream& stream) override;
+
+    // IPluginGUI
+    void Connect(const IPluginGUIConnections* pConnections) override;
+    void BeginStateLoad() override;
+    void EndStateLoad() override;
+
+    // ICustomPluginGUI
+    // True when a view is in the parent afterwards.
+    bool Open(NSView* pParentView) override;
+    void Close() override;
+    void SetVisible(bool visible) override;
+    NSView* GetNativeView() const override;
+    // Stores the host's scale; a change posts one skin reload.
+    void SetScaleFactor(double scale) override;
+    void GetSize(int& width, int& height) const override;
+    Core::IEventProvider& GetSizeChangedEvent() override { return m_SizeChanged; }
+
+    // ICustomAppModel: for every skin the editor loads.
+    bool RegisterCustomActionFactory(const char* pName, AppEngine::ICustomActionFactory* pFactory,
+                                     bool owned) override;
+    void SetDefine(const char* pName, const char* pValue) override;
+    AppEngine::IAppScriptEngineFactory* SetScriptEngineFactory(AppEngine::IAppScriptEngineFactory* pFactory) override;
+
+    bool RegisterCustomWidgetFactory(const char* pTag, const AppEngine::ICustomWidgetFactory* pFactory, bool owned);
+    void SetRect(const Core::C2DRectangle& rectangle);
+    void OnIdle() {}
+    const char* GetInfoText() const { return ""; }
+    Core::IEventProvider& GetModelChangedEvent() { return m_ModelChanged; }
+    double GetDimLevel() const { return m_SkinWidget.GetDimLevel(); }
+    Core::IEventProvider& GetDimLevelChangedEvent() { return m_SkinWidget.GetDimLevelChangedEvent(); }
+
+    // The current preset shows its own skin (a path) or, with null, the global one.
+    void SetPresetSkinFile(const char* pPath);
+
+    // Change tracking of the current preset.
+    void MarkPresetModified();
+    void ClearPresetModified();
+    bool IsPresetModified() const { return m_bChangedSincePresetLoaded; }
+    Core::IEventProvider& GetModifiedChangedEvent() { return m_ModifiedChanged; }
+    // Posts one undo point when a view exists and the history is not restoring.
+    void RequestUndoPoint();
+    // Runs the load as the editor's own preset-load gesture: its changes never mark the preset
+    // modified. The load's result.
+    template <class F>
+    bool RunPresetLoad(F&& load, bool markChanged = true);
+
+    void SuspendModel();
+    void ResumeModel();
+
+    const char* GetSkinFile() const { return m_SkinFile.GetString(); }
+    bool UsesDefaultSkin() const { return m_bUseDefault; }
+    double GetSkinZoom() const { return m_SkinZoom; }
+    // The "gui.zoom" value in percent; a change schedules a reload and requests an undo point.
+    double GetZoomPercent() const { return m_SkinZoom * 100.0; }
+    void SetZoomPercent(double percent);
+    double GetHostScale() const { return m_HostScale; }
+    AppEngine::CGUISkinWidget& GetSkinWidget() { return m_SkinWidget; }
+    const CGUIConnections& GetConnections() const { return m_Connections; }
+
+private:
+    // The skin choice with its fallbacks; true when a skin is loaded.
+    bool LoadChosenSkin();
+    bool ChooseSkinFile();
+    bool LoadEditorSkin(NSView* pParent);
+    void ApplySkinDefines();
+    void RegisterSkinValues(AppEngine::ISkinModel& model, AppEngine::ISkinModelExposure* pReferenced);
+    void ScheduleReload();
+    void Reload();
+    // The global skin file, or the factory default when that file does not exist.
+    std::string GlobalOrFactorySkin() const;
+    std::string FactoryDefaultSkin() const;
+    void ShowError(const char* pText);
+    void Detach();
+    bool HasView() const { return m_SkinWidget.GetNativeHandle() != nullptr; }
+    // Posts the command (owned) to the root widget's invoker, guarded by the liveness token.
+    bool PostGuarded(Core::ICommand* pCommand);
+
+    // Command targets.
+    void OnMarkChanged();
+    void OnSizeChanged();
+    void FirePendingSize();
+    void OnSkinChanged();
+    void OnUndoPoint();
+    void OnTimerNoop() {}
+
+    Core::TCommand<CAudioPluginSkinGUI> m_MarkChanged;
+    bool m_bUseDefault = true;
+    Core::CCharString m_SkinFile;
+    double m_SkinZoom = 1.0;
+    double m_HostScale = 1.0;
+    Core::CCharString m_DataFolder;
+    Core::TCommand<CAudioPluginSkinGUI> m_SizeChangedListener;
+    Core::TCommand<CAudioPluginSkinGUI> m_FirePendingSize;
+    Core::CEventProvider m_SizeChanged;
+    Core::CEventProvider m_ModelChanged;
+    Core::TCommand<CAudioPluginSkinGUI> m_OnSkinChanged;
+    Core::TCommand<CAudioPluginSkinGUI> m_OnUndoPoint;
+    Core::TCommand<CAudioPluginSkinGUI> m_TimerNoop;
+    bool m_bSizeEventPending = false;
+    bool m_bSizeEventSuppressed = false;
+    bool m_bSkinAttached = false;
+    bool m_bReloadPosted = false;
+    NSView* m_pParentView = nullptr;
+    AppEngine::CGUISkinWidget m_SkinWidget;
+    CGUIConnections m_Connections;
+    mutable System::CCriticalSection m_Lock;
+    Core::ICommand* m_pPeriodicCommand = nullptr;
+    bool m_bChangedSincePresetLoaded = false;
+    std::int32_t m_ChangeCountAtPresetLoad = 0;
+    Core::CEventProvider m_ModifiedChanged;
+    // In the order set.
+    std::vector<std::pair<std::string, std::string>> m_Defines;
+    bool m_bProxiesActive = false;
+    bool m_bLoadingPreset = false;
+    System::CLivenessToken m_Liveness;
+};
+
+template <class F>
+bool CAudioPluginSkinGUI::RunPresetLoad(F&& load, bool markChanged)
+{
+    ClearPresetModified();
+    m_bLoadingPreset = true;
+    m_SkinWidget.GetSkinData().BeginCapture();
+    const bool loaded = std::forward<F>(load)();
+    if (markChanged)
+        OnMarkChanged();
+    m_ChangeCountAtPresetLoad = m_SkinWidget.GetChangeCount();
+    m_SkinWidget.GetSkinData().EndCapture();
+    m_bLoadingPreset = false;
+    return loaded;
+}
+
+// A new editor object; the caller owns it.
+IPluginGUI* CreateAudioPluginSkinGUI();
+
+// The product hook: a new editor object for the calling instance, made by the factory above.
+IPluginGUI* CreateProductGUI();
+
+} // namespace Vantry::Audio::Plugin
