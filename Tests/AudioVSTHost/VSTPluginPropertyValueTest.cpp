@@ -368,14 +368,16 @@ TEST_F(VSTPluginPropertyValue, DeSerializeResults)
         info.connectedOutputsCount = -1;
         pValue->SetAudioInit(info);
         VSTValueSetParam(*pValue, 0.75f);
-        const auto* pBefore = pValue->GetAdapter();
+        // A mark on the old instance: a new instance may be given the old one's address.
+        constexpr int32_t kOldInstanceMark = 12345;
+        pValue->GetAdapter()->GetEffect()->initialDelay = kOldInstanceMark;
         Vantry::Audio::DSP::CProcessorIOMap map;
         map.SetOutputsCount(1);
         VSTAdapterTest::CVSTIncrementalState stream;
         stream.WriteObject("ioMap", map);
         EXPECT_TRUE(pValue->DeSerialize(stream));
         ASSERT_NE(pValue->GetAdapter(), nullptr);
-        EXPECT_NE(pValue->GetAdapter(), pBefore);
+        EXPECT_NE(pValue->GetAdapter()->GetEffect()->initialDelay, kOldInstanceMark);
         EXPECT_EQ(pValue->GetIOMap().GetOutputsCount(), 1);
         EXPECT_FLOAT_EQ(VSTValueParam(*pValue), 0.75f);
     }
