@@ -184,3 +184,40 @@ TEST_P(ParamStringProxies, DeadObjects)
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(ParamStringProxies, CastsShareTheProxyAndItsCount)
+{
+    ASSERT_TRUE(Build("Vn::Object@ held;\n"
+                      "void hold() { @held = p; }\n"
+                      "void drop() { @held = null; }\n"));
+    const int32_t before = tree->GetRefCount();
+    ASSERT_EQ(Call("void hold()"), "");
+    void* pHeld = *static_cast<void**>(engine.GetModule()->GetAddressOfGlobalVar(0));
+    EXPECT_EQ(pHeld, paramProxy);
+    EXPECT_EQ(tree->GetRefCount(), before + 1);
+    ASSERT_EQ(Call("void drop()"), "");
+    EXPECT_EQ(tree->GetRefCount(), before);
+}
+
+TEST_P(ParamStringProxies, NamedTypesCarryEveryCast)
+{
+    AngelScript::asIScriptEngine* pEngine = engine.GetScriptEngine();
+    ASSERT_TRUE(RegisterParamScriptType(pEngine, "_ParamClass1", "Vn"));
+    ASSERT_TRUE(RegisterStringScriptType(pEngine, "Label", ""));
+    EXPECT_FALSE(RegisterParamScriptType(nullptr, "_ParamClass2", "Vn"));
+    EXPECT_STREQ(pEngine->GetDefaultNamespace(), "");
+    Publish("Vn::_ParamClass1 eq", MakeProxy<CASCaptureParamProxy>(static_cast<ICaptureParam*>(&param)));
+    Publish("Label label", MakeProxy<CASCaptureStringProxy>(
+                               static_cast<Vantry::DataModel::Objects::ICaptureString*>(&text)));
+    ASSERT_TRUE(Build("bool casts() { Vn::Param@ a = eq; Vn::ConstParam@ b = eq; Vn::Object@ c = eq;\n"
+                      "  Vn::String@ d = label; Vn::ConstString@ e = label; Vn::Object@ f = label;\n"
+                      "  eq = 0.5; label = \"named\";\n"
+                      "  return a is eq && b !is null && c !is null && d !is null && e !is null && f !is null; }\n"));
+    EXPECT_TRUE(CallBool("bool casts()"));
+    EXPECT_EQ(param.GetValue(), 0.5);
+    EXPECT_STREQ(text.GetValue(), "named");
+}
+
+} // namespace

@@ -504,7 +504,7 @@ bool RegisterConstStringScriptType(asIScriptEngine* pEngine, const char* pTypeNa
                          "Vn::ConstString@ opImplCast()", [pEngine](const char* pName) {
                              RegisterMethod<&ConstStringValue>(pEngine, pName, "string opImplConv() const");
                              RegisterMethod<&ConstStringAddString>(pEngine, pName,
-                                                                   "string opAdd(const ConstString &in) const");
+                                                                   "string opAdd(const Vn::ConstString &in) const");
                              RegisterMethod<&ConstStringAddText>(pEngine, pName, "string opAdd(const string &in) const");
                          });
 }
@@ -513,12 +513,12 @@ bool RegisterStringScriptType(asIScriptEngine* pEngine, const char* pTypeName, c
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterConstStringScriptType, "String",
                          "Vn::String@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&StringAssignText>(pEngine, pName, "String &opAssign(const string&)");
+                             RegisterMethod<&StringAssignText>(pEngine, pName, "Vn::String &opAssign(const string&)");
                              RegisterMethod<&StringAssignString>(pEngine, pName,
-                                                                 "String &opAssign(const ConstString&)");
+                                                                 "Vn::String &opAssign(const Vn::ConstString&)");
                              RegisterMethod<&StringAddAssignString>(pEngine, pName,
-                                                                    "String &opAddAssign(const ConstString&)");
-                             RegisterMethod<&StringAddAssignText>(pEngine, pName, "String &opAddAssign(const string&)");
+                                                                    "Vn::String &opAddAssign(const Vn::ConstString&)");
+                             RegisterMethod<&StringAddAssignText>(pEngine, pName, "Vn::String &opAddAssign(const string&)");
                          });
 }
 
@@ -534,7 +534,7 @@ bool RegisterCurveScriptType(asIScriptEngine* pEngine, const char* pTypeName, co
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterConstCurveScriptType, "Curve",
                          "Vn::Curve@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&CurveAssign>(pEngine, pName, "Vn::Curve &opAssign(const ConstCurve & )");
+                             RegisterMethod<&CurveAssign>(pEngine, pName, "Vn::Curve &opAssign(const Vn::ConstCurve & )");
                          });
 }
 
@@ -551,7 +551,7 @@ bool RegisterSurfaceScriptType(asIScriptEngine* pEngine, const char* pTypeName, 
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterConstSurfaceScriptType, "Surface",
                          "Vn::Surface@ opImplCast()", [pEngine](const char* pName) {
                              RegisterMethod<&SurfaceAssign>(pEngine, pName,
-                                                            "Vn::Surface &opAssign(const ConstSurface & )");
+                                                            "Vn::Surface &opAssign(const Vn::ConstSurface & )");
                          });
 }
 
@@ -569,9 +569,9 @@ bool RegisterPropertyScriptType(asIScriptEngine* pEngine, const char* pTypeName,
                          "Vn::Property@ opImplCast()", [pEngine](const char* pName) {
                              RegisterMethod<&PropertyLoadFrom>(pEngine, pName, "bool LoadFrom(const dictionary&)");
                              RegisterMethod<&PropertyAssignProperty>(pEngine, pName,
-                                                                     "Vn::Property &opAssign(const ConstProperty & )");
+                                                                     "Vn::Property &opAssign(const Vn::ConstProperty & )");
                              RegisterMethod<&PropertyAssignCurve>(pEngine, pName,
-                                                                  "Vn::Property &opAssign(const ConstCurve & )");
+                                                                  "Vn::Property &opAssign(const Vn::ConstCurve & )");
                          });
 }
 
