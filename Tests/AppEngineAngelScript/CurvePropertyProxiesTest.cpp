@@ -1,5 +1,6 @@
 #include "AppEngineAngelScript/ScriptProxiesTestSupport.h"
 #include "Support/CommandTestSupport.h"
+#include "Vantry/AngelScriptEngine/CASDictionaryDataStreams.h"
 #include "Vantry/DataModel/ModelValueSerializers.h"
 #include "Vantry/DataModel/Objects/CCaptureCurve.h"
 #include "Vantry/DataModel/Objects/CCaptureCustomProperty.h"
@@ -8,6 +9,8 @@
 #include "Vantry/Math/CConstantBinaryFunction.h"
 #include "Vantry/Math/CConstantFunction.h"
 #include "Vantry/Math/TFunction.h"
+
+#include <angelscript/scriptdictionary.h>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +129,25 @@ TEST_P(CurvePropertyProxies, DeadObjects)
     for (const char* pDeclaration :
          {"double evaluate()", "void copy()", "void assignCurve()", "bool save()", "bool load()", "double surfaceAt()"})
         EXPECT_EQ(Call(pDeclaration), "Dead object access") << pDeclaration;
+}
+
+TEST(CurvePropertyValue, FailedCompleteReadEmptiesTheCurve)
+{
+    Vantry::CoreUtilities::CMemMessageLog log;
+    Vantry::AngelScriptEngine::CASEngine engine(Vantry::AngelScriptEngine::CASEngine::EProfile::kSandboxed);
+    ASSERT_TRUE(engine.Init(&log));
+    AngelScript::CScriptDictionary* pEmpty = AngelScript::CScriptDictionary::Create(engine.GetScriptEngine());
+    DO::CFunctionPropertyValue value{Vantry::Math::CConstantFunction(0.5)};
+    const DO::CFunctionPropertyValue sharing(value);
+    EXPECT_TRUE(value.Equals(sharing));
+    EXPECT_FALSE(value.Equals(DO::CFunctionPropertyValue(Vantry::Math::CConstantFunction(0.5))));
+    {
+        Vantry::AngelScriptEngine::CASDictionaryReadDataStream stream(engine.GetScriptEngine(), pEmpty);
+        EXPECT_FALSE(value.DeSerialize(stream));
+    }
+    EXPECT_EQ(value.GetFunction(), nullptr);
+    EXPECT_NE(sharing.GetFunction(), nullptr);
+    pEmpty->Release();
 }
 
 } // namespace
