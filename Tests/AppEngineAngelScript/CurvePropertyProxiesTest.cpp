@@ -131,6 +131,50 @@ TEST_P(CurvePropertyProxies, DeadObjects)
         EXPECT_EQ(Call(pDeclaration), "Dead object access") << pDeclaration;
 }
 
+// Reads one 32-bit value; counts its reads.
+class CScriptDictionaryReader : public Vantry::Serialization::IDeSerialize
+{
+public:
+    bool DeSerialize(Vantry::Serialization::IReadDataStream& stream) override
+    {
+        ++reads;
+        return stream.ReadInt32("v", value);
+    }
+    int32_t value = 0;
+    int reads = 0;
+};
+
+TEST_P(CurvePropertyProxies, DictionariesBuiltByScriptsReadBack)
+{
+    ASSERT_TRUE(Build("dictionary built;\n"
+                      "void fill() { built.set(\"i\", 7); built.set(\"x\", 2.5); built.set(\"s\", \"not base64!\");\n"
+                      "  dictionary@ none = null; built.set(\"none\", @none);\n"
+                      "  dictionary nested; nested.set(\"v\", -3); built.set(\"nested\", @nested); }\n"));
+    ASSERT_EQ(Call("void fill()"), "");
+    const auto* pBuilt = static_cast<const AngelScript::CScriptDictionary*>(engine.GetModule()->GetAddressOfGlobalVar(0));
+    Vantry::AngelScriptEngine::CASDictionaryReadDataStream stream(engine.GetScriptEngine(), pBuilt);
+    float f = 0.0f;
+    EXPECT_TRUE(stream.ReadFloat32("i", f));
+    EXPECT_EQ(f, 7.0f);
+    int32_t i = 0;
+    EXPECT_TRUE(stream.ReadInt32("x", i));
+    EXPECT_EQ(i, 2);
+    EXPECT_FALSE(stream.ReadInt32("s", i));
+    EXPECT_EQ(i, 2);
+    bool b = true;
+    EXPECT_FALSE(stream.ReadBool("absent", b));
+    EXPECT_TRUE(b);
+    unsigned char* pData = nullptr;
+    int32_t size = 5;
+    EXPECT_FALSE(stream.ReadData("s", pData, size));
+    EXPECT_EQ(size, 5);
+    CScriptDictionaryReader reader;
+    EXPECT_FALSE(stream.ReadObject("none", reader));
+    EXPECT_EQ(reader.reads, 0);
+    EXPECT_TRUE(stream.ReadObject("nested", reader));
+    EXPECT_EQ(reader.value, -3);
+}
+
 TEST(CurvePropertyValue, FailedCompleteReadEmptiesTheCurve)
 {
     Vantry::CoreUtilities::CMemMessageLog log;
