@@ -3,6 +3,7 @@
 
 #include "SkinWidgetTestSupport.h"
 
+#include "Platform/AppKitTestFixture.h"
 #include "Platform/ObjcTestSupport.h"
 #include "Vantry/AppEngine/SkinUI/SkinPopupMenus.h"
 #include "Vantry/DataModel/Objects/CAction.h"
@@ -181,4 +182,59 @@ TEST_F(SkinPopupMenus, APopupWithoutANativeWidgetShowsNothingWithinOneGesture)
     EXPECT_TRUE(AppKitTestModalRecords().empty());
     skinData.GetBeginCaptureEvent().RemoveAllListeners(&onBegin);
     skinData.GetEndCaptureEvent().RemoveAllListeners(&onEnd);
+}
+
+TEST_F(SkinPopupMenus, AChosenItemRunsItsActionInsideOneGestureOfTheSkin)
+{
+    SkinWidgetTest::Texts events;
+    TestSupport::CFunctionCommand onBegin([&] { events.push_back("begin"); });
+    TestSupport::CFunctionCommand onEnd([&] { events.push_back("end"); });
+    skinData.GetBeginCaptureEvent().AddListener(&onBegin);
+    skinData.GetEndCaptureEvent().AddListener(&onEnd);
+    class CNotingAction : public CPopupMenusTestAction
+    {
+    public:
+        explicit CNotingAction(SkinWidgetTest::Texts& events) : CPopupMenusTestAction("Run"), m_Events(events) {}
+        void Execute() override
+        {
+            m_Events.push_back("run");
+            CPopupMenusTestAction::Execute();
+        }
+
+    private:
+        SkinWidgetTest::Texts& m_Events;
+    };
+    ASSERT_TRUE(Model().AddAction("run", new CNotingAction(events), nullptr, 1));
+    auto plain = Item("Plain", nullptr, nullptr);
+    auto action = Item("", "run", nullptr);
+    EXPECT_TRUE(plain->Execute());
+    EXPECT_TRUE(action->Execute());
+    int selected = 0;
+    TestSupport::CFunctionCommand onSelected([&] { ++selected; });
+    pPopup->GetMenu().GetItemSelectedEvent().AddListener(&onSelected);
+
+    id window = AppKitTest::NewWindow(CGRectMake(0, 0, 200, 100));
+    ASSERT_TRUE(native.CreateNativeNSView(AppKitTest::Msg<NSView*>(window, "contentView")));
+    pPopup->AttachToWidget(&native);
+    AppKitTestResetModal();
+    AppKitTestScriptMenuChoice({1});
+    pPopup->Popup();
+    EXPECT_EQ(events, (SkinWidgetTest::Texts{"begin", "run", "end"}));
+    AppKitTestScriptMenuChoice({0});
+    pPopup->Popup();
+    EXPECT_EQ(selected, 2);
+    AppKitTestResetModal();
+
+    // The light widget goes before the native one, then the window's content.
+    SkinWidgetTest::CRecordingNativeWidget other;
+    pPopup->AttachToWindow(nullptr);
+    EXPECT_EQ(pPopup->FindNativeAnchor(), nullptr);
+    pPopup->AttachToWidget(&other);
+    EXPECT_EQ(pPopup->FindNativeAnchor(), &other);
+
+    pPopup->GetMenu().GetItemSelectedEvent().RemoveAllListeners(&onSelected);
+    skinData.GetBeginCaptureEvent().RemoveAllListeners(&onBegin);
+    skinData.GetEndCaptureEvent().RemoveAllListeners(&onEnd);
+    native.Close();
+    AppKitTest::Msg(window, "close");
 }
