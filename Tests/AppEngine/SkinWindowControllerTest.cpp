@@ -6,6 +6,7 @@
 #include "Platform/AppKitTestFixture.h"
 #include "Support/CommandTestSupport.h"
 #include "Vantry/AppEngine/SkinUI/CWindowController.h"
+#include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/GUI/CWindow.h"
 
 #include <AppKit/AppKitTestHooks.h>
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -189,4 +192,58 @@ TEST_F(SkinWindowController, MovesAreTrackedWhileShownAndNothingHappensAfterDisc
     controller.SetHPosition(50);
     EXPECT_TRUE(window.IsVisible());
     EXPECT_EQ(window.GetPosition(), C2DPoint(12, 34));
+}
+
+namespace {
+
+class SkinSetupWindow : public SkinUIHandlerTest::CHandlerFixture
+{
+protected:
+    ~SkinSetupWindow() override
+    {
+        skinData.GetSkinModel().Clear();
+        window.Close();
+    }
+    CWindowController* Setup(const std::vector<std::pair<const char*, const char*>>& pairs)
+    {
+        Vantry::Containers::CNamedAttributes attributes;
+        for (const auto& [pName, pValue] : pairs)
+            attributes.SetValue(pName, pValue);
+        CWindowController* pController = nullptr;
+        EXPECT_TRUE(Vantry::AppEngine::SetupWindow(Handler(), window, attributes, &pController));
+        pController->GetOpenList().Add(new CWindowControllerTestCreate(window));
+        return pController;
+    }
+    Vantry::GUI::CGenericWindow window;
+};
+
+} // namespace
+
+TEST_F(SkinSetupWindow, AModalVisibleWindowStartsHiddenAndItsListTakesTheWidgetsBuiltInside)
+{
+    CWindowController* pController = Setup({{"modal", "true"}, {"visible", "true"}, {"title", "Tools"},
+                                            {"opacity", "50%"}, {"h_position", "100.5"}});
+    EXPECT_EQ(Handler().GetCurrentOpenList(), &pController->GetOpenList());
+    Handler().PopOpenList();
+    EXPECT_TRUE(pController->IsModal());
+    EXPECT_FALSE(pController->IsVisible());
+    EXPECT_STREQ(window.GetTitle(), "Tools");
+    EXPECT_FLOAT_EQ(window.GetOpacity(), 0.5f);
+    EXPECT_EQ(pController->GetHPosition(), 100.5);
+    EXPECT_EQ(pController->GetVPosition(), CWindowController::kUnsetPosition);
+    // The opening answers whether the native window exists: not for a hidden window.
+    EXPECT_FALSE(skinData.GetWidgetOpenList().Execute());
+    EXPECT_FALSE(window.IsCreated());
+    pController->SetVisible(true);
+    EXPECT_TRUE(window.IsCreated());
+    EXPECT_EQ(window.GetPosition().GetX(), 101);
+    pController->SetVisible(false);
+}
+
+TEST_F(SkinSetupWindow, ANaNPositionIsUnset)
+{
+    CWindowController* pController = Setup({{"h_position", "nan"}, {"v_position", "-1e300"}});
+    Handler().PopOpenList();
+    EXPECT_EQ(pController->GetHPosition(), CWindowController::kUnsetPosition);
+    EXPECT_EQ(pController->GetVPosition(), -1e300);
 }

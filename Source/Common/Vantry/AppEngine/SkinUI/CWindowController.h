@@ -80,3 +80,21 @@ private:
 };
 
 } // namespace Vantry::AppEngine
+
+namespace Vantry::Containers {
+class IConstNamedAttributes;
+}
+
+namespace Vantry::AppEngine {
+
+class CSkinUIElementsHandler;
+
+// Attaches a controller (owned by the skin's model) to a skin window and applies "visible",
+// "modal", "enabled", "opacity", "title", "h_position", "v_position" and
+// "reset_position_on_close"; queues the controller's opening on the current open list and,
+// unless no widget is built, pushes the controller's open list for the widgets built inside
+// the window. The pointer receives the controller when not null. True.
+bool SetupWindow(CSkinUIElementsHandler& handler, GUI::IWindow& window,
+                 const Containers::IConstNamedAttributes& attributes, CWindowController** ppController = nullptr);
+
+} // namespace Vantry::AppEngine
