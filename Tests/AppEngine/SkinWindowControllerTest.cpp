@@ -6,6 +6,7 @@
 #include "Platform/AppKitTestFixture.h"
 #include "Support/CommandTestSupport.h"
 #include "Vantry/AppEngine/SkinUI/CWindowController.h"
+#include "Vantry/AppEngine/FindObjectById.h"
 #include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/GUI/CWindow.h"
 
@@ -246,4 +247,30 @@ TEST_F(SkinSetupWindow, ANaNPositionIsUnset)
     Handler().PopOpenList();
     EXPECT_EQ(pController->GetHPosition(), CWindowController::kUnsetPosition);
     EXPECT_EQ(pController->GetVPosition(), -1e300);
+}
+
+TEST_F(SkinSetupWindow, TheReferencedWindowStateIsPublished)
+{
+    auto& ids = Handler().GetModelFactory().GetReferencedIds();
+    for (const char* pId : {"w.visible", "w.h_position", "w.modal"})
+        ids.AddId(pId);
+    CWindowController* pController = Setup({{"id", "w"}, {"modal", "1"}, {"visible", "1"}});
+    Handler().PopOpenList();
+    auto& objects = Handler().GetModelFactory().GetObjects();
+    EXPECT_EQ(Vantry::AppEngine::FindObjectById(objects, "w.focus", false), nullptr);
+    EXPECT_EQ(Vantry::AppEngine::FindObjectById(objects, "w.opacity", false), nullptr);
+    auto* pH = Vantry::AppEngine::FindParamById(objects, "w.h_position", true);
+    ASSERT_NE(pH, nullptr);
+    EXPECT_STREQ(pH->GetInfo().GetName(), "H Position");
+    EXPECT_EQ(pH->GetInfo().GetMax(), 2147483647.0);
+    EXPECT_EQ(pH->GetValue(), CWindowController::kUnsetPosition);
+    auto* pVisible = Vantry::AppEngine::FindParamById(objects, "w.visible", true);
+    ASSERT_NE(pVisible, nullptr);
+    skinData.GetWidgetOpenList().Execute();
+    EXPECT_FALSE(window.IsCreated());
+    pVisible->SetValue(1.0);
+    EXPECT_TRUE(window.IsCreated());
+    EXPECT_TRUE(pController->IsVisible());
+    EXPECT_TRUE(pController->IsModal());
+    pVisible->SetValue(0.0);
 }

@@ -5,6 +5,8 @@
 #include "Vantry/AppEngine/SkinUI/CSkinUIElementsHandler.h"
 #include "Vantry/AppEngine/SkinUI/CWindowController.h"
 #include "Vantry/AppEngine/SkinUI/WidgetPublishedProperties.h"
+#include "Vantry/AppEngine/SkinUI/WidgetStatePublisher.h"
+#include "Vantry/DataModel/TCaptureValueWrapper.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
 #include "Vantry/GUI/IWindow.h"
 
@@ -22,6 +24,59 @@ public:
 private:
     CWindowController& m_Controller;
 };
+
+using CWindowFocusParam = DataModel::TCaptureValueWrapper<GUI::IObject, DataModel::Objects::IConstParamInfo,
+                                                         DataModel::Objects::CParamInfo, bool, bool>;
+using CWindowOpacityParam = DataModel::TCaptureValueWrapper<GUI::IObject, DataModel::Objects::IConstParamInfo,
+                                                           DataModel::Objects::CParamInfo, float, float>;
+using CControllerFlagParam = DataModel::TCaptureValueWrapper<CWindowController, DataModel::Objects::IConstParamInfo,
+                                                            DataModel::Objects::CParamInfo, bool, bool>;
+using CControllerPositionParam =
+    DataModel::TCaptureValueWrapper<CWindowController, DataModel::Objects::IConstParamInfo,
+                                    DataModel::Objects::CParamInfo, double, double>;
+
+void PublishWindowState(CWidgetStatePublisher& publisher, GUI::IWindow& window, CWindowController& controller)
+{
+    using DataModel::Objects::eParamTypeBoolean;
+    using DataModel::Objects::eParamTypeInteger;
+    using DataModel::Objects::eParamTypeReal;
+    const SPublishedParam flag{nullptr, eParamTypeBoolean, 0.0, 1.0};
+    publisher.Publish("focus", flag, 0.0, false,
+                      [&] {
+                          return new CWindowFocusParam(&window, &GUI::IObject::HasFocus, &GUI::IObject::SetFocus,
+                                                       &window.GetFocusChangedEvent());
+                      });
+    publisher.Publish("opacity", {nullptr, eParamTypeReal, 0.0, 1.0}, window.GetOpacity(), false,
+                      [&] {
+                          return new CWindowOpacityParam(&window, &GUI::IObject::GetOpacity,
+                                                         &GUI::IObject::SetOpacity, &window.GetOpacityChangedEvent());
+                      });
+    publisher.Publish("visible", flag, controller.IsVisible() ? 1.0 : 0.0, false,
+                      [&] {
+                          return new CControllerFlagParam(&controller, &CWindowController::IsVisible,
+                                                          &CWindowController::SetVisible,
+                                                          &controller.GetVisibleChangedEvent());
+                      });
+    publisher.Publish("modal", flag, controller.IsModal() ? 1.0 : 0.0, false,
+                      [&] {
+                          return new CControllerFlagParam(&controller, &CWindowController::IsModal,
+                                                          &CWindowController::SetModal);
+                      });
+    publisher.Publish("h_position", {"H Position", eParamTypeInteger, 0.0, 2147483647.0, nullptr, true, true},
+                      controller.GetHPosition(), false,
+                      [&] {
+                          return new CControllerPositionParam(&controller, &CWindowController::GetHPosition,
+                                                              &CWindowController::SetHPosition,
+                                                              &controller.GetHPositionChangedEvent());
+                      });
+    publisher.Publish("v_position", {"V Position", eParamTypeInteger, 0.0, 2147483647.0, nullptr, true, true},
+                      controller.GetVPosition(), false,
+                      [&] {
+                          return new CControllerPositionParam(&controller, &CWindowController::GetVPosition,
+                                                              &CWindowController::SetVPosition,
+                                                              &controller.GetVPositionChangedEvent());
+                      });
+}
 
 } // namespace
 
@@ -59,7 +114,11 @@ bool SetupWindow(CSkinUIElementsHandler& handler, GUI::IWindow& window,
     pController->SetResetPositionOnClose(IsAttributeTrue(attributes, "reset_position_on_close"));
     if (!handler.IsNoWidget())
         handler.PushOpenList(&pController->GetOpenList());
-    return result;
+    CWidgetStatePublisher publisher(handler, attributes);
+    if (!result || !publisher.HasId())
+        return result;
+    PublishWindowState(publisher, window, *pController);
+    return publisher.GetResult();
 }
 
 } // namespace Vantry::AppEngine
