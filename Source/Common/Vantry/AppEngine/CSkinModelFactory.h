@@ -113,6 +113,8 @@ public:
     // the items' template, makes and registers the collection and leaves it open.
     bool OnCollectionStart(const Containers::IConstNamedAttributes& attributes);
     bool OnForEachStart(const Containers::IConstNamedAttributes& attributes);
+    // GROUP: explicit members join by id at link time, wildcard entries follow the registry.
+    bool OnGroupStart(const Containers::IConstNamedAttributes& attributes);
     void AddPersistentId(const char* pId);
     // Notes the attribute's text, when present, in the referenced-id set.
     void NoteReferencedIdAttribute(const Containers::IConstNamedAttributes& attributes, const char* pName);
@@ -281,7 +283,6 @@ private:
     bool OnExposedObjectsStart(const Containers::IConstNamedAttributes& attributes);
     bool OnModelCollectionEnd();
     bool OnModelForEachEnd();
-    bool OnGroupStart(const Containers::IConstNamedAttributes& attributes);
     // The engine's command for the script (null in a template build), located at the element.
     Core::ICommand* CreateScriptCommand(IAppScriptEngine& engine, const char* pScript, const char* pName);
     // The next section name of a script source: the source, "#" and its count of sections.
