@@ -3,6 +3,7 @@
 #include "Vantry/Core/StringUtilities.h"
 #include "Vantry/DataModel/Objects/IObjectsGroup.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -17,7 +18,14 @@ CGroupModelListener::CGroupModelListener(Runtime::IConstDynamicObjectsDictionary
     , m_pGroup(pGroup)
     , m_Pattern(pPattern)
     , m_AliasPattern(pAliasPattern ? pAliasPattern : pPattern)
+    , m_nLiteralLength(std::strcspn(m_Pattern.GetString(), "*?"))
 {
+}
+
+bool CGroupModelListener::Matches(const char* pName) const
+{
+    return pName && std::strncmp(pName, m_Pattern.GetString(), m_nLiteralLength) == 0
+        && Core::WildcardMatch(pName, m_Pattern.GetString(), true);
 }
 
 CGroupModelListener::~CGroupModelListener()
@@ -62,7 +70,7 @@ bool CGroupModelListener::Connect()
 
 void CGroupModelListener::OnEntryAdded(Entry& entry)
 {
-    if (!m_pGroup || !entry.pObject || !entry.pName || !Core::WildcardMatch(entry.pName, m_Pattern.GetString(), true))
+    if (!m_pGroup || !entry.pObject || !Matches(entry.pName))
         return;
     const Core::CCharString name = Core::TranslateByWildcards(entry.pName, m_Pattern.GetString(),
                                                               m_AliasPattern.GetString(), '*');
@@ -71,7 +79,7 @@ void CGroupModelListener::OnEntryAdded(Entry& entry)
 
 void CGroupModelListener::OnEntryRemoved(Entry& entry)
 {
-    if (!m_pGroup || !entry.pName || !Core::WildcardMatch(entry.pName, m_Pattern.GetString(), true))
+    if (!m_pGroup || !Matches(entry.pName))
         return;
     const Core::CCharString name = Core::TranslateByWildcards(entry.pName, m_Pattern.GetString(),
                                                               m_AliasPattern.GetString(), '*');

@@ -35,6 +35,8 @@ private:
 
     void OnEntryAdded(Entry& entry);
     void OnEntryRemoved(Entry& entry);
+    // WildcardMatch behind a cheap test of the pattern's leading literal.
+    bool Matches(const char* pName) const;
 
     Core::TArgCommand<CGroupModelListener, Entry&> m_AddedCommand;
     Core::TArgCommand<CGroupModelListener, Entry&> m_RemovedCommand;
@@ -42,6 +44,7 @@ private:
     DataModel::Objects::IObjectsGroup* m_pGroup;
     Core::CCharString m_Pattern;
     Core::CCharString m_AliasPattern;
+    size_t m_nLiteralLength;
     bool m_bConnected = false;
 };
 
