@@ -241,6 +241,26 @@ TEST(StringFunctions, ReplaceWildcardsTable)
         EXPECT_EQ(ReplaceWildcards(c.name, c.from, c.to, '*', c.single), c.expected) << c.name << " " << c.from;
 }
 
+TEST(StringFunctions, TranslateByWildcardsTable)
+{
+    const struct {
+        const char* name;
+        const char* pattern;
+        const char* alias;
+        const char* expected;
+    } cases[] = {
+        { "eq3.gain", "eq*.gain", "gain*", "gain3" },
+        { "a1b2", "a*b*", "x", "x1" },
+        { "a1", "a*", "x*y*z", "x1yz" },
+        { "eq3.gain", "eq*.gain", nullptr, "eq3.gain" },
+        { "b12", "b*", "b*", "b12" },
+        { "in1_out2", "in*_out*", "o*i*", "o1i2" },
+        { "ab", "q*", "x*", "ab" }, // literals not found: unchanged
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(TranslateByWildcards(c.name, c.pattern, c.alias).GetString(), c.expected) << c.name << " " << c.pattern;
+}
+
 // A host may set a single-byte locale: case changes still touch ASCII letters alone.
 TEST(StringFunctions, CaseChangesIgnoreASingleByteGlobalLocale)
 {

@@ -22,6 +22,7 @@ public:
 
     // Follows the source (not owned; null for an id that names no collection) from now on.
     void ConnectSource(const char* id, DataModel::Objects::IConstCollection* pSource);
+    void AddSource(const char* id, DataModel::Objects::IConstCollection& source) { ConnectSource(id, &source); }
     // Disconnects the items and stops following the sources.
     void Disconnect() override;
     void AddItemAttributes(Containers::CNamedAttributes& parameters, int index) const override;

@@ -227,6 +227,16 @@ void CSkinModelFactory::RegisterElementHandlers()
     SetStartHandler("ACTION", &CSkinModelFactory::OnActionStart);
     SetStartHandler("ACTION_TRIGGER", &CSkinModelFactory::OnActionTriggerStart);
     SetStartHandler("TIMER", &CSkinModelFactory::OnTimerStart);
+    SetStartHandler("PROPERTY", &CSkinModelFactory::OnPropertyStart);
+    SetStartHandler("CONST_PROPERTY_SELECTOR", &CSkinModelFactory::OnPropertySelectorStart);
+    SetStartHandler("PERSISTENT_PARAMS", &CSkinModelFactory::OnPersistentObjectsStart);
+    SetStartHandler("PERSISTENT_OBJECTS", &CSkinModelFactory::OnPersistentObjectsStart);
+    SetStartHandler("EXPOSED_OBJECTS", &CSkinModelFactory::OnExposedObjectsStart);
+    SetStartHandler("COLLECTION", &CSkinModelFactory::OnCollectionStart);
+    SetEndHandler("COLLECTION", &CSkinModelFactory::OnModelCollectionEnd);
+    SetStartHandler("FOREACH", &CSkinModelFactory::OnForEachStart);
+    SetEndHandler("FOREACH", &CSkinModelFactory::OnModelForEachEnd);
+    SetStartHandler("GROUP", &CSkinModelFactory::OnGroupStart);
     SetStartHandler("SCRIPT", &CSkinModelFactory::OnScriptStart);
     SetStartHandler("SCRIPT_OBJECT_CLASS", &CSkinModelFactory::OnScriptObjectClassStart);
 }

@@ -109,6 +109,12 @@ public:
     // factory; without one the factory is deleted. True.
     bool OnCollectionEnd(ISkinCollectionItemFactory* pItemFactory);
     bool OnForEachEnd(ISkinCollectionItemFactory* pItemFactory);
+    // Start of COLLECTION, respectively FOREACH, in a model or a skin: records the content as
+    // the items' template, makes and registers the collection and leaves it open.
+    bool OnCollectionStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnForEachStart(const Containers::IConstNamedAttributes& attributes);
+    // GROUP: explicit members join by id at link time, wildcard entries follow the registry.
+    bool OnGroupStart(const Containers::IConstNamedAttributes& attributes);
     void AddPersistentId(const char* pId);
     // Notes the attribute's text, when present, in the referenced-id set.
     void NoteReferencedIdAttribute(const Containers::IConstNamedAttributes& attributes, const char* pName);
@@ -271,6 +277,12 @@ private:
     bool OnTimerStart(const Containers::IConstNamedAttributes& attributes);
     bool OnScriptStart(const Containers::IConstNamedAttributes& attributes);
     bool OnScriptObjectClassStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnPropertyStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnPropertySelectorStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnPersistentObjectsStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnExposedObjectsStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnModelCollectionEnd();
+    bool OnModelForEachEnd();
     // The engine's command for the script (null in a template build), located at the element.
     Core::ICommand* CreateScriptCommand(IAppScriptEngine& engine, const char* pScript, const char* pName);
     // The next section name of a script source: the source, "#" and its count of sections.

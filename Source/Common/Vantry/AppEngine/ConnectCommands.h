@@ -66,14 +66,20 @@ I* FindTypedObject(IAppObjectsDictionary& registry, const char* pId, bool report
             LogLookupError(registry, pId, nullptr);
         return nullptr;
     }
-    I* pInterface = Runtime::QueryInterfaceAs<Interface>(pObject);
-    // A const endpoint is also found among the interfaces the object offers only for reading.
-    if constexpr (std::is_const_v<I>)
-        if (!pInterface)
-            pInterface = Runtime::QueryConstInterfaceAs<Interface>(pObject);
-    if (!pInterface && report)
-        LogLookupError(registry, pId, TEndpointKind<Interface>::kWord);
-    return pInterface;
+    // Any named object serves as a plain dynamic object.
+    if constexpr (std::is_same_v<Interface, Runtime::IDynamicObject>)
+        return pObject;
+    else
+    {
+        I* pInterface = Runtime::QueryInterfaceAs<Interface>(pObject);
+        // A const endpoint is also found among the interfaces the object offers only for reading.
+        if constexpr (std::is_const_v<I>)
+            if (!pInterface)
+                pInterface = Runtime::QueryConstInterfaceAs<Interface>(pObject);
+        if (!pInterface && report)
+            LogLookupError(registry, pId, TEndpointKind<Interface>::kWord);
+        return pInterface;
+    }
 }
 
 // Undoes one connection when the registry removes the id it was made to: the registry

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace Vantry::Core {
 
@@ -27,6 +29,19 @@ void SplitAt(const char* text, char separator, CTextList& pieces)
         pieces.SetSize(pieces.GetCount() + 1, false);
         pieces[pieces.GetCount() - 1] = tokenizer.GetToken();
     }
+}
+
+// Every piece between separators, empty ones included ("*a*" gives "", "a", "").
+std::vector<std::string> SplitKeepingEmpty(const char* text, char separator)
+{
+    std::vector<std::string> pieces(1);
+    for (const char* p = text; *p; ++p) {
+        if (*p == separator)
+            pieces.emplace_back();
+        else
+            pieces.back() += *p;
+    }
+    return pieces;
 }
 
 } // namespace
@@ -200,6 +215,43 @@ bool ContainsWord(const char* word, const char* text, char separator)
             return true;
     }
     return false;
+}
+
+CCharString TranslateByWildcards(const char* name, const char* pattern, const char* aliasPattern, char wildcard)
+{
+    const std::string source(OrEmpty(name));
+    const std::vector<std::string> parts = SplitKeepingEmpty(OrEmpty(pattern), wildcard);
+    const std::vector<std::string> alias = SplitKeepingEmpty(aliasPattern ? aliasPattern : OrEmpty(pattern), wildcard);
+
+    // Where each literal of the pattern starts in the name: the first anywhere, each next one
+    // after the previous, the last at the end of the name when a wildcard precedes it.
+    std::vector<size_t> starts(parts.size());
+    size_t from = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        size_t at = std::string::npos;
+        if (k > 0 && k + 1 == parts.size()) {
+            if (source.size() >= from + parts[k].size()
+                && source.compare(source.size() - parts[k].size(), parts[k].size(), parts[k]) == 0)
+                at = source.size() - parts[k].size();
+        }
+        else
+            at = source.find(parts[k], from);
+        if (at == std::string::npos)
+            return CCharString(source.c_str());
+        starts[k] = at;
+        from = at + parts[k].size();
+    }
+
+    std::string result;
+    size_t used = 0;
+    for (size_t k = 0; k + 1 < parts.size() && used < alias.size(); ++k, ++used) {
+        result += alias[used];
+        const size_t begin = starts[k] + parts[k].size();
+        result += source.substr(begin, starts[k + 1] - begin);
+    }
+    for (; used < alias.size(); ++used)
+        result += alias[used];
+    return CCharString(result.c_str());
 }
 
 CCharString ReplaceWildcards(const char* name, const char* fromPattern, const char* toPattern,

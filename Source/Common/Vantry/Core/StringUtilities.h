@@ -41,5 +41,12 @@ bool ContainsWord(const char* word, const char* text, char separator);
 // the part of the name the corresponding wildcard of fromPattern covered.
 CCharString ReplaceWildcards(const char* name, const char* fromPattern, const char* toPattern,
     char wildcard = '*', bool singleCharacterCaptures = false);
+// Translates a name that matches pattern into aliasPattern (the pattern itself when null):
+// for each wildcard of the pattern, the alias's next literal and then the text the name holds
+// at that wildcard, while the alias has literals; then the alias's remaining literals. Text
+// before the pattern's first literal is dropped. A name the literals cannot be located in is
+// returned unchanged.
+CCharString TranslateByWildcards(const char* name, const char* pattern, const char* aliasPattern,
+    char wildcard = '*');
 
 } // namespace Vantry::Core
