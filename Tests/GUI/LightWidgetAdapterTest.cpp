@@ -5,7 +5,9 @@
 #include "LightWidgetTestSupport.h"
 #include "WidgetTestSupport.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "Vantry/GUI/CLightWidgetAdapter.h"
 
@@ -93,6 +95,68 @@ protected:
     std::unique_ptr<CLightWidgetAdapter> adapter;
 };
 
+// A widget whose listener removes it from its parent and deletes it in the handler named.
+class CSelfDeletingWidget : public CTestLightWidget
+{
+public:
+    CSelfDeletingWidget(std::string handler, bool* pDeleted)
+        : CTestLightWidget(C2DSize(40, 40)), m_Listener(this, std::move(handler)), m_pDeleted(pDeleted)
+    {
+    }
+    ~CSelfDeletingWidget() override { *m_pDeleted = true; }
+
+    IMouseTarget& GetMouseListener() override { return m_Listener; }
+    IKeyboardTarget& GetKeyboardListener() override { return m_Listener; }
+
+private:
+    class CListener : public CMouseTarget, public CKeyboardTarget
+    {
+    public:
+        CListener(CSelfDeletingWidget* pWidget, std::string handler)
+            : CMouseTarget(nullptr), CKeyboardTarget(nullptr), m_pWidget(pWidget), m_Handler(std::move(handler))
+        {
+        }
+
+        void OnLeftButtonDown(const IMouseEvent&) override { Handle("LeftButtonDown"); }
+        void OnLeftButtonUp(const IMouseEvent&) override { Handle("LeftButtonUp"); }
+        void OnLeftClick(const IMouseEvent&) override { Handle("LeftClick"); }
+        void OnLeftDoubleClick(const IMouseEvent&) override { Handle("LeftDoubleClick"); }
+        void OnRightButtonDown(const IMouseEvent&) override { Handle("RightButtonDown"); }
+        void OnRightButtonUp(const IMouseEvent&) override { Handle("RightButtonUp"); }
+        void OnRightClick(const IMouseEvent&) override { Handle("RightClick"); }
+        void OnMouseEnter(const IMouseEvent&) override { Handle("MouseEnter"); }
+        void OnMouseMove(const IMouseEvent&) override { Handle("MouseMove"); }
+        void OnMouseLeave(const IEvent&) override { Handle("MouseLeave"); }
+        bool OnMouseDrag(const IMouseEvent&) override
+        {
+            Handle("MouseDrag");
+            return true;
+        }
+        void OnMouseWheel(const IMouseWheelEvent&) override { Handle("MouseWheel"); }
+        void OnKeyDown(const IKeyEvent&) override { Handle("KeyDown"); }
+        void OnKeyUp(const IKeyEvent&) override { Handle("KeyUp"); }
+        bool WantsKey(const IKeyEvent&) override { return true; }
+        void OnFocusIn(const IEvent&) override { Handle("FocusIn"); }
+
+    private:
+        // Nothing of the listener is touched after the deletion: it is a member of the widget.
+        void Handle(const char* handler)
+        {
+            if (m_Handler != handler)
+                return;
+            CSelfDeletingWidget* pWidget = m_pWidget;
+            pWidget->GetParent()->RemoveChild(pWidget);
+            delete pWidget;
+        }
+
+        CSelfDeletingWidget* m_pWidget;
+        std::string m_Handler;
+    };
+
+    CListener m_Listener;
+    bool* m_pDeleted;
+};
+
 } // namespace
 
 TEST_F(LightWidgetWalkTest, EdgesTransparentPixelsAndDisabledParents)
@@ -144,6 +208,87 @@ TEST_F(LightWidgetWalkTest, FocusableWalkAndMouseSensitivity)
     tree.b.SetVisible(true);
     EXPECT_FALSE(HasMouseSensitiveWidget(&tree.root)) << "not shown";
     EXPECT_EQ(nullptr, FindLightWidgetAt(&tree.root, C2DPoint(110, 50)));
+}
+
+TEST_F(LightWidgetAdapterTest, AWidgetDeletedByItsOwnHandlerIsTouchedNoMore)
+{
+    // The widget lies at (150, 30), 40 x 40: x = 160 is inside it, x = 120 outside.
+    const auto click = [this](NSEventType down, NSEventType up, NSInteger count) {
+        ASSERT_TRUE(NSEventTestInjectMouse(static_cast<NSWindow*>(window), down, CGPointMake(160, 50), count, 0));
+        ASSERT_TRUE(NSEventTestInjectMouse(static_cast<NSWindow*>(window), up, CGPointMake(160, 50), count, 0));
+    };
+    const auto leftClick = [&] { click(NSEventTypeLeftMouseDown, NSEventTypeLeftMouseUp, 1); };
+    const auto rightClick = [&] { click(NSEventTypeRightMouseDown, NSEventTypeRightMouseUp, 1); };
+    const auto focusAndKey = [&] {
+        leftClick();
+        ASSERT_TRUE(NSEventTestInjectKey(NSEventTypeKeyDown, "a", nullptr, 0, 0));
+        ASSERT_TRUE(NSEventTestInjectKey(NSEventTypeKeyUp, "a", nullptr, 0, 0));
+    };
+    const auto moveIn = [this] { ASSERT_TRUE(Mouse(NSEventTypeMouseMoved, 160)); };
+    const struct
+    {
+        const char* handler;
+        std::function<void()> events;
+    } cases[] = {
+        {"LeftButtonDown", leftClick},
+        {"FocusIn", leftClick},
+        {"LeftButtonUp", leftClick},
+        {"LeftClick", leftClick},
+        {"LeftDoubleClick", [&] { click(NSEventTypeLeftMouseDown, NSEventTypeLeftMouseUp, 2); }},
+        {"RightButtonDown", rightClick},
+        {"RightButtonUp", rightClick},
+        {"RightClick", rightClick},
+        {"MouseEnter", moveIn},
+        {"MouseMove",
+         [&] {
+             moveIn();
+             ASSERT_TRUE(Mouse(NSEventTypeMouseMoved, 165));
+         }},
+        {"MouseLeave",
+         [&] {
+             moveIn();
+             ASSERT_TRUE(Mouse(NSEventTypeMouseMoved, 120));
+         }},
+        {"MouseLeave",
+         [this] {
+             // Left while captured, dragged out.
+             ASSERT_TRUE(Mouse(NSEventTypeLeftMouseDown, 160));
+             ASSERT_TRUE(Mouse(NSEventTypeLeftMouseDragged, 120));
+             ASSERT_TRUE(Mouse(NSEventTypeLeftMouseUp, 120));
+         }},
+        {"MouseDrag",
+         [this] {
+             ASSERT_TRUE(Mouse(NSEventTypeLeftMouseDown, 160));
+             ASSERT_TRUE(Mouse(NSEventTypeLeftMouseDragged, 165));
+             ASSERT_TRUE(Mouse(NSEventTypeLeftMouseUp, 165));
+         }},
+        {"MouseWheel",
+         [&] {
+             leftClick();
+             ASSERT_TRUE(Scroll(160));
+         }},
+        {"KeyDown", focusAndKey},
+        {"KeyUp", focusAndKey},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.handler);
+        bool deleted = false;
+        auto* pWidget = new CSelfDeletingWidget(each.handler, &deleted);
+        pWidget->SetPosition(C2DPoint(150, 30));
+        tree.root.AddChild(pWidget, true, nullptr);
+        each.events();
+        EXPECT_TRUE(deleted);
+        if (!deleted && tree.root.RemoveChild(pWidget))
+            delete pWidget;
+        // Later input finds nothing of it.
+        ASSERT_TRUE(Mouse(NSEventTypeMouseMoved, 165));
+        ASSERT_TRUE(Mouse(NSEventTypeLeftMouseDown, 165));
+        ASSERT_TRUE(Mouse(NSEventTypeLeftMouseUp, 165));
+        ASSERT_TRUE(Scroll(165));
+        ASSERT_TRUE(NSEventTestInjectKey(NSEventTypeKeyDown, "a", nullptr, 0, 0));
+        EXPECT_EQ(nullptr, adapter->GetInputManager().GetCapture());
+    }
 }
 
 TEST_F(LightWidgetAdapterTest, PressMoveOutAndRelease)

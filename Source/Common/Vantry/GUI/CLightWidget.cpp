@@ -91,6 +91,7 @@ CLightWidget::CLightWidget()
 
 CLightWidget::~CLightWidget()
 {
+    m_Liveness.Kill();
     m_DeletedEvent.Notify();
     RemoveAllChildren();
     delete m_pCursor;
@@ -579,6 +580,10 @@ void CLightWidget::UpdateState()
 
 
 // CLightWidget::CLightMouseTarget
+//
+// A handler (the widget's listener or an event's listener) may destroy the widget, for one
+// when a button's action unloads the skin holding it: after each call the entry goes on only
+// while the widget lives.
 
 void CLightWidget::CLightMouseTarget::SetMouseOver(bool mouseOver)
 {
@@ -589,19 +594,35 @@ void CLightWidget::CLightMouseTarget::SetMouseOver(bool mouseOver)
 void CLightWidget::CLightMouseTarget::ButtonDown(void (IMouseTarget::*operation)(const IMouseEvent&),
                                                  const IMouseEvent& event)
 {
+    CLightWidget* pWidget = m_pWidget;
+    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
     SetMouseOver(true);
-    m_pWidget->m_InputEvent.Notify(event);
-    m_pWidget->SetFocus(true);
-    (m_pWidget->GetMouseListener().*operation)(event);
-    m_pWidget->m_MouseButtonEvent.Notify(event);
+    if (!alive.IsAlive())
+        return;
+    pWidget->m_InputEvent.Notify(event);
+    if (!alive.IsAlive())
+        return;
+    pWidget->SetFocus(true);
+    if (!alive.IsAlive())
+        return;
+    (pWidget->GetMouseListener().*operation)(event);
+    if (!alive.IsAlive())
+        return;
+    pWidget->m_MouseButtonEvent.Notify(event);
 }
 
 void CLightWidget::CLightMouseTarget::Button(void (IMouseTarget::*operation)(const IMouseEvent&),
                                              const IMouseEvent& event)
 {
-    (m_pWidget->GetMouseListener().*operation)(event);
-    m_pWidget->m_InputEvent.Notify(event);
-    m_pWidget->m_MouseButtonEvent.Notify(event);
+    CLightWidget* pWidget = m_pWidget;
+    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
+    (pWidget->GetMouseListener().*operation)(event);
+    if (!alive.IsAlive())
+        return;
+    pWidget->m_InputEvent.Notify(event);
+    if (!alive.IsAlive())
+        return;
+    pWidget->m_MouseButtonEvent.Notify(event);
 }
 
 void CLightWidget::CLightMouseTarget::OnLeftButtonDown(const IMouseEvent& event)
@@ -636,100 +657,176 @@ void CLightWidget::CLightMouseTarget::OnRightButtonUp(const IMouseEvent& event)
 
 void CLightWidget::CLightMouseTarget::OnRightClick(const IMouseEvent& event)
 {
-    m_pWidget->GetMouseListener().OnRightClick(event);
-    m_pWidget->m_InputEvent.Notify(event);
+    CLightWidget* pWidget = m_pWidget;
+    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
+    pWidget->GetMouseListener().OnRightClick(event);
+    if (alive.IsAlive())
+        pWidget->m_InputEvent.Notify(event);
 }
 
 void CLightWidget::CLightMouseTarget::OnRightDoubleClick(const IMouseEvent& event)
 {
-    m_pWidget->GetMouseListener().OnRightDoubleClick(event);
-    m_pWidget->m_InputEvent.Notify(event);
+    CLightWidget* pWidget = m_pWidget;
+    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
+    pWidget->GetMouseListener().OnRightDoubleClick(event);
+    if (alive.IsAlive())
+        pWidget->m_InputEvent.Notify(event);
 }
 
 void CLightWidget::CLightMouseTarget::OnMouseEnter(const IMouseEvent& event)
 {
+    CLightWidget* pWidget = m_pWidget;
+    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
     SetMouseOver(true);
-    m_pWidget->m_InputEvent.Notify(event);
-    m_pWidget->m_MouseOverChangedEvent.Notify();
+    if (!alive.IsAlive())
+        return;
+    pWidget->m_InputEvent.Notify(event);
+    if (!alive.IsAlive())
+        return;
+    pWidget->m_MouseOverChangedEvent.Notify();
+    if (!alive.IsAlive())
+        return;
     if (m_bFocusOnHover)
-        if (IWidget* pHost = m_pWidget->GetHostWidget(); pHost && Private::IsNativeWindowKey(pHost->GetNativeWindow()))
-            m_pWidget->SetFocus(true);
-    m_pWidget->GetMouseListener().OnMouseEnter(event);
+        if (IWidget* pHost = pWidget->GetHostWidget(); pHost && Private::IsNativeWindowKey(pHost->GetNativeWindow()))
+        {
+            pWidget->SetFocus(true);
+            if (!alive.IsAlive())
+                return;
+        }
+    pWidget->GetMouseListener().OnMouseEnter(event);
 }
 
 void CLightWidget::CLightMouseTarget::OnMouseMove(const IMouseEvent& event)
 {
-    m_pWidget->GetMouseListener().OnMouseMove(event);
-    m_pWidget->m_InputEvent.Notify(event);
-    m_pWidget->m_MouseMoveEvent.Notify(event.GetPosition());
+    CLightWidget* pWidget = m_pWidget;
+    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
+    pWidget->GetMouseListener().OnMouseMove(event);
+    if (!alive.IsAlive())
+        return;
+    pWidget->m_InputEvent.Notify(event);
+    if (!alive.IsAlive())
+        return;
+    pWidget->m_MouseMoveEvent.Notify(event.GetPosition());
 }
 
 void CLightWidget::CLightMouseTarget::OnMouseHover(const IMouseEvent& event)
 {
+    CLightWidget* pWidget = m_pWidget;
+    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
     SetMouseOver(true);
-    m_pWidget->GetMouseListener().OnMouseHover(event);
-    m_pWidget->m_InputEvent.Notify(event);
-    m_pWidget->m_MouseHoverEvent.Notify(event.GetPosition());
+    if (!alive.IsAlive())
+        return;
+    pWidget->GetMouseListener().OnMouseHover(event);
+    if (!alive.IsAlive())
+        return;
+    pWidget->m_InputEvent.Notify(event);
+    if (!alive.IsAlive())
+        return;
+    pWidget->m_MouseHoverEvent.Notify(event.GetPosition());
 }
 
 void CLightWidget::CLightMouseTarget::OnMouseLeave(const IEvent& event)
 {
+    CLightWidget* pWidget = m_pWidget;
+    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
     SetMouseOver(false);
-    m_pWidget->GetMouseListener().OnMouseLeave(event);
-    m_pWidget->m_InputEvent.Notify(event);
-    m_pWidget->m_MouseOverChangedEvent.Notify();
+    if (!alive.IsAlive())
+        return;
+    pWidget->GetMouseListener().OnMouseLeave(event);
+    if (!alive.IsAlive())
+        return;
+    pWidget->m_InputEvent.Notify(event);
+    if (!alive.IsAlive())
+        return;
+    pWidget->m_MouseOverChangedEvent.Notify();
 }
 
 bool CLightWidget::CLightMouseTarget::OnMouseDrag(const IMouseEvent& event)
 {
-    const bool consumed = m_pWidget->GetMouseListener().OnMouseDrag(event);
-    m_pWidget->m_InputEvent.Notify(event);
+    CLightWidget* pWidget = m_pWidget;
+    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
+    const bool consumed = pWidget->GetMouseListener().OnMouseDrag(event);
+    if (alive.IsAlive())
+        pWidget->m_InputEvent.Notify(event);
     return consumed;
 }
 
 void CLightWidget::CLightMouseTarget::OnMouseWheel(const IMouseWheelEvent& event)
 {
-    m_pWidget->GetMouseListener().OnMouseWheel(event);
-    m_pWidget->m_InputEvent.Notify(event);
-    m_pWidget->m_MouseWheelEvent.Notify(event);
+    CLightWidget* pWidget = m_pWidget;
+    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
+    pWidget->GetMouseListener().OnMouseWheel(event);
+    if (!alive.IsAlive())
+        return;
+    pWidget->m_InputEvent.Notify(event);
+    if (!alive.IsAlive())
+        return;
+    pWidget->m_MouseWheelEvent.Notify(event);
 }
 
-// CLightWidget::CLightKeyboardTarget
+// CLightWidget::CLightKeyboardTarget (the same care as the mouse entry)
 
 void CLightWidget::CLightKeyboardTarget::OnKeyDown(const IKeyEvent& event)
 {
-    m_pWidget->GetKeyboardListener().OnKeyDown(event);
-    m_pWidget->m_InputEvent.Notify(event);
-    m_pWidget->m_KeyDownTable.Notify(event);
+    CLightWidget* pWidget = m_pWidget;
+    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
+    pWidget->GetKeyboardListener().OnKeyDown(event);
+    if (!alive.IsAlive())
+        return;
+    pWidget->m_InputEvent.Notify(event);
+    if (!alive.IsAlive())
+        return;
+    pWidget->m_KeyDownTable.Notify(event);
 }
 
 void CLightWidget::CLightKeyboardTarget::OnKeyUp(const IKeyEvent& event)
 {
-    m_pWidget->GetKeyboardListener().OnKeyUp(event);
-    m_pWidget->m_InputEvent.Notify(event);
-    m_pWidget->m_KeyUpTable.Notify(event);
+    CLightWidget* pWidget = m_pWidget;
+    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
+    pWidget->GetKeyboardListener().OnKeyUp(event);
+    if (!alive.IsAlive())
+        return;
+    pWidget->m_InputEvent.Notify(event);
+    if (!alive.IsAlive())
+        return;
+    pWidget->m_KeyUpTable.Notify(event);
 }
 
 void CLightWidget::CLightKeyboardTarget::OnOtherKeyEvent(const IKeyEvent& event)
 {
-    m_pWidget->GetKeyboardListener().OnOtherKeyEvent(event);
-    m_pWidget->m_InputEvent.Notify(event);
+    CLightWidget* pWidget = m_pWidget;
+    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
+    pWidget->GetKeyboardListener().OnOtherKeyEvent(event);
+    if (alive.IsAlive())
+        pWidget->m_InputEvent.Notify(event);
 }
 
 bool CLightWidget::CLightKeyboardTarget::WantsKey(const IKeyEvent& event)
 {
-    const bool wanted = m_pWidget->GetKeyboardListener().WantsKey(event) || m_pWidget->m_KeyDownTable.Accepts(event) ||
-                        m_pWidget->m_KeyUpTable.Accepts(event);
-    m_pWidget->m_InputEvent.Notify(event);
+    CLightWidget* pWidget = m_pWidget;
+    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
+    bool wanted = pWidget->GetKeyboardListener().WantsKey(event);
+    if (!alive.IsAlive())
+        return wanted;
+    wanted = wanted || pWidget->m_KeyDownTable.Accepts(event) || pWidget->m_KeyUpTable.Accepts(event);
+    pWidget->m_InputEvent.Notify(event);
     return wanted;
 }
 
 void CLightWidget::CLightKeyboardTarget::Focus(void (IKeyboardTarget::*operation)(const IEvent&), const IEvent& event)
 {
-    m_pWidget->UpdateState();
-    (m_pWidget->GetKeyboardListener().*operation)(event);
-    m_pWidget->m_InputEvent.Notify(event);
-    m_pWidget->m_FocusChangedEvent.Notify();
+    CLightWidget* pWidget = m_pWidget;
+    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
+    pWidget->UpdateState();
+    if (!alive.IsAlive())
+        return;
+    (pWidget->GetKeyboardListener().*operation)(event);
+    if (!alive.IsAlive())
+        return;
+    pWidget->m_InputEvent.Notify(event);
+    if (!alive.IsAlive())
+        return;
+    pWidget->m_FocusChangedEvent.Notify();
 }
 
 void CLightWidget::CLightKeyboardTarget::OnFocusIn(const IEvent& event)

@@ -18,6 +18,7 @@
 #include "Vantry/GUI/IInputManager.h"
 #include "Vantry/GUI/ILightWidget.h"
 #include "Vantry/Graphics/I2DGraphics.h"
+#include "Vantry/System/CLivenessToken.h"
 
 namespace Vantry::Graphics {
 class CDIBBitmap;
@@ -311,6 +312,9 @@ private:
     std::list<IDragDropTarget*> m_DropTargets;
     // Nesting depth of SetParent and SetHost on this widget.
     int m_AttachDepth = 0;
+    // Killed first in the destructor: an input handler may destroy the widget, and the input
+    // entries then touch nothing of it after the call.
+    System::CLivenessToken m_Liveness;
 };
 
 } // namespace Vantry::GUI

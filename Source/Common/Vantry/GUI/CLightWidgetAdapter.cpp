@@ -489,8 +489,22 @@ void CLightWidgetAdapter::CInputManager::RegisterDropFormat(const char* format, 
     m_pHost->AddDropTarget(m_pDropTarget);
 }
 
+CLightWidgetAdapter::CInputManager::CRemovalWatch::CRemovalWatch(CInputManager& manager, ILightWidget* pWidget)
+    : m_Manager(manager), m_pWidget(pWidget)
+{
+    m_Manager.m_Watches.push_back(this);
+}
+
+CLightWidgetAdapter::CInputManager::CRemovalWatch::~CRemovalWatch()
+{
+    std::erase(m_Manager.m_Watches, this);
+}
+
 void CLightWidgetAdapter::CInputManager::OnWidgetRemoved(ILightWidget* pWidget)
 {
+    for (CRemovalWatch* pWatch : m_Watches)
+        if (pWatch->m_pWidget == pWidget)
+            pWatch->m_bGone = true;
     if (m_pFocus == pWidget)
         m_pFocus = nullptr;
     if (m_pCapture == pWidget)
@@ -529,9 +543,10 @@ void CLightWidgetAdapter::CMouseTarget::ButtonUp(void (IMouseTarget::*operation)
         pWidget = FindLightWidgetAt(m_pRoot, event.GetPosition());
     if (pWidget)
     {
+        const CInputManager::CRemovalWatch watch(*m_pManager, pWidget);
         (pWidget->GetMouseTarget().*operation)(CWidgetMouseEvent(event, *pWidget));
         // A widget removed by its own handler is no longer the capture.
-        if (m_pManager->IsCapture(pWidget))
+        if (!watch.IsGone() && m_pManager->IsCapture(pWidget))
             (pWidget->GetMouseTarget().*click)(CWidgetMouseEvent(event, *pWidget));
     }
     if (!event.IsAnyButtonDown())
@@ -580,7 +595,12 @@ void CLightWidgetAdapter::CMouseTarget::OnMouseEnter(const IMouseEvent& event)
     ILightWidget* pWidget = FindLightWidgetAt(m_pRoot, point);
     if (!pWidget)
         return;
-    pWidget->GetMouseTarget().OnMouseEnter(CWidgetMouseEvent(event, *pWidget));
+    {
+        const CInputManager::CRemovalWatch watch(*m_pManager, pWidget);
+        pWidget->GetMouseTarget().OnMouseEnter(CWidgetMouseEvent(event, *pWidget));
+        if (watch.IsGone())
+            return;
+    }
     m_pHover = pWidget;
     if (pWidget->IsFocusable())
         return;
@@ -595,11 +615,15 @@ void CLightWidgetAdapter::CMouseTarget::OnMouseMove(const IMouseEvent& event)
     ILightWidget* pCapture = m_pManager->GetCapture();
     ILightWidget* pWidget = pCapture ? pCapture : FindLightWidgetAt(m_pRoot, event.GetPosition());
     const bool captured = pWidget && pWidget == pCapture;
+    // The handlers called before the last one may remove the widget the move goes to.
+    const CInputManager::CRemovalWatch watch(*m_pManager, pWidget);
     if (captured && pWidget->IsMouseOver() && !HitsTranslated(*pWidget, event))
     {
         Private::CEvent leave(event.GetNativeEvent());
         pWidget->GetMouseTarget().OnMouseLeave(leave);
         m_pHover = nullptr;
+        if (watch.IsGone())
+            return;
     }
     if (ILightWidget* pOld = m_pHover)
     {
@@ -611,6 +635,8 @@ void CLightWidgetAdapter::CMouseTarget::OnMouseMove(const IMouseEvent& event)
         Private::CEvent leave(event.GetNativeEvent());
         m_pHover = nullptr;
         pOld->GetMouseTarget().OnMouseLeave(leave);
+        if (watch.IsGone())
+            return;
     }
     if (!pWidget)
     {
@@ -648,14 +674,17 @@ bool CLightWidgetAdapter::CMouseTarget::OnMouseDrag(const IMouseEvent& event)
     ILightWidget* pCapture = m_pManager->GetCapture();
     if (!pCapture)
         return false;
+    const CInputManager::CRemovalWatch watch(*m_pManager, pCapture);
     if (!m_pHover && HitsTranslated(*pCapture, event))
     {
         m_pHover = pCapture;
         pCapture->GetMouseTarget().OnMouseEnter(CWidgetMouseEvent(event, *pCapture));
+        if (watch.IsGone())
+            return false;
     }
     const bool consumed = pCapture->GetMouseTarget().OnMouseDrag(CWidgetMouseEvent(event, *pCapture));
     // The handler may have removed the widget.
-    if (!m_pManager->IsCapture(pCapture))
+    if (watch.IsGone() || !m_pManager->IsCapture(pCapture))
         return consumed;
     if (m_pHover && pCapture->IsMouseOver() && !HitsTranslated(*pCapture, event))
     {

@@ -5,6 +5,7 @@
 // to the light widget under the mouse, holding the capture or having the focus.
 
 #include <map>
+#include <vector>
 
 #include "Vantry/Core/CCharString.h"
 #include "Vantry/Core/TCommand.h"
@@ -109,6 +110,25 @@ public:
     class CInputManager : public IInputManager
     {
     public:
+        // Notes whether a widget leaves the tree (deleted or moved away) while it handles an
+        // event, so that the dispatch touches it no more after the call.
+        class CRemovalWatch
+        {
+        public:
+            CRemovalWatch(CInputManager& manager, ILightWidget* pWidget);
+            ~CRemovalWatch();
+            CRemovalWatch(const CRemovalWatch&) = delete;
+            CRemovalWatch& operator=(const CRemovalWatch&) = delete;
+
+            bool IsGone() const { return m_bGone; }
+
+        private:
+            friend class CInputManager;
+            CInputManager& m_Manager;
+            ILightWidget* m_pWidget;
+            bool m_bGone = false;
+        };
+
         CInputManager(CLightWidgetAdapter* pHost, ILightWidget* pRoot, CMouseTarget* pMouseTarget);
         ~CInputManager() override;
         CInputManager(const CInputManager&) = delete;
@@ -145,6 +165,7 @@ public:
         CLightWidgetAdapterDropTarget* m_pDropTarget = nullptr;
         bool m_bRefreshPending = true;
         bool m_bChangingNativeFocus = false;
+        std::vector<CRemovalWatch*> m_Watches;
     };
 
     class CMouseTarget : public IMouseTarget
