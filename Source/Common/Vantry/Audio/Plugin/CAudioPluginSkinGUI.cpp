@@ -164,7 +164,7 @@ void CAudioPluginSkinGUI::BeginStateLoad()
     if (!HasView() || m_SkinWidget.GetThreadInvoker().IsInvokerThread())
         SuspendModel();
     else
-        PostGuarded(new CReloadCommand([this] { SuspendModel(); }));
+        PostLocked([this] { SuspendModel(); });
 }
 
 void CAudioPluginSkinGUI::EndStateLoad()
@@ -172,7 +172,7 @@ void CAudioPluginSkinGUI::EndStateLoad()
     if (!HasView() || m_SkinWidget.GetThreadInvoker().IsInvokerThread())
         ResumeModel();
     else
-        PostGuarded(new CReloadCommand([this] { ResumeModel(); }));
+        PostLocked([this] { ResumeModel(); });
 }
 
 void CAudioPluginSkinGUI::SuspendModel()
@@ -193,6 +193,24 @@ bool CAudioPluginSkinGUI::PostGuarded(Core::ICommand* pCommand)
 {
     return m_SkinWidget.GetThreadInvoker().InvokeAsync(new CGuardedOwnedCommand(m_Liveness.GetShare(), pCommand),
                                                        true);
+}
+
+// Posted work runs inside the view's invoker, and closing the view (under the GUI lock) waits for the
+// invoker's running work: work that needs the GUI lock never waits for it, it goes back to the queue.
+bool CAudioPluginSkinGUI::PostLocked(std::function<void()> work)
+{
+    return PostGuarded(new CReloadCommand([this, work = std::move(work)] { RunLockedOrRepost(work); }));
+}
+
+void CAudioPluginSkinGUI::RunLockedOrRepost(std::function<void()> work)
+{
+    if (!m_Lock.TryLock())
+    {
+        PostLocked(std::move(work));
+        return;
+    }
+    work();
+    m_Lock.Unlock();
 }
 
 // The view
@@ -268,7 +286,7 @@ void CAudioPluginSkinGUI::ScheduleReload()
 {
     if (m_bReloadPosted)
         return;
-    m_bReloadPosted = PostGuarded(new CReloadCommand([this] { Reload(); }));
+    m_bReloadPosted = PostLocked([this] { Reload(); });
 }
 
 void CAudioPluginSkinGUI::Reload()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "Vantry/AppEngine/ICustomAppModel.h"
 #include "Vantry/AppEngine/SkinUI/CGUISkinWidget.h"
 #include "Vantry/Audio/Plugin/CGUIConnections.h"
@@ -118,6 +120,8 @@ private:
     bool HasView() const { return m_SkinWidget.GetNativeHandle() != nullptr; }
     // Posts the command (owned) to the root widget's invoker, guarded by the liveness token.
     bool PostGuarded(Core::ICommand* pCommand);
+    bool PostLocked(std::function<void()> work);
+    void RunLockedOrRepost(std::function<void()> work);
 
     // Command targets.
     void OnMarkChanged();
