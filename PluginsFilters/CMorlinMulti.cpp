@@ -175,7 +175,7 @@ CMorlinMulti::CMorlinMulti(Vantry::System::CWorkerThreadsPool* pPool)
     : m_pPool(pPool)
     , m_Core(0)
     , m_BlockStep(this, &CMorlinMulti::ProcessBlock)
-    , m_pSpectra(new CSpectrumPool)
+    , m_pSpectra(new CCurveTablePool)
 {
     m_CurveDirtyFlags.GetVector().SetSize(kCurvesCount, true);
     SetInputParamInfos(Descriptions().params);
@@ -195,7 +195,7 @@ CMorlinMulti::CMorlinMulti(const CMorlinMulti& other)
     , m_StereoMode(other.m_StereoMode)
     , m_bSync(other.m_bSync)
 {
-    m_pSpectra = new CSpectrumPool;
+    m_pSpectra = new CCurveTablePool;
     m_CurveDirtyFlags.GetVector().SetSize(kCurvesCount, true);
     for (int i = 0; i < kCurvesCount; ++i) {
         if (other.m_CurveDirtyFlags.GetVector()[i].IsDirty())
@@ -209,9 +209,9 @@ CMorlinMulti::~CMorlinMulti()
     m_Core.RemoveWorkerTask();
     for (int i = 0; i < kSpectraCount; ++i) {
         if (m_pCollected[i])
-            CSpectrumPool::Release(m_pCollected[i]);
+            CCurveTablePool::Release(m_pCollected[i]);
         if (m_pPending[i])
-            CSpectrumPool::Release(m_pPending[i]);
+            CCurveTablePool::Release(m_pPending[i]);
     }
     // Published spectra still deferred or held by readers free themselves when let go.
     m_Core.EndBlock();
@@ -498,7 +498,7 @@ void CMorlinMulti::Publish()
     Vantry::Core::CAutoLock lock(m_Core.GetOutputsLock());
     for (int i = 0; i < kSpectraCount; ++i) {
         if (m_pPending[i])
-            m_Core.DeferRelease(m_pPending[i], &CSpectrumPool::Release);
+            m_Core.DeferRelease(m_pPending[i], &CCurveTablePool::Release);
         m_pPending[i] = published[i];
     }
     m_bPending = true;
@@ -516,7 +516,7 @@ void CMorlinMulti::UpdateOutputs()
     bool released = false;
     for (int i = 0; i < kSpectraCount; ++i) {
         if (m_pCollected[i]) {
-            m_Core.DeferRelease(m_pCollected[i], &CSpectrumPool::Release);
+            m_Core.DeferRelease(m_pCollected[i], &CCurveTablePool::Release);
             released = true;
         }
         m_pCollected[i] = m_pPending[i];

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PluginsFilters/CSpectrumPool.h"
+#include "PluginsFilters/CCurveTablePool.h"
 #include "Vantry/Audio/DSP/CBaseCoreDSPFilter.h"
 #include "Vantry/Audio/DSP/COutputDataSync.h"
 #include "Vantry/Audio/DSP/CThreadedFilterCore.h"
@@ -110,7 +110,7 @@ public:
     int GetStereoMode() const { return m_StereoMode; }
     const Analyzer& GetAnalyzer(int index) const { return index == 0 ? m_Analyzer1 : m_Analyzer2; }
     // The recycled spectra; for tests.
-    const CSpectrumPool& GetSpectrumPool() const { return *m_pSpectra; }
+    const CCurveTablePool& GetCurveTablePool() const { return *m_pSpectra; }
     // Samples after the last block step's input at which the next frame completes (as of that
     // step's end); the producer wakes the worker once that many are queued.
     int GetSamplesToNextFrame() const { return m_SamplesToFrame.load(std::memory_order_relaxed); }
@@ -162,7 +162,7 @@ private:
     Vantry::Math::CFunctionMTRefCountProxy* m_pPending[kSpectraCount] = {};
     // The published spectra in curve slots 0 to 5, null while a slot holds the placeholder.
     Vantry::Math::CFunctionMTRefCountProxy* m_pCollected[kSpectraCount] = {};
-    CSpectrumPool* m_pSpectra = nullptr;
+    CCurveTablePool* m_pSpectra = nullptr;
     bool m_bPending = false;
     DSP::COutputDataSync m_OutputClock;
     CCurveValues m_CurveValues;

@@ -54,7 +54,7 @@ TEST(MorlinMulti, PublishingAllocatesNothingAfterWarmUp)
         f.FeedSine(8, 0.5, 0.25);
         f.filter.UpdateOutputs();
     }
-    const int entries = f.filter.GetSpectrumPool().GetEntryCount();
+    const int entries = f.filter.GetCurveTablePool().GetEntryCount();
     const long long frames = f.filter.GetInputAnalysisReport().completedFrames;
     TestSupport::g_nAllocations = 0;
     TestSupport::g_bCounting = true;
@@ -66,7 +66,7 @@ TEST(MorlinMulti, PublishingAllocatesNothingAfterWarmUp)
     TestSupport::g_bCounting = false;
     EXPECT_EQ(TestSupport::g_nAllocations, 0);
     EXPECT_GE(f.filter.GetInputAnalysisReport().completedFrames - frames, 12);
-    EXPECT_EQ(f.filter.GetSpectrumPool().GetEntryCount(), entries);
+    EXPECT_EQ(f.filter.GetCurveTablePool().GetEntryCount(), entries);
 }
 
 } // namespace

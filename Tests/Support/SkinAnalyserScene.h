@@ -1,6 +1,6 @@
 #pragma once
 
-// The "spectrum-skin" scene's document and layout, the root element of a skin document, and
+// The "analyser-skin" scene's document and layout, the root element of a skin document, and
 // the showing of a skin document in a window: two curves, the first peaking at kPeakHz over a frequency axis from 0 to 20 kHz in the
 // scene's model, drawn by curve graphs of kGraphWidth pixels placed kGraphLeft points from the
 // window's left edge.
@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-namespace SkinSpectrumScene {
+namespace SkinAnalyserScene {
 
 constexpr int kWidth = 297;
 constexpr int kHeight = 137;
@@ -85,4 +85,4 @@ struct SBuiltSkin
 // build failed.
 NSWindow* ShowSkin(SBuiltSkin& skin, const std::string& document, int width, int height);
 
-} // namespace SkinSpectrumScene
+} // namespace SkinAnalyserScene

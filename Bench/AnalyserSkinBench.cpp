@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Tests/Support/AppKitTestSupport.h"
-#include "Tests/Support/SkinSpectrumScene.h"
+#include "Tests/Support/SkinAnalyserScene.h"
 
 #include <cmath>
 #include <cstdint>
@@ -53,7 +53,7 @@ Math::IFunction* MakeSpectrum(int curve, int phase)
     return new Math::CFunctionMTRefCountProxy(pFunction);
 }
 
-std::string SpectrumSkin()
+std::string AnalyserSkin()
 {
     const int graphWidth = kWidth - kScaleWidth;
     const int graphHeight = kHeight - kScaleHeight;
@@ -80,7 +80,7 @@ struct SSkinFrame
         NSScreenTestSetScreen(1920, 1080, scale);
         parser.SetRootElementName("");
         pHandler = std::make_unique<AppEngine::CSkinUIElementsHandler>(&log, &parser, &skinData, nullptr, nullptr);
-        SkinSpectrumScene::RegisterSkinRoot(*pHandler);
+        SkinAnalyserScene::RegisterSkinRoot(*pHandler);
         window = AppKitTest::NewWindow(CGRectMake(0, 0, kWidth, kHeight), NSWindowStyleMaskBorderless);
         AppKitTest::Msg(window, "orderFront:", nil);
         auto* pGround = new Graphics::CColorDrawer(Graphics::RGBColor{255, 255, 255}, true);
@@ -107,7 +107,7 @@ struct SSkinFrame
             for (int phase = 0; phase < 2; ++phase)
                 spectra[phase].emplace_back(MakeSpectrum(i, phase + 1));
         }
-        built = parser.ParseString(SpectrumSkin().c_str()) &&
+        built = parser.ParseString(AnalyserSkin().c_str()) &&
                 pAdapter->CreateNativeNSView(static_cast<NSView*>(AppKitTest::Msg<id>(window, "contentView")));
         AppKitTest::Msg(window, "display");
     }
@@ -145,7 +145,7 @@ struct SSkinFrame
 };
 
 // Arg: backing scale.
-void BM_SpectrumSkinTick(benchmark::State& state)
+void BM_AnalyserSkinTick(benchmark::State& state)
 {
     AppKitTest::Pool pool;
     SSkinFrame frame(static_cast<double>(state.range(0)));
@@ -159,7 +159,7 @@ void BM_SpectrumSkinTick(benchmark::State& state)
         frame.Tick();
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SpectrumSkinTick)
+BENCHMARK(BM_AnalyserSkinTick)
     ->ArgNames({"scale"})
     ->Arg(1)
     ->Arg(2)

@@ -11,7 +11,7 @@ using Vantry::Math::IFunction;
 
 // A reader's copy of a published spectrum shares its table: the table is not recycled while
 // the copy lives, however many spectra are published meanwhile, and returns to the pool after.
-TEST(MorlinMultiSpectrumPool, AReaderCopyKeepsItsTableWhileLaterSpectraAreRecycled)
+TEST(MorlinMultiCurveTablePool, AReaderCopyKeepsItsTableWhileLaterSpectraAreRecycled)
 {
     SFixture f;
     f.FeedSine(8, 1.0, 1.0);
@@ -26,16 +26,16 @@ TEST(MorlinMultiSpectrumPool, AReaderCopyKeepsItsTableWhileLaterSpectraAreRecycl
     f.Step();
     EXPECT_EQ(pHeld->GetValue(kBinCentre), held);
     EXPECT_LT(f.Read(0), held - 20.0);
-    const int free = f.filter.GetSpectrumPool().GetFreeCount();
+    const int free = f.filter.GetCurveTablePool().GetFreeCount();
     pHeld.reset();
-    EXPECT_EQ(f.filter.GetSpectrumPool().GetFreeCount(), free + 1);
+    EXPECT_EQ(f.filter.GetCurveTablePool().GetFreeCount(), free + 1);
     // Spectra in use: six collected, six pending or deferred, a few returning.
-    EXPECT_LE(f.filter.GetSpectrumPool().GetEntryCount(), 24);
+    EXPECT_LE(f.filter.GetCurveTablePool().GetEntryCount(), 24);
 }
 
 // A copy held by a reader outlives the filter and still reads its values; the last release
 // frees it and the pool.
-TEST(MorlinMultiSpectrumPool, AReaderCopyOutlivesTheFilter)
+TEST(MorlinMultiCurveTablePool, AReaderCopyOutlivesTheFilter)
 {
     std::unique_ptr<IFunction> pHeld;
     {

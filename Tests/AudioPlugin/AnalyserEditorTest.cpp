@@ -6,7 +6,7 @@
 #include "Platform/AppKitTestFixture.h"
 #include "Support/AppKitTestSupport.h"
 #include "Support/FontTestSupport.h"
-#include "Support/SkinSpectrumScene.h"
+#include "Support/SkinAnalyserScene.h"
 #include "Support/TimerTestSupport.h"
 
 #include "Vantry/AppEngine/FindObjectById.h"
@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace SpectrumEditorTest {
+namespace AnalyserEditorTest {
 
 // Every curve graph below the light widget, depth first.
 void SETCollectGraphs(Vantry::GUI::ILightWidget& widget, std::vector<Vantry::DataModel::GUIWidgets::CGUICurveViewer*>& graphs)
@@ -45,17 +45,17 @@ public:
     int count = 0;
 };
 
-class SpectrumEditor : public AppKitTestBase
+class AnalyserEditor : public AppKitTestBase
 {
 };
 
-TEST_F(SpectrumEditor, TheEditorsSkinSeesTheSpectrumAtTheNextTick)
+TEST_F(AnalyserEditor, TheEditorsSkinSeesTheSpectrumAtTheNextTick)
 {
     FontTest::UseTestFonts();
-    char pattern[] = "/tmp/spectrumeditorXXXXXX";
+    char pattern[] = "/tmp/analysereditorXXXXXX";
     const std::string folder = ::mkdtemp(pattern);
     const std::string skin = folder + "/spectrum.xml";
-    std::ofstream(skin, std::ios::binary) << SkinSpectrumScene::Document("dsp.output_curve0", "dsp.output_curve1");
+    std::ofstream(skin, std::ios::binary) << SkinAnalyserScene::Document("dsp.output_curve0", "dsp.output_curve1");
     id window = AppKitTest::NewWindow(CGRectMake(0, 0, 400, 300));
     {
         PluginInternalsTest::SAnalyserSine s;
@@ -89,9 +89,9 @@ TEST_F(SpectrumEditor, TheEditorsSkinSeesTheSpectrumAtTheNextTick)
     std::filesystem::remove_all(folder, ignored);
 }
 
-TEST_F(SpectrumEditor, GuiZoomReloadsOnceAtTheNewZoom)
+TEST_F(AnalyserEditor, GuiZoomReloadsOnceAtTheNewZoom)
 {
-    char pattern[] = "/tmp/spectrumeditorXXXXXX";
+    char pattern[] = "/tmp/analysereditorXXXXXX";
     const std::string folder = ::mkdtemp(pattern);
     const std::string skin = folder + "/zoom.xml";
     std::ofstream(skin, std::ios::binary) << R"X(<SKIN><PARAM_TEXT param_id="gui.zoom" width="60" height="20"/></SKIN>)X";
@@ -138,4 +138,4 @@ TEST_F(SpectrumEditor, GuiZoomReloadsOnceAtTheNewZoom)
     std::filesystem::remove_all(folder, ignored);
 }
 
-} // namespace SpectrumEditorTest
+} // namespace AnalyserEditorTest

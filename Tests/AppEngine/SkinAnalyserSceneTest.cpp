@@ -5,8 +5,8 @@
 #include "Support/FontTestSupport.h"
 #include "Support/PictureCompare.h"
 #include "Support/SceneChecks.h"
-#include "Support/SkinSpectrumChecks.h"
-#include "Support/SkinSpectrumScene.h"
+#include "Support/SkinAnalyserChecks.h"
+#include "Support/SkinAnalyserScene.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +16,22 @@
 
 namespace {
 
-TEST(SkinSpectrumScene, MatchesItsReferencesAndPeaksAtItsFrequency)
+TEST(SkinAnalyserScene, MatchesItsReferencesAndPeaksAtItsFrequency)
 {
     const int seen =
-        SceneChecks::CheckScenes("spectrum-skin", [](const SnapshotScenes::Scene& scene, NSWindow* window) {
+        SceneChecks::CheckScenes("analyser-skin", [](const SnapshotScenes::Scene& scene, NSWindow* window) {
             EXPECT_TRUE(PictureCompare::MatchesReference(window, "AppEngine", scene.name, {8, 20}));
             cairo_surface_t* picture = NSWindowTestCopyContent(window);
             ASSERT_NE(picture, nullptr);
             const int expected = static_cast<int>(
-                std::lround(SkinSpectrumScene::kPeakHz / 20000.0 * (SkinSpectrumScene::kGraphWidth - 1)));
-            EXPECT_NEAR(SkinSpectrumScene::PeakColumn(picture, scene.scale), expected, 2);
+                std::lround(SkinAnalyserScene::kPeakHz / 20000.0 * (SkinAnalyserScene::kGraphWidth - 1)));
+            EXPECT_NEAR(SkinAnalyserScene::PeakColumn(picture, scene.scale), expected, 2);
             cairo_surface_destroy(picture);
         });
     EXPECT_EQ(seen, 2);
 }
 
-TEST(SkinSpectrumScene, DisplayElementsMatchTheirReferences)
+TEST(SkinAnalyserScene, DisplayElementsMatchTheirReferences)
 {
     const int seen =
         SceneChecks::CheckScenes("display-elements-skin", [](const SnapshotScenes::Scene& scene, NSWindow* window) {

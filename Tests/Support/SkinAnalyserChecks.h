@@ -1,14 +1,14 @@
 #pragma once
 
-// Checks over pictures of the "spectrum-skin" scene's layout.
+// Checks over pictures of the "analyser-skin" scene's layout.
 
 #include "Support/SceneChecks.h"
-#include "Support/SkinSpectrumScene.h"
+#include "Support/SkinAnalyserScene.h"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace SkinSpectrumScene {
+namespace SkinAnalyserScene {
 
 // The column of the graph where a curve reaches highest.
 inline int PeakColumn(cairo_surface_t* picture, double scale)
@@ -32,4 +32,4 @@ inline int PeakColumn(cairo_surface_t* picture, double scale)
     return best;
 }
 
-} // namespace SkinSpectrumScene
+} // namespace SkinAnalyserScene

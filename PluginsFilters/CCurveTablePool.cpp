@@ -1,4 +1,4 @@
-#include "PluginsFilters/CSpectrumPool.h"
+#include "PluginsFilters/CCurveTablePool.h"
 
 #include "Vantry/Core/CAutoLock.h"
 
@@ -9,10 +9,10 @@ namespace PluginsFilters {
 using Vantry::Math::CFunctionMTRefCountProxy;
 using Vantry::Math::IFunction;
 
-class CSpectrumPool::CEntry final : public Vantry::Core::IRefCountItem<const IFunction&>
+class CCurveTablePool::CEntry final : public Vantry::Core::IRefCountItem<const IFunction&>
 {
 public:
-    explicit CEntry(CSpectrumPool* pPool) : m_pPool(pPool) {}
+    explicit CEntry(CCurveTablePool* pPool) : m_pPool(pPool) {}
     CEntry(const CEntry&) = delete;
     CEntry& operator=(const CEntry&) = delete;
     ~CEntry() override = default;
@@ -51,13 +51,13 @@ public:
     }
 
 private:
-    CSpectrumPool* m_pPool;
+    CCurveTablePool* m_pPool;
     Spectrum m_Function;
     CFunctionMTRefCountProxy m_Proxy;
     std::atomic<int> m_nRefs{0};
 };
 
-CFunctionMTRefCountProxy* CSpectrumPool::Publish(const Spectrum& spectrum)
+CFunctionMTRefCountProxy* CCurveTablePool::Publish(const Spectrum& spectrum)
 {
     CEntry* pEntry = nullptr;
     {
@@ -80,13 +80,13 @@ CFunctionMTRefCountProxy* CSpectrumPool::Publish(const Spectrum& spectrum)
     return pEntry->Publish(spectrum);
 }
 
-void CSpectrumPool::Release(void* pProxy)
+void CCurveTablePool::Release(void* pProxy)
 {
     // The entry (and the proxy in it) may be gone once the reference is dropped.
     static_cast<CFunctionMTRefCountProxy*>(pProxy)->Reset();
 }
 
-void CSpectrumPool::Recycle(CEntry* pEntry)
+void CCurveTablePool::Recycle(CEntry* pEntry)
 {
     bool deletePool = false;
     {
@@ -104,7 +104,7 @@ void CSpectrumPool::Recycle(CEntry* pEntry)
         delete this;
 }
 
-void CSpectrumPool::Close()
+void CCurveTablePool::Close()
 {
     std::vector<CEntry*> free;
     bool deletePool = false;
@@ -121,13 +121,13 @@ void CSpectrumPool::Close()
         delete this;
 }
 
-int CSpectrumPool::GetEntryCount() const
+int CCurveTablePool::GetEntryCount() const
 {
     Vantry::Core::CAutoLock lock(m_Lock);
     return m_nEntries;
 }
 
-int CSpectrumPool::GetFreeCount() const
+int CCurveTablePool::GetFreeCount() const
 {
     Vantry::Core::CAutoLock lock(m_Lock);
     return static_cast<int>(m_Free.size());

@@ -18,14 +18,14 @@ namespace PluginsFilters {
 // size without a new allocation. A shared table is never written while anyone refers to it.
 // The filter closes the pool when it goes; entries still referred to then free themselves,
 // and the pool with the last of them.
-class CSpectrumPool
+class CCurveTablePool
 {
 public:
     using Spectrum = Vantry::Math::TLUTFunction<Vantry::Core::CDoubleSplineLookupTable>;
 
-    CSpectrumPool() = default;
-    CSpectrumPool(const CSpectrumPool&) = delete;
-    CSpectrumPool& operator=(const CSpectrumPool&) = delete;
+    CCurveTablePool() = default;
+    CCurveTablePool(const CCurveTablePool&) = delete;
+    CCurveTablePool& operator=(const CCurveTablePool&) = delete;
 
     // A proxy sharing a copy of the spectrum, taken from a free entry (a new one when none is
     // free). The proxy holds its entry's only reference; hand it back with Release.
@@ -44,7 +44,7 @@ public:
 private:
     class CEntry;
 
-    ~CSpectrumPool() = default;
+    ~CCurveTablePool() = default;
     // The entry's last reference went.
     void Recycle(CEntry* pEntry);
 

@@ -2,7 +2,7 @@
 // beside them and a frequency scale below, bound by identifier to two curves of the skin's model.
 
 #include "Support/AppKitTestSupport.h"
-#include "Support/SkinSpectrumScene.h"
+#include "Support/SkinAnalyserScene.h"
 #include "Support/SnapshotScenes.h"
 
 #include "Vantry/AppEngine/CGUISkinData.h"
@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-namespace SkinSpectrumScene {
+namespace SkinAnalyserScene {
 
 using namespace Vantry;
 
@@ -60,7 +60,7 @@ DataModel::Objects::CCaptureCurve* NewSpectrumCurve(double peakHz, double floorD
     return pCurve;
 }
 
-NSWindow* BuildSpectrumSkin(const SnapshotScenes::Options&)
+NSWindow* BuildAnalyserSkin(const SnapshotScenes::Options&)
 {
     static auto* kept = new std::vector<std::unique_ptr<SBuiltSkin>>;
     kept->push_back(std::make_unique<SBuiltSkin>(nullptr, nullptr));
@@ -115,11 +115,11 @@ const SnapshotScenes::Registration s_displayElements{
 const SnapshotScenes::Registration s_displayElements2{
     "display-elements-skin-scale-2", "The display elements skin at backing scale 2", BuildDisplayElementsSkin, 2};
 
-const SnapshotScenes::Registration s_spectrumSkin{
-    "spectrum-skin", "A spectrum skin: two curve graphs over a curve grid between a level and a frequency scale",
-    BuildSpectrumSkin};
-const SnapshotScenes::Registration s_spectrumSkin2{"spectrum-skin-scale-2", "The spectrum skin at backing scale 2",
-                                                   BuildSpectrumSkin, 2};
+const SnapshotScenes::Registration s_analyserSkin{
+    "analyser-skin", "A spectrum skin: two curve graphs over a curve grid between a level and a frequency scale",
+    BuildAnalyserSkin};
+const SnapshotScenes::Registration s_analyserSkin2{"analyser-skin-scale-2", "The spectrum skin at backing scale 2",
+                                                   BuildAnalyserSkin, 2};
 
 } // namespace
 
@@ -186,4 +186,4 @@ std::string Document(const char* pCurve0, const char* pCurve1)
     return text;
 }
 
-} // namespace SkinSpectrumScene
+} // namespace SkinAnalyserScene

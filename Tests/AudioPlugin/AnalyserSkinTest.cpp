@@ -7,8 +7,8 @@
 #include "Support/FontTestSupport.h"
 #include "Support/PictureCompare.h"
 #include "Support/SceneChecks.h"
-#include "Support/SkinSpectrumChecks.h"
-#include "Support/SkinSpectrumScene.h"
+#include "Support/SkinAnalyserChecks.h"
+#include "Support/SkinAnalyserScene.h"
 #include "Support/TimerTestSupport.h"
 
 #include "Vantry/AppEngine/CSkinModel.h"
@@ -31,7 +31,7 @@ namespace {
 using PluginInternalsTest::SAnalyserSine;
 
 // Every timer registered; the test ticks them all.
-class CSpectrumSkinTimers : public Vantry::System::ITimerProvider
+class CAnalyserSkinTimers : public Vantry::System::ITimerProvider
 {
 public:
     void AddTimer(int, Vantry::Core::ICommand* pCommand) override { m_Timers.push_back(pCommand); }
@@ -52,22 +52,22 @@ private:
     std::vector<Vantry::Core::ICommand*> m_Timers;
 };
 
-class CSpectrumSkinRedraws : public Vantry::Core::TIArgCommand<const Vantry::Core::C2DRectangle&>
+class CAnalyserSkinRedraws : public Vantry::Core::TIArgCommand<const Vantry::Core::C2DRectangle&>
 {
 public:
     void Execute(const Vantry::Core::C2DRectangle& rectangle) override { rectangles.push_back(rectangle); }
     std::vector<Vantry::Core::C2DRectangle> rectangles;
 };
 
-TEST(SpectrumSkin, TheAnalysersSpectrumIsDrawnAtTheSinesFrequency)
+TEST(AnalyserSkin, TheAnalysersSpectrumIsDrawnAtTheSinesFrequency)
 {
     FontTest::UseTestFonts();
     ASSERT_TRUE(NSScreenTestSetScreen(1920, 1080, 1));
     SAnalyserSine s;
-    CSpectrumSkinTimers timers;
+    CAnalyserSkinTimers timers;
     TestSupport::CHeldInvoker invoker;
     {
-        SkinSpectrumScene::SBuiltSkin skin(&timers, &invoker);
+        SkinAnalyserScene::SBuiltSkin skin(&timers, &invoker);
         Vantry::AppEngine::CSkinModel& model = skin.skinData.GetSkinModel();
         for (const char* pId : {"dsp.output_curve0", "dsp.output_curve1"})
             model.GetReferencedIds().AddId(pId);
@@ -76,8 +76,8 @@ TEST(SpectrumSkin, TheAnalysersSpectrumIsDrawnAtTheSinesFrequency)
                                                           false);
         model.Enable(true);
         NSWindow* window =
-            SkinSpectrumScene::ShowSkin(skin, SkinSpectrumScene::Document("dsp.output_curve0", "dsp.output_curve1"),
-                                        SkinSpectrumScene::kWidth, SkinSpectrumScene::kHeight);
+            SkinAnalyserScene::ShowSkin(skin, SkinAnalyserScene::Document("dsp.output_curve0", "dsp.output_curve1"),
+                                        SkinAnalyserScene::kWidth, SkinAnalyserScene::kHeight);
         ASSERT_NE(window, nullptr);
 
         // The first graph: the root's second child, after the grid.
@@ -99,12 +99,12 @@ TEST(SpectrumSkin, TheAnalysersSpectrumIsDrawnAtTheSinesFrequency)
         cairo_surface_t* picture = NSWindowTestCopyContent(window);
         ASSERT_NE(picture, nullptr);
         const double position = pGraph->GetViewer().GetXConfig().ValueToPosition(false, SAnalyserSine::kFrequency);
-        const int expected = static_cast<int>(std::lround(position * (SkinSpectrumScene::kGraphWidth - 1)));
-        EXPECT_NEAR(SkinSpectrumScene::PeakColumn(picture, 1), expected, 2);
+        const int expected = static_cast<int>(std::lround(position * (SkinAnalyserScene::kGraphWidth - 1)));
+        EXPECT_NEAR(SkinAnalyserScene::PeakColumn(picture, 1), expected, 2);
         cairo_surface_destroy(picture);
 
         // One change of the curve redraws the whole graph once.
-        CSpectrumSkinRedraws redraws;
+        CAnalyserSkinRedraws redraws;
         pGraph->GetGraphics().GetRedrawEvent().AddListener(&redraws);
         s.Feed();
         TestSupport::Advance(50);
@@ -113,7 +113,7 @@ TEST(SpectrumSkin, TheAnalysersSpectrumIsDrawnAtTheSinesFrequency)
         pGraph->GetGraphics().GetRedrawEvent().RemoveAllListeners(&redraws);
         ASSERT_EQ(redraws.rectangles.size(), 1u);
         EXPECT_EQ(redraws.rectangles[0],
-                  Vantry::Core::C2DRectangle(0, 0, SkinSpectrumScene::kGraphWidth, SkinSpectrumScene::kGraphHeight));
+                  Vantry::Core::C2DRectangle(0, 0, SkinAnalyserScene::kGraphWidth, SkinAnalyserScene::kGraphHeight));
         reinterpret_cast<void (*)(id, SEL)>(objc_msgSend)(reinterpret_cast<id>(window), sel_registerName("close"));
     }
     s.Internals().Disconnect();
