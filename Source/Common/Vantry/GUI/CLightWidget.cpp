@@ -18,6 +18,13 @@ namespace Vantry::GUI {
 
 namespace {
 
+// Runs the steps of one input entry in order; a step that destroyed the widget ends the entry.
+template <class... Steps>
+void RunWhileAlive(const System::CLivenessToken::CShare& alive, Steps&&... steps)
+{
+    (void)((alive.IsAlive() && (steps(), true)) && ...);
+}
+
 // 0..1; NaN counts as fully opaque.
 double ClampOpacity(double opacity)
 {
@@ -595,34 +602,22 @@ void CLightWidget::CLightMouseTarget::ButtonDown(void (IMouseTarget::*operation)
                                                  const IMouseEvent& event)
 {
     CLightWidget* pWidget = m_pWidget;
-    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
-    SetMouseOver(true);
-    if (!alive.IsAlive())
-        return;
-    pWidget->m_InputEvent.Notify(event);
-    if (!alive.IsAlive())
-        return;
-    pWidget->SetFocus(true);
-    if (!alive.IsAlive())
-        return;
-    (pWidget->GetMouseListener().*operation)(event);
-    if (!alive.IsAlive())
-        return;
-    pWidget->m_MouseButtonEvent.Notify(event);
+    RunWhileAlive(pWidget->m_Liveness.GetShare(),
+                  [&] { SetMouseOver(true); },
+                  [&] { pWidget->m_InputEvent.Notify(event); },
+                  [&] { pWidget->SetFocus(true); },
+                  [&] { (pWidget->GetMouseListener().*operation)(event); },
+                  [&] { pWidget->m_MouseButtonEvent.Notify(event); });
 }
 
 void CLightWidget::CLightMouseTarget::Button(void (IMouseTarget::*operation)(const IMouseEvent&),
                                              const IMouseEvent& event)
 {
     CLightWidget* pWidget = m_pWidget;
-    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
-    (pWidget->GetMouseListener().*operation)(event);
-    if (!alive.IsAlive())
-        return;
-    pWidget->m_InputEvent.Notify(event);
-    if (!alive.IsAlive())
-        return;
-    pWidget->m_MouseButtonEvent.Notify(event);
+    RunWhileAlive(pWidget->m_Liveness.GetShare(),
+                  [&] { (pWidget->GetMouseListener().*operation)(event); },
+                  [&] { pWidget->m_InputEvent.Notify(event); },
+                  [&] { pWidget->m_MouseButtonEvent.Notify(event); });
 }
 
 void CLightWidget::CLightMouseTarget::OnLeftButtonDown(const IMouseEvent& event)
@@ -658,19 +653,17 @@ void CLightWidget::CLightMouseTarget::OnRightButtonUp(const IMouseEvent& event)
 void CLightWidget::CLightMouseTarget::OnRightClick(const IMouseEvent& event)
 {
     CLightWidget* pWidget = m_pWidget;
-    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
-    pWidget->GetMouseListener().OnRightClick(event);
-    if (alive.IsAlive())
-        pWidget->m_InputEvent.Notify(event);
+    RunWhileAlive(pWidget->m_Liveness.GetShare(),
+                  [&] { pWidget->GetMouseListener().OnRightClick(event); },
+                  [&] { pWidget->m_InputEvent.Notify(event); });
 }
 
 void CLightWidget::CLightMouseTarget::OnRightDoubleClick(const IMouseEvent& event)
 {
     CLightWidget* pWidget = m_pWidget;
-    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
-    pWidget->GetMouseListener().OnRightDoubleClick(event);
-    if (alive.IsAlive())
-        pWidget->m_InputEvent.Notify(event);
+    RunWhileAlive(pWidget->m_Liveness.GetShare(),
+                  [&] { pWidget->GetMouseListener().OnRightDoubleClick(event); },
+                  [&] { pWidget->m_InputEvent.Notify(event); });
 }
 
 void CLightWidget::CLightMouseTarget::OnMouseEnter(const IMouseEvent& event)
@@ -699,46 +692,30 @@ void CLightWidget::CLightMouseTarget::OnMouseEnter(const IMouseEvent& event)
 void CLightWidget::CLightMouseTarget::OnMouseMove(const IMouseEvent& event)
 {
     CLightWidget* pWidget = m_pWidget;
-    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
-    pWidget->GetMouseListener().OnMouseMove(event);
-    if (!alive.IsAlive())
-        return;
-    pWidget->m_InputEvent.Notify(event);
-    if (!alive.IsAlive())
-        return;
-    pWidget->m_MouseMoveEvent.Notify(event.GetPosition());
+    RunWhileAlive(pWidget->m_Liveness.GetShare(),
+                  [&] { pWidget->GetMouseListener().OnMouseMove(event); },
+                  [&] { pWidget->m_InputEvent.Notify(event); },
+                  [&] { pWidget->m_MouseMoveEvent.Notify(event.GetPosition()); });
 }
 
 void CLightWidget::CLightMouseTarget::OnMouseHover(const IMouseEvent& event)
 {
     CLightWidget* pWidget = m_pWidget;
-    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
-    SetMouseOver(true);
-    if (!alive.IsAlive())
-        return;
-    pWidget->GetMouseListener().OnMouseHover(event);
-    if (!alive.IsAlive())
-        return;
-    pWidget->m_InputEvent.Notify(event);
-    if (!alive.IsAlive())
-        return;
-    pWidget->m_MouseHoverEvent.Notify(event.GetPosition());
+    RunWhileAlive(pWidget->m_Liveness.GetShare(),
+                  [&] { SetMouseOver(true); },
+                  [&] { pWidget->GetMouseListener().OnMouseHover(event); },
+                  [&] { pWidget->m_InputEvent.Notify(event); },
+                  [&] { pWidget->m_MouseHoverEvent.Notify(event.GetPosition()); });
 }
 
 void CLightWidget::CLightMouseTarget::OnMouseLeave(const IEvent& event)
 {
     CLightWidget* pWidget = m_pWidget;
-    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
-    SetMouseOver(false);
-    if (!alive.IsAlive())
-        return;
-    pWidget->GetMouseListener().OnMouseLeave(event);
-    if (!alive.IsAlive())
-        return;
-    pWidget->m_InputEvent.Notify(event);
-    if (!alive.IsAlive())
-        return;
-    pWidget->m_MouseOverChangedEvent.Notify();
+    RunWhileAlive(pWidget->m_Liveness.GetShare(),
+                  [&] { SetMouseOver(false); },
+                  [&] { pWidget->GetMouseListener().OnMouseLeave(event); },
+                  [&] { pWidget->m_InputEvent.Notify(event); },
+                  [&] { pWidget->m_MouseOverChangedEvent.Notify(); });
 }
 
 bool CLightWidget::CLightMouseTarget::OnMouseDrag(const IMouseEvent& event)
@@ -754,14 +731,10 @@ bool CLightWidget::CLightMouseTarget::OnMouseDrag(const IMouseEvent& event)
 void CLightWidget::CLightMouseTarget::OnMouseWheel(const IMouseWheelEvent& event)
 {
     CLightWidget* pWidget = m_pWidget;
-    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
-    pWidget->GetMouseListener().OnMouseWheel(event);
-    if (!alive.IsAlive())
-        return;
-    pWidget->m_InputEvent.Notify(event);
-    if (!alive.IsAlive())
-        return;
-    pWidget->m_MouseWheelEvent.Notify(event);
+    RunWhileAlive(pWidget->m_Liveness.GetShare(),
+                  [&] { pWidget->GetMouseListener().OnMouseWheel(event); },
+                  [&] { pWidget->m_InputEvent.Notify(event); },
+                  [&] { pWidget->m_MouseWheelEvent.Notify(event); });
 }
 
 // CLightWidget::CLightKeyboardTarget (the same care as the mouse entry)
@@ -769,36 +742,27 @@ void CLightWidget::CLightMouseTarget::OnMouseWheel(const IMouseWheelEvent& event
 void CLightWidget::CLightKeyboardTarget::OnKeyDown(const IKeyEvent& event)
 {
     CLightWidget* pWidget = m_pWidget;
-    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
-    pWidget->GetKeyboardListener().OnKeyDown(event);
-    if (!alive.IsAlive())
-        return;
-    pWidget->m_InputEvent.Notify(event);
-    if (!alive.IsAlive())
-        return;
-    pWidget->m_KeyDownTable.Notify(event);
+    RunWhileAlive(pWidget->m_Liveness.GetShare(),
+                  [&] { pWidget->GetKeyboardListener().OnKeyDown(event); },
+                  [&] { pWidget->m_InputEvent.Notify(event); },
+                  [&] { pWidget->m_KeyDownTable.Notify(event); });
 }
 
 void CLightWidget::CLightKeyboardTarget::OnKeyUp(const IKeyEvent& event)
 {
     CLightWidget* pWidget = m_pWidget;
-    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
-    pWidget->GetKeyboardListener().OnKeyUp(event);
-    if (!alive.IsAlive())
-        return;
-    pWidget->m_InputEvent.Notify(event);
-    if (!alive.IsAlive())
-        return;
-    pWidget->m_KeyUpTable.Notify(event);
+    RunWhileAlive(pWidget->m_Liveness.GetShare(),
+                  [&] { pWidget->GetKeyboardListener().OnKeyUp(event); },
+                  [&] { pWidget->m_InputEvent.Notify(event); },
+                  [&] { pWidget->m_KeyUpTable.Notify(event); });
 }
 
 void CLightWidget::CLightKeyboardTarget::OnOtherKeyEvent(const IKeyEvent& event)
 {
     CLightWidget* pWidget = m_pWidget;
-    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
-    pWidget->GetKeyboardListener().OnOtherKeyEvent(event);
-    if (alive.IsAlive())
-        pWidget->m_InputEvent.Notify(event);
+    RunWhileAlive(pWidget->m_Liveness.GetShare(),
+                  [&] { pWidget->GetKeyboardListener().OnOtherKeyEvent(event); },
+                  [&] { pWidget->m_InputEvent.Notify(event); });
 }
 
 bool CLightWidget::CLightKeyboardTarget::WantsKey(const IKeyEvent& event)
@@ -816,17 +780,11 @@ bool CLightWidget::CLightKeyboardTarget::WantsKey(const IKeyEvent& event)
 void CLightWidget::CLightKeyboardTarget::Focus(void (IKeyboardTarget::*operation)(const IEvent&), const IEvent& event)
 {
     CLightWidget* pWidget = m_pWidget;
-    const System::CLivenessToken::CShare alive = pWidget->m_Liveness.GetShare();
-    pWidget->UpdateState();
-    if (!alive.IsAlive())
-        return;
-    (pWidget->GetKeyboardListener().*operation)(event);
-    if (!alive.IsAlive())
-        return;
-    pWidget->m_InputEvent.Notify(event);
-    if (!alive.IsAlive())
-        return;
-    pWidget->m_FocusChangedEvent.Notify();
+    RunWhileAlive(pWidget->m_Liveness.GetShare(),
+                  [&] { pWidget->UpdateState(); },
+                  [&] { (pWidget->GetKeyboardListener().*operation)(event); },
+                  [&] { pWidget->m_InputEvent.Notify(event); },
+                  [&] { pWidget->m_FocusChangedEvent.Notify(); });
 }
 
 void CLightWidget::CLightKeyboardTarget::OnFocusIn(const IEvent& event)
