@@ -99,6 +99,10 @@ function(vantry_add_platform)
       target_link_libraries(${n} PRIVATE vantry_options)
       set_target_properties(${n} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
       set(VANTRY_TOOLS ${VANTRY_TOOLS} ${n} CACHE INTERNAL "")
+      # Tests run the tools of a sanitizer build: they share the test programs' defaults.
+      if(VANTRY_SANITIZE)
+        target_sources(${n} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support/SanitizerDefaults.cpp)
+      endif()
       # Tools/<name>/<name>.cmake adds what one tool alone needs (the platform library,
       # libraries of its own); it sees the target as TOOL_TARGET.
       if(EXISTS ${d}/${n}.cmake)

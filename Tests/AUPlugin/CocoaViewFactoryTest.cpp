@@ -7,6 +7,8 @@
 
 #include "Vantry/GUI/ObjCMessage.h"
 #include "Vantry/GUI/RuntimeClasses.h"
+#include "Vantry/Audio/Plugin/IPluginGUI.h"
+#include "Vantry/Core/CEventProvider.h"
 #include "VantryExt/AUPlugin/CocoaViewFactory.h"
 
 #include <CoreGraphics/CGGeometry.h>
@@ -15,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace AUPluginTest;
 using Vantry::GUI::ObjCSend;
@@ -187,6 +190,125 @@ TEST(CocoaViewFactory, InstancesNameTheSameClassInTheCocoaUIProperty)
         CFRelease(info.mCocoaAUViewBundleLocation);
         CFRelease(info.mCocoaAUViewClass[0]);
     }
+}
+
+// Views that count the keep-position messages they receive.
+std::vector<int> g_CocoaEditorKeepPositionCalls;
+
+void CocoaEditorKeepPosition(id, SEL, BOOL value)
+{
+    g_CocoaEditorKeepPositionCalls.push_back(value ? 1 : 0);
+}
+
+Class CocoaEditorKeepingViewClass()
+{
+    static Class s_Class = []
+    {
+        Class cls = objc_allocateClassPair(objc_getClass("NSView"), "CocoaEditorTestKeepingView", 0);
+        class_addMethod(cls, sel_registerName("qlaExtSetShouldNotMoveWhileResize:"),
+            reinterpret_cast<IMP>(&CocoaEditorKeepPosition), "v@:c");
+        objc_registerClassPair(cls);
+        return cls;
+    }();
+    return s_Class;
+}
+
+// A GUI object whose first open makes a plain view of the given class in the parent and
+// whose later opens move that view into the new parent.
+class CCocoaEditorTestGUI : public Vantry::Audio::Plugin::ICustomPluginGUI
+{
+public:
+    explicit CCocoaEditorTestGUI(Class viewClass) : m_ViewClass(viewClass) {}
+    ~CCocoaEditorTestGUI() override
+    {
+        if (m_pView)
+            ObjCSend(m_pView, sel_registerName("release"));
+        if (m_pParent)
+            ObjCSend(m_pParent, sel_registerName("release"));
+    }
+
+    bool Open(NSView* pParentView) override
+    {
+        ++opens;
+        if (m_pParent)
+            ObjCSend(m_pParent, sel_registerName("release"));
+        // Kept to see that the factory lets go of its parent.
+        m_pParent = ObjCSend<id>(pParentView, sel_registerName("retain"));
+        if (!m_pView)
+        {
+            id view = ObjCSendClass<id>(m_ViewClass, sel_registerName("alloc"));
+            m_pView = ObjCSend<id, CGRect>(view, sel_registerName("initWithFrame:"), CGRectMake(12, 34, 200, 100));
+        }
+        ObjCSend<void, id>(pParentView, sel_registerName("addSubview:"), m_pView);
+        return true;
+    }
+    void Close() override {}
+    void SetVisible(bool visible) override { shown = visible; }
+    NSView* GetNativeView() const override { return reinterpret_cast<NSView*>(m_pView); }
+    void SetScaleFactor(double) override {}
+    void GetSize(int& width, int& height) const override
+    {
+        width = 200;
+        height = 100;
+    }
+    Vantry::Core::IEventProvider& GetSizeChangedEvent() override { return m_SizeChanged; }
+
+    id Parent() const { return m_pParent; }
+
+    int opens = 0;
+    bool shown = false;
+
+private:
+    Class m_ViewClass;
+    id m_pView = nullptr;
+    id m_pParent = nullptr;
+    Vantry::Core::CEventProvider m_SizeChanged;
+};
+
+TEST(CocoaViewFactory, TheEditorViewIsHandedOutAloneAtTheOriginAndRetained)
+{
+    for (const bool keeping : {true, false})
+    {
+        g_CocoaEditorKeepPositionCalls.clear();
+        CCocoaEditorTestGUI gui(keeping ? CocoaEditorKeepingViewClass() : objc_getClass("NSView"));
+        id pool = ObjCSend<id>(ObjCSendClass<id>(objc_getClass("NSAutoreleasePool"), sel_registerName("alloc")),
+            sel_registerName("init"));
+        auto* pView = reinterpret_cast<id>(VantryExt::AUPlugin::CreateEditorView(&gui));
+        ASSERT_NE(pView, nullptr);
+        ObjCSend<id>(pView, sel_registerName("autorelease"));
+        ObjCSend(pool, sel_registerName("drain"));
+        // The GUI object keeps the view alive once the host's reference is gone.
+        EXPECT_EQ(ObjCSend<NSUInteger>(pView, sel_registerName("retainCount")), 1u);
+        EXPECT_EQ(ObjCSend<id>(pView, sel_registerName("superview")), nil);
+        const CGRect frame = ObjCSend<CGRect>(pView, sel_registerName("frame"));
+        EXPECT_EQ(frame.origin.x, 0.0);
+        EXPECT_EQ(frame.origin.y, 0.0);
+        EXPECT_EQ(frame.size.width, 200.0);
+        EXPECT_TRUE(gui.shown);
+        // Only the GUI object still holds the temporary parent.
+        EXPECT_EQ(ObjCSend<NSUInteger>(gui.Parent(), sel_registerName("retainCount")), 1u);
+        EXPECT_EQ(g_CocoaEditorKeepPositionCalls, keeping ? std::vector<int>{1} : std::vector<int>{});
+
+        auto* pAgain = reinterpret_cast<id>(VantryExt::AUPlugin::CreateEditorView(&gui));
+        EXPECT_EQ(pAgain, pView);
+        EXPECT_EQ(gui.opens, 2);
+        EXPECT_EQ(ObjCSend<id>(pAgain, sel_registerName("superview")), nil);
+        EXPECT_EQ(ObjCSend<NSUInteger>(pAgain, sel_registerName("retainCount")), 2u);
+        ObjCSend(pAgain, sel_registerName("release"));
+        EXPECT_EQ(ObjCSend<NSUInteger>(pView, sel_registerName("retainCount")), 1u);
+    }
+}
+
+TEST(CocoaViewFactory, NoViewWhenTheGUIObjectDoesNotOpen)
+{
+    class CFailingGUI : public CCocoaEditorTestGUI
+    {
+    public:
+        CFailingGUI() : CCocoaEditorTestGUI(objc_getClass("NSView")) {}
+        bool Open(NSView*) override { return false; }
+    } gui;
+    EXPECT_EQ(VantryExt::AUPlugin::CreateEditorView(&gui), nullptr);
+    EXPECT_EQ(VantryExt::AUPlugin::CreateEditorView(nullptr), nullptr);
 }
 
 } // namespace

@@ -17,12 +17,6 @@
 #include <future>
 #include <thread>
 
-// glibc keeps the search path of a locale loaded through LOCPATH for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:__argz_add_sep\n";
-}
-
 using namespace SkinParserTest;
 using FileSystemTest::CTempFolder;
 

@@ -19,12 +19,6 @@
 #include <string>
 #include <vector>
 
-// The package's libraries keep allocations of their own until the process ends.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:lsp-plugins-vst2\n";
-}
-
 namespace VSTThirdPartyAdapterTest {
 
 using namespace VSTAdapterTest;

@@ -19,13 +19,6 @@
 #include <memory>
 #include <set>
 
-// Mesa's software driver keeps, and never gives back, buffers of its feedback mode, which these
-// tests record with.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:swrast_dri.so\n";
-}
-
 namespace {
 
 namespace GL3D = Vantry::GUI::OpenGL;

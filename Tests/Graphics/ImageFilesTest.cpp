@@ -19,12 +19,6 @@ using namespace Vantry::Graphics;
 using GraphicsTest::Pixel;
 using GraphicsTest::TempFolder;
 
-// libxml2 keeps entity values of documents it refuses.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libxml2.so\n";
-}
-
 namespace {
 
 struct SPNGSpec

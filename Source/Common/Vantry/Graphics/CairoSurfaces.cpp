@@ -8,7 +8,6 @@
 #include <cairo-quartz.h>
 
 #include <cmath>
-#include <cstdlib>
 
 namespace Vantry::Graphics {
 
@@ -16,11 +15,6 @@ namespace {
 
 const cairo_user_data_key_t kColorSpaceKey{};
 const cairo_user_data_key_t kBitmapKeepAliveKey{};
-
-void ResetCairoStaticData()
-{
-    cairo_debug_reset_static_data();
-}
 
 // The device scale of one axis: the length of the transformed unit vector, 1 when degenerate.
 double AxisScale(double a, double b)
@@ -112,17 +106,10 @@ bool IsQuartzType(cairo_surface_type_t type)
 
 } // namespace
 
-void EnsureCairoResetAtExit()
-{
-    static const bool s_registered = (atexit(ResetCairoStaticData), true);
-    (void)s_registered;
-}
-
 cairo_t* CreateCairoForCGContext(CGContextRef context, int width, int height)
 {
     if (!context)
         return nullptr;
-    EnsureCairoResetAtExit();
     const CGAffineTransform transform = CGContextGetUserSpaceToDeviceSpaceTransform(context);
     // The lengths of the axes, so that mirrored and rotated transforms keep their scale.
     const double sx = AxisScale(transform.a, transform.b);
@@ -232,7 +219,6 @@ void ApplyCairoClipToCGContext(cairo_t* pCairo, CGContextRef context)
 
 cairo_surface_t* CreateCairoSurfaceForBitmap(IBitmap& bitmap, cairo_surface_t* pTarget)
 {
-    EnsureCairoResetAtExit();
     void* pPixels = bitmap.GetPixels();
     const Core::C2DSize size = bitmap.GetSize();
     cairo_format_t format = CAIRO_FORMAT_INVALID;
@@ -278,7 +264,6 @@ cairo_surface_t* CreateCairoSurfaceForBitmap(IBitmap& bitmap, cairo_surface_t* p
 
 cairo_surface_t* CreateCairoSurfaceForBitmapContext(IBitmap& bitmap)
 {
-    EnsureCairoResetAtExit();
     return QuartzSurfaceOverContext(bitmap);
 }
 
@@ -286,7 +271,6 @@ IBitmap* CreateBitmapForCairo(cairo_t* pCairo)
 {
     if (!pCairo)
         return nullptr;
-    EnsureCairoResetAtExit();
     cairo_surface_t* pTarget = cairo_get_target(pCairo);
     switch (cairo_platform_surface_get_type(pTarget))
     {

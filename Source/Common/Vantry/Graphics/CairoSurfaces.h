@@ -22,9 +22,6 @@ public:
     virtual CGContextRef Detach() = 0;
 };
 
-// Registers cairo's static data reset at process exit, once.
-void EnsureCairoResetAtExit();
-
 // A cairo context over the context's user space (width and height in user units; a negative one
 // takes the clip box's edge) drawn at device resolution; null on failure. Owned by the caller.
 cairo_t* CreateCairoForCGContext(CGContextRef context, int width, int height);

@@ -2,7 +2,6 @@
 
 #include "Vantry/Graphics/CBitmap.h"
 #include "Vantry/Graphics/CFont.h"
-#include "Vantry/Graphics/CairoSurfaces.h"
 #include "Vantry/Graphics/DrawOperations.h"
 
 #include <CoreFoundation/CFString.h>
@@ -68,8 +67,6 @@ bool CallWithFontFile(const char* pPath, FontFileCall call)
 
 CFontManager& GetFontManager()
 {
-    // Native fonts hold cairo faces: cairo's static data must outlive the manager's entries.
-    EnsureCairoResetAtExit();
     static CFontManager s_Manager;
     return s_Manager;
 }

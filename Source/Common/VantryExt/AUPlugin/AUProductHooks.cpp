@@ -1,5 +1,6 @@
 #include "VantryExt/AUPlugin/AUProductHooks.h"
 
+#include "Vantry/Audio/Plugin/CAudioPluginSkinGUI.h"
 #include "Vantry/Audio/Plugin/ProductHooks.h"
 
 #include <atomic>
@@ -15,8 +16,7 @@ SProductHooks MakeDefaultHooks()
     namespace Plugin = Vantry::Audio::Plugin;
     SProductHooks hooks;
     hooks.createFilter = &Plugin::CreateProductFilter;
-    // The editor object's hook joins the table with the editor.
-    hooks.createGUI = nullptr;
+    hooks.createGUI = &Plugin::CreateProductGUI;
     hooks.getFilterInfo = &Plugin::GetProductFilterInfo;
     hooks.getPackageInfo = &Plugin::GetProductPackageInfo;
     hooks.getRefreshValue = &Plugin::GetProductRefreshValue;

@@ -101,10 +101,35 @@ OSStatus GetCocoaUIProperty(void* pData)
     return GetCocoaViewInfo(*static_cast<AudioUnitCocoaViewInfo*>(pData)) ? noErr : OSStatus(fnfErr);
 }
 
-NSView* CreateEditorView(Vantry::Audio::Plugin::ICustomPluginGUI*)
+NSView* CreateEditorView(Vantry::Audio::Plugin::ICustomPluginGUI* pGUI)
 {
-    // The GUI object does not hand out its root view to hosts yet.
-    return nullptr;
+    using Vantry::GUI::ObjCSend;
+    if (!pGUI)
+        return nullptr;
+    // The GUI object builds its view in a parent; the host gets the view alone.
+    id parent = Vantry::GUI::ObjCSendClass<id>(objc_getClass("NSView"), sel_registerName("alloc"));
+    parent = ObjCSend<id, CGRect>(parent, sel_registerName("initWithFrame:"), CGRectMake(0, 0, 0, 0));
+    if (!parent)
+        return nullptr;
+    NSView* pView = nullptr;
+    if (pGUI->Open(reinterpret_cast<NSView*>(parent)))
+    {
+        pGUI->SetVisible(true);
+        pView = pGUI->GetNativeView();
+    }
+    if (pView)
+    {
+        ObjCSend<void, CGPoint>(pView, sel_registerName("setFrameOrigin:"), CGPointMake(0, 0));
+        ObjCSend<id>(pView, sel_registerName("retain"));
+        ObjCSend<void>(pView, sel_registerName("removeFromSuperview"));
+    }
+    ObjCSend<void>(parent, sel_registerName("release"));
+    if (!pView)
+        return nullptr;
+    const SEL keepPosition = sel_registerName("qlaExtSetShouldNotMoveWhileResize:");
+    if (ObjCSend<BOOL, SEL>(pView, sel_registerName("respondsToSelector:"), keepPosition))
+        ObjCSend<void, BOOL>(pView, keepPosition, YES);
+    return pView;
 }
 
 } // namespace VantryExt::AUPlugin
