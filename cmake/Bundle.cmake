@@ -22,10 +22,17 @@ set_target_properties(MorlinMultiComponent PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY "${_contents}/MacOS"
   LINK_DEPENDS "${PROJECT_SOURCE_DIR}/Bundle/exports.map")
 configure_file("${PROJECT_SOURCE_DIR}/Bundle/Info.plist.in" "${_contents}/Info.plist" @ONLY)
-add_custom_command(TARGET MorlinMultiComponent POST_BUILD
+# The data folder is copied again whenever a file under Bundle/Resources changes.
+file(GLOB_RECURSE _resources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Bundle/Resources/*")
+set(_resources_stamp "${CMAKE_BINARY_DIR}/generated/MorlinMultiResources.stamp")
+add_custom_command(OUTPUT "${_resources_stamp}"
   COMMAND ${CMAKE_COMMAND} -E rm -rf "${_contents}/Resources/${BUNDLE_EXECUTABLE} data"
   COMMAND ${CMAKE_COMMAND} -E copy_directory "${PROJECT_SOURCE_DIR}/Bundle/Resources" "${_contents}/Resources"
   COMMAND ${CMAKE_COMMAND} -E rm -f "${_contents}/Resources/${BUNDLE_EXECUTABLE} data/Model/.gitkeep"
     "${_contents}/Resources/${BUNDLE_EXECUTABLE} data/Skins/.gitkeep"
     "${_contents}/Resources/${BUNDLE_EXECUTABLE} data/Presets/.gitkeep"
+  COMMAND ${CMAKE_COMMAND} -E touch "${_resources_stamp}"
+  DEPENDS ${_resources}
   VERBATIM)
+add_custom_target(MorlinMultiResources DEPENDS "${_resources_stamp}")
+add_dependencies(MorlinMultiComponent MorlinMultiResources)

@@ -60,6 +60,8 @@ TEST_F(CPlugIn, TheReadmeRunCommandFindsTheExampleTones)
                                 {{"VANTRY_RUN_BUILD", build}, {"VANTRY_RUN_OUTPUT", out}});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("spectra: " + out + "/two-tones-spectra.csv"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("editor: " + out + "/two-tones-editor.png"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::filesystem::is_regular_file(out + "/two-tones-editor.png"));
     const SSpectra spectra = Spectra("two-tones");
     std::set<std::string> curves;
     for (const auto& row : spectra.rows)

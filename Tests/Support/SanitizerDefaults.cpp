@@ -11,6 +11,12 @@ extern "C" const char* __asan_default_options()
     return "intercept_tls_get_addr=0";
 }
 
+// The suppressions below are expected: no report of their use at exit.
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+
 // Allocations that libraries outside the project keep, or lose, for the life of the process:
 // - fontconfig loses blocks of its own while it parses the system's configuration;
 // - libxml2 keeps entity values of documents it refuses;

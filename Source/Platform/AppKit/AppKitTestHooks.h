@@ -1,6 +1,7 @@
 #pragma once
 
-// Test hooks of the application kit. Production code never calls them.
+// Test hooks of the application kit: for test programs and the platform's own tools (auhost
+// writes its editor picture with them). Production code never calls them.
 
 #include <AppKit/NSApplication.h>
 

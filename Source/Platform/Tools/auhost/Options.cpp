@@ -80,18 +80,24 @@ const char kUsage[] =
     "                           padding enters the curves)\n"
     "  --write-output DIR       each track's rendered output, DIR/<file name>-output.wav\n"
     "                           (32-bit float, as many channels as the plug-in rendered)\n"
+    "  --editor N:FILE.png      a picture of track N's editor after rendering: the host opens\n"
+    "                           the plug-in's view as an Audio Unit host does, in a window\n"
+    "                           kept in memory, lets the editor run for half a second so\n"
+    "                           that it shows the final spectra, and writes the window\n"
+    "  --editor-scale 1|2       the backing scale of that window (default 1; 2 as a Retina\n"
+    "                           screen gives it, twice the pixels)\n"
     "  Outputs are written only to regular files or new names (an existing folder, device\n"
     "  or pipe is refused); missing folders are made for every output alike (--spectra,\n"
-    "  --write-output and --save-state). Files are written only when the whole run\n"
-    "  succeeded.\n"
+    "  --write-output, --save-state and --editor). Files are written only when the whole\n"
+    "  run succeeded.\n"
     "\n"
     "Warnings (standard error): non-finite input samples (NaN, infinity), analysed as 0.\n"
     "A progress line is shown on standard error when it is a terminal.\n"
     "\n"
     "Exit status: 0 success, 1 usage error, 2 bad input (file, sample rate, parameter,\n"
     "value, state, output path), 3 plug-in not found or not loadable, 4 the plug-in failed\n"
-    "(open, initialise, render), 5 input lost (a live render dropped input), 6 nothing\n"
-    "analysed (a track shorter than one analysis frame, or every block dropped).\n";
+    "(open, initialise, render, no editor), 5 input lost (a live render dropped input),\n"
+    "6 nothing analysed (a track shorter than one analysis frame, or every block dropped).\n";
 
 [[noreturn]] void Usage(const std::string& message)
 {
@@ -289,6 +295,19 @@ SOptions ParseOptions(const std::vector<std::string>& args)
             options.spectraDir = value();
         else if (option == "--write-output")
             options.outputDir = value();
+        else if (option == "--editor")
+        {
+            if (options.editor.track != 0)
+                Usage("--editor: one editor picture per run");
+            options.editor = SplitTrack(option, value());
+        }
+        else if (option == "--editor-scale")
+        {
+            const std::string scale = value();
+            if (scale != "1" && scale != "2")
+                Usage("--editor-scale: expected 1 or 2, got \"" + scale + "\"");
+            options.editorScale = scale == "2" ? 2.0 : 1.0;
+        }
         else if (option == "--list-params")
             options.listParams.push_back(TrackNumber(option, value()));
         else if (option == "--list-presets")

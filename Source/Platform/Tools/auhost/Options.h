@@ -90,6 +90,9 @@ struct SOptions
     UInt32 points = 256; // 0: the analyser's bins (--points bins)
     bool rowsLayout = false; // --csv-layout rows: one row per snapshot and curve
     double snapshotEvery = 0.0; // 0: only the final snapshot
+    // --editor N:FILE.png (track 0: none) and the backing scale of its window.
+    STrackText editor;
+    double editorScale = 1.0;
 };
 
 // Throws CFailure (1 for a malformed command line, 2 for malformed MIDI bytes).

@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include "Editor.h"
+
 #include "VantryExt/AUPlugin/AUOutputCurveProperty.h"
 
 #include <mach-o/dyld.h>
@@ -501,6 +503,8 @@ int CSession::Run()
 {
     ReadTracks();
     CheckOptions();
+    if (mOptions.editor.track != 0)
+        SetEditorScale(mOptions.editorScale);
     const AudioComponent component = FindComponent();
     if (AUEventListenerCreate(OnEvent, this, CFRunLoopGetMain(), kCFRunLoopDefaultMode, 0.05f, 0.0f, &mListener) !=
         noErr)
@@ -522,10 +526,16 @@ int CSession::Run()
             mTracks[i]->output = std::make_unique<CAudioWriter>(mOutputPaths[i], mRate, mTracks[i]->channels);
     Render();
     CheckAfterRender();
+    if (mOptions.editor.track != 0)
+    {
+        STrack& track = *mTracks[mOptions.editor.track - 1];
+        mEditorPicture = EditorPicture(track.unit, track.Name());
+    }
     WriteResults();
-    if (mOptions.spectraDir.empty() && mOptions.outputDir.empty() && mOptions.saveStates.empty())
-        std::fprintf(stderr, "auhost: rendered %zu track(s) and wrote nothing (no --spectra, --write-output or "
-                             "--save-state)\n",
+    if (mOptions.spectraDir.empty() && mOptions.outputDir.empty() && mOptions.saveStates.empty() &&
+        mOptions.editor.track == 0)
+        std::fprintf(stderr, "auhost: rendered %zu track(s) and wrote nothing (no --spectra, --write-output, "
+                             "--save-state or --editor)\n",
                      mTracks.size());
     return kExitSuccess;
 }
@@ -573,6 +583,8 @@ void CSession::CheckOptions()
         check("--save-state", state.track);
     for (const STrackText& preset : mOptions.presets)
         check("--preset", preset.track);
+    if (mOptions.editor.track != 0)
+        check("--editor", mOptions.editor.track);
     for (const STrackText& state : mOptions.loadStates)
         (void)ReadFileBytes(state.text, "--load-state: state file");
     std::vector<std::string> inputs;
@@ -594,6 +606,8 @@ void CSession::CheckOptions()
     }
     for (const STrackText& state : mOptions.saveStates)
         CheckOutputPath("--save-state", state.text);
+    if (mOptions.editor.track != 0)
+        CheckOutputPath("--editor", mOptions.editor.text);
 }
 
 AudioComponent CSession::FindComponent()
@@ -1506,6 +1520,8 @@ void CSession::WriteResults()
     if (!mOptions.spectraDir.empty())
         for (std::size_t i = 0; i < mTracks.size(); ++i)
             files.emplace_back(mSpectraPaths[i], SpectraCSV(*mTracks[i]));
+    if (mOptions.editor.track != 0)
+        files.emplace_back(mOptions.editor.text, mEditorPicture);
     for (const auto& [path, bytes] : files)
     {
         WriteFile(path, bytes);

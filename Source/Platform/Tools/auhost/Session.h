@@ -89,6 +89,8 @@ private:
     double mRenderCPUSeconds = 0.0;
     std::vector<std::string> mSpectraPaths;
     std::vector<std::string> mOutputPaths;
+    // The editor's picture as PNG bytes, written with the other results.
+    std::string mEditorPicture;
     // The progress line (standard error is a terminal).
     bool mProgress = false;
     mutable bool mProgressShown = false;

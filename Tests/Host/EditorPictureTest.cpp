@@ -1,0 +1,251 @@
+// auhost's picture of the plug-in's editor: the product's default skin drawn with the spectra
+// of the rendered file, at backing scale 1 and 2, and the command lines it refuses.
+
+#include "Host/HostToolFixture.h"
+
+#ifdef VANTRY_PLUGIN_COMPONENTS
+
+#include "Support/PictureCompare.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+using namespace HostTest;
+
+namespace {
+
+const std::string kEditorSkin = std::string(VANTRY_SOURCE_DIR) + "/Bundle/Resources/Morlin Multi data/Skins/default.xml";
+
+// The graph's rectangle in points, read from the default skin: the level scale's width on the
+// left, then the curve graphs' size from the top; the curves' axis runs over 10 Hz to 22 kHz.
+struct SEditorGraph
+{
+    int left = 0;
+    int width = 0;
+    int height = 0;
+    int skinHeight = 0;
+
+    static int Attribute(const std::string& skin, const std::string& element, const char* name)
+    {
+        const std::regex pattern("<" + element + "[^>]*\\s" + name + "=\"([0-9]+)\"");
+        std::smatch match;
+        return std::regex_search(skin, match, pattern) ? std::stoi(match[1]) : -1;
+    }
+
+    static SEditorGraph Read()
+    {
+        std::ifstream file(kEditorSkin);
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::string skin = text.str();
+        SEditorGraph graph;
+        graph.left = Attribute(skin, "CURVE_YSCALE", "width");
+        graph.width = Attribute(skin, "CURVE_GRAPH", "width");
+        graph.height = Attribute(skin, "CURVE_GRAPH", "height");
+        graph.skinHeight = graph.height + Attribute(skin, "CURVE_XSCALE", "height");
+        return graph;
+    }
+
+    // The pixel column of the frequency at the backing scale.
+    double Column(double frequency, int scale) const
+    {
+        return scale * (left + (width - 1) * std::log(frequency / 10.0) / std::log(22000.0 / 10.0));
+    }
+};
+
+// A pixel of a curve: the background, the grid and the scales are greys.
+bool IsCurvePixel(const unsigned char* pixel)
+{
+    const int high = std::max({pixel[0], pixel[1], pixel[2]});
+    const int low = std::min({pixel[0], pixel[1], pixel[2]});
+    return high - low > 40;
+}
+
+// Per column of the graph, the row of its topmost curve pixel (the picture's height when none).
+std::vector<int> UpperEnvelope(cairo_surface_t* picture, const SEditorGraph& graph, int scale)
+{
+    cairo_surface_flush(picture);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    const int rows = graph.height * scale;
+    std::vector<int> envelope(static_cast<std::size_t>(graph.width * scale), rows);
+    for (int x = 0; x < graph.width * scale; ++x)
+        for (int y = 0; y < rows; ++y)
+            if (IsCurvePixel(data + y * stride + (graph.left * scale + x) * 4))
+            {
+                envelope[static_cast<std::size_t>(x)] = y;
+                break;
+            }
+    return envelope;
+}
+
+class CEditorPicture : public CHostTool
+{
+protected:
+    // Runs the tool on the product's plug-in with the tests' fonts.
+    SRun RunEditor(const Arguments& arguments)
+    {
+        Arguments all = {"--plugin-path", VANTRY_PLUGIN_COMPONENTS};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        const std::string fonts = std::string(VANTRY_TESTS_DIR) + "/Support/fonts.conf";
+        return RunProgram(VANTRY_AUHOST, all, root,
+                          {{"VANTRY_HOME", home},
+                           {"VANTRY_AU_PLUGIN_PATH", ""},
+                           {"FONTCONFIG_FILE", fonts},
+                           {"XDG_CACHE_HOME", root.MakeFolder("cache")}});
+    }
+
+    // The picture written by a run, or null.
+    static cairo_surface_t* Load(const std::string& path)
+    {
+        cairo_surface_t* picture = cairo_image_surface_create_from_png(path.c_str());
+        if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS)
+            return picture;
+        cairo_surface_destroy(picture);
+        return nullptr;
+    }
+
+    std::string TwoTones() { return Wav("two-tones.wav", {Sine(1000.0, 0.5, 1.0), Sine(3000.0, 0.5, 1.0)}); }
+
+    const SEditorGraph graph = SEditorGraph::Read();
+};
+
+TEST_F(CEditorPicture, TheCurvesPeakAtTheTonesAtBothScales)
+{
+    ASSERT_GT(graph.width, 0);
+    ASSERT_GT(graph.height, 0);
+    const std::string wav = TwoTones();
+    for (const int scale : {1, 2})
+    {
+        SCOPED_TRACE(scale);
+        const std::string png = root / ("editor-" + std::to_string(scale) + ".png");
+        const SRun run = RunEditor({"--track", wav, "--editor", "1:" + png, "--editor-scale", std::to_string(scale)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        cairo_surface_t* picture = Load(png);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(cairo_image_surface_get_width(picture), (graph.left + graph.width) * scale);
+        EXPECT_EQ(cairo_image_surface_get_height(picture), graph.skinHeight * scale);
+        const std::vector<int> envelope = UpperEnvelope(picture, graph, scale);
+        cairo_surface_destroy(picture);
+        for (const double tone : {1000.0, 3000.0})
+        {
+            // The highest point within half an octave lies within a twelfth of an octave of the
+            // tone, and stands above the curves an octave away.
+            const auto at = [&](double frequency) {
+                return static_cast<int>(std::lround(graph.Column(frequency, scale))) - graph.left * scale;
+            };
+            const int from = at(tone / std::sqrt(2.0));
+            const int to = at(tone * std::sqrt(2.0));
+            const auto top = std::min_element(envelope.begin() + from, envelope.begin() + to + 1);
+            const int peak = static_cast<int>(top - envelope.begin());
+            EXPECT_LE(std::abs(peak - at(tone)), at(tone * std::pow(2.0, 1.0 / 12.0)) - at(tone)) << tone;
+            EXPECT_LT(*top + 10 * scale, envelope[static_cast<std::size_t>(at(tone / 2.0))]) << tone;
+            EXPECT_LT(*top + 10 * scale, envelope[static_cast<std::size_t>(std::min(at(tone * 2.5), graph.width * scale - 1))])
+                << tone;
+        }
+    }
+}
+
+TEST_F(CEditorPicture, SilenceLeavesTheCurvesOnTheFloor)
+{
+    const std::string png = root / "silence.png";
+    const SRun run = RunEditor({"--track", Wav("silence.wav", {std::vector<float>(48000), std::vector<float>(48000)}),
+                                "--editor", "1:" + png});
+    ASSERT_EQ(run.status, 0) << run.err;
+    cairo_surface_t* picture = Load(png);
+    ASSERT_NE(picture, nullptr);
+    const std::vector<int> envelope = UpperEnvelope(picture, graph, 1);
+    cairo_surface_destroy(picture);
+    // The floor's line, anti-aliased, covers the graph's last two rows at most.
+    EXPECT_GE(*std::min_element(envelope.begin(), envelope.end()), graph.height - 2);
+}
+
+TEST_F(CEditorPicture, TheTwoTonesEditorMatchesItsReference)
+{
+    const std::string png = root / "editor.png";
+    const SRun run = RunEditor({"--track", TwoTones(), "--editor", "1:" + png});
+    ASSERT_EQ(run.status, 0) << run.err;
+    cairo_surface_t* picture = Load(png);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(PictureCompare::MatchesReferenceOwned(picture, "Host", "two-tones-editor", {24, 200}));
+}
+
+TEST_F(CEditorPicture, BadCommandLines)
+{
+    const std::string wav = Wav("short.wav", {Sine(1000.0, 0.5, 0.2)});
+    const std::string notAFolder = Wav("file.wav", {Sine(1000.0, 0.5, 0.1)});
+    const struct
+    {
+        Arguments arguments;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"--editor", "1"}, 1, "expected N:..."},
+        {{"--editor", "one:x.png"}, 1, "is not a track number"},
+        {{"--editor", "1:a.png", "--editor", "1:b.png"}, 1, "one editor picture per run"},
+        {{"--editor", "1:x.png", "--editor-scale", "3"}, 1, "expected 1 or 2"},
+        {{"--editor", "2:x.png"}, 2, "--editor: unknown track 2"},
+        {{"--editor", "1:" + root.Root()}, 2, "is not a regular file"},
+        {{"--editor", "1:" + notAFolder + "/x.png"}, 2, "--editor"},
+    };
+    for (const auto& c : cases)
+    {
+        Arguments arguments = {"--track", wav};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const SRun run = RunEditor(arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments[1] << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(notAFolder + "/x.png"));
+}
+
+// The product's bundle with a data folder whose default skin does not parse: the error boxes
+// are answered by the headless defaults, and their texts end up in the host's message.
+TEST_F(CEditorPicture, ABrokenDefaultSkinGivesNoEditorAndTellsWhy)
+{
+    namespace fs = std::filesystem;
+    const fs::path real = fs::path(VANTRY_PLUGIN_COMPONENTS) / "Morlin Multi.component" / "Contents";
+    const fs::path contents = fs::path(root / "broken") / "Morlin Multi.component" / "Contents";
+    const fs::path skins = contents / "Resources" / "Morlin Multi data" / "Skins";
+    fs::create_directories(contents / "MacOS");
+    fs::create_directories(skins);
+    fs::copy_file(real / "Info.plist", contents / "Info.plist");
+    fs::create_symlink(real / "MacOS" / "Morlin Multi", contents / "MacOS" / "Morlin Multi");
+    std::ofstream(skins / "default.xml") << "<SKIN><CURVE_GRAPH curve_id=\n";
+    const std::string png = root / "broken.png";
+    const std::string fonts = std::string(VANTRY_TESTS_DIR) + "/Support/fonts.conf";
+    const SRun run = RunProgram(VANTRY_AUHOST,
+                                {"--plugin-path", root / "broken", "--track", TwoTones(), "--editor", "1:" + png},
+                                root, {{"VANTRY_HOME", home}, {"VANTRY_AU_PLUGIN_PATH", ""}, {"FONTCONFIG_FILE", fonts}});
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_NE(run.err.find("track 1 ("), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("no editor"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("alert: ORBIX Loading Error"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("attribute value expected"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(png));
+}
+
+class CEditorlessEffect : public CHostEffect
+{
+};
+
+TEST_F(CEditorlessEffect, AComponentWithoutAnEditorGivesStatus4)
+{
+    const std::string png = root / "none.png";
+    const SRun run = RunEffect({"--track", Wav("tone.wav", {Sine(1000.0, 0.5, 0.2)}), "--editor", "1:" + png});
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_NE(run.err.find("track 1 ("), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("no editor"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+} // namespace
+
+#endif
