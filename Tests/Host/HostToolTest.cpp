@@ -26,8 +26,8 @@ TEST_F(CHostTool, HelpPrintsTheUsage)
     EXPECT_EQ(run.status, 0);
     for (const char* text : {"usage: auhost", "offline rendering", "--speed 0 renders live without pacing",
                              "fed to both inputs of a stereo format", "Components beside auhost",
-                             "missing folders are made for every output", "5 input lost", "6 nothing\nanalysed",
-                             "largest over the", "\"bins\""})
+                             "missing folders are made for every output", "5 input lost", "6 nothing analysed",
+                             "--editor N:FILE.png", "largest over the", "\"bins\""})
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
 
