@@ -5,6 +5,7 @@
 #include "SkinRootWidgetTestSupport.h"
 
 #include "Support/CommandTestSupport.h"
+#include "Support/CustomWidgetTestSupport.h"
 
 #include "Vantry/AppEngine/ISkinModelExposure.h"
 #include "Vantry/AppEngine/SkinUI/ICustomWidgetFactory.h"
@@ -59,7 +60,7 @@ private:
 class CSRWProbeFactory : public Vantry::AppEngine::ICustomWidgetFactory
 {
 public:
-    class CWidget : public Vantry::AppEngine::ICustomWidget
+    class CWidget : public CustomWidgetTest::CPlainCustomWidget
     {
     };
     Vantry::AppEngine::ICustomWidget* CreateWidget(const Vantry::Containers::IConstNamedAttributes& attributes) const override

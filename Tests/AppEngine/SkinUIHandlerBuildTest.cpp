@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/CustomWidgetTestSupport.h"
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -107,14 +109,13 @@ private:
     bool& m_Deleted;
 };
 
-class CHandlerBuildWidget : public Vantry::AppEngine::ICustomWidget
+// Widgets made live in the skin's widget tree, which may outlive the test's objects.
+int g_HandlerBuildWidgetDeletions = 0;
+
+class CHandlerBuildWidget : public CustomWidgetTest::CPlainCustomWidget
 {
 public:
-    explicit CHandlerBuildWidget(int& deletions) : m_Deletions(deletions) {}
-    ~CHandlerBuildWidget() override { ++m_Deletions; }
-
-private:
-    int& m_Deletions;
+    ~CHandlerBuildWidget() override { ++g_HandlerBuildWidgetDeletions; }
 };
 
 class CHandlerBuildWidgetFactory : public Vantry::AppEngine::ICustomWidgetFactory
@@ -124,11 +125,10 @@ public:
     {
         const char* pName = attributes.GetValue("name");
         calls.emplace_back(pName ? pName : "");
-        return makeWidget ? new CHandlerBuildWidget(deletions) : nullptr;
+        return makeWidget ? new CHandlerBuildWidget() : nullptr;
     }
 
     mutable Texts calls;
-    mutable int deletions = 0;
     bool makeWidget = false;
     bool* pDeleted = nullptr;
     ~CHandlerBuildWidgetFactory() override
@@ -560,11 +560,12 @@ TEST_F(SkinUIHandlerBuild, CustomTagsAreRegisteredLastWithTheCommonEnd)
     Handler().SetState(StateWithFont(12, 0));
     const auto before = Handler().GetStackSizes();
 
+    g_HandlerBuildWidgetDeletions = 0;
     EXPECT_FALSE(parser.ParseString("<R><GAUGE name=\"g\" font_size=\"30\"/><DIAL name=\"d\"/></R>"));
     EXPECT_EQ(builtIn, 0) << "the custom tag replaced the element";
     EXPECT_EQ(factory.calls, Texts{"g"});
     EXPECT_EQ(pOwned->calls, Texts{"d"});
-    EXPECT_EQ(pOwned->deletions, 1);
+    EXPECT_EQ(g_HandlerBuildWidgetDeletions, 0) << "the widget made is hosted";
     EXPECT_EQ(Handler().GetStackSizes(), before);
     EXPECT_EQ(TopFontSize(), 12);
     EXPECT_FALSE(ownedDeleted);

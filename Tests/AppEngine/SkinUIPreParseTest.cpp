@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/CustomWidgetTestSupport.h"
+
 #include <set>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@ public:
     Vantry::AppEngine::ICustomWidget* CreateWidget(const Vantry::Containers::IConstNamedAttributes&) const override
     {
         ++calls;
-        return new Vantry::AppEngine::ICustomWidget;
+        return new CustomWidgetTest::CPlainCustomWidget;
     }
     mutable int calls = 0;
 };

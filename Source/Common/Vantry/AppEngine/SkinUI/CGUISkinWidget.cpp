@@ -337,12 +337,11 @@ bool CGUISkinWidget::LoadSkin(const char* pPath, double zoom)
     auto* pThread = new Runtime::CDynamicObject();
     pThread->AddInterface(static_cast<Core::IRefreshTime*>(&m_InvokerSerializer), 0,
                           CSkinModel::kRefreshTimeInterfaceId);
-    if (!model.GetObjects().Add("vantryUI.model_thread", pThread, true))
-        delete pThread;
+    // A refused object (the name is there from an earlier load) is deleted by the dictionary.
+    model.GetObjects().Add("vantryUI.model_thread", pThread, true);
     auto* pWidget = new Runtime::CDynamicObject();
     pWidget->AddInterface(static_cast<GUI::IWidget*>(this), 0, kSkinWidgetInterfaceId);
-    if (!model.GetObjects().Add("vantryUI.widget", pWidget, true))
-        delete pWidget;
+    model.GetObjects().Add("vantryUI.widget", pWidget, true);
 
     m_SkinData.SetPixelScale(zoom);
     const bool loaded = m_Factory.LoadSkinFile(pPath, &m_ModelState);
