@@ -366,6 +366,32 @@ TEST_F(CustomWidgets, TheDrawerPaintsInsideTheSkinAtBothZooms)
     }
 }
 
+TEST_F(CustomWidgets, KeysGoToTheHandlerFirstAndCharactersAlwaysOn)
+{
+    for (const bool consume : {false, true})
+    {
+        SCOPED_TRACE(consume);
+        record = SCWRecord();
+        SCWSettings wanted;
+        wanted.keyboard = true;
+        wanted.consume = consume;
+        ASSERT_TRUE(Load(wanted, "<GAUGE/>"));
+        CCustomWidgetWrapper& wrapper = *Wrappers()[0];
+        AppKitTest::Msg(window, "makeKeyAndOrderFront:", nil);
+        wrapper.SetFocusable(true);
+        wrapper.SetFocus(true);
+        EXPECT_EQ(record.events, std::vector<std::string>{"focus in"});
+        int ownDowns = 0;
+        Vantry::Core::TIArgCommand<const Vantry::GUI::IKeyEvent&>* pCount =
+            new CCWCounter<const Vantry::GUI::IKeyEvent&>(ownDowns);
+        wrapper.GetKeyDownEvent(nullptr).AddListener(pCount);
+        EventTest::Key("a", 0);
+        wrapper.GetKeyDownEvent(nullptr).RemoveListener(pCount, true);
+        EXPECT_EQ(record.events, (std::vector<std::string>{"focus in", "key down", "key up"}));
+        EXPECT_EQ(ownDowns, consume ? 0 : 1);
+    }
+}
+
 // Loading again without unloading is refused; the objects the load offers the model under
 // names it already holds are dropped once, not twice.
 TEST_F(CustomWidgets, ASecondLoadWithoutUnloadingIsRefusedCleanly)
