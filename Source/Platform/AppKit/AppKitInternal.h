@@ -196,6 +196,8 @@ void WindowPaintPicture(id window, cairo_surface_t* picture, double pictureScale
                         const std::vector<CGRect>& clip);
 // Whether the window is alive (not yet deallocated); the key window or nil.
 bool WindowIsAlive(id window);
+// The window's backing store as last displayed (owned by the window), or NULL.
+cairo_surface_t* WindowBackingStore(id window);
 id KeyWindow();
 // Clicks the control of the window's default button cell; false when there is none to click.
 bool WindowPerformDefaultButton(id window);

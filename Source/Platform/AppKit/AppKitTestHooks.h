@@ -62,6 +62,12 @@ bool NSWindowTestPressCloseButton(NSWindow* window);
 size_t NSWindowTestTitleCount(NSWindow* window);
 const char* NSWindowTestTitleAt(NSWindow* window, size_t index);
 
+// The X11 presenter: forgets its windows, closes its display and reads VANTRY_PRESENTER and
+// DISPLAY again at the next window shown.
+void NSWindowTestResetPresenter(void);
+// The X window showing the window; 0 when the presenter shows it not.
+unsigned long NSWindowTestXWindow(NSWindow* window);
+
 // The window's content, or the visible part of a view of it, brought up to date and copied
 // at the backing scale (a new ARGB32 image surface: destroy it); NULL when there is none.
 cairo_surface_t* NSWindowTestCopyContent(NSWindow* window);

@@ -5,6 +5,7 @@
 #include <CoreGraphics/CGWindowContext.h>
 
 #include "AppKit/AppKitInternal.h"
+#include "AppKit/X11/X11Presenter.h"
 #include "CoreFoundation/CFRunLoopInternal.h"
 
 #include <algorithm>
@@ -104,6 +105,18 @@ CGRect FrameRectFor(CGRect content, NSUInteger style)
 CGSize ContentSize(id window)
 {
     return ContentRectFor(W(window).frame, W(window).style).size;
+}
+
+// The window as the X11 presenter shows it.
+X11::SPresentedWindow PresentedInfo(id self)
+{
+    WindowState& s = W(self);
+    X11::SPresentedWindow info;
+    info.content = ContentRectFor(s.frame, s.style);
+    if (s.title)
+        info.title = Send<const char*>(s.title, Sel("UTF8String"));
+    info.owner = s.parent;
+    return info;
 }
 
 void Post(id name, id object)
@@ -225,6 +238,7 @@ void Dealloc(id self, SEL sel)
                 windows.key = nullptr;
         }
         EventsForgetWindow(self);
+        X11::ForgetWindow(self);
         DropChildren(self);
         if (id content = s->contentView)
         {
@@ -267,6 +281,8 @@ void ApplyFrame(id self, CGRect frame)
     }
     if (moved)
         Post(Id(&s_didMove.object), self);
+    if (s.visible)
+        X11::UpdateWindow(self, PresentedInfo(self));
 }
 
 CGRect Frame(id self, SEL)
@@ -387,6 +403,7 @@ void OrderFront(id self, SEL cmd, id)
     if (!s.visible)
         s.needsDisplay = true;
     s.visible = true;
+    X11::ShowWindow(self, PresentedInfo(self));
 }
 
 void OrderOut(id self, SEL cmd, id)
@@ -394,6 +411,7 @@ void OrderOut(id self, SEL cmd, id)
     CheckMainThread(self, cmd);
     W(self).visible = false;
     ResignKey(self);
+    X11::HideWindow(self);
 }
 
 BOOL IsVisible(id self, SEL)
@@ -502,6 +520,8 @@ void SetTitle(id self, SEL cmd, id title)
     Send(s.title, Sel("release"));
     s.title = copy;
     s.titles.emplace_back(Send<const char*>(copy, Sel("UTF8String")));
+    if (s.visible)
+        X11::UpdateWindow(self, PresentedInfo(self));
 }
 
 void SetReleasedWhenClosed(id self, SEL, BOOL flag)
@@ -665,6 +685,15 @@ void DisplayWindow(id self)
     CGContextFlush(context);
     Send(graphicsContext, Sel("release"));
     CGContextRelease(context);
+    if (s.visible && X11::IsPresenting())
+    {
+        // The redrawn rectangles in backing pixels from the top.
+        std::vector<CGRect> pixels;
+        for (const CGRect& r : dirty)
+            pixels.push_back(CGRectMake(r.origin.x * s.scale, (content.height - CGRectGetMaxY(r)) * s.scale,
+                                        r.size.width * s.scale, r.size.height * s.scale));
+        X11::CopyToScreen(self, s.backing, pixels);
+    }
 }
 
 void DisplayIfNeeded(id self, SEL cmd)
@@ -949,6 +978,11 @@ void WindowPaintPicture(id window, cairo_surface_t* picture, double pictureScale
     cairo_set_source_surface(cr, picture, 0, 0);
     cairo_paint(cr);
     cairo_destroy(cr);
+}
+
+cairo_surface_t* WindowBackingStore(id window)
+{
+    return WindowIsAlive(window) ? W(window).backing : nullptr;
 }
 
 bool WindowIsAlive(id window)

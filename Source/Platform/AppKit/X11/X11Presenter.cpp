@@ -1,0 +1,568 @@
+#include "AppKit/X11/X11Presenter.h"
+
+#include "AppKit/AppKitInternal.h"
+#include "AppKit/AppKitTestHooks.h"
+
+#include <CoreFoundation/CoreFoundation.h>
+#include <objc/message.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace PlatformImpl::X11 {
+
+namespace {
+
+// Events are served this often from the main run loop, in every mode.
+constexpr double kServeSeconds = 0.008;
+// Presses closer than this in time and distance count as one more click.
+constexpr double kClickSeconds = 0.4;
+constexpr int kClickDistance = 4;
+
+struct SXWindow
+{
+    Window window = 0;
+    GC gc = nullptr;
+    int width = 0;  // pixels
+    int height = 0;
+    int scale = 1;
+    bool mapped = false;
+    CGRect content{};
+};
+
+struct SPresenter
+{
+    bool tried = false;
+    Display* display = nullptr;
+    Atom deleteWindow = 0;
+    Atom protocols = 0;
+    CFRunLoopTimerRef timer = nullptr;
+    std::map<id, SXWindow> windows;
+    // Click counting and the buttons held.
+    unsigned lastButton = 0;
+    int lastX = 0;
+    int lastY = 0;
+    std::chrono::steady_clock::time_point lastPress{};
+    NSInteger clicks = 0;
+    unsigned held = 0;
+    NSEventModifierFlags flags = 0;
+};
+
+SPresenter& P()
+{
+    static SPresenter s_Presenter;
+    return s_Presenter;
+}
+
+template <typename R = void, typename... A>
+R Send(id receiver, const char* selector, A... arguments)
+{
+    return reinterpret_cast<R (*)(id, SEL, A...)>(objc_msgSend)(receiver, sel_registerName(selector), arguments...);
+}
+
+id WindowOfX(Window xWindow)
+{
+    for (auto& [window, state] : P().windows)
+        if (state.window == xWindow)
+            return window;
+    return nullptr;
+}
+
+int Scale()
+{
+    return ScreenScale() == 2 ? 2 : 1;
+}
+
+// Window base coordinates (points, bottom-left origin) of a pixel of the X window.
+CGPoint BaseLocation(const SXWindow& w, int x, int y)
+{
+    return CGPointMake(double(x) / w.scale, w.content.size.height - double(y) / w.scale);
+}
+
+NSEventModifierFlags FlagsOf(unsigned state)
+{
+    NSEventModifierFlags flags = 0;
+    if (state & ShiftMask)
+        flags |= NSEventModifierFlagShift;
+    if (state & ControlMask)
+        flags |= NSEventModifierFlagControl;
+    if (state & Mod1Mask)
+        flags |= NSEventModifierFlagOption;
+    if (state & Mod4Mask)
+        flags |= NSEventModifierFlagCommand;
+    return flags;
+}
+
+// The flag a modifier key stands for, 0 for other keys.
+NSEventModifierFlags ModifierOf(KeySym symbol)
+{
+    switch (symbol)
+    {
+    case XK_Shift_L:
+    case XK_Shift_R:
+        return NSEventModifierFlagShift;
+    case XK_Control_L:
+    case XK_Control_R:
+        return NSEventModifierFlagControl;
+    case XK_Alt_L:
+    case XK_Alt_R:
+    case XK_Meta_L:
+    case XK_Meta_R:
+        return NSEventModifierFlagOption;
+    case XK_Super_L:
+    case XK_Super_R:
+        return NSEventModifierFlagCommand;
+    default:
+        return 0;
+    }
+}
+
+struct SKey
+{
+    KeySym symbol;
+    unsigned short code;
+    unsigned character; // 0: the text X gives
+};
+
+// Keysyms to the platform's virtual key codes, and the characters Cocoa gives special keys.
+const SKey kKeys[] = {
+    {XK_a, 0, 0}, {XK_s, 1, 0}, {XK_d, 2, 0}, {XK_f, 3, 0}, {XK_h, 4, 0}, {XK_g, 5, 0}, {XK_z, 6, 0},
+    {XK_x, 7, 0}, {XK_c, 8, 0}, {XK_v, 9, 0}, {XK_b, 11, 0}, {XK_q, 12, 0}, {XK_w, 13, 0}, {XK_e, 14, 0},
+    {XK_r, 15, 0}, {XK_y, 16, 0}, {XK_t, 17, 0}, {XK_1, 18, 0}, {XK_2, 19, 0}, {XK_3, 20, 0}, {XK_4, 21, 0},
+    {XK_6, 22, 0}, {XK_5, 23, 0}, {XK_equal, 24, 0}, {XK_9, 25, 0}, {XK_7, 26, 0}, {XK_minus, 27, 0},
+    {XK_8, 28, 0}, {XK_0, 29, 0}, {XK_bracketright, 30, 0}, {XK_o, 31, 0}, {XK_u, 32, 0},
+    {XK_bracketleft, 33, 0}, {XK_i, 34, 0}, {XK_p, 35, 0}, {XK_Return, 36, '\r'}, {XK_l, 37, 0},
+    {XK_j, 38, 0}, {XK_apostrophe, 39, 0}, {XK_k, 40, 0}, {XK_semicolon, 41, 0}, {XK_backslash, 42, 0},
+    {XK_comma, 43, 0}, {XK_slash, 44, 0}, {XK_n, 45, 0}, {XK_m, 46, 0}, {XK_period, 47, 0},
+    {XK_Tab, 48, '\t'}, {XK_space, 49, ' '}, {XK_grave, 50, 0}, {XK_BackSpace, 51, 0x7F}, {XK_Escape, 53, 0x1B},
+    {XK_KP_Enter, 76, 0x03}, {XK_Home, 115, 0xF729}, {XK_Prior, 116, 0xF72C}, {XK_Delete, 117, 0xF728},
+    {XK_End, 119, 0xF72B}, {XK_Next, 121, 0xF72D}, {XK_Left, 123, 0xF702}, {XK_Right, 124, 0xF703},
+    {XK_Down, 125, 0xF701}, {XK_Up, 126, 0xF700}, {XK_F1, 122, 0xF704}, {XK_F2, 120, 0xF705},
+    {XK_F3, 99, 0xF706}, {XK_F4, 118, 0xF707}, {XK_F5, 96, 0xF708}, {XK_F6, 97, 0xF709}, {XK_F7, 98, 0xF70A},
+    {XK_F8, 100, 0xF70B}, {XK_F9, 101, 0xF70C}, {XK_F10, 109, 0xF70D}, {XK_F11, 103, 0xF70E},
+    {XK_F12, 111, 0xF70F},
+};
+
+const SKey* FindKey(KeySym symbol)
+{
+    const KeySym lower = (symbol >= XK_A && symbol <= XK_Z) ? symbol - XK_A + XK_a : symbol;
+    for (const SKey& key : kKeys)
+        if (key.symbol == lower)
+            return &key;
+    return nullptr;
+}
+
+std::string Utf8(unsigned code)
+{
+    std::string text;
+    if (code < 0x80)
+        text += char(code);
+    else if (code < 0x800)
+    {
+        text += char(0xC0 | (code >> 6));
+        text += char(0x80 | (code & 0x3F));
+    }
+    else
+    {
+        text += char(0xE0 | (code >> 12));
+        text += char(0x80 | ((code >> 6) & 0x3F));
+        text += char(0x80 | (code & 0x3F));
+    }
+    return text;
+}
+
+void CopyRect(SXWindow& w, cairo_surface_t* backing, int x, int y, int width, int height)
+{
+    Display* display = P().display;
+    const int surfaceWidth = cairo_image_surface_get_width(backing);
+    const int surfaceHeight = cairo_image_surface_get_height(backing);
+    x = std::max(0, x);
+    y = std::max(0, y);
+    width = std::min(width, surfaceWidth - x);
+    height = std::min(height, surfaceHeight - y);
+    if (width <= 0 || height <= 0)
+        return;
+    cairo_surface_flush(backing);
+    Visual* visual = DefaultVisual(display, DefaultScreen(display));
+    // Cairo's ARGB32 rows are the 32-bit BGRX pixels of a 24-bit TrueColor visual.
+    XImage* image = XCreateImage(display, visual, 24, ZPixmap, 0,
+                                 reinterpret_cast<char*>(cairo_image_surface_get_data(backing)), surfaceWidth,
+                                 surfaceHeight, 32, cairo_image_surface_get_stride(backing));
+    if (!image)
+        return;
+    XPutImage(display, w.window, w.gc, image, x, y, x, y, unsigned(width), unsigned(height));
+    image->data = nullptr;
+    XDestroyImage(image);
+}
+
+void Repaint(id window, SXWindow& w)
+{
+    if (cairo_surface_t* backing = WindowBackingStore(window))
+        CopyRect(w, backing, 0, 0, w.width, w.height);
+}
+
+void InjectButton(id window, SXWindow& w, const XButtonEvent& event, bool press)
+{
+    SPresenter& p = P();
+    const CGPoint location = BaseLocation(w, event.x, event.y);
+    const NSEventModifierFlags flags = FlagsOf(event.state);
+    if (event.button >= 4 && event.button <= 7)
+    {
+        if (press)
+        {
+            const double dy = event.button == 4 ? 1 : event.button == 5 ? -1 : 0;
+            const double dx = event.button == 6 ? 1 : event.button == 7 ? -1 : 0;
+            NSEventTestInjectScroll(reinterpret_cast<NSWindow*>(window), location, dx, dy, false);
+        }
+        return;
+    }
+    const unsigned bit = 1u << event.button;
+    if (press)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const bool again = event.button == p.lastButton &&
+                           std::chrono::duration<double>(now - p.lastPress).count() < kClickSeconds &&
+                           std::abs(event.x - p.lastX) <= kClickDistance && std::abs(event.y - p.lastY) <= kClickDistance;
+        p.clicks = again ? p.clicks + 1 : 1;
+        p.lastButton = event.button;
+        p.lastPress = now;
+        p.lastX = event.x;
+        p.lastY = event.y;
+        p.held |= bit;
+    }
+    else
+        p.held &= ~bit;
+    NSEventType type = NSEventTypeOtherMouseDown;
+    if (event.button == Button1)
+        type = press ? NSEventTypeLeftMouseDown : NSEventTypeLeftMouseUp;
+    else if (event.button == Button3)
+        type = press ? NSEventTypeRightMouseDown : NSEventTypeRightMouseUp;
+    else
+        type = press ? NSEventTypeOtherMouseDown : NSEventTypeOtherMouseUp;
+    NSEventTestInjectMouse(reinterpret_cast<NSWindow*>(window), type, location, p.clicks, flags);
+}
+
+void InjectMotion(id window, SXWindow& w, int x, int y, unsigned state)
+{
+    const unsigned held = P().held;
+    NSEventType type = NSEventTypeMouseMoved;
+    if (held & (1u << Button1))
+        type = NSEventTypeLeftMouseDragged;
+    else if (held & (1u << Button3))
+        type = NSEventTypeRightMouseDragged;
+    else if (held & (1u << Button2))
+        type = NSEventTypeOtherMouseDragged;
+    NSEventTestInjectMouse(reinterpret_cast<NSWindow*>(window), type, BaseLocation(w, x, y), 0, FlagsOf(state));
+}
+
+void InjectKey(XKeyEvent& event, bool press)
+{
+    SPresenter& p = P();
+    char buffer[32] = {};
+    KeySym symbol = NoSymbol;
+    const int length = XLookupString(&event, buffer, sizeof(buffer) - 1, &symbol, nullptr);
+    if (const NSEventModifierFlags modifier = ModifierOf(symbol))
+    {
+        const NSEventModifierFlags flags = press ? (p.flags | modifier) : (p.flags & ~modifier);
+        if (flags != p.flags)
+        {
+            p.flags = flags;
+            NSEventTestInjectModifiers(flags);
+        }
+        return;
+    }
+    const NSEventModifierFlags flags = FlagsOf(event.state);
+    const SKey* pKey = FindKey(symbol);
+    std::string characters;
+    if (pKey && pKey->character)
+        characters = Utf8(pKey->character);
+    else if (length > 0)
+        characters.assign(buffer, std::size_t(length));
+    if (characters.empty() && !pKey)
+        return;
+    // Without modifiers other than Shift, the unmodified characters are the lower-case key.
+    std::string ignoring = characters;
+    if (!(pKey && pKey->character) && symbol != NoSymbol)
+    {
+        XKeyEvent plain = event;
+        plain.state = 0;
+        char plainBuffer[32] = {};
+        const int plainLength = XLookupString(&plain, plainBuffer, sizeof(plainBuffer) - 1, nullptr, nullptr);
+        if (plainLength > 0)
+            ignoring.assign(plainBuffer, std::size_t(plainLength));
+    }
+    NSEventTestInjectKey(press ? NSEventTypeKeyDown : NSEventTypeKeyUp, characters.c_str(), ignoring.c_str(),
+                         pKey ? pKey->code : 0xFFFF, flags);
+}
+
+void Configure(id window, SXWindow& w, const XConfigureEvent& event)
+{
+    const int width = event.width / w.scale;
+    const int height = event.height / w.scale;
+    if (width != int(std::lround(w.content.size.width)) || height != int(std::lround(w.content.size.height)))
+    {
+        w.width = event.width;
+        w.height = event.height;
+        w.content.size = CGSizeMake(width, height);
+        Send<void, CGSize>(window, "setContentSize:", CGSizeMake(width, height));
+    }
+}
+
+void Serve()
+{
+    SPresenter& p = P();
+    if (!p.display)
+        return;
+    while (XPending(p.display) > 0)
+    {
+        XEvent event{};
+        XNextEvent(p.display, &event);
+        id window = WindowOfX(event.xany.window);
+        // Events of windows that are gone are dropped.
+        if (!window || !WindowIsAlive(window))
+            continue;
+        SXWindow& w = p.windows[window];
+        Send(window, "retain");
+        switch (event.type)
+        {
+        case Expose:
+            if (event.xexpose.count == 0)
+                Repaint(window, w);
+            break;
+        case ButtonPress:
+        case ButtonRelease:
+            InjectButton(window, w, event.xbutton, event.type == ButtonPress);
+            break;
+        case MotionNotify:
+            InjectMotion(window, w, event.xmotion.x, event.xmotion.y, event.xmotion.state);
+            break;
+        case EnterNotify:
+        case LeaveNotify:
+            if (!p.held)
+                InjectMotion(window, w, event.type == EnterNotify ? event.xcrossing.x : -1,
+                             event.type == EnterNotify ? event.xcrossing.y : -1, event.xcrossing.state);
+            break;
+        case KeyPress:
+        case KeyRelease:
+            InjectKey(event.xkey, event.type == KeyPress);
+            break;
+        case FocusIn:
+            if (Send<BOOL>(window, "canBecomeKeyWindow"))
+                Send(window, "makeKeyWindow");
+            break;
+        case ConfigureNotify:
+            Configure(window, w, event.xconfigure);
+            break;
+        case ClientMessage:
+            if (Atom(event.xclient.data.l[0]) == p.deleteWindow)
+                NSWindowTestPressCloseButton(reinterpret_cast<NSWindow*>(window));
+            break;
+        default:
+            break;
+        }
+        Send(window, "release");
+    }
+    XFlush(p.display);
+}
+
+void OnTimer(CFRunLoopTimerRef, void*)
+{
+    Serve();
+}
+
+// Top-left X position of the content on the screen.
+void ScreenPosition(const CGRect& content, int scale, int& x, int& y)
+{
+    const CGRect screen = ScreenFrame();
+    x = int(std::lround(content.origin.x * scale));
+    y = int(std::lround((screen.size.height - (content.origin.y + content.size.height)) * scale));
+}
+
+} // namespace
+
+bool IsPresenting()
+{
+    SPresenter& p = P();
+    if (p.tried)
+        return p.display != nullptr;
+    p.tried = true;
+    const char* which = getenv("VANTRY_PRESENTER");
+    if (!which || std::strcmp(which, "x11") != 0)
+        return false;
+    p.display = XOpenDisplay(nullptr);
+    if (!p.display)
+    {
+        const char* name = getenv("DISPLAY");
+        std::fprintf(stderr, "AppKit: VANTRY_PRESENTER=x11 but the X display \"%s\" cannot be opened; windows stay in "
+                             "memory\n",
+                     name ? name : "");
+        return false;
+    }
+    p.deleteWindow = XInternAtom(p.display, "WM_DELETE_WINDOW", False);
+    p.protocols = XInternAtom(p.display, "WM_PROTOCOLS", False);
+    p.timer = CFRunLoopTimerCreate(nullptr, CFAbsoluteTimeGetCurrent() + kServeSeconds, kServeSeconds, 0, 0, OnTimer,
+                                   nullptr);
+    CFRunLoopAddTimer(CFRunLoopGetMain(), p.timer, kCFRunLoopCommonModes);
+    return true;
+}
+
+void ShowWindow(id window, const SPresentedWindow& info)
+{
+    if (!IsPresenting())
+        return;
+    SPresenter& p = P();
+    SXWindow& w = p.windows[window];
+    const int scale = Scale();
+    const int width = std::max(1, int(std::lround(info.content.size.width * scale)));
+    const int height = std::max(1, int(std::lround(info.content.size.height * scale)));
+    int x = 0;
+    int y = 0;
+    ScreenPosition(info.content, scale, x, y);
+    if (!w.window)
+    {
+        const int screen = DefaultScreen(p.display);
+        w.window = XCreateSimpleWindow(p.display, RootWindow(p.display, screen), x, y, unsigned(width),
+                                       unsigned(height), 0, BlackPixel(p.display, screen),
+                                       WhitePixel(p.display, screen));
+        XSelectInput(p.display, w.window,
+                     ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                         LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
+        XSetWMProtocols(p.display, w.window, &p.deleteWindow, 1);
+        w.gc = XCreateGC(p.display, w.window, 0, nullptr);
+        XSizeHints hints{};
+        hints.flags = PPosition | USPosition;
+        hints.x = x;
+        hints.y = y;
+        XSetWMNormalHints(p.display, w.window, &hints);
+        w.width = width;
+        w.height = height;
+        w.scale = scale;
+    }
+    if (info.owner)
+    {
+        auto found = p.windows.find(info.owner);
+        if (found != p.windows.end() && found->second.window)
+            XSetTransientForHint(p.display, w.window, found->second.window);
+    }
+    UpdateWindow(window, info);
+    if (!w.mapped)
+    {
+        XMapRaised(p.display, w.window);
+        w.mapped = true;
+    }
+    XFlush(p.display);
+}
+
+void UpdateWindow(id window, const SPresentedWindow& info)
+{
+    if (!IsPresenting())
+        return;
+    SPresenter& p = P();
+    auto found = p.windows.find(window);
+    if (found == p.windows.end() || !found->second.window)
+        return;
+    SXWindow& w = found->second;
+    const int scale = Scale();
+    const int width = std::max(1, int(std::lround(info.content.size.width * scale)));
+    const int height = std::max(1, int(std::lround(info.content.size.height * scale)));
+    int x = 0;
+    int y = 0;
+    ScreenPosition(info.content, scale, x, y);
+    if (!CGRectEqualToRect(w.content, info.content) || w.scale != scale)
+    {
+        XMoveResizeWindow(p.display, w.window, x, y, unsigned(width), unsigned(height));
+        w.width = width;
+        w.height = height;
+        w.scale = scale;
+        w.content = info.content;
+    }
+    XStoreName(p.display, w.window, info.title.c_str());
+    XFlush(p.display);
+}
+
+void HideWindow(id window)
+{
+    SPresenter& p = P();
+    auto found = p.windows.find(window);
+    if (!p.display || found == p.windows.end() || !found->second.mapped)
+        return;
+    XUnmapWindow(p.display, found->second.window);
+    found->second.mapped = false;
+    XFlush(p.display);
+}
+
+void ForgetWindow(id window)
+{
+    SPresenter& p = P();
+    auto found = p.windows.find(window);
+    if (!p.display || found == p.windows.end())
+        return;
+    if (found->second.gc)
+        XFreeGC(p.display, found->second.gc);
+    if (found->second.window)
+        XDestroyWindow(p.display, found->second.window);
+    p.windows.erase(found);
+    XFlush(p.display);
+}
+
+void CopyToScreen(id window, cairo_surface_t* backing, const std::vector<CGRect>& pixelRects)
+{
+    SPresenter& p = P();
+    auto found = p.windows.find(window);
+    if (!p.display || !backing || found == p.windows.end() || !found->second.mapped)
+        return;
+    for (const CGRect& r : pixelRects)
+    {
+        const int x0 = int(std::floor(r.origin.x));
+        const int y0 = int(std::floor(r.origin.y));
+        const int x1 = int(std::ceil(r.origin.x + r.size.width));
+        const int y1 = int(std::ceil(r.origin.y + r.size.height));
+        CopyRect(found->second, backing, x0, y0, x1 - x0, y1 - y0);
+    }
+    XFlush(p.display);
+}
+
+unsigned long XWindowOf(id window)
+{
+    auto found = P().windows.find(window);
+    return found == P().windows.end() ? 0 : found->second.window;
+}
+
+void ResetPresenter()
+{
+    SPresenter& p = P();
+    if (!p.display)
+        p.windows.clear();
+    while (!p.windows.empty())
+        ForgetWindow(p.windows.begin()->first);
+    if (p.timer)
+    {
+        CFRunLoopTimerInvalidate(p.timer);
+        CFRelease(p.timer);
+    }
+    if (p.display)
+        XCloseDisplay(p.display);
+    p = SPresenter();
+}
+
+} // namespace PlatformImpl::X11
+
+extern "C" void NSWindowTestResetPresenter(void)
+{
+    PlatformImpl::X11::ResetPresenter();
+}
+
+extern "C" unsigned long NSWindowTestXWindow(NSWindow* window)
+{
+    return PlatformImpl::X11::XWindowOf(reinterpret_cast<id>(window));
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// Shows the application kit's windows on an X11 display, when VANTRY_PRESENTER is "x11" and a
+// display can be opened, and turns the display's input into the same NSEvents the tests
+// inject. Main thread only. Without the presenter every call does nothing.
+
+#include <CoreGraphics/CGGeometry.h>
+#include <cairo.h>
+#include <objc/objc.h>
+
+#include <string>
+#include <vector>
+
+namespace PlatformImpl::X11 {
+
+// What the presenter needs of a window: its content in screen points (Cocoa's bottom-left
+// origin), its title, the window it belongs to (child or owned windows stay above it), and
+// whether it has a title bar.
+struct SPresentedWindow
+{
+    CGRect content{};
+    std::string title;
+    id owner = nullptr;
+};
+
+// True once a display is open (tried on the first call; one line on standard error when it
+// cannot be).
+bool IsPresenting();
+
+// Maps the window's X window (made on first use) with the geometry and title.
+void ShowWindow(id window, const SPresentedWindow& info);
+// Updates geometry and title of a shown window.
+void UpdateWindow(id window, const SPresentedWindow& info);
+void HideWindow(id window);
+void ForgetWindow(id window);
+// Copies the rectangles (backing-store pixels, top-left origin) of the backing store.
+void CopyToScreen(id window, cairo_surface_t* backing, const std::vector<CGRect>& pixelRects);
+
+// X windows of shown windows (for tests), 0 when there is none.
+unsigned long XWindowOf(id window);
+// Forgets every window, closes the display; the next use reads the environment again.
+void ResetPresenter();
+
+} // namespace PlatformImpl::X11

@@ -1,0 +1,85 @@
+#pragma once
+
+// An X server of the test's own: Xvfb on a free display number with a fixed screen, started
+// as a child process (never through a shell) and stopped by its process id.
+
+#include <X11/Xlib.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace XvfbTest {
+
+class CXvfb
+{
+public:
+    CXvfb(int width = 1280, int height = 1024)
+    {
+        for (int number = 90 + int(getpid() % 400); number < 990 && m_Pid <= 0; number += 7)
+        {
+            struct stat info{};
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+            if (stat(socket.c_str(), &info) == 0 || stat(lock.c_str(), &info) == 0)
+                continue;
+            m_Name = ":" + std::to_string(number);
+            const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+            m_Pid = fork();
+            if (m_Pid == 0)
+            {
+                execlp("Xvfb", "Xvfb", m_Name.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                       "-noreset", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+        }
+        // Wait until it accepts connections (at most 10 s).
+        for (int i = 0; i < 200 && m_Pid > 0; ++i)
+        {
+            if (Display* display = XOpenDisplay(m_Name.c_str()))
+            {
+                m_pDisplay = display;
+                break;
+            }
+            int status = 0;
+            if (waitpid(m_Pid, &status, WNOHANG) == m_Pid)
+            {
+                m_Pid = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~CXvfb()
+    {
+        if (m_pDisplay)
+            XCloseDisplay(m_pDisplay);
+        if (m_Pid > 0)
+        {
+            kill(m_Pid, SIGTERM);
+            int status = 0;
+            waitpid(m_Pid, &status, 0);
+        }
+    }
+    CXvfb(const CXvfb&) = delete;
+    CXvfb& operator=(const CXvfb&) = delete;
+
+    bool IsRunning() const { return m_pDisplay != nullptr; }
+    // The display's name (":N").
+    const std::string& Name() const { return m_Name; }
+    // The test's own connection.
+    Display* Connection() const { return m_pDisplay; }
+
+private:
+    pid_t m_Pid = -1;
+    std::string m_Name;
+    Display* m_pDisplay = nullptr;
+};
+
+} // namespace XvfbTest
