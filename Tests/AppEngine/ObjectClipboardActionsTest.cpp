@@ -3,9 +3,11 @@
 // a model object between two light widgets.
 
 #include "ModelElementsTestSupport.h"
+#include "SkinRootWidgetTestSupport.h"
 #include "Platform/AppKitTestFixture.h"
 
 #include "Vantry/AppEngine/CObjectDataProvider.h"
+#include "Vantry/AppEngine/FindObjectById.h"
 #include "Vantry/AppEngine/GUIActions/CObjectDataReceiver.h"
 #include "Vantry/AppEngine/GUIActions/CObjectFileLoader.h"
 #include "Vantry/AppEngine/GUIActions/ObjectActions.h"
@@ -695,4 +697,37 @@ TEST_F(ObjectDragBetweenWidgets, AModelObjectArrivesOnceInsideOneGesture)
     EXPECT_EQ(watch.seen.begins, 1);
     EXPECT_EQ(watch.seen.ends, 1);
     EXPECT_EQ(Param("alive").GetValue(), 1);
+}
+
+namespace {
+
+class ObjectActionsInASkin : public SkinRootWidgetTest::CRootWidgetFixture
+{
+};
+
+} // namespace
+
+TEST_F(ObjectActionsInASkin, TheHandlerRegistersTheThreeActionsAndThePreParseAsksForWhatTheyNeed)
+{
+    NSPasteboardTestResetAll();
+    const std::string skin = Write(SkinRootWidgetTest::RootSkin(R"X(<MODEL><PARAM id="gain" max="10"/>
+        <ACTION type="CopyObject" id="copy" object_id="gain" applicative_type="skinA"/>
+        <ACTION type="PasteObject" id="paste" object_id="gain" applicative_type="skinA"/>
+        <ACTION type="LoadObject" id="load" object_id="gain"/></MODEL>)X"));
+    Vantry::AppEngine::CSkinUIFactory& factory = Widget().GetFactory();
+    ASSERT_TRUE(factory.PreParseSkinFile(skin.c_str()));
+    for (const char* pId : {"copy", "paste", "load"})
+        Model().GetReferencedIds().AddId(pId);
+    const bool loaded = factory.LoadSkinFile(skin.c_str(), nullptr);
+    const Texts errors = Messages(Vantry::Core::IMessageLog::kError);
+    ASSERT_TRUE(loaded) << (errors.empty() ? "" : errors.front());
+    for (const char* pId : {"copy", "paste", "load"})
+        EXPECT_NE(Vantry::AppEngine::FindActionById(Model().GetObjects(), pId, false), nullptr) << pId;
+    // "alive" and the paste action's enabled param were created for it; nothing to paste yet.
+    ASSERT_NE(Param("alive"), nullptr);
+    ASSERT_NE(Param("paste.enabled"), nullptr);
+    EXPECT_EQ(Param("paste.enabled")->GetValue(), 0);
+    factory.ResetHandlerState();
+    Widget().UnloadSkin();
+    NSPasteboardTestResetAll();
 }
