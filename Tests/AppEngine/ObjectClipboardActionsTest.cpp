@@ -332,7 +332,8 @@ TEST_F(ObjectClipboardActions, ObjectsPasteOnlyUnderTheirOwnApplicativeTypeAndTh
     BuildActions(R"X(<ACTION type="CopyObject" id="copy" object_id="gain" applicative_type="skinA"/>
                      <ACTION type="PasteObject" id="pasteA" object_id="other" applicative_type="skinA"/>
                      <ACTION type="PasteObject" id="pasteB" object_id="other" applicative_type="skinB"/>
-                     <ACTION type="PasteObject" id="pasteCurve" object_id="curve" applicative_type="skinA"/>)X");
+                     <ACTION type="PasteObject" id="pasteCurve" object_id="curve" applicative_type="skinA"/>
+                     <ACTION type="PasteObject" id="pasteNone" object_id="other"/>)X");
     ICaptureParam& enabledA = Param("pasteA.enabled");
     ICaptureParam& enabledB = Param("pasteB.enabled");
     ICaptureParam& enabledCurve = Param("pasteCurve.enabled");
@@ -346,6 +347,8 @@ TEST_F(ObjectClipboardActions, ObjectsPasteOnlyUnderTheirOwnApplicativeTypeAndTh
     EXPECT_EQ(enabledA.GetValue(), 1);
     EXPECT_EQ(enabledB.GetValue(), 0);
     EXPECT_EQ(enabledCurve.GetValue(), 0);
+    // No applicative type is a type of its own, not any.
+    EXPECT_EQ(Param("pasteNone.enabled").GetValue(), 0);
 
     // Nothing to paste: the disabled action does not run.
     Run("pasteB");

@@ -5,6 +5,7 @@
 #include "Vantry/AppEngine/GUIActions/CObjectDataReceiver.h"
 #include "Vantry/AppEngine/IAppObjectsDictionary.h"
 #include "Vantry/AppEngine/ISkinModel.h"
+#include "Vantry/AppEngine/ISkinUI.h"
 #include "Vantry/AppEngine/ModelObjectData.h"
 #include "Vantry/Core/IMessageLog.h"
 #include "Vantry/Core/TDestroyAdapter.h"
@@ -108,11 +109,21 @@ void CModelDragSourceCapture::EndDrag(DragDropOperation operation)
 
 bool CModelDragSourceCapture::AttachTo(Vantry::GUI::IWidgetBase& widget)
 {
-    Disconnect();
+    if (m_pWidget)
+        m_pWidget->RemoveDragSource(this);
+    m_pWidget = nullptr;
     if (!widget.AddDragSource(this))
         return false;
     m_pWidget = &widget;
     return true;
+}
+
+void CModelDragSourceCapture::SetSkinData(Vantry::AppEngine::ISkinUI& skinData)
+{
+    if (m_pSkinData)
+        m_pSkinData->RemoveCaptureSource(this);
+    m_pSkinData = &skinData;
+    skinData.AddCaptureSource(this);
 }
 
 void CModelDragSourceCapture::Disconnect()
@@ -121,6 +132,11 @@ void CModelDragSourceCapture::Disconnect()
     {
         m_pWidget = nullptr;
         pWidget->RemoveDragSource(this);
+    }
+    if (Vantry::AppEngine::ISkinUI* pSkinData = m_pSkinData)
+    {
+        m_pSkinData = nullptr;
+        pSkinData->RemoveCaptureSource(this);
     }
 }
 
@@ -160,11 +176,21 @@ DragDropOperation CModelDropTargetCapture::OnDrop(Vantry::System::IClipboard& cl
 
 bool CModelDropTargetCapture::AttachTo(Vantry::GUI::IWidgetBase& widget)
 {
-    Disconnect();
+    if (m_pWidget)
+        m_pWidget->RemoveDropTarget(this);
+    m_pWidget = nullptr;
     if (!widget.AddDropTarget(this))
         return false;
     m_pWidget = &widget;
     return true;
+}
+
+void CModelDropTargetCapture::SetSkinData(Vantry::AppEngine::ISkinUI& skinData)
+{
+    if (m_pSkinData)
+        m_pSkinData->RemoveCaptureSource(this);
+    m_pSkinData = &skinData;
+    skinData.AddCaptureSource(this);
 }
 
 void CModelDropTargetCapture::Disconnect()
@@ -173,6 +199,11 @@ void CModelDropTargetCapture::Disconnect()
     {
         m_pWidget = nullptr;
         pWidget->RemoveDropTarget(this);
+    }
+    if (Vantry::AppEngine::ISkinUI* pSkinData = m_pSkinData)
+    {
+        m_pSkinData = nullptr;
+        pSkinData->RemoveCaptureSource(this);
     }
 }
 

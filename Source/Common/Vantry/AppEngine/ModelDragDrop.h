@@ -18,6 +18,7 @@
 namespace Vantry::AppEngine {
 class IAppObjectsDictionary;
 class ISkinModel;
+class ISkinUI;
 } // namespace Vantry::AppEngine
 
 namespace Vantry::GUI {
@@ -42,8 +43,11 @@ public:
     int BeginDrag(const Vantry::GUI::IMouseEvent& event) override;
     void EndDrag(Vantry::GUI::DragDropOperation operation) override;
 
+    // Makes the drags gestures of the skin (not owned) until Disconnect.
+    void SetSkinData(Vantry::AppEngine::ISkinUI& skinData);
     // Adds the source to the widget (not owned), which keeps it until Disconnect.
     bool AttachTo(Vantry::GUI::IWidgetBase& widget);
+    // Leaves the widget and the skin's gestures.
     void Disconnect() override;
 
     // The published state: a drag from the widget is running, and its operation code.
@@ -52,6 +56,7 @@ public:
 
 private:
     Vantry::GUI::IWidgetBase* m_pWidget = nullptr;
+    Vantry::AppEngine::ISkinUI* m_pSkinData = nullptr;
 };
 
 // A widget's drop target whose hovering drags and drops are captures.
@@ -71,7 +76,10 @@ public:
     Vantry::GUI::DragDropOperation OnDrop(Vantry::System::IClipboard& clipboard, const Vantry::GUI::IMouseEvent& event,
                                           int allowed) override;
 
+    // Makes the hovering drags gestures of the skin (not owned) until Disconnect.
+    void SetSkinData(Vantry::AppEngine::ISkinUI& skinData);
     bool AttachTo(Vantry::GUI::IWidgetBase& widget);
+    // Leaves the widget and the skin's gestures.
     void Disconnect() override;
 
     // The published state: a drag is over the widget, and the operation of its drop.
@@ -80,6 +88,7 @@ public:
 
 private:
     Vantry::GUI::IWidgetBase* m_pWidget = nullptr;
+    Vantry::AppEngine::ISkinUI* m_pSkinData = nullptr;
 };
 
 // Run after a move: resets the dragged object to its default with the model disabled meanwhile.

@@ -268,7 +268,7 @@ CModelDragSourceCapture* SetUpDragSource(CSkinUIElementsHandler& handler, GUI::I
     if (const char* pOperations = attributes.GetValue("drag_operations"))
         pSource->SetAllowedOperations(ParseDragOperations(pOperations));
     pSource->SetDragImage(pDragImage);
-    handler.GetSkinData().AddCaptureSource(pSource);
+    pSource->SetSkinData(handler.GetSkinData());
     factory.AddLinkCommand(new CDragSourcesConnect(*pSource, model, factory.GetObjects(), widget, pIds,
                                                    attributes.GetValue("drag_applicative_types"),
                                                    attributes.GetValue("drag_context")));
@@ -287,7 +287,7 @@ CModelDropTargetCapture* SetUpDropTarget(CSkinUIElementsHandler& handler, GUI::I
     auto* pTarget = new CModelDropTargetCapture();
     model.TakeOwnership(new Core::TDestroyAdapter<CModelDropTargetCapture>(pTarget));
     model.AddDisconnectable(pTarget, 0);
-    handler.GetSkinData().AddCaptureSource(pTarget);
+    pTarget->SetSkinData(handler.GetSkinData());
     auto text = [&](const char* pName) { return Core::CCharString(attributes.GetValue(pName) ? attributes.GetValue(pName) : ""); };
     SDropTargetTexts texts{text("drop_target_ids"),
                            text("drop_context"),
