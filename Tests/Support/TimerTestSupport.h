@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Darwin/DarwinTestHooks.h"
 #include "Support/CommandTestSupport.h"
@@ -104,6 +105,16 @@ public:
         ASSERT_EQ(1u, m_Timers.size());
         for (int i = 0; i < count; ++i)
             m_Timers.begin()->first->Execute();
+    }
+    // Ticks every timer registered once, in the order of their commands' addresses.
+    void TickAll()
+    {
+        std::vector<Vantry::Core::ICommand*> commands;
+        for (const auto& entry : m_Timers)
+            commands.push_back(entry.first);
+        for (Vantry::Core::ICommand* pCommand : commands)
+            if (m_Timers.count(pCommand))
+                pCommand->Execute();
     }
     // The registrations and removals since the last call, e.g. "-+10".
     std::string TakeLog() { return std::exchange(m_Log, std::string()); }

@@ -1,5 +1,6 @@
 #include "Vantry/AppEngine/SkinUI/CSkinUIElementsHandler.h"
 
+#include "Vantry/AppEngine/GUIActions/ObjectActions.h"
 #include "Vantry/AppEngine/ISkinUI.h"
 #include "Vantry/AppEngine/ISkinWidgetOpenList.h"
 #include "Vantry/AppEngine/SkinUI/CCustomWidgetParser.h"
@@ -196,9 +197,9 @@ void CSkinUIElementsHandler::RegisterGUIActions()
         {"OpenDirectory", nullptr},
         {"DisplayObjectLoadDialog", nullptr},
         {"DisplayObjectSaveDialog", nullptr},
-        {"CopyObject", nullptr},
-        {"PasteObject", nullptr},
-        {"LoadObject", nullptr},
+        {"CopyObject", &GUIActions::NewCopyObjectActionFactory},
+        {"PasteObject", &GUIActions::NewPasteObjectActionFactory},
+        {"LoadObject", &GUIActions::NewLoadObjectActionFactory},
         {"SaveObject", nullptr},
     };
     for (const SGUIAction& action : kActions)

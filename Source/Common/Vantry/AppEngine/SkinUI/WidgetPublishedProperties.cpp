@@ -5,6 +5,7 @@
 #include "Vantry/AppEngine/ISkinModel.h"
 #include "Vantry/AppEngine/ISkinModelExposure.h"
 #include "Vantry/AppEngine/ISkinUI.h"
+#include "Vantry/AppEngine/ModelDragDrop.h"
 #include "Vantry/AppEngine/SkinUI/CSkinUIElementsHandler.h"
 #include "Vantry/AppEngine/SkinUI/WidgetCommonAttributes.h"
 #include "Vantry/AppEngine/WidgetEventsWrappers.h"
@@ -51,6 +52,12 @@ using CKeyCharactersString =
     DataModel::TConstCaptureValueWrapper<CWidgetKeyEventsWrapper, IConstStringInfo, CStringInfo, const char*>;
 using CFocusParam = DataModel::TCaptureValueWrapper<GUI::IObject, IConstParamInfo, CParamInfo, bool, bool>;
 using COpacityParam = DataModel::TCaptureValueWrapper<GUI::IObject, IConstParamInfo, CParamInfo, float, float>;
+using CDraggingParam = DataModel::TConstCaptureValueWrapper<CModelDragSourceCapture, IConstParamInfo, CParamInfo, bool>;
+using CDragOperationParam =
+    DataModel::TConstCaptureValueWrapper<CModelDragSourceCapture, IConstParamInfo, CParamInfo, int>;
+using CDroppingParam = DataModel::TConstCaptureValueWrapper<CModelDropTargetCapture, IConstParamInfo, CParamInfo, bool>;
+using CDropOperationParam =
+    DataModel::TConstCaptureValueWrapper<CModelDropTargetCapture, IConstParamInfo, CParamInfo, int>;
 using CControlPositionParam =
     DataModel::TCaptureValueWrapper<DataModel::Controls::CParamControl, IConstParamInfo, CParamInfo, double, double>;
 
@@ -71,6 +78,8 @@ struct SParamShape
 };
 
 constexpr SParamShape kBooleanShape{0.0, 1.0, DataModel::Objects::eParamTypeBoolean, 0.0, nullptr};
+// Drag-and-drop operation codes: 0 none, 1 copy, 2 move, 4 link.
+constexpr SParamShape kDragOperationShape{0.0, 4.0, DataModel::Objects::eParamTypeInteger, 0.0, nullptr};
 
 SParamShape Unbounded(const char* pInfoPrefix)
 {
@@ -243,6 +252,54 @@ void PublishKeyProperties(CPropertyPublisher& publisher, CWidgetKeyEventsWrapper
                            KeyCodeShape(pKeyInfoPrefix));
 }
 
+// A drag source when "drag_source_ids" is not empty: owned by the model, a capture of the skin,
+// bound to its objects once the model is built.
+CModelDragSourceCapture* SetUpDragSource(CSkinUIElementsHandler& handler, GUI::IWidgetBase& widget,
+                                         const IConstNamedAttributes& attributes, Graphics::I2DGraphics* pDragImage)
+{
+    const char* pIds = attributes.GetValue("drag_source_ids");
+    if (pIds == nullptr || *pIds == '\0')
+        return nullptr;
+    CSkinModelFactory& factory = handler.GetModelFactory();
+    ISkinModel& model = factory.GetSkinModel();
+    auto* pSource = new CModelDragSourceCapture();
+    model.TakeOwnership(new Core::TDestroyAdapter<CModelDragSourceCapture>(pSource));
+    model.AddDisconnectable(pSource, 0);
+    if (const char* pOperations = attributes.GetValue("drag_operations"))
+        pSource->SetAllowedOperations(ParseDragOperations(pOperations));
+    pSource->SetDragImage(pDragImage);
+    pSource->SetSkinData(handler.GetSkinData());
+    factory.AddLinkCommand(new CDragSourcesConnect(*pSource, model, factory.GetObjects(), widget, pIds,
+                                                   attributes.GetValue("drag_applicative_types"),
+                                                   attributes.GetValue("drag_context")));
+    return pSource;
+}
+
+// A drop target as soon as "drop_target_ids" is present.
+CModelDropTargetCapture* SetUpDropTarget(CSkinUIElementsHandler& handler, GUI::IWidgetBase& widget,
+                                         const IConstNamedAttributes& attributes)
+{
+    const char* pIds = attributes.GetValue("drop_target_ids");
+    if (pIds == nullptr)
+        return nullptr;
+    CSkinModelFactory& factory = handler.GetModelFactory();
+    ISkinModel& model = factory.GetSkinModel();
+    auto* pTarget = new CModelDropTargetCapture();
+    model.TakeOwnership(new Core::TDestroyAdapter<CModelDropTargetCapture>(pTarget));
+    model.AddDisconnectable(pTarget, 0);
+    pTarget->SetSkinData(handler.GetSkinData());
+    auto text = [&](const char* pName) { return Core::CCharString(attributes.GetValue(pName) ? attributes.GetValue(pName) : ""); };
+    SDropTargetTexts texts{text("drop_target_ids"),
+                           text("drop_context"),
+                           text("drop_applicative_types"),
+                           text("drop_file_types"),
+                           text("dropped_file_path_string_ids"),
+                           text("dropped_file_name_string_ids"),
+                           text("dropped_file_root_paths")};
+    factory.AddLinkCommand(new CDropTargetsConnect(*pTarget, model, factory.GetObjects(), widget, std::move(texts)));
+    return pTarget;
+}
+
 } // namespace
 
 double ParseOpacityText(const char* pText)
@@ -271,7 +328,7 @@ double ParseOpacityText(const char* pText)
 }
 
 bool ExposeWidgetProperties(CSkinUIElementsHandler& handler, GUI::IWidgetBase& widget,
-                            const IConstNamedAttributes& attributes, Graphics::I2DGraphics* /*pDragImage*/)
+                            const IConstNamedAttributes& attributes, Graphics::I2DGraphics* pDragImage)
 {
     if (std::unique_ptr<GUI::ICursor> pCursor{ReadCursorAttribute(handler, attributes)})
         widget.SetCursor(pCursor.get());
@@ -286,12 +343,46 @@ bool ExposeWidgetProperties(CSkinUIElementsHandler& handler, GUI::IWidgetBase& w
         widget.SetOpacity(static_cast<float>(ParseOpacityText(pOpacity)));
 
     const char* pId = attributes.GetValue("id");
-    if (pId == nullptr || *pId == '\0')
+    const bool hasId = pId != nullptr && *pId != '\0';
+    CModelDragSourceCapture* pDragSource = SetUpDragSource(handler, widget, attributes, pDragImage);
+    CModelDropTargetCapture* pDropTarget = SetUpDropTarget(handler, widget, attributes);
+    if (!hasId)
         return enabledResult;
 
     CPropertyPublisher publisher(handler, attributes, pId);
     if (!enabledResult)
         publisher.Fail();
+    CSkinModelFactory& factory = handler.GetModelFactory();
+    if (pDragSource)
+    {
+        if (!factory.ReadEnabledAttribute(*pDragSource, attributes, "drag_"))
+            publisher.Fail();
+        if (publisher.Wants(".dragging"))
+            publisher.AddParam(".dragging",
+                               new CDraggingParam(pDragSource, &CModelDragSourceCapture::IsDragging,
+                                                  &pDragSource->GetActiveEvent()),
+                               kBooleanShape);
+        if (publisher.Wants(".drag_operation"))
+            publisher.AddParam(".drag_operation",
+                               new CDragOperationParam(pDragSource, &CModelDragSourceCapture::GetOperationCode,
+                                                       &pDragSource->GetOperationEvent()),
+                               kDragOperationShape);
+    }
+    if (pDropTarget)
+    {
+        if (!factory.ReadEnabledAttribute(*pDropTarget, attributes, "drop_"))
+            publisher.Fail();
+        if (publisher.Wants(".dropping"))
+            publisher.AddParam(".dropping",
+                               new CDroppingParam(pDropTarget, &CModelDropTargetCapture::IsDropping,
+                                                  &pDropTarget->GetActiveEvent()),
+                               kBooleanShape);
+        if (publisher.Wants(".drop_operation"))
+            publisher.AddParam(".drop_operation",
+                               new CDropOperationParam(pDropTarget, &CModelDropTargetCapture::GetOperationCode,
+                                                       &pDropTarget->GetOperationEvent()),
+                               kDragOperationShape);
+    }
     PublishMouseProperties(publisher, widget, handler.GetScaling() * GetBuiltSkinZoom(handler));
     const char* pHandledKeys = attributes.GetValue("handled_keys");
     if (publisher.Wants(".key_pressed"))
