@@ -6,6 +6,10 @@
 #ifdef VANTRY_PLUGIN_COMPONENTS
 
 #include "Support/PictureCompare.h"
+#include "Support/XvfbTestSupport.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include <cairo.h>
 
@@ -16,6 +20,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 using namespace HostTest;
 
@@ -204,6 +209,111 @@ TEST_F(CEditorPicture, BadCommandLines)
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(notAFolder + "/x.png"));
+}
+
+// The editor live in a window of an X server: shown with the spectra of the example's two
+// tones, and closing it ends the host with status 0.
+TEST_F(CEditorPicture, TheLiveEditorShowsTheSpectraUntilItsWindowCloses)
+{
+    XvfbTest::CXvfb xvfb(1280, 1024);
+    if (!xvfb.IsRunning())
+        GTEST_SKIP() << "Xvfb could not be started";
+    Display* x = xvfb.Connection();
+    const std::string example = std::string(VANTRY_SOURCE_DIR) + "/Examples/two-tones.wav";
+    const std::string fonts = std::string(VANTRY_TESTS_DIR) + "/Support/fonts.conf";
+    const pid_t pid = StartProgram(VANTRY_AUHOST,
+                                   {"--plugin-path", VANTRY_PLUGIN_COMPONENTS, "--track", example, "--editor-window", "1"},
+                                   root,
+                                   {{"VANTRY_HOME", home},
+                                    {"VANTRY_AU_PLUGIN_PATH", ""},
+                                    {"VANTRY_PRESENTER", "x11"},
+                                    {"DISPLAY", xvfb.Name()},
+                                    {"FONTCONFIG_FILE", fonts},
+                                    {"XDG_CACHE_HOME", root.MakeFolder("cache")}});
+    ASSERT_GT(pid, 0);
+    // The editor's window, found by its title, once it is shown and a second has played.
+    Window editor = 0;
+    for (int i = 0; i < 400 && !editor; ++i)
+    {
+        Window rootWindow = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(x, DefaultRootWindow(x), &rootWindow, &parent, &children, &count);
+        for (unsigned c = 0; c < count && !editor; ++c)
+        {
+            char* name = nullptr;
+            if (XFetchName(x, children[c], &name) && name)
+            {
+                XWindowAttributes attributes{};
+                if (std::string(name).rfind("auhost - track 1", 0) == 0 &&
+                    XGetWindowAttributes(x, children[c], &attributes) && attributes.map_state == IsViewable)
+                    editor = children[c];
+                XFree(name);
+            }
+        }
+        if (children)
+            XFree(children);
+        if (!editor)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_NE(editor, 0u) << ReadText(root / "stderr.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(x, editor, &attributes);
+    EXPECT_EQ(attributes.width, graph.left + graph.width);
+    EXPECT_EQ(attributes.height, graph.skinHeight);
+    XImage* image = XGetImage(x, editor, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
+                              ZPixmap);
+    ASSERT_NE(image, nullptr);
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, attributes.width, attributes.height);
+    unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    for (int y = 0; y < attributes.height; ++y)
+        for (int column = 0; column < attributes.width; ++column)
+        {
+            const unsigned long pixel = XGetPixel(image, column, y);
+            unsigned char* p = data + y * stride + column * 4;
+            p[0] = pixel & 0xFF;
+            p[1] = (pixel >> 8) & 0xFF;
+            p[2] = (pixel >> 16) & 0xFF;
+        }
+    cairo_surface_mark_dirty(picture);
+    XDestroyImage(image);
+    const std::vector<int> envelope = UpperEnvelope(picture, graph, 1);
+    cairo_surface_destroy(picture);
+    for (const double tone : {440.0, 2500.0})
+    {
+        const auto at = [&](double frequency) {
+            return static_cast<int>(std::lround(graph.Column(frequency, 1))) - graph.left;
+        };
+        const auto top = std::min_element(envelope.begin() + at(tone / std::sqrt(2.0)),
+                                          envelope.begin() + at(tone * std::sqrt(2.0)) + 1);
+        EXPECT_LE(std::abs(static_cast<int>(top - envelope.begin()) - at(tone)),
+                  at(tone * std::pow(2.0, 1.0 / 12.0)) - at(tone))
+            << tone;
+    }
+
+    // The window manager's close button ends the host.
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = editor;
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    XSendEvent(x, editor, False, NoEventMask, &event);
+    XSync(x, False);
+    const SRun run = WaitProgram(pid, root);
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
+TEST_F(CEditorPicture, TheLiveEditorNeedsThePresenter)
+{
+    const SRun run = RunProgram(VANTRY_AUHOST,
+                                {"--plugin-path", VANTRY_PLUGIN_COMPONENTS, "--track", TwoTones(), "--editor-window", "1"},
+                                root, {{"VANTRY_HOME", home}, {"VANTRY_AU_PLUGIN_PATH", ""}, {"VANTRY_PRESENTER", ""}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("VANTRY_PRESENTER=x11"), std::string::npos) << run.err;
 }
 
 // The product's bundle with a data folder whose default skin does not parse: the error boxes

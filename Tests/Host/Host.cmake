@@ -4,6 +4,9 @@ if(NOT TARGET PkgConfig::SNDFILE)
   pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 endif()
 target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::SNDFILE)
+# The live editor's test looks at its window on an X server of its own.
+pkg_check_modules(HOST_TEST_X11 REQUIRED IMPORTED_TARGET x11 xtst)
+target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::HOST_TEST_X11)
 target_compile_definitions(${TEST_TARGET} PRIVATE
   VANTRY_AUHOST="$<TARGET_FILE:auhost>" VANTRY_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 # The end-to-end tests run the tool on the product's plug-in bundle; they are built only

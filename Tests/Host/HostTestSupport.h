@@ -48,10 +48,11 @@ inline std::string ReadText(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-// Runs the program with the arguments; the environment is this process's with the given
-// variables replaced (an empty value removes one).
-inline SRun RunProgram(const std::string& program, const Arguments& arguments, const CTempFolder& folder,
-                       const std::map<std::string, std::string>& variables)
+// Starts the program with the arguments, its standard output and error going to files of the
+// folder; the environment is this process's with the given variables replaced (an empty value
+// removes one). Answers the process id, or -1 (a test failure) when it cannot be started.
+inline pid_t StartProgram(const std::string& program, const Arguments& arguments, const CTempFolder& folder,
+                          const std::map<std::string, std::string>& variables)
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry)
@@ -81,22 +82,39 @@ inline SRun RunProgram(const std::string& program, const Arguments& arguments, c
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    SRun run;
-    const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
     {
         ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
-        return run;
+        return -1;
     }
+    return pid;
+}
+
+// Waits for a started program and reads what it wrote.
+inline SRun WaitProgram(pid_t pid, const CTempFolder& folder)
+{
+    SRun run;
     int status = 0;
     waitpid(pid, &status, 0);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = ReadText(out);
-    run.err = ReadText(err);
+    run.out = ReadText(folder / "stdout.txt");
+    run.err = ReadText(folder / "stderr.txt");
+    return run;
+}
+
+// Runs the program to its end (see StartProgram).
+inline SRun RunProgram(const std::string& program, const Arguments& arguments, const CTempFolder& folder,
+                       const std::map<std::string, std::string>& variables)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = StartProgram(program, arguments, folder, variables);
+    if (pid < 0)
+        return SRun();
+    SRun run = WaitProgram(pid, folder);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return run;
 }
 

@@ -380,12 +380,19 @@ void OnTimer(CFRunLoopTimerRef, void*)
     Serve();
 }
 
-// Top-left X position of the content on the screen.
+// Top-left X position of the content on the screen, moved in when the X screen is smaller
+// than the stand-in's.
 void ScreenPosition(const CGRect& content, int scale, int& x, int& y)
 {
     const CGRect screen = ScreenFrame();
     x = int(std::lround(content.origin.x * scale));
     y = int(std::lround((screen.size.height - (content.origin.y + content.size.height)) * scale));
+    Display* display = P().display;
+    const int screenNumber = DefaultScreen(display);
+    const int width = int(std::lround(content.size.width * scale));
+    const int height = int(std::lround(content.size.height * scale));
+    x = std::max(0, std::min(x, DisplayWidth(display, screenNumber) - width));
+    y = std::max(0, std::min(y, DisplayHeight(display, screenNumber) - height));
 }
 
 } // namespace

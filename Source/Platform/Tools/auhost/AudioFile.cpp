@@ -132,6 +132,15 @@ std::size_t CAudioReader::Read(std::vector<std::vector<float>>& channels, std::s
         if (mDeclared >= 0 && mRead < mDeclared)
             Bad("track file " + mPath + ": truncated: it declares " + std::to_string(mDeclared) +
                 " frames but ends after " + std::to_string(mRead));
+        if (mRepeat && mRead > 0 && sf_seek(mFile, 0, SEEK_SET) == 0)
+        {
+            mEnd = false;
+            mSourceEnd = false;
+            mRead = 0;
+            mFetched = 0;
+            mOffset = 0;
+            mBuffered = 0;
+        }
     }
     return got;
 }

@@ -27,6 +27,8 @@ public:
     long long DeclaredFrames() const { return mDeclared; }
     long long FramesRead() const { return mRead; }
     bool AtEnd() const { return mEnd; }
+    // From now on the file starts again after its last frame, for ever.
+    void SetRepeat(bool repeat) { mRepeat = repeat; }
     // Reads up to `frames` frames, one vector per channel (each at least that long); answers
     // the frames read, fewer only at the end of the file. Throws CFailure 2 when the file
     // ends before the frames it declares or cannot be read.
@@ -49,6 +51,7 @@ private:
     long long mFetched = 0;
     bool mEnd = false;
     bool mSourceEnd = false;
+    bool mRepeat = false;
     // Interleaved frames read ahead; the next one to deliver is at mOffset.
     std::vector<float> mInterleaved;
     std::size_t mBuffered = 0;

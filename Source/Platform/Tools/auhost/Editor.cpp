@@ -81,6 +81,17 @@ id NewEditorView(AudioUnit unit, std::string& why)
     return view;
 }
 
+// A window of the content size holding the view (released by the caller, not when closed).
+id NewWindow(id view, CGSize size, NSUInteger style)
+{
+    id window = Send<id>(objc_getClass("NSWindow"), "alloc");
+    window = Send<id, CGRect, NSUInteger, NSUInteger, BOOL>(window, "initWithContentRect:styleMask:backing:defer:",
+        CGRectMake(0, 0, size.width, size.height), style, NSBackingStoreBuffered, NO);
+    Send<void, BOOL>(window, "setReleasedWhenClosed:", NO);
+    Send<void, id>(window, "setContentView:", view);
+    return window;
+}
+
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length)
 {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -111,11 +122,7 @@ std::string EditorPicture(AudioUnit unit, const std::string& trackName)
         Send(view, "release");
         NoEditor(trackName, "the editor's view is empty");
     }
-    id window = Send<id>(objc_getClass("NSWindow"), "alloc");
-    window = Send<id, CGRect, NSUInteger, NSUInteger, BOOL>(window, "initWithContentRect:styleMask:backing:defer:",
-        CGRectMake(0, 0, frame.size.width, frame.size.height), NSWindowStyleMaskBorderless, NSBackingStoreBuffered, NO);
-    Send<void, BOOL>(window, "setReleasedWhenClosed:", NO);
-    Send<void, id>(window, "setContentView:", view);
+    id window = NewWindow(view, frame.size, NSWindowStyleMaskBorderless);
     Send<void, id>(window, "orderFront:", nil);
     // The editor's timers take the plug-in's spectra and the widgets redraw.
     CFRunLoopRunInMode(kCFRunLoopDefaultMode, kEditorSettleSeconds, false);
@@ -136,6 +143,53 @@ std::string EditorPicture(AudioUnit unit, const std::string& trackName)
     if (png.empty())
         NoEditor(trackName, "the editor's window could not be drawn");
     return png;
+}
+
+CEditorWindow::CEditorWindow(AudioUnit unit, const std::string& trackName)
+{
+    std::string why;
+    id view = NewEditorView(unit, why);
+    if (!view)
+        NoEditor(trackName, why);
+    const CGRect frame = Send<CGRect>(view, "frame");
+    id window = NewWindow(view, frame.size,
+                          NSWindowStyleMaskTitled | NSWindowStyleMaskClosable | NSWindowStyleMaskMiniaturizable);
+    mWindow = window;
+    mView = view;
+    CFStringRef title = CFStringCreateWithCString(nullptr, ("auhost - " + trackName).c_str(), kCFStringEncodingUTF8);
+    Send<void, id>(window, "setTitle:", reinterpret_cast<id>(const_cast<__CFString*>(title)));
+    CFRelease(title);
+    Send(window, "center");
+    Send<void, id>(window, "makeKeyAndOrderFront:", nil);
+    if (NSWindowTestXWindow(reinterpret_cast<NSWindow*>(window)) == 0)
+    {
+        Close();
+        throw CFailure(kExitUsage, "--editor-window: no window can be shown: it needs VANTRY_PRESENTER=x11 and an X "
+                                   "display (DISPLAY)");
+    }
+}
+
+CEditorWindow::~CEditorWindow()
+{
+    Close();
+}
+
+bool CEditorWindow::IsOpen() const
+{
+    return mWindow && Send<BOOL>(static_cast<id>(mWindow), "isVisible");
+}
+
+void CEditorWindow::Close()
+{
+    if (!mWindow)
+        return;
+    auto window = static_cast<id>(mWindow);
+    Send<void, id>(window, "setContentView:", nil);
+    Send(window, "close");
+    Send(window, "release");
+    Send(static_cast<id>(mView), "release");
+    mWindow = nullptr;
+    mView = nullptr;
 }
 
 } // namespace AUHost

@@ -21,4 +21,24 @@ std::string EditorPicture(AudioUnit unit, const std::string& trackName);
 
 constexpr double kEditorSettleSeconds = 0.5;
 
+// The instance's editor in a titled window shown by the X11 presenter. Throws CFailure: status 4
+// ("no editor") without a view, status 1 when no presenter shows the window.
+class CEditorWindow
+{
+public:
+    CEditorWindow(AudioUnit unit, const std::string& trackName);
+    ~CEditorWindow();
+    CEditorWindow(const CEditorWindow&) = delete;
+    CEditorWindow& operator=(const CEditorWindow&) = delete;
+
+    // False once the user closed the window.
+    bool IsOpen() const;
+
+private:
+    void Close();
+
+    void* mWindow = nullptr;
+    void* mView = nullptr;
+};
+
 } // namespace AUHost

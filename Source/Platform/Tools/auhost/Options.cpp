@@ -86,6 +86,10 @@ const char kUsage[] =
     "                           that it shows the final spectra, and writes the window\n"
     "  --editor-scale 1|2       the backing scale of that window (default 1; 2 as a Retina\n"
     "                           screen gives it, twice the pixels)\n"
+    "  --editor-window N        track N's editor in a window on the X display, live: the\n"
+    "                           tracks render paced to real time (or --speed), repeating\n"
+    "                           their files, until the window is closed; writes nothing.\n"
+    "                           Needs VANTRY_PRESENTER=x11 and a display (DISPLAY)\n"
     "  Outputs are written only to regular files or new names (an existing folder, device\n"
     "  or pipe is refused); missing folders are made for every output alike (--spectra,\n"
     "  --write-output, --save-state and --editor). Files are written only when the whole\n"
@@ -308,6 +312,8 @@ SOptions ParseOptions(const std::vector<std::string>& args)
                 Usage("--editor-scale: expected 1 or 2, got \"" + scale + "\"");
             options.editorScale = scale == "2" ? 2.0 : 1.0;
         }
+        else if (option == "--editor-window")
+            options.editorWindow = TrackNumber(option, value());
         else if (option == "--list-params")
             options.listParams.push_back(TrackNumber(option, value()));
         else if (option == "--list-presets")
@@ -346,6 +352,19 @@ SOptions ParseOptions(const std::vector<std::string>& args)
     }
     if (!options.help && !options.list && options.tracks.empty())
         Usage("no --track given");
+    if (options.editorWindow != 0)
+    {
+        if (!options.spectraDir.empty() || !options.outputDir.empty() || !options.saveStates.empty() ||
+            options.editor.track != 0 || options.snapshotEvery > 0.0)
+            Usage("--editor-window runs until its window is closed and writes nothing: no --spectra, "
+                  "--write-output, --save-state, --editor or --snapshot-every with it");
+        // A person watches: the tracks play in real time unless --speed says otherwise.
+        if (options.offline)
+        {
+            options.offline = false;
+            options.speed = 1.0;
+        }
+    }
     return options;
 }
 

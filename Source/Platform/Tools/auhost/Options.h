@@ -93,6 +93,8 @@ struct SOptions
     // --editor N:FILE.png (track 0: none) and the backing scale of its window.
     STrackText editor;
     double editorScale = 1.0;
+    // --editor-window N: track N's editor in a presented window (0: none).
+    unsigned editorWindow = 0;
 };
 
 // Throws CFailure (1 for a malformed command line, 2 for malformed MIDI bytes).

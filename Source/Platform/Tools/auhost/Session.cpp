@@ -524,6 +524,8 @@ int CSession::Run()
     if (!mOptions.outputDir.empty())
         for (std::size_t i = 0; i < mTracks.size(); ++i)
             mTracks[i]->output = std::make_unique<CAudioWriter>(mOutputPaths[i], mRate, mTracks[i]->channels);
+    if (mOptions.editorWindow != 0)
+        return RunEditorWindow();
     Render();
     CheckAfterRender();
     if (mOptions.editor.track != 0)
@@ -537,6 +539,48 @@ int CSession::Run()
         std::fprintf(stderr, "auhost: rendered %zu track(s) and wrote nothing (no --spectra, --write-output, "
                              "--save-state or --editor)\n",
                      mTracks.size());
+    return kExitSuccess;
+}
+
+int CSession::RunEditorWindow()
+{
+    STrack& shown = *mTracks[mOptions.editorWindow - 1];
+    CEditorWindow window(shown.unit, shown.Name());
+    for (auto& track : mTracks)
+        track->reader->SetRepeat(true);
+    // Closing the window ends the render; the check runs on the main loop beside the editor.
+    struct SWatch
+    {
+        CSession* pSession;
+        CEditorWindow* pWindow;
+    } watch{this, &window};
+    CFRunLoopTimerContext context{};
+    context.info = &watch;
+    CFRunLoopTimerRef timer = CFRunLoopTimerCreate(
+        nullptr, CFAbsoluteTimeGetCurrent() + kWindowCheckSeconds, kWindowCheckSeconds, 0, 0,
+        [](CFRunLoopTimerRef, void* info) {
+            auto* pWatch = static_cast<SWatch*>(info);
+            if (!pWatch->pWindow->IsOpen())
+            {
+                pWatch->pSession->mAbort = true;
+                pWatch->pSession->SignalMainThread();
+            }
+        },
+        &context);
+    CFRunLoopAddTimer(CFRunLoopGetMain(), timer, kCFRunLoopCommonModes);
+    Say("showing the editor of " + shown.Name() + " until its window is closed");
+    try
+    {
+        Render();
+    }
+    catch (...)
+    {
+        CFRunLoopTimerInvalidate(timer);
+        CFRelease(timer);
+        throw;
+    }
+    CFRunLoopTimerInvalidate(timer);
+    CFRelease(timer);
     return kExitSuccess;
 }
 
@@ -585,6 +629,8 @@ void CSession::CheckOptions()
         check("--preset", preset.track);
     if (mOptions.editor.track != 0)
         check("--editor", mOptions.editor.track);
+    if (mOptions.editorWindow != 0)
+        check("--editor-window", mOptions.editorWindow);
     for (const STrackText& state : mOptions.loadStates)
         (void)ReadFileBytes(state.text, "--load-state: state file");
     std::vector<std::string> inputs;

@@ -49,6 +49,8 @@ private:
     void ListPresets(STrack& track);
     void Render();
     void RenderThread();
+    // --editor-window: renders until the editor's window is closed.
+    int RunEditorWindow();
     void RenderBlock(STrack& track, std::size_t frames);
     bool RequestSnapshot(double seconds);
     void TakeSnapshot(double seconds);
@@ -81,6 +83,7 @@ private:
     CFRunLoopTimerRef mSignalTimer = nullptr;
     static constexpr double kNeverSeconds = 1.0e6;
     static constexpr double kProgressSeconds = 0.25;
+    static constexpr double kWindowCheckSeconds = 0.1;
     bool mSnapshotDue = false;
     double mSnapshotTime = 0.0;
     bool mRenderDone = false;
