@@ -44,6 +44,7 @@ class CTextDrawer;
 
 namespace Vantry::GUI {
 class CGenericWindow;
+class CPopupMenu;
 class CTextEditBoxBase;
 class IChildCreate;
 class ILightWidget;
@@ -258,6 +259,37 @@ public:
     bool OnCurveOverTimeColorMapStart(const Containers::IConstNamedAttributes& attributes);
     bool OnSurfaceColorMapStart(const Containers::IConstNamedAttributes& attributes);
 
+    // The param control builders: a drawn or invisible control bound to one param.
+    bool OnImageParamButtonStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnImageParamToggleSwitchStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnInvisibleParamToggleSwitchStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnImageParamSliderStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnInvisibleParamSliderStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnImageParamMeterStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnImageParamLinearMeterStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnImageParamKnobStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnInvisibleParamKnobStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnImageParamMenuButtonStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnInvisibleParamMenuButtonStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnInvisibleParamButtonStart(const Containers::IConstNamedAttributes& attributes);
+
+    // The action buttons, the context menus with their entries, and the system widgets.
+    bool OnImageActionButtonStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnInvisibleActionButtonStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnPopupMenuStart(const Containers::IConstNamedAttributes& attributes);
+    // Clears the current popup menu only when this element's start set it.
+    bool OnPopupMenuEnd();
+    bool OnMenuItemStart(const Containers::IConstNamedAttributes& attributes);
+    // Pops the menu-item stack.
+    bool OnMenuItemEnd();
+    bool OnMenuSeparatorStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnFileSelectMenuStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnSystemParamCheckBoxStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnSystemParamDropDownListStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnSystemActionButtonStart(const Containers::IConstNamedAttributes& attributes);
+    // The menu of the POPUP_MENU being built; null outside one (a single slot, not a stack).
+    GUI::CPopupMenu* GetCurrentPopupMenu() const { return m_pCurrentPopupMenu; }
+
     // Queues, on the current open list, the opening of the object in the current window
     // context's innermost host once the skin opens; nothing without a host or with the
     // no-widget flag.
@@ -458,6 +490,7 @@ private:
     std::vector<SElementRecord> m_ElementRecords;
     // What GetCurrentFont answers for the empty font stack.
     mutable CFontEntry m_BottomFont;
+    GUI::CPopupMenu* m_pCurrentPopupMenu = nullptr;
 };
 
 // A state made from the tops of the handler's stacks: the current layout cell as root container
