@@ -31,6 +31,8 @@ struct SProbedCell
     Vantry::Core::C2DSize graphics;
     bool fitWidth = false;
     bool fitHeight = false;
+    // The native widget that receives the nested native widgets.
+    Vantry::GUI::IWidget* pNative = nullptr;
 };
 
 class CControlElementsFixture : public SkinWidgetTest::CSkinWidgetFixture
@@ -67,6 +69,7 @@ protected:
                 probed.fitWidth = pCell->GetFitWidth();
                 probed.fitHeight = pCell->GetFitHeight();
             }
+            probed.pNative = Handler().GetCurrentWindowContext().pNativeParent;
             if (Vantry::GUI::ILightWidget* pWidget = Handler().GetCurrentWindowContext().pLightContainer)
                 probed.graphics = pWidget->GetGraphics().GetSize();
             probes.push_back(probed);
