@@ -15,6 +15,8 @@
 #include "Vantry/GUI/Widgets/CGUISysActionButton.h"
 #include "Support/AppKitTestSupport.h"
 #include "Support/CommandTestSupport.h"
+#include "Support/PictureCompare.h"
+#include "Support/SceneChecks.h"
 
 #include <AppKit/AppKitTestHooks.h>
 
@@ -156,9 +158,10 @@ TEST_F(SkinActionMenuElements, SystemWidgetsScaleTheirSizesButTheCheckBoxKeepsIt
     ASSERT_TRUE(Build("<SYSTEM_PARAM_CHECKBOX param_id=\"p\" button_style=\"true\"><PROBE/></SYSTEM_PARAM_CHECKBOX>"
                       "<SYSTEM_PARAM_DROPDOWN_LIST param_id=\"p\"><PROBE/></SYSTEM_PARAM_DROPDOWN_LIST>"
                       "<SYSTEM_ACTION_BUTTON action=\"run\"><PROBE/></SYSTEM_ACTION_BUTTON>"
-                      "<SYSTEM_PARAM_CHECKBOX param_id=\"p\" width=\"30\"><PROBE/></SYSTEM_PARAM_CHECKBOX>",
+                      "<SYSTEM_PARAM_CHECKBOX param_id=\"p\" width=\"30\"><PROBE/></SYSTEM_PARAM_CHECKBOX>"
+                      "<SYSTEM_PARAM_CHECKBOX param_id=\"p\" width=\"-5\"><PROBE/></SYSTEM_PARAM_CHECKBOX>",
                       kActionMenuModel, {"run"}));
-    ASSERT_EQ(probes.size(), 4u);
+    ASSERT_EQ(probes.size(), 5u);
     auto* pCheckBox = dynamic_cast<ActionMenuWidgets::CGUISysParamCheckBox*>(probes[0].pNative);
     auto* pList = dynamic_cast<ActionMenuWidgets::CGUISysParamDropDownList*>(probes[1].pNative);
     auto* pButton = dynamic_cast<Vantry::GUI::CGUISysActionButton*>(probes[2].pNative);
@@ -170,6 +173,8 @@ TEST_F(SkinActionMenuElements, SystemWidgetsScaleTheirSizesButTheCheckBoxKeepsIt
     EXPECT_EQ(pList->GetSize(), C2DSize(160, 50));
     EXPECT_EQ(pButton->GetSize(), C2DSize(160, 50));
     EXPECT_EQ(probes[3].pNative->GetSize(), C2DSize(60, 18));
+    // A negative side gives an empty one.
+    EXPECT_EQ(probes[4].pNative->GetSize(), C2DSize(0, 18));
     EXPECT_NE(pList->GetControl().GetParam(), nullptr);
     EXPECT_NE(pButton->GetActionControl().GetAction(), nullptr);
 }
@@ -284,4 +289,13 @@ TEST_F(SkinActionMenuElements, FileSelectMenusListFoldersAndWriteTheChosenFile)
     ASSERT_NE(pPath, nullptr);
     EXPECT_EQ(std::filesystem::path(pPath->GetValue()).filename(), "b.wav");
     EXPECT_DOUBLE_EQ(pIndex->GetValue(), 1.0);
+}
+
+TEST(SkinControlElementsScene, MatchesItsReferences)
+{
+    const int seen =
+        SceneChecks::CheckScenes("control-elements-skin", [](const SnapshotScenes::Scene& scene, NSWindow* window) {
+            EXPECT_TRUE(PictureCompare::MatchesReference(window, "AppEngine", scene.name, {8, 20}));
+        });
+    EXPECT_EQ(seen, 2);
 }

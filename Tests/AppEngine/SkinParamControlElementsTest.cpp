@@ -261,6 +261,20 @@ TEST_F(SkinParamControlElements, DrawnControlsTakeTheSizeOfTheirImagesInSkinUnit
     EXPECT_EQ(probes[1].graphics, C2DSize(20, 30));
 }
 
+TEST_F(SkinParamControlElements, GivenWidthAndHeightReplaceTheSidesOfTheSliderGraphics)
+{
+    WritePng("track.png", 8, 80);
+    ASSERT_TRUE(BuildControl("<IMAGE_PARAM_SLIDER param_id=\"p\" image=\"track.png\"/>"
+                             "<IMAGE_PARAM_SLIDER param_id=\"p\" image=\"track.png\" height=\"50\"/>"
+                             "<IMAGE_PARAM_LINEAR_METER param_id=\"p\" image=\"track.png\" width=\"12\" scaling=\"2\"/>"
+                             "<IMAGE_PARAM_SLIDER param_id=\"p\" image=\"track.png\" width=\"-5\"/>"));
+    EXPECT_EQ(Built<ParamControlWidgets::CSkinLinearParamSlider>(0)->GetGraphics().GetSize(), C2DSize(8, 80));
+    EXPECT_EQ(Built<ParamControlWidgets::CSkinLinearParamSlider>(1)->GetGraphics().GetSize(), C2DSize(8, 50));
+    EXPECT_EQ(Built<ParamControlWidgets::CGUIImageParamLinearMeter>(2)->GetGraphics().GetSize(), C2DSize(24, 160));
+    // A negative side gives an empty one.
+    EXPECT_EQ(Built<ParamControlWidgets::CSkinLinearParamSlider>(3)->GetGraphics().GetSize(), C2DSize(0, 80));
+}
+
 TEST_F(SkinParamControlElements, LoopIsPublishedOnlyWhenReferenced)
 {
     ASSERT_TRUE(BuildControl("<IMAGE_PARAM_BUTTON id=\"b\" param_id=\"p\" loop=\"0\" loop.name=\"Looping\"/>"

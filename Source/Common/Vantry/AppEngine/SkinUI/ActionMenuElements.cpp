@@ -106,9 +106,7 @@ void SizeNativeWidget(GUI::CWidget& widget, const IConstNamedAttributes& attribu
 {
     const int width = GetIntAttribute(attributes, "width", natural.GetWidth());
     const int height = GetIntAttribute(attributes, "height", natural.GetHeight());
-    // A negative side gives an empty widget.
-    widget.SetSize(Core::C2DSize(std::max(RoundSkinValue(width * scale), 0),
-                                 std::max(RoundSkinValue(height * scale), 0)));
+    widget.SetSize(Core::C2DSize(RoundSkinValue(width * scale), RoundSkinValue(height * scale)));
 }
 
 bool PlaceSystemWidget(CSkinUIElementsHandler& handler, GUI::CWidget& widget, const IConstNamedAttributes& attributes)

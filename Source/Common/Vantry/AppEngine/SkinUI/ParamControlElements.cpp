@@ -200,9 +200,7 @@ void SizeLinearGraphics(const IConstNamedAttributes& attributes, Graphics& graph
         units.SetWidth(given.width);
     if (given.IsHeightGiven())
         units.SetHeight(given.height);
-    // A negative side draws nothing: it is kept at 0.
-    graphics.SetSize(Core::C2DSize(std::max(ToPixels(units.GetWidth(), scale), 0),
-                                   std::max(ToPixels(units.GetHeight(), scale), 0)));
+    graphics.SetSize(Core::C2DSize(ToPixels(units.GetWidth(), scale), ToPixels(units.GetHeight(), scale)));
 }
 
 // Publishes "<id>.loop" ("false;true") over the button's loop flag when the skin refers to it.
