@@ -135,12 +135,18 @@ const std::vector<CSkinUIElementsHandler::SElementEntry>& CSkinUIElementsHandler
     // The element builders, each at its place in the registration order.
     using H = CSkinUIElementsHandler;
     static const std::vector<SElementEntry> table = {
+        {"LOAD_FONT", &H::OnLoadFontStart, nullptr},
         {"COLUMN", &H::OnColumnStart, &H::OnCellEnd},
         {"ROW", &H::OnRowStart, &H::OnCellEnd},
         {"CELL", &H::OnCellStart, &H::OnCellEnd},
         {"LAYER_STACK", &H::OnLayerStackStart, &H::OnCellEnd},
         {"TABLE", &H::OnTableStart, &H::OnTableEnd},
         {"TABLE_ROW", &H::OnTableRowStart, &H::OnTableRowEnd},
+        {"svg", &H::OnSvgStart, &H::OnSvgEnd},
+        {"TEXT", &H::OnTextStart, &H::OnCommonEnd},
+        {"TEXT_FIELD", &H::OnTextFieldStart, &H::OnCommonEnd},
+        {"TEXT_EDIT_BOX", &H::OnTextEditBoxStart, &H::OnCommonEnd},
+        {"IMAGE", &H::OnImageStart, &H::OnCommonEnd},
         {"IMAGE_PARAM_BUTTON", &H::OnImageParamButtonStart, &H::OnCommonEnd},
         {"IMAGE_PARAM_TOGGLE_SWITCH", &H::OnImageParamToggleSwitchStart, &H::OnCommonEnd},
         {"INVISIBLE_PARAM_TOGGLE_SWITCH", &H::OnInvisibleParamToggleSwitchStart, &H::OnCommonEnd},

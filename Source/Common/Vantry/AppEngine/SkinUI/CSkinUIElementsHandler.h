@@ -46,6 +46,7 @@ namespace Vantry::GUI {
 class CGenericWindow;
 class CPopupMenu;
 class CTextEditBoxBase;
+class CTooltipBase;
 class IChildCreate;
 class ILightWidget;
 class IResourcesManager;
@@ -258,6 +259,16 @@ public:
     bool OnCurveYScaleStart(const Containers::IConstNamedAttributes& attributes);
     bool OnCurveOverTimeColorMapStart(const Containers::IConstNamedAttributes& attributes);
     bool OnSurfaceColorMapStart(const Containers::IConstNamedAttributes& attributes);
+
+    // The font, text, image and SVG builders. "svg" records its body at its start and builds
+    // its widget at its end.
+    bool OnLoadFontStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnSvgStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnSvgEnd();
+    bool OnTextStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnTextFieldStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnTextEditBoxStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnImageStart(const Containers::IConstNamedAttributes& attributes);
 
     // The param control builders: a drawn or invisible control bound to one param.
     bool OnImageParamButtonStart(const Containers::IConstNamedAttributes& attributes);
@@ -504,5 +515,11 @@ CSkinUIElementsHandler::CHandlerState CaptureHandlerState(const CSkinUIElementsH
 // scaled by the handler's scaling and scale factor.
 void ReadFontAttributes(const CSkinUIElementsHandler& handler, CSkinUIElementsHandler::CFontEntry& entry,
                         const Containers::IConstNamedAttributes& attributes);
+
+// The tooltip's colours, "delay_ms", "show_time_ms", "show_on_click", and its font: the
+// handler's default tooltip font (made on first use) with the size mode of the current font and
+// the element's font attributes.
+void ReadTooltipAttributes(CSkinUIElementsHandler& handler, GUI::CTooltipBase& tooltip,
+                           const Containers::IConstNamedAttributes& attributes);
 
 } // namespace Vantry::AppEngine
