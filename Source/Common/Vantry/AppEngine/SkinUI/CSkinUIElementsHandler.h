@@ -284,6 +284,19 @@ public:
     bool OnInvisibleParamMenuButtonStart(const Containers::IConstNamedAttributes& attributes);
     bool OnInvisibleParamButtonStart(const Containers::IConstNamedAttributes& attributes);
 
+    // The pads, the param texts and the tooltips (whose own end does nothing).
+    bool OnScratchPadStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnJoystickStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnClickPadStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnXYParamPadStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnXYZoomSelectPadStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnParamTextStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnParamTextEditBoxStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnParamTextControlStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnParamTooltipStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnTooltipStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnTooltipEnd();
+
     // The action buttons, the context menus with their entries, and the system widgets.
     bool OnImageActionButtonStart(const Containers::IConstNamedAttributes& attributes);
     bool OnInvisibleActionButtonStart(const Containers::IConstNamedAttributes& attributes);
