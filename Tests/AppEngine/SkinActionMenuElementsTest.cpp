@@ -32,7 +32,7 @@ namespace ActionMenuWidgets = Vantry::DataModel::GUIWidgets;
 namespace ActionMenuObjects = Vantry::DataModel::Objects;
 
 // An action named "Run", enabled, doing nothing.
-ActionMenuObjects::CAction* NewRunAction()
+ActionMenuObjects::CAction* ActionMenuRunAction()
 {
     auto* pAction = new ActionMenuObjects::CAction();
     pAction->GetDescription().SetName("Run");
@@ -42,7 +42,7 @@ ActionMenuObjects::CAction* NewRunAction()
 class SkinActionMenuElements : public SkinControlTest::CControlElementsFixture
 {
 protected:
-    SkinActionMenuElements() { Model().AddAction("run", NewRunAction(), nullptr, 1); }
+    SkinActionMenuElements() { Model().AddAction("run", ActionMenuRunAction(), nullptr, 1); }
     ~SkinActionMenuElements() override
     {
         AppKitTestResetModal();
@@ -189,7 +189,7 @@ TEST_F(SkinActionMenuElements, DefaultButtonGoesThroughTheWindowsManagerOrOntoTh
     EXPECT_TRUE(pLoose->IsDefault());
 
     Restart();
-    Model().AddAction("run", NewRunAction(), nullptr, 1);
+    Model().AddAction("run", ActionMenuRunAction(), nullptr, 1);
     pHostWindow = &host;
     ASSERT_TRUE(Build("<SYSTEM_ACTION_BUTTON action=\"run\"><PROBE/></SYSTEM_ACTION_BUTTON>"
                       "<SYSTEM_ACTION_BUTTON action=\"run\" default_button=\"1\"><PROBE/></SYSTEM_ACTION_BUTTON>",

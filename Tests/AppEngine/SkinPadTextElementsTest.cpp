@@ -7,6 +7,8 @@
 #include "Platform/AppKitTestFixture.h"
 #include "Support/AppKitTestSupport.h"
 #include "Support/FontTestSupport.h"
+#include "Support/PictureCompare.h"
+#include "Support/SceneChecks.h"
 #include "Vantry/DataModel/GUIWidgets/CGUIImageParamJoystick.h"
 #include "Vantry/DataModel/GUIWidgets/CGUIParamTextWidgets.h"
 #include "Vantry/DataModel/GUIWidgets/CGUIXYZoomSelector.h"
@@ -123,7 +125,9 @@ TEST_F(SkinPadTextElements, ZoomSelectorColourNeedsItsHash)
 TEST_F(SkinPadTextElements, ParamTextsTakeTheirTextsSizeAndTheStateColours)
 {
     skinData.SetPixelScale(2.0);
+    const int sourcesBefore = skinData.GetCaptureSourcesCount();
     ASSERT_TRUE(BuildPads("<PARAM_TEXT param_id=\"p\" word_break=\"true\"><PROBE/></PARAM_TEXT>"
+                          "<PARAM_TEXT_EDIT_BOX param_id=\"p\"/>"
                           "<PARAM_TEXT param_id=\"p\" word_break=\"true\" width=\"50\"><PROBE/></PARAM_TEXT>"
                           "<PARAM_TEXT_CONTROL param_id=\"p\" text_color=\"#102030\" text_color_hover=\"#FF0000\" "
                           "pixel_range=\"30\" orientation=\"Horizontal\"/>"));
@@ -141,6 +145,8 @@ TEST_F(SkinPadTextElements, ParamTextsTakeTheirTextsSizeAndTheStateColours)
     EXPECT_EQ(probes[1].size.GetWidth(), 50);
     EXPECT_EQ(probes[1].size.GetHeight() * 2, probes[0].graphics.GetHeight());
 
+    // The edit box's text control and the text control's param control follow the skin's gestures.
+    EXPECT_EQ(skinData.GetCaptureSourcesCount(), sourcesBefore + 2);
     auto* pControl = Built<PadWidgets::CGUIParamTextControl>(2);
     ASSERT_NE(pControl, nullptr);
     const Vantry::Graphics::RGBColor normal{0x10, 0x20, 0x30};
@@ -183,4 +189,13 @@ TEST_F(SkinPadTextElements, TooltipsShowTheirTextsUntilTheSkinCloses)
     EXPECT_FALSE(NSViewTestHoverToolTip(native.GetNativeHandle(), CGPointMake(5, 5), &text));
     native.Close();
     AppKitTest::Msg(window, "close");
+}
+
+TEST(SkinTextElementsScene, MatchesItsReferences)
+{
+    const int seen =
+        SceneChecks::CheckScenes("text-elements-skin", [](const SnapshotScenes::Scene& scene, NSWindow* window) {
+            EXPECT_TRUE(PictureCompare::MatchesReference(window, "AppEngine", scene.name, {8, 20}));
+        });
+    EXPECT_EQ(seen, 2);
 }
