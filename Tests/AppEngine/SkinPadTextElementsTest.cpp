@@ -177,12 +177,18 @@ TEST_F(SkinPadTextElements, TooltipsShowTheirTextsUntilTheSkinCloses)
     EXPECT_EQ(text, "from string");
 
     Restart();
-    BuildPads("<PARAM_TOOLTIP param_id=\"p\" value_suffix=\"true\"/><TOOLTIP/>");
+    BuildPads("<TOOLTIP/>");
     skinData.GetWidgetOpenList().SetOpen(true);
     skinData.GetWidgetOpenList().Execute();
-    // The last tooltip added wins: the empty one.
     ASSERT_TRUE(NSViewTestHoverToolTip(native.GetNativeHandle(), CGPointMake(5, 5), &text));
     EXPECT_EQ(text, "");
+
+    Restart();
+    BuildPads("<PARAM_TOOLTIP param_id=\"p\" content=\"at {value}\"/>");
+    skinData.GetWidgetOpenList().SetOpen(true);
+    skinData.GetWidgetOpenList().Execute();
+    ASSERT_TRUE(NSViewTestHoverToolTip(native.GetNativeHandle(), CGPointMake(5, 5), &text));
+    EXPECT_EQ(text, "at 2.5");
 
     skinData.Reset();
     text = "none";

@@ -109,6 +109,9 @@ TEST_F(SkinTextImageElements, ImagesRepeatOrStretchAndFitTheMissingDirectionWhen
                       "<IMAGE image=\"missing.png\"><PROBE/></IMAGE>"));
     EXPECT_EQ(Built<TextImageWidgets::CBitmapLightWidget>(0)->GetGraphics().GetDrawMode(), 2);
     EXPECT_EQ(Built<TextImageWidgets::CBitmapLightWidget>(1)->GetGraphics().GetDrawMode(), 1);
+    // An image with alpha is set in its alpha form.
+    EXPECT_FALSE(Built<TextImageWidgets::CBitmapLightWidget>(1)->GetGraphics().IsTransparent());
+    EXPECT_TRUE(Built<TextImageWidgets::CBitmapLightWidget>(2)->GetGraphics().IsTransparent());
     ASSERT_EQ(probes.size(), 3u);
     EXPECT_EQ(probes[0].size, C2DSize(30, 4));
     EXPECT_FALSE(probes[0].fitWidth);
