@@ -117,7 +117,7 @@ protected:
 
 constexpr const char* kActionMenuModel =
     "<MODEL><PARAM id=\"p\" max=\"1\"/><PARAM id=\"c\" max=\"1\" default=\"0.5\"/>"
-    "<STRING id=\"path\"/></MODEL>";
+    "<STRING id=\"path\"/><STRING id=\"file\"/></MODEL>";
 
 } // namespace
 
@@ -261,12 +261,12 @@ TEST_F(SkinActionMenuElements, FileSelectMenusListFoldersAndWriteTheChosenFile)
     const std::string presets = MakeFolder("presets", {"a.wav", "b.wav", "notes.txt"});
     const std::string folderAttributes = "directories=\"" + presets + "\" file_types=\"*.wav\"";
     ASSERT_TRUE(Build("<FILE_SELECT_MENU id=\"own\" name=\"Own\" " + folderAttributes +
-                          " file_path_string_id=\"path\"/>"
+                          " file_path_string_id=\"path\" file_name_string_id=\"file\"/>"
                           "<FILE_SELECT_MENU id=\"late\" " + folderAttributes + " scan_on_load=\"false\"/>"
                           "<POPUP_MENU id=\"m\"><MENU_ITEM name=\"First\"/>"
                           "<FILE_SELECT_MENU id=\"sub\" name=\"Presets\" " + folderAttributes + "/></POPUP_MENU>",
                       kActionMenuModel,
-                      {"path", "own.Popup", "own.selected_file_index", "late.Popup", "late.Refresh", "m.Popup",
+                      {"path", "file", "own.Popup", "own.selected_file_index", "late.Popup", "late.Refresh", "m.Popup",
                        "sub.Refresh"}));
     EXPECT_EQ(Items(Present("own.Popup")), (SkinControlTest::Texts{"a@0", "b@0"}));
     EXPECT_STREQ(FindAs<ActionMenuObjects::IConstAction>("own.Popup")->GetInfo().GetName(), "Own");
@@ -288,6 +288,7 @@ TEST_F(SkinActionMenuElements, FileSelectMenusListFoldersAndWriteTheChosenFile)
     auto* pPath = FindAs<ActionMenuObjects::ICaptureString>("path");
     ASSERT_NE(pPath, nullptr);
     EXPECT_EQ(std::filesystem::path(pPath->GetValue()).filename(), "b.wav");
+    EXPECT_STREQ(FindAs<ActionMenuObjects::ICaptureString>("file")->GetValue(), "b");
     EXPECT_DOUBLE_EQ(pIndex->GetValue(), 1.0);
 }
 
