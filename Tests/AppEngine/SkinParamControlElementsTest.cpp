@@ -191,8 +191,9 @@ TEST_F(SkinParamControlElements, StateImagesBySuffixWithFallbackToDerivedFiles)
         "image_pushed=\"p.png\"/>"
         "<IMAGE_PARAM_BUTTON param_id=\"p\" image=\"knob.png\" image_hover=\"p.png\"/>"
         "<IMAGE_PARAM_METER param_id=\"p\" image=\"knob.png\" image_disabled=\"d.png\" image_hover=\"p.png\"/>"));
-    EXPECT_EQ(StripWidths(Built<ParamControlWidgets::CGUIImageParamKnob>(0)->GetKnobGraphics().GetDrawer().GetCatalog()),
-              (std::vector<int>{11, 10, 13, 12, 14}));
+    EXPECT_EQ(
+        StripWidths(Built<ParamControlWidgets::CGUIImageParamKnob>(0)->GetKnobGraphics().GetDrawer().GetCatalog()),
+        (std::vector<int>{11, 10, 13, 12, 14}));
     // Without knob_disabled.png the disabled state falls back to knob.png itself.
     EXPECT_EQ(
         StripWidths(Built<ParamControlWidgets::CGUIImageParamButton>(1)->GetKnobGraphics().GetDrawer().GetCatalog()),
@@ -232,8 +233,11 @@ TEST_F(SkinParamControlElements, ImagesWithAlphaUseTheAlphaForm)
     WritePng("clear.png", 8, 16, 0x80404040);
     ASSERT_TRUE(BuildControl("<IMAGE_PARAM_KNOB param_id=\"p\" image=\"solid.png\"/>"
                              "<IMAGE_PARAM_KNOB param_id=\"p\" image=\"clear.png\"/>"));
-    EXPECT_FALSE(Built<ParamControlWidgets::CGUIImageParamKnob>(0)->GetKnobGraphics().GetDrawer().GetCatalog().IsTransparent(1));
-    EXPECT_TRUE(Built<ParamControlWidgets::CGUIImageParamKnob>(1)->GetKnobGraphics().GetDrawer().GetCatalog().IsTransparent(1));
+    const auto catalog = [this](std::size_t i) -> const Vantry::Graphics::CImageCatalog& {
+        return Built<ParamControlWidgets::CGUIImageParamKnob>(i)->GetKnobGraphics().GetDrawer().GetCatalog();
+    };
+    EXPECT_FALSE(catalog(0).IsTransparent(1));
+    EXPECT_TRUE(catalog(1).IsTransparent(1));
 }
 
 TEST_F(SkinParamControlElements, DrawnControlsTakeTheSizeOfTheirImagesInSkinUnits)
@@ -313,5 +317,7 @@ TEST_F(SkinParamControlElements, MenuButtonsReadTheirValueFormatAndWheel)
     EXPECT_TRUE(pMenu->GetDropDownControl().IsReverseMouseWheel());
     EXPECT_EQ(pMenu->GetGraphics().GetSize(), C2DSize(30, 12));
     EXPECT_NE(pMenu->GetControl().GetParam(), nullptr);
-    EXPECT_FALSE(Built<ParamControlWidgets::CGUIInvisibleParamDropDownList>(1)->GetDropDownControl().IsReverseMouseWheel());
+    auto* pInvisible = Built<ParamControlWidgets::CGUIInvisibleParamDropDownList>(1);
+    ASSERT_NE(pInvisible, nullptr);
+    EXPECT_FALSE(pInvisible->GetDropDownControl().IsReverseMouseWheel());
 }

@@ -93,7 +93,8 @@ const std::string& ControlImagesFolder()
         DrawControlPng(made, "track.png", 8, 80, [](cairo_t* c) { FillControlRect(c, 0, 0, 8, 80, 0.5, 0.5, 0.5); });
         DrawControlPng(made, "track_selected.png", 8, 80,
                        [](cairo_t* c) { FillControlRect(c, 0, 0, 8, 80, 0.2, 0.4, 0.85); });
-        DrawControlPng(made, "thumb.png", 20, 10, [](cairo_t* c) { FillControlRect(c, 0, 0, 20, 10, 0.15, 0.15, 0.2); });
+        DrawControlPng(made, "thumb.png", 20, 10,
+                       [](cairo_t* c) { FillControlRect(c, 0, 0, 20, 10, 0.15, 0.15, 0.2); });
         DrawControlPng(made, "bar.png", 10, 80, [](cairo_t* c) { FillControlRect(c, 0, 0, 10, 80, 0.2, 0.2, 0.2); });
         DrawControlPng(made, "bar_selected.png", 10, 80,
                        [](cairo_t* c) { FillControlRect(c, 0, 0, 10, 80, 0.3, 0.8, 0.3); });

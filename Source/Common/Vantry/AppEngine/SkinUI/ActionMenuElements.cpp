@@ -161,8 +161,8 @@ bool CSkinUIElementsHandler::OnInvisibleActionButtonStart(const IConstNamedAttri
     const bool pushed = ExposePushedState(*this, pWidget->GetPushableState(), attributes);
     pWidget->GetUserControl().SetExecuteOnMouseDown(IsAttributeTrue(attributes, "execute_on_mouse_down"));
     const bool keys = m_ModelFactory.ReadEnabledAttribute(pWidget->GetUserControl(), attributes, "default_keys_");
-    const bool inserted = InsertWidget(pWidget, attributes, true, Core::C2DSize(std::max(width, 0), std::max(height, 0)),
-                                       width == -1, height == -1, true, true);
+    const Core::C2DSize size(std::max(width, 0), std::max(height, 0));
+    const bool inserted = InsertWidget(pWidget, attributes, true, size, width == -1, height == -1, true, true);
     FollowButtonAction(*this, *pWidget);
     return inserted && pushed && keys;
 }
