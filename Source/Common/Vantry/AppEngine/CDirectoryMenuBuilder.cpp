@@ -93,7 +93,7 @@ bool IsDotEntry(const char* name)
 
 } // namespace
 
-CDirectoryMenuBuilder::CDirectoryMenuBuilder(GUI::CMenu* pMenu)
+CDirectoryMenuBuilder::CDirectoryMenuBuilder(GUI::IMenu* pMenu)
     : m_pMenu(pMenu), m_IndexCommand(this, &CDirectoryMenuBuilder::OnIndexChanged),
       m_PathCommand(this, &CDirectoryMenuBuilder::OnPathChanged)
 {

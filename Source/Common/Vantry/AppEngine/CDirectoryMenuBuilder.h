@@ -46,7 +46,7 @@ public:
     };
 
     // The menu (not owned) must outlive the builder's use of it.
-    explicit CDirectoryMenuBuilder(GUI::CMenu* pMenu);
+    explicit CDirectoryMenuBuilder(GUI::IMenu* pMenu);
     // Leaves the connected objects' events; the menu is not touched.
     ~CDirectoryMenuBuilder() override;
     CDirectoryMenuBuilder(const CDirectoryMenuBuilder&) = delete;

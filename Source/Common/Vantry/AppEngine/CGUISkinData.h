@@ -96,6 +96,8 @@ public:
     // The parent, or null.
     ISkinUI* GetParent() const { return m_pParent; }
     int GetCaptureSourcesCount() const { return static_cast<int>(m_CaptureSources.size()); }
+    // The font files the skin registered, in order.
+    const std::vector<Core::CCharString>& GetFontFiles() const { return m_FontFiles; }
 
 private:
     void OnParentOpenChanged();

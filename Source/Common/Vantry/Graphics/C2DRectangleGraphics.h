@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vantry/Graphics/C2DGraphics.h"
+#include "Vantry/Graphics/RGBColor.h"
 
 #include <cstdint>
 
@@ -19,6 +20,7 @@ public:
 
     // Redraws when a component changes.
     void SetColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+    RGBColor GetColor() const { return RGBColor{m_Red, m_Green, m_Blue}; }
 
 private:
     std::uint8_t m_Red = 255;

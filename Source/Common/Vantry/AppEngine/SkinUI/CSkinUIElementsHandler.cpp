@@ -136,12 +136,40 @@ const std::vector<CSkinUIElementsHandler::SElementEntry>& CSkinUIElementsHandler
     // The element builders, each at its place in the registration order.
     using H = CSkinUIElementsHandler;
     static const std::vector<SElementEntry> table = {
+        {"LOAD_FONT", &H::OnLoadFontStart, nullptr},
         {"COLUMN", &H::OnColumnStart, &H::OnCellEnd},
         {"ROW", &H::OnRowStart, &H::OnCellEnd},
         {"CELL", &H::OnCellStart, &H::OnCellEnd},
         {"LAYER_STACK", &H::OnLayerStackStart, &H::OnCellEnd},
         {"TABLE", &H::OnTableStart, &H::OnTableEnd},
         {"TABLE_ROW", &H::OnTableRowStart, &H::OnTableRowEnd},
+        {"svg", &H::OnSvgStart, &H::OnSvgEnd},
+        {"TEXT", &H::OnTextStart, &H::OnCommonEnd},
+        {"TEXT_FIELD", &H::OnTextFieldStart, &H::OnCommonEnd},
+        {"TEXT_EDIT_BOX", &H::OnTextEditBoxStart, &H::OnCommonEnd},
+        {"IMAGE", &H::OnImageStart, &H::OnCommonEnd},
+        {"IMAGE_PARAM_BUTTON", &H::OnImageParamButtonStart, &H::OnCommonEnd},
+        {"IMAGE_PARAM_TOGGLE_SWITCH", &H::OnImageParamToggleSwitchStart, &H::OnCommonEnd},
+        {"INVISIBLE_PARAM_TOGGLE_SWITCH", &H::OnInvisibleParamToggleSwitchStart, &H::OnCommonEnd},
+        {"IMAGE_PARAM_SLIDER", &H::OnImageParamSliderStart, &H::OnCommonEnd},
+        {"INVISIBLE_PARAM_SLIDER", &H::OnInvisibleParamSliderStart, &H::OnCommonEnd},
+        {"IMAGE_PARAM_METER", &H::OnImageParamMeterStart, &H::OnCommonEnd},
+        {"IMAGE_PARAM_LINEAR_METER", &H::OnImageParamLinearMeterStart, &H::OnCommonEnd},
+        {"IMAGE_PARAM_KNOB", &H::OnImageParamKnobStart, &H::OnCommonEnd},
+        {"INVISIBLE_PARAM_KNOB", &H::OnInvisibleParamKnobStart, &H::OnCommonEnd},
+        {"IMAGE_PARAM_MENU_BUTTON", &H::OnImageParamMenuButtonStart, &H::OnCommonEnd},
+        {"INVISIBLE_PARAM_MENU_BUTTON", &H::OnInvisibleParamMenuButtonStart, &H::OnCommonEnd},
+        {"XYZ_PARAM_SCRATCH_PAD", &H::OnScratchPadStart, &H::OnCommonEnd},
+        {"XYZ_IMAGE_PARAM_JOYSTICK", &H::OnJoystickStart, &H::OnCommonEnd},
+        {"XYZ_PARAM_CLICK_PAD", &H::OnClickPadStart, &H::OnCommonEnd},
+        {"XY_PARAM_PAD", &H::OnXYParamPadStart, &H::OnCommonEnd},
+        {"XY_ZOOM_SELECT_PAD", &H::OnXYZoomSelectPadStart, &H::OnCommonEnd},
+        {"PARAM_TEXT", &H::OnParamTextStart, &H::OnCommonEnd},
+        {"PARAM_TEXT_EDIT_BOX", &H::OnParamTextEditBoxStart, &H::OnCommonEnd},
+        {"INVISIBLE_PARAM_BUTTON", &H::OnInvisibleParamButtonStart, &H::OnCommonEnd},
+        {"PARAM_TEXT_CONTROL", &H::OnParamTextControlStart, &H::OnCommonEnd},
+        {"PARAM_TOOLTIP", &H::OnParamTooltipStart, &H::OnTooltipEnd},
+        {"TOOLTIP", &H::OnTooltipStart, &H::OnTooltipEnd},
         {"RULER", &H::OnRulerStart, &H::OnCommonEnd},
         {"COLOR_SCALE", &H::OnColorScaleStart, &H::OnCommonEnd},
         {"GRID", &H::OnGridStart, &H::OnCommonEnd},
@@ -152,6 +180,15 @@ const std::vector<CSkinUIElementsHandler::SElementEntry>& CSkinUIElementsHandler
         {"CURVE_YSCALE", &H::OnCurveYScaleStart, &H::OnCommonEnd},
         {"CURVE_OVER_TIME_COLOR_MAP", &H::OnCurveOverTimeColorMapStart, &H::OnCommonEnd},
         {"SURFACE_COLORMAP_2DPLOT", &H::OnSurfaceColorMapStart, &H::OnCommonEnd},
+        {"IMAGE_ACTION_BUTTON", &H::OnImageActionButtonStart, &H::OnCommonEnd},
+        {"INVISIBLE_ACTION_BUTTON", &H::OnInvisibleActionButtonStart, &H::OnCommonEnd},
+        {"POPUP_MENU", &H::OnPopupMenuStart, &H::OnPopupMenuEnd},
+        {"MENU_ITEM", &H::OnMenuItemStart, &H::OnMenuItemEnd},
+        {"MENU_SEPARATOR", &H::OnMenuSeparatorStart, nullptr},
+        {"FILE_SELECT_MENU", &H::OnFileSelectMenuStart, nullptr},
+        {"SYSTEM_PARAM_CHECKBOX", &H::OnSystemParamCheckBoxStart, &H::OnCommonEnd},
+        {"SYSTEM_PARAM_DROPDOWN_LIST", &H::OnSystemParamDropDownListStart, &H::OnCommonEnd},
+        {"SYSTEM_ACTION_BUTTON", &H::OnSystemActionButtonStart, &H::OnCommonEnd},
     };
     return table;
 }
@@ -228,6 +265,7 @@ void CSkinUIElementsHandler::Reset()
     m_Escapements.clear();
     m_TextColors.clear();
     m_MenuItems.clear();
+    m_pCurrentPopupMenu = nullptr;
     m_ElementRecords.clear();
     m_PostOpenCommands.clear();
     m_ModelFactory.Clean();

@@ -44,7 +44,9 @@ class CTextDrawer;
 
 namespace Vantry::GUI {
 class CGenericWindow;
+class CPopupMenu;
 class CTextEditBoxBase;
+class CTooltipBase;
 class IChildCreate;
 class ILightWidget;
 class IResourcesManager;
@@ -258,6 +260,60 @@ public:
     bool OnCurveOverTimeColorMapStart(const Containers::IConstNamedAttributes& attributes);
     bool OnSurfaceColorMapStart(const Containers::IConstNamedAttributes& attributes);
 
+    // The font, text, image and SVG builders. "svg" records its body at its start and builds
+    // its widget at its end.
+    bool OnLoadFontStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnSvgStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnSvgEnd();
+    bool OnTextStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnTextFieldStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnTextEditBoxStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnImageStart(const Containers::IConstNamedAttributes& attributes);
+
+    // The param control builders: a drawn or invisible control bound to one param.
+    bool OnImageParamButtonStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnImageParamToggleSwitchStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnInvisibleParamToggleSwitchStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnImageParamSliderStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnInvisibleParamSliderStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnImageParamMeterStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnImageParamLinearMeterStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnImageParamKnobStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnInvisibleParamKnobStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnImageParamMenuButtonStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnInvisibleParamMenuButtonStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnInvisibleParamButtonStart(const Containers::IConstNamedAttributes& attributes);
+
+    // The pads, the param texts and the tooltips (whose own end does nothing).
+    bool OnScratchPadStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnJoystickStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnClickPadStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnXYParamPadStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnXYZoomSelectPadStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnParamTextStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnParamTextEditBoxStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnParamTextControlStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnParamTooltipStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnTooltipStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnTooltipEnd();
+
+    // The action buttons, the context menus with their entries, and the system widgets.
+    bool OnImageActionButtonStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnInvisibleActionButtonStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnPopupMenuStart(const Containers::IConstNamedAttributes& attributes);
+    // Clears the current popup menu only when this element's start set it.
+    bool OnPopupMenuEnd();
+    bool OnMenuItemStart(const Containers::IConstNamedAttributes& attributes);
+    // Pops the menu-item stack.
+    bool OnMenuItemEnd();
+    bool OnMenuSeparatorStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnFileSelectMenuStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnSystemParamCheckBoxStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnSystemParamDropDownListStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnSystemActionButtonStart(const Containers::IConstNamedAttributes& attributes);
+    // The menu of the POPUP_MENU being built; null outside one (a single slot, not a stack).
+    GUI::CPopupMenu* GetCurrentPopupMenu() const { return m_pCurrentPopupMenu; }
+
     // Queues, on the current open list, the opening of the object in the current window
     // context's innermost host once the skin opens; nothing without a host or with the
     // no-widget flag.
@@ -458,6 +514,7 @@ private:
     std::vector<SElementRecord> m_ElementRecords;
     // What GetCurrentFont answers for the empty font stack.
     mutable CFontEntry m_BottomFont;
+    GUI::CPopupMenu* m_pCurrentPopupMenu = nullptr;
 };
 
 // A state made from the tops of the handler's stacks: the current layout cell as root container
@@ -471,5 +528,11 @@ CSkinUIElementsHandler::CHandlerState CaptureHandlerState(const CSkinUIElementsH
 // scaled by the handler's scaling and scale factor.
 void ReadFontAttributes(const CSkinUIElementsHandler& handler, CSkinUIElementsHandler::CFontEntry& entry,
                         const Containers::IConstNamedAttributes& attributes);
+
+// The tooltip's colours, "delay_ms", "show_time_ms", "show_on_click", and its font: the
+// handler's default tooltip font (made on first use) with the size mode of the current font and
+// the element's font attributes.
+void ReadTooltipAttributes(CSkinUIElementsHandler& handler, GUI::CTooltipBase& tooltip,
+                           const Containers::IConstNamedAttributes& attributes);
 
 } // namespace Vantry::AppEngine

@@ -4,6 +4,7 @@
 #include "Vantry/AppEngine/FindObjectById.h"
 #include "Vantry/AppEngine/ISkinModel.h"
 #include "Vantry/AppEngine/ISkinUI.h"
+#include "Vantry/Core/TDestroyAdapter.h"
 #include "Vantry/GUI/GUIServices.h"
 #include "Vantry/GUI/ILightWidget.h"
 #include "Vantry/GUI/IWindow.h"
@@ -121,14 +122,30 @@ CMenuItemConnect::CMenuItemConnect(const char* pName, const char* pActionId, con
 
 CMenuItemConnect::~CMenuItemConnect() = default;
 
+void CMenuItemConnect::SetSubMenu(GUI::CMenu* pMenu)
+{
+    m_pPendingSubMenu.reset(pMenu);
+    m_pSubMenu = pMenu;
+}
+
 bool CMenuItemConnect::Execute()
 {
     GUI::IMenu* pTarget = m_pParent ? m_pParent->GetSubMenu() : m_pMenu;
     if (!pTarget)
+    {
+        // Whatever fills the given sub-menu keeps it until the model closes.
+        if (m_pPendingSubMenu && m_pFactory)
+            m_pFactory->GetSkinModel().TakeOwnership(
+                new Core::TDestroyAdapter<GUI::CMenu>(m_pPendingSubMenu.release()));
         return true;
+    }
     if (m_bHasSubMenu)
     {
-        if (!m_pSubMenu)
+        if (m_pPendingSubMenu)
+        {
+            pTarget->AddSubMenu(m_pPendingSubMenu.release(), 1);
+        }
+        else if (!m_pSubMenu)
         {
             m_pSubMenu = new GUI::CMenu(m_Name.c_str());
             pTarget->AddSubMenu(m_pSubMenu, 1);

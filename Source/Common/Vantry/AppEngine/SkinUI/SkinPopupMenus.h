@@ -104,6 +104,9 @@ public:
     bool HasSubMenu() const { return m_bHasSubMenu; }
     // Null until the first run of an item with a sub-menu.
     GUI::CMenu* GetSubMenu() const { return m_pSubMenu; }
+    // Gives an item with a sub-menu the menu its first run adds (owned until then; kept by the
+    // skin's model when the item has no menu to go into).
+    void SetSubMenu(GUI::CMenu* pMenu);
 
     bool Execute() override;
 
@@ -117,6 +120,7 @@ private:
     CSkinModelFactory* m_pFactory;
     // Owned by the menu it was first added to.
     GUI::CMenu* m_pSubMenu = nullptr;
+    std::unique_ptr<GUI::CMenu> m_pPendingSubMenu;
     bool m_bHasSubMenu = false;
 };
 

@@ -59,6 +59,7 @@ public:
     void SetHorizontal(bool horizontal) { m_MouseControl.SetHorizontal(horizontal); }
 
     Controls::CParamControl& GetControl() { return m_Control; }
+    CPushableWidgetState& GetPushableState() { return m_State; }
     CParamKnobMouseControl& GetMouseControl() { return m_MouseControl; }
     CParamKnobKeyboardControl& GetKeyboardControl() { return m_KeyboardControl; }
 

@@ -31,6 +31,7 @@ public:
     void OnSizeChanged();
 
     Controls::CParamControl& GetControl() { return m_Control; }
+    CPushableWidgetState& GetPushableState() { return m_State; }
     CParamSliderMouseTarget& GetMouseControl() { return m_MouseTarget; }
     CParamKnobKeyboardControl& GetKeyboardControl() { return m_KeyboardControl; }
 

@@ -20,6 +20,7 @@ public:
 
     void SetText(const char* text);
     void SetPushButtonLook(bool pushButtonLook);
+    bool IsPushButtonLook() const { return m_bPushButtonLook; }
     bool IsChecked() const;
     void SetChecked(bool checked);
     Core::IEventProvider& GetClickEvent() { return m_ClickEvent; }
