@@ -151,6 +151,8 @@ const std::vector<CSkinUIElementsHandler::SElementEntry>& CSkinUIElementsHandler
         {"CURVE_YSCALE", &H::OnCurveYScaleStart, &H::OnCommonEnd},
         {"CURVE_OVER_TIME_COLOR_MAP", &H::OnCurveOverTimeColorMapStart, &H::OnCommonEnd},
         {"SURFACE_COLORMAP_2DPLOT", &H::OnSurfaceColorMapStart, &H::OnCommonEnd},
+        {"COLLECTION", &H::OnCollectionStart, &H::OnCollectionEnd},
+        {"FOREACH", &H::OnForEachStart, &H::OnForEachEnd},
     };
     return table;
 }

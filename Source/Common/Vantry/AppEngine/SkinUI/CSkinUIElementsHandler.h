@@ -258,6 +258,15 @@ public:
     bool OnCurveOverTimeColorMapStart(const Containers::IConstNamedAttributes& attributes);
     bool OnSurfaceColorMapStart(const Containers::IConstNamedAttributes& attributes);
 
+    // "COLLECTION" and "FOREACH": the model part starts the collection and records the content;
+    // the end hands the recorded content, the state at the element and the parser's paths to a
+    // new user-interface item factory, which the model part attaches to the collection. An
+    // element with no content ends with true and no user-interface part.
+    bool OnCollectionStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnCollectionEnd();
+    bool OnForEachStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnForEachEnd();
+
     // Queues, on the current open list, the opening of the object in the current window
     // context's innermost host once the skin opens; nothing without a host or with the
     // no-widget flag.
