@@ -276,3 +276,100 @@ TEST_F(SkinCollectionItems, EmptyElementsMakeNothingAndFailNothing)
     EXPECT_EQ(Messages(0), SkinWidgetTest::Texts{});
     EXPECT_EQ(Boxes(), 0u);
 }
+
+TEST_F(SkinCollectionItems, ARemovedLastItemIsRebuiltFromTheSameStateAndPathsStay)
+{
+    ASSERT_TRUE(Build(R"(<HOST><COLLECTION id="c" count="3">
+                           <RULER param_info_id="p.info" width="30" cursor="hand.png"/>
+                         </COLLECTION></HOST>)",
+                      {"c.count"}));
+    auto* pCollection = Collection("c");
+    ASSERT_NE(pCollection, nullptr);
+    root.calls.clear();
+    Param("c.count")->SetValue(2.0);
+    EXPECT_EQ(root.calls.back(), "1/1") << "one layout after the change";
+    for (std::size_t i = 0; i + 1 < root.calls.size(); ++i)
+        EXPECT_EQ(root.calls[i].front(), '0') << "no layout during the change: " << root.calls[i];
+    root.calls.clear();
+    cursorResources.paths.clear();
+    Param("c.count")->SetValue(3.0);
+    EXPECT_EQ(root.calls.front(), "0/0");
+    EXPECT_EQ(root.calls.back(), "1/1");
+    std::vector<int> positions;
+    for (Vantry::Layout::ILayoutCell* pCell : root.added)
+        positions.push_back(pCell->GetPosition().GetX());
+    EXPECT_EQ(positions, (std::vector<int>{0, 30, 60})) << "the last item starts where the second ended";
+    // A relative path of the body resolves against the containing document's folder, also for
+    // items built after the document was read.
+    EXPECT_EQ(cursorResources.paths, ItemFactoriesTexts{folder + "/hand.png"});
+
+    // Without automatic update before the change the cell does not lay itself out after it.
+    root.EnableLayout(false, false);
+    root.calls.clear();
+    Param("c.count")->SetValue(1.0);
+    EXPECT_EQ(root.calls.back(), "0/1");
+}
+
+TEST_F(SkinCollectionItems, APrototypeWarningShowsOneBox)
+{
+    // A GRID without param information warns.
+    ASSERT_TRUE(Build("<HOST><COLLECTION id=\"c\" count=\"2\"><GRID/></COLLECTION></HOST>"));
+    EXPECT_EQ(Boxes(), 1u);
+}
+
+TEST_F(SkinCollectionItems, ErrorsShowOneBoxPerItem)
+{
+    // The prototype's error fails the skin's model build, which then sets no count.
+    EXPECT_FALSE(Build("<HOST><COLLECTION id=\"e\" count=\"2\"><RULER param_info_id=\"nothing\"/></COLLECTION></HOST>",
+                       {"e.count"}));
+    EXPECT_EQ(Boxes(), 1u);
+    Param("e.count")->SetValue(2.0);
+    const std::vector<AppKitModalRecord> records = AppKitTestModalRecords();
+    ASSERT_EQ(records.size(), 3u) << "the prototype and the two items";
+    for (const AppKitModalRecord& record : records)
+        EXPECT_EQ(record.messageText, "ORBIX Loading Error");
+    EXPECT_EQ(records.back().informativeText,
+              "There were errors while loading the skin:\n- error: nothing: Unknown identifier (object does not exist).");
+    EXPECT_EQ(Rulers().size(), 2u) << "the items still take their places";
+}
+
+TEST_F(SkinCollectionItems, AWidgetOverAnItemObjectIsDisconnectedWhenTheItemGoes)
+{
+    ASSERT_TRUE(Build(R"(<HOST><COLLECTION id="coll" count="2"><PARAM id="$item_id$.gain"/>
+                           <RULER param_info_id="$item_id$.gain.info" width="30"/></COLLECTION>
+                         <RULER param_info_id="coll[1].gain.info"/></HOST>)",
+                      {"coll.count", "coll[].gain", "coll[].gain.info"}));
+    auto* pCollection = Collection("coll");
+    ASSERT_NE(pCollection, nullptr);
+    ItemFactoriesObjects::ICollectionItem* pItem = pCollection->GetItem(1);
+    ASSERT_NE(pItem, nullptr);
+    EXPECT_EQ(pItem->FindObject("gain"), Find("coll[1].gain"));
+    const auto rulers = Rulers();
+    ASSERT_EQ(rulers.size(), 3u);
+    Vantry::DataModel::GUIWidgets::CGUIRuler* pMain = rulers[0];
+    EXPECT_NE(pMain->GetConfig().GetParamInfo(), nullptr);
+
+    Param("coll.count")->SetValue(1.0);
+    EXPECT_EQ(Find("coll[1].gain"), nullptr);
+    EXPECT_EQ(pMain->GetConfig().GetParamInfo(), nullptr);
+    Param("coll.count")->SetValue(3.0);
+    EXPECT_NE(Find("coll[2].gain"), nullptr);
+    skinData.Close();
+}
+
+TEST_F(SkinCollectionItems, FiftyItemsAndBackLeaveNothingBehind)
+{
+    ASSERT_TRUE(Build(std::string("<HOST><COLLECTION id=\"c\" count=\"0\"><PARAM id=\"$item_id$.gain\"/>") +
+                          kItemRuler + "</COLLECTION></HOST>",
+                      {"c.count", "c[].gain"}));
+    const int before = CountObjects();
+    Param("c.count")->SetValue(50.0);
+    EXPECT_EQ(Rulers().size(), 50u);
+    EXPECT_EQ(skinData.GetChildCloseRelaysCount(), 50);
+    EXPECT_NE(Find("c[49].gain"), nullptr);
+    Param("c.count")->SetValue(0.0);
+    EXPECT_TRUE(Rulers().empty());
+    EXPECT_TRUE(root.added.empty());
+    EXPECT_EQ(skinData.GetChildCloseRelaysCount(), 0);
+    EXPECT_EQ(CountObjects(), before);
+}

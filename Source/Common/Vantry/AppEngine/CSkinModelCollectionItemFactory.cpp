@@ -105,6 +105,9 @@ bool CSkinModelCollectionItemFactory::BuildItem(int index, const char* pItemId, 
 
     bool result = false;
     {
+        // The parent's registry and the item's own report the item's problems to its log.
+        const CCollectionItemLogScope parentLog(m_pParentModel->GetObjects(), &log);
+        const CCollectionItemLogScope ownLog(pItem->GetModel().GetObjects(), &log);
         CSkinModelFactory factory(&log, &parser, &pItem->GetModel(), m_pParentModel);
         const bool built = factory.CreateBuiltInObjects(Containers::CNamedAttributes(), prototype);
         if (m_pBody)

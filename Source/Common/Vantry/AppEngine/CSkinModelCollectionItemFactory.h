@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vantry/AppEngine/CSkinModel.h"
+#include "Vantry/AppEngine/IAppObjectsDictionary.h"
 #include "Vantry/AppEngine/ISkinCollectionItemFactory.h"
 #include "Vantry/DataModel/Objects/ICollectionItem.h"
 #include "Vantry/Serialization/CMemDataObject.h"
@@ -16,6 +17,25 @@ namespace Vantry::AppEngine {
 
 class CSkinParser;
 class IParsedTemplate;
+
+// While it lives, the registry reports to the log (the log of an item being built) instead of
+// its own.
+class CCollectionItemLogScope
+{
+public:
+    CCollectionItemLogScope(IAppObjectsDictionary& registry, Core::IMessageLog* pLog)
+        : m_Registry(registry), m_pPrevious(registry.SetMessageLog(pLog))
+    {
+    }
+    ~CCollectionItemLogScope() { m_Registry.SetMessageLog(m_pPrevious); }
+
+    CCollectionItemLogScope(const CCollectionItemLogScope&) = delete;
+    CCollectionItemLogScope& operator=(const CCollectionItemLogScope&) = delete;
+
+private:
+    IAppObjectsDictionary& m_Registry;
+    Core::IMessageLog* m_pPrevious;
+};
 
 // Replays the recorded body with the parameters into the parser as the elements of a document,
 // numbers read in the classic locale; false when the replay stopped early.

@@ -132,6 +132,9 @@ bool CSkinUICollectionItemFactory::BuildItem(int index, const char* pItemId, con
 
     bool result = false;
     {
+        // The parent's registry and the item's own report the item's problems to its log.
+        const CCollectionItemLogScope parentLog(m_pParentData->GetModel().GetObjects(), &log);
+        const CCollectionItemLogScope ownLog(pItem->GetData().GetModel().GetObjects(), &log);
         CSkinUIElementsHandler handler(&log, &parser, &pItem->GetData(), m_pResources, m_pParentData);
         handler.SetState(m_HandlerStates[place]);
         handler.SetAutoLayoutFlag(false);
