@@ -1,10 +1,12 @@
 #include "Support/CommandTestSupport.h"
+#include "Support/CountOnlyCollection.h"
 #include "Support/MessageLogTestSupport.h"
 #include "Support/TimerTestSupport.h"
 
 #include "AttributesTestSupport.h"
 #include "ModelDocumentsTestSupport.h"
 
+#include "Vantry/AppEngine/CModelState.h"
 #include "Vantry/AppEngine/CSkinModel.h"
 #include "Vantry/AppEngine/CSkinModelExposure.h"
 #include "Vantry/AppEngine/CSkinModelFactory.h"
@@ -13,6 +15,8 @@
 #include "Vantry/AppEngine/TConstCaptureObjectSelector.h"
 #include "Vantry/Core/TCommand.h"
 #include "Vantry/CoreUtilities/CMemMessageLog.h"
+#include "Vantry/DataModel/CDataModelPersistencyPolicy.h"
+#include "Vantry/DataModel/ModelValueSerializerFactory.h"
 #include "Vantry/DataModel/Objects/CCaptureCustomProperty.h"
 #include "Vantry/DataModel/Objects/CCaptureParam.h"
 #include "Vantry/DataModel/Objects/CCustomPropertyInfo.h"
@@ -20,6 +24,7 @@
 #include "Vantry/DataModel/Objects/ICollection.h"
 #include "Vantry/DataModel/Objects/ICollectionItem.h"
 #include "Vantry/DataModel/Objects/IObjectsGroup.h"
+#include "Vantry/Runtime/CDynamicObjectsDictionary.h"
 
 #include <gtest/gtest.h>
 
@@ -171,7 +176,6 @@ protected:
     Vantry::AppEngine::CSkinModelFactory factory{&log, &parser, &model, nullptr};
     Vantry::AppEngine::CSkinModelFactory bare{&log, nullptr, &model, nullptr};
 
-private:
     TestSupport::CModelDocuments m_Documents{"collections"};
 };
 
@@ -192,6 +196,37 @@ TEST_F(ModelFactoryCollections, EveryModelElementHasABuildHandlerButRequiredObje
         if (each.rfind("Skipping", 0) == 0)
             skipped.push_back(each);
     EXPECT_EQ(skipped, CollectionsTexts{"Skipping 'REQUIRED_OBJECTS': unknown tag"});
+}
+
+TEST_F(ModelFactoryCollections, BothPassesRegisterTheWholeTable)
+{
+    const char* names[] = {"PARAM_LINK", "PARAM_TO_STRING_LINK", "PARAM_MULTI_LINK", "PARAM_CONNECTION", "CURVE_LINK",
+                           "SURFACE_LINK", "CURVE_MULTI_LINK", "STRING_LINK", "STRING_MULTI_LINK",
+                           "PARAM_ANIMATED_LINK", "PROPERTY_LINK", "PARAM", "FORMULA_PARAM", "PARAM_ANIMATOR", "CURVE",
+                           "FORMULA_CURVE", "CURVE_FROM_PARAM_OVER_TIME", "CURVE_VALUE_PARAM", "SURFACE",
+                           "FORMULA_SURFACE", "SURFACE_FROM_CURVE_OVER_TIME", "SURFACE_VALUE_PARAM", "STRING",
+                           "FUNCTION_INVOKE_ACTION", "ACTION", "ACTION_TRIGGER", "TIMER", "PROPERTY",
+                           "CONST_PROPERTY_SELECTOR", "PERSISTENT_PARAMS", "PERSISTENT_OBJECTS", "EXPOSED_OBJECTS",
+                           "REQUIRED_OBJECTS", "COLLECTION", "FOREACH", "GROUP", "SCRIPT", "SCRIPT_OBJECT_CLASS"};
+    std::string text = "<MODEL>";
+    for (const char* pName : names)
+        text += std::string("<") + pName + "/>";
+    text += "<UNLISTED/></MODEL>";
+    const std::string path = m_Documents.Write(text);
+    const auto skipped = [this] {
+        CollectionsTexts texts;
+        for (const std::string& each : TestSupport::Messages(log, Vantry::Core::IMessageLog::kInfo))
+            if (each.rfind("Skipping", 0) == 0)
+                texts.push_back(each);
+        log.Clear();
+        return texts;
+    };
+    factory.PreParseModel(path.c_str());
+    EXPECT_EQ(skipped(), (CollectionsTexts{"Skipping 'TIMER': unknown tag", "Skipping 'SCRIPT_OBJECT_CLASS': unknown tag",
+                                           "Skipping 'UNLISTED': unknown tag"}));
+    factory.ParseModel(path.c_str(), false);
+    EXPECT_EQ(skipped(),
+              (CollectionsTexts{"Skipping 'REQUIRED_OBJECTS': unknown tag", "Skipping 'UNLISTED': unknown tag"}));
 }
 
 // Selector.
@@ -319,6 +354,40 @@ TEST_F(ModelFactoryCollections, TheCountParamIsCappedAndCarriesItsPriority)
     EXPECT_EQ(pCount->GetValue(), 4096.0);
     pCount->SetValue(1.0);
     EXPECT_EQ(Collection("c")->GetCount(), 1);
+}
+
+TEST_F(ModelFactoryCollections, AStoredCountIsCapped)
+{
+    ASSERT_TRUE(BuildCollection(TestSupport::Attributes({{"id", "c"}, {"count", "1"}, {"persistent", "true"}})));
+    // The state refuses a stored count beyond its own limit and keeps the count; one within
+    // it is capped by the collection.
+    const struct
+    {
+        int stored;
+        int count;
+    } cases[] = {{1000000000, 1}, {5000, 4096}};
+    for (const auto& c : cases)
+    {
+        VantryTest::CCountOnlyCollection stored(c.stored);
+        Vantry::DataModel::ModelValueSerializerFactory serializers(
+            &Vantry::DataModel::CDataModelPersistencyPolicy::GetInstance());
+        Vantry::Runtime::CDynamicObjectsDictionary registry;
+        registry.Add("c", serializers.CreateWritableCollectionObject(&stored, false), true);
+        Vantry::AppEngine::CModelState state;
+        state.Capture(registry, nullptr, false);
+        model.LoadState(state);
+        EXPECT_EQ(Collection("c")->GetCount(), c.count) << c.stored;
+        EXPECT_EQ(Param("c.count")->GetValue(), c.count) << c.stored;
+    }
+}
+
+TEST_F(ModelFactoryCollections, AnUnreferencedCountStillSetsTheInitialCount)
+{
+    ASSERT_TRUE(Build("<COLLECTION id=\"c\" count=\"2\"><PARAM id=\"$item_id$.x\"/></COLLECTION>"));
+    EXPECT_EQ(model.GetObjects().Find("c.count"), nullptr);
+    ASSERT_NE(Collection("c"), nullptr);
+    EXPECT_EQ(Collection("c")->GetCount(), 2);
+    ASSERT_NE(Collection("c")->GetItem(1), nullptr);
 }
 
 TEST_F(ModelFactoryCollections, GroupMembersOverItemsLeaveWhenTheCountDrops)
