@@ -373,3 +373,11 @@ TEST_F(SkinCollectionItems, FiftyItemsAndBackLeaveNothingBehind)
     EXPECT_EQ(skinData.GetChildCloseRelaysCount(), 0);
     EXPECT_EQ(CountObjects(), before);
 }
+
+TEST_F(SkinCollectionItems, AFailedModelStartStillEndsAndDropsItsFactory)
+{
+    EXPECT_FALSE(Build(std::string("<HOST><COLLECTION count=\"2\">") + kItemRuler + "</COLLECTION>" + kItemRuler +
+                       "</HOST>"));
+    EXPECT_EQ(Messages(0), SkinWidgetTest::Texts{"Cannot create collection, id field is empty."});
+    EXPECT_EQ(Rulers().size(), 1u) << "the content is recorded, not built, and the element after it is built";
+}

@@ -482,3 +482,54 @@ TEST_F(ModelFactoryCollections, PersistentListsReadParamIdsFirstAndReachTheModel
     EXPECT_TRUE(model.GetScriptExposedIds().Contains("q"));
     model.Clear();
 }
+
+TEST_F(ModelFactoryCollections, AFailedSourceLookupMovesLaterIndicesDown)
+{
+    EXPECT_FALSE(Build("<PROPERTY id=\"p0\" name=\"zero\"/><PROPERTY id=\"p2\" name=\"two\"/>"
+                       "<CONST_PROPERTY_SELECTOR id=\"sel\" object_ids=\"p0;missing;p2\"/>"
+                       "<EXPOSED_OBJECTS object_ids=\"sel;sel.selected_index\"/>"));
+    auto* pSelector = Find<Vantry::DataModel::Objects::IConstCaptureCustomProperty>("sel");
+    ASSERT_NE(pSelector, nullptr);
+    Param("sel.selected_index")->SetValue(1.0);
+    EXPECT_STREQ(pSelector->GetInfo().GetName(), "two");
+    model.Clear();
+}
+
+TEST_F(ModelFactoryCollections, ASelectorOverItemsDropsTheItemsThatGo)
+{
+    // Every id referenced: the document is not pre-parsed.
+    ASSERT_TRUE(factory.ParseModel(
+        m_Documents
+            .Write("<MODEL><COLLECTION id=\"c\" count=\"3\"><PROPERTY id=\"$item_id$.prop\" name=\"$item_id$\"/>"
+                   "</COLLECTION><CONST_PROPERTY_SELECTOR id=\"sel\" object_ids=\"c[0].prop;c[2].prop\"/></MODEL>")
+            .c_str(),
+        false));
+    auto* pSelector = Find<Vantry::DataModel::Objects::IConstCaptureCustomProperty>("sel");
+    ASSERT_NE(pSelector, nullptr);
+    Param("sel.selected_index")->SetValue(1.0);
+    EXPECT_STREQ(pSelector->GetInfo().GetName(), "c[2]");
+    Param("c.count")->SetValue(1.0);
+    EXPECT_EQ(Param("sel.selected_index")->GetValue(), -1.0);
+    Param("sel.selected_index")->SetValue(1.0);
+    EXPECT_EQ(Param("sel.selected_index")->GetValue(), 0.0) << "one source is left";
+    EXPECT_STREQ(pSelector->GetInfo().GetName(), "c[0]");
+    Param("c.count")->SetValue(0.0);
+    Param("c.count")->SetValue(2.0);
+    model.Clear();
+}
+
+TEST_F(ModelFactoryCollections, ATakenMemberNameIsNotAddedAndTheGroupStillLinks)
+{
+    Vantry::DataModel::Objects::CCaptureParam a;
+    Vantry::DataModel::Objects::CCaptureParam b;
+    Vantry::AppEngine::CSkinModelExposure ids;
+    ids.AddId("a");
+    ids.AddId("b");
+    ASSERT_TRUE(model.AddParam("a", &a, &ids, 0));
+    ASSERT_TRUE(model.AddParam("b", &b, &ids, 0));
+    EXPECT_TRUE(Build("<GROUP id=\"g\" object_ids=\"a;b\" object_aliases=\"x;x\"/><EXPOSED_OBJECTS object_ids=\"g\"/>"));
+    EXPECT_EQ(Errors(), CollectionsTexts{});
+    const auto& members = Find<Vantry::DataModel::Objects::IObjectsGroup>("g")->GetObjects();
+    EXPECT_EQ(members.FindObject("x"), static_cast<Vantry::Runtime::IDynamicObject*>(model.GetObjects().Find("a")));
+    model.Clear();
+}
