@@ -151,10 +151,23 @@ const std::vector<CSkinUIElementsHandler::SElementEntry>& CSkinUIElementsHandler
         {"CURVE_YSCALE", &H::OnCurveYScaleStart, &H::OnCommonEnd},
         {"CURVE_OVER_TIME_COLOR_MAP", &H::OnCurveOverTimeColorMapStart, &H::OnCommonEnd},
         {"SURFACE_COLORMAP_2DPLOT", &H::OnSurfaceColorMapStart, &H::OnCommonEnd},
+        {"VIEW_3D", &H::OnView3DStart, &H::OnView3DEnd},
+        {"XY_CURVES_3D", &H::OnXYCurves3DStart, &H::On3DObjectEnd},
+        {"COLOR_SURFACE_3D", &H::OnColorSurface3DStart, &H::On3DObjectEnd},
+        {"GRID_3D", &H::OnGrid3DStart, &H::On3DObjectEnd},
+        {"GL_OBJECT_3D", &H::OnGLObject3DStart, &H::On3DObjectEnd},
         {"COLLECTION", &H::OnCollectionStart, &H::OnCollectionEnd},
         {"FOREACH", &H::OnForEachStart, &H::OnForEachEnd},
     };
     return table;
+}
+
+std::vector<const char*> CSkinUIElementsHandler::GetElementNames()
+{
+    std::vector<const char*> names;
+    for (const SElementEntry& entry : GetElementTable())
+        names.push_back(entry.pName);
+    return names;
 }
 
 void CSkinUIElementsHandler::RegisterElementHandlers()
