@@ -5,6 +5,8 @@
 #include "SkinRootWidgetTestSupport.h"
 #include "SkinWidgetTestSupport.h"
 
+#include "GUI/GLFeedbackTestSupport.h"
+
 #include "Vantry/AppEngine/CModelState.h"
 #include "Vantry/AppEngine/SkinUI/CSkinUIFactory.h"
 #include "Vantry/DataModel/GUIWidgets/CGUIRuler.h"
@@ -100,6 +102,35 @@ TEST_F(SkinView3DElements, SiblingsAreHeldInReverseOrderAndChildrenUnderTheirPar
     ASSERT_EQ(pCurves->GetChildren().size(), 2u);
     EXPECT_NE(dynamic_cast<View3DGL::C3DColorSurface*>(pCurves->GetChildren()[0]), nullptr);
     EXPECT_EQ(Handler().GetStackSizes(), EmptyStacks());
+}
+
+TEST_F(SkinView3DElements, TheSceneIsDrawnLastWrittenFirstAndChildrenAfterTheirParent)
+{
+    const auto curves = [](const char* pColor, const char* pExtra = "") {
+        return std::string("<XY_CURVES_3D x_curve_id=\"c\" y_curve_id=\"c\" positions_count=\"3\" color=\"") +
+               pColor + "\" " + pExtra + ">";
+    };
+    ASSERT_TRUE(Build("<VIEW_3D>" + curves("#FF0000") + "</XY_CURVES_3D>" + curves("#00FF00") + "</XY_CURVES_3D>" +
+                      curves("#0000FF", "x_position=\"0.5\"") + curves("#FFFFFF") +
+                      "</XY_CURVES_3D></XY_CURVES_3D></VIEW_3D>"));
+    ASSERT_NE(Root(), nullptr);
+    GLFeedbackTest::CContext context;
+    const auto primitives = context.Record([this] { Root()->Render(); });
+    std::vector<std::string> colors;
+    std::vector<double> firstX;
+    for (const auto& primitive : primitives)
+    {
+        const GLFeedbackTest::SVertex& v = primitive.vertices.front();
+        const std::string color = std::to_string(static_cast<int>(v.red)) + std::to_string(static_cast<int>(v.green)) +
+                                  std::to_string(static_cast<int>(v.blue));
+        if (colors.empty() || colors.back() != color)
+        {
+            colors.push_back(color);
+            firstX.push_back(v.x);
+        }
+    }
+    ASSERT_EQ(colors, (std::vector<std::string>{"001", "111", "010", "100"}));
+    EXPECT_NEAR(firstX[1] - firstX[3], 0.5, 1e-3) << "the child moves with its parent";
 }
 
 TEST_F(SkinView3DElements, PublishedRangesAndTheDrawStyle)
