@@ -6,6 +6,8 @@
 #include "SkinWidgetTestSupport.h"
 
 #include "GUI/GLFeedbackTestSupport.h"
+#include "Support/PictureCompare.h"
+#include "Support/SceneChecks.h"
 
 #include "Vantry/AppEngine/CModelState.h"
 #include "Vantry/AppEngine/SkinUI/CSkinUIFactory.h"
@@ -267,4 +269,12 @@ TEST_F(SkinView3DRoot, APersistentViewpointIsPublishedWithoutReferencesAndRestor
     Model().LoadState(state);
     EXPECT_EQ(pTx->GetValue(), 1.0);
     EXPECT_EQ(Param("v.x_ratio"), nullptr) << "nothing else is published unreferenced";
+}
+
+TEST(SkinView3DScene, MatchesItsReferences)
+{
+    const int seen = SceneChecks::CheckScenes("view3d-skin", [](const SnapshotScenes::Scene& scene, NSWindow* window) {
+        EXPECT_TRUE(PictureCompare::MatchesReference(window, "AppEngine", scene.name, {8, 20}));
+    });
+    EXPECT_EQ(seen, 2);
 }
