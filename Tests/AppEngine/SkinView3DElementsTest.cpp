@@ -2,6 +2,7 @@
 // published viewpoint and object values, and the refusals that leave the elements after them in
 // place.
 
+#include "ModelElementsTestSupport.h"
 #include "SkinRootWidgetTestSupport.h"
 #include "SkinWidgetTestSupport.h"
 
@@ -198,6 +199,25 @@ TEST_F(SkinView3DElements, RefusedElementsLeaveTheFollowingOnesInPlace)
     ASSERT_EQ(Root()->GetChildren().size(), 1u);
     EXPECT_NE(dynamic_cast<View3DGL::C3DGrid*>(Root()->GetChildren()[0]), nullptr);
     EXPECT_EQ(Handler().GetStackSizes(), EmptyStacks());
+}
+
+TEST_F(SkinView3DElements, AScriptObjectNeedsItsScript)
+{
+    TestSupport::CRecordingScriptEngineFactory engines;
+    skinData.GetSkinModel().SetScriptEngineFactory(&engines);
+    ASSERT_NE(skinData.GetSkinModel().GetScriptEngine(), nullptr);
+    EXPECT_FALSE(Build("<VIEW_3D><GL_OBJECT_3D requires=\"a\"/><GL_OBJECT_3D render_script=\"draw();\" requires=\"b;c\"/>"
+                       "<GRID_3D/></VIEW_3D>"));
+    EXPECT_EQ(Messages(0), View3DTexts{"render_script attribute is empty"});
+    auto& exposed = Handler().GetModelFactory().GetScriptExposedIds();
+    EXPECT_FALSE(exposed.Contains("a"));
+    EXPECT_TRUE(exposed.Contains("b"));
+    EXPECT_TRUE(exposed.Contains("c"));
+    ASSERT_NE(Root(), nullptr);
+    EXPECT_EQ(Root()->GetChildren().size(), 1u);
+    EXPECT_EQ(Handler().GetStackSizes(), EmptyStacks());
+    skinData.Reset();
+    skinData.GetSkinModel().SetScriptEngineFactory(nullptr);
 }
 
 TEST_F(SkinView3DElements, AGridWithoutParamInfoPublishesItsConfiguration)
