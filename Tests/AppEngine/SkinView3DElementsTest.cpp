@@ -134,6 +134,7 @@ TEST_F(SkinView3DElements, TheSceneIsDrawnLastWrittenFirstAndChildrenAfterTheirP
     }
     ASSERT_EQ(colors, (std::vector<std::string>{"001", "111", "010", "100"}));
     EXPECT_NEAR(firstX[1] - firstX[3], 0.5, 1e-3) << "the child moves with its parent";
+    EXPECT_EQ(skinData.GetCaptureSourcesCount(), 0) << "a viewer without an id is no gesture source";
 }
 
 TEST_F(SkinView3DElements, PublishedRangesAndTheDrawStyle)
