@@ -6,6 +6,7 @@
 #include "Support/TimerTestSupport.h"
 
 #include "ModelDocumentsTestSupport.h"
+#include "SkinRootWidgetTestSupport.h"
 #include "SkinWidgetTestSupport.h"
 
 #include "Vantry/AppEngine/CSkinModel.h"
@@ -14,6 +15,7 @@
 #include "Vantry/AppEngine/CSkinParser.h"
 #include "Vantry/AppEngine/FindObjectById.h"
 #include "Vantry/AppEngine/SkinUI/CSkinUICollectionItemFactory.h"
+#include "Vantry/AppEngine/SkinUI/CSkinUIFactory.h"
 #include "Vantry/CoreUtilities/CMemMessageLog.h"
 #include "Vantry/DataModel/Controls/CParamViewerConfig.h"
 #include "Vantry/DataModel/GUIWidgets/CGUIRuler.h"
@@ -380,4 +382,26 @@ TEST_F(SkinCollectionItems, AFailedModelStartStillEndsAndDropsItsFactory)
                        "</HOST>"));
     EXPECT_EQ(Messages(0), SkinWidgetTest::Texts{"Cannot create collection, id field is empty."});
     EXPECT_EQ(Rulers().size(), 1u) << "the content is recorded, not built, and the element after it is built";
+}
+
+namespace {
+
+class SkinCollectionLoad : public SkinRootWidgetTest::CRootWidgetFixture
+{
+};
+
+} // namespace
+
+// Both passes of a real load: the pre-parse notes the items' ids through the prototype's.
+TEST_F(SkinCollectionLoad, ItemsOfAWholeSkinAreMadeFromThePreParsedIds)
+{
+    ASSERT_TRUE(Widget().GetFactory().LoadSkinString(
+        SkinRootWidgetTest::RootSkin("<COLLECTION id=\"c\" count=\"2\"><PARAM id=\"$item_id$.gain\" persistent=\"true\"/>"
+                                     "</COLLECTION>")
+            .c_str(),
+        nullptr))
+        << (Messages(0).empty() ? "" : Messages(0).front());
+    EXPECT_NE(Param("c[0].gain"), nullptr);
+    EXPECT_NE(Param("c[1].gain"), nullptr);
+    EXPECT_EQ(Param("c[].gain"), nullptr);
 }
