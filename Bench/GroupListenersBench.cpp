@@ -16,10 +16,13 @@ namespace {
 constexpr int kObjectCount = 1000;
 
 // 1,000 objects added to a registry with 0 or 20 wildcard group listeners following it; one
-// listener in twenty catches each object. The registry is emptied outside the timing.
+// listener in twenty catches each object (with -20: twenty listeners that catch none, the share
+// of telling the listeners apart from joining the group). The registry is emptied outside the
+// timing.
 void BM_AddObjectsWithGroupListeners(benchmark::State& state)
 {
-    const int listenerCount = static_cast<int>(state.range(0));
+    const int listenerCount = static_cast<int>(state.range(0) < 0 ? -state.range(0) : state.range(0));
+    const bool none = state.range(0) < 0;
     std::vector<std::string> ids;
     for (int i = 0; i < kObjectCount; ++i)
         ids.push_back("band" + std::to_string(i % 20) + ".gain" + std::to_string(i));
@@ -29,7 +32,7 @@ void BM_AddObjectsWithGroupListeners(benchmark::State& state)
     std::vector<std::unique_ptr<AppEngine::CGroupModelListener>> listeners;
     for (int k = 0; k < listenerCount; ++k)
     {
-        const std::string pattern = "band" + std::to_string(k) + ".gain*";
+        const std::string pattern = (none ? "x" : "band") + std::to_string(k) + ".gain*";
         const std::string alias = "gain" + std::to_string(k) + "_*";
         listeners.push_back(
             std::make_unique<AppEngine::CGroupModelListener>(&registry, &group, pattern.c_str(), alias.c_str()));
@@ -48,6 +51,6 @@ void BM_AddObjectsWithGroupListeners(benchmark::State& state)
     for (auto& listener : listeners)
         listener->Disconnect();
 }
-BENCHMARK(BM_AddObjectsWithGroupListeners)->Arg(0)->Arg(20);
+BENCHMARK(BM_AddObjectsWithGroupListeners)->Arg(0)->Arg(20)->Arg(-20);
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "Support/CommandTestSupport.h"
+#include "Support/CountOnlyCollection.h"
 #include "Support/MessageLogTestSupport.h"
 #include "Support/TimerTestSupport.h"
 
 #include "AttributesTestSupport.h"
 #include "ModelDocumentsTestSupport.h"
 
+#include "Vantry/AppEngine/CModelState.h"
 #include "Vantry/AppEngine/CSkinModel.h"
 #include "Vantry/AppEngine/CSkinModelExposure.h"
 #include "Vantry/AppEngine/CSkinModelFactory.h"
@@ -13,6 +15,8 @@
 #include "Vantry/AppEngine/TConstCaptureObjectSelector.h"
 #include "Vantry/Core/TCommand.h"
 #include "Vantry/CoreUtilities/CMemMessageLog.h"
+#include "Vantry/DataModel/CDataModelPersistencyPolicy.h"
+#include "Vantry/DataModel/ModelValueSerializerFactory.h"
 #include "Vantry/DataModel/Objects/CCaptureCustomProperty.h"
 #include "Vantry/DataModel/Objects/CCaptureParam.h"
 #include "Vantry/DataModel/Objects/CCustomPropertyInfo.h"
@@ -20,6 +24,7 @@
 #include "Vantry/DataModel/Objects/ICollection.h"
 #include "Vantry/DataModel/Objects/ICollectionItem.h"
 #include "Vantry/DataModel/Objects/IObjectsGroup.h"
+#include "Vantry/Runtime/CDynamicObjectsDictionary.h"
 
 #include <gtest/gtest.h>
 
@@ -171,7 +176,6 @@ protected:
     Vantry::AppEngine::CSkinModelFactory factory{&log, &parser, &model, nullptr};
     Vantry::AppEngine::CSkinModelFactory bare{&log, nullptr, &model, nullptr};
 
-private:
     TestSupport::CModelDocuments m_Documents{"collections"};
 };
 
@@ -192,6 +196,37 @@ TEST_F(ModelFactoryCollections, EveryModelElementHasABuildHandlerButRequiredObje
         if (each.rfind("Skipping", 0) == 0)
             skipped.push_back(each);
     EXPECT_EQ(skipped, CollectionsTexts{"Skipping 'REQUIRED_OBJECTS': unknown tag"});
+}
+
+TEST_F(ModelFactoryCollections, BothPassesRegisterTheWholeTable)
+{
+    const char* names[] = {"PARAM_LINK", "PARAM_TO_STRING_LINK", "PARAM_MULTI_LINK", "PARAM_CONNECTION", "CURVE_LINK",
+                           "SURFACE_LINK", "CURVE_MULTI_LINK", "STRING_LINK", "STRING_MULTI_LINK",
+                           "PARAM_ANIMATED_LINK", "PROPERTY_LINK", "PARAM", "FORMULA_PARAM", "PARAM_ANIMATOR", "CURVE",
+                           "FORMULA_CURVE", "CURVE_FROM_PARAM_OVER_TIME", "CURVE_VALUE_PARAM", "SURFACE",
+                           "FORMULA_SURFACE", "SURFACE_FROM_CURVE_OVER_TIME", "SURFACE_VALUE_PARAM", "STRING",
+                           "FUNCTION_INVOKE_ACTION", "ACTION", "ACTION_TRIGGER", "TIMER", "PROPERTY",
+                           "CONST_PROPERTY_SELECTOR", "PERSISTENT_PARAMS", "PERSISTENT_OBJECTS", "EXPOSED_OBJECTS",
+                           "REQUIRED_OBJECTS", "COLLECTION", "FOREACH", "GROUP", "SCRIPT", "SCRIPT_OBJECT_CLASS"};
+    std::string text = "<MODEL>";
+    for (const char* pName : names)
+        text += std::string("<") + pName + "/>";
+    text += "<UNLISTED/></MODEL>";
+    const std::string path = m_Documents.Write(text);
+    const auto skipped = [this] {
+        CollectionsTexts texts;
+        for (const std::string& each : TestSupport::Messages(log, Vantry::Core::IMessageLog::kInfo))
+            if (each.rfind("Skipping", 0) == 0)
+                texts.push_back(each);
+        log.Clear();
+        return texts;
+    };
+    factory.PreParseModel(path.c_str());
+    EXPECT_EQ(skipped(), (CollectionsTexts{"Skipping 'TIMER': unknown tag", "Skipping 'SCRIPT_OBJECT_CLASS': unknown tag",
+                                           "Skipping 'UNLISTED': unknown tag"}));
+    factory.ParseModel(path.c_str(), false);
+    EXPECT_EQ(skipped(),
+              (CollectionsTexts{"Skipping 'REQUIRED_OBJECTS': unknown tag", "Skipping 'UNLISTED': unknown tag"}));
 }
 
 // Selector.
@@ -321,6 +356,40 @@ TEST_F(ModelFactoryCollections, TheCountParamIsCappedAndCarriesItsPriority)
     EXPECT_EQ(Collection("c")->GetCount(), 1);
 }
 
+TEST_F(ModelFactoryCollections, AStoredCountIsCapped)
+{
+    ASSERT_TRUE(BuildCollection(TestSupport::Attributes({{"id", "c"}, {"count", "1"}, {"persistent", "true"}})));
+    // The state refuses a stored count beyond its own limit and keeps the count; one within
+    // it is capped by the collection.
+    const struct
+    {
+        int stored;
+        int count;
+    } cases[] = {{1000000000, 1}, {5000, 4096}};
+    for (const auto& c : cases)
+    {
+        VantryTest::CCountOnlyCollection stored(c.stored);
+        Vantry::DataModel::ModelValueSerializerFactory serializers(
+            &Vantry::DataModel::CDataModelPersistencyPolicy::GetInstance());
+        Vantry::Runtime::CDynamicObjectsDictionary registry;
+        registry.Add("c", serializers.CreateWritableCollectionObject(&stored, false), true);
+        Vantry::AppEngine::CModelState state;
+        state.Capture(registry, nullptr, false);
+        model.LoadState(state);
+        EXPECT_EQ(Collection("c")->GetCount(), c.count) << c.stored;
+        EXPECT_EQ(Param("c.count")->GetValue(), c.count) << c.stored;
+    }
+}
+
+TEST_F(ModelFactoryCollections, AnUnreferencedCountStillSetsTheInitialCount)
+{
+    ASSERT_TRUE(Build("<COLLECTION id=\"c\" count=\"2\"><PARAM id=\"$item_id$.x\"/></COLLECTION>"));
+    EXPECT_EQ(model.GetObjects().Find("c.count"), nullptr);
+    ASSERT_NE(Collection("c"), nullptr);
+    EXPECT_EQ(Collection("c")->GetCount(), 2);
+    ASSERT_NE(Collection("c")->GetItem(1), nullptr);
+}
+
 TEST_F(ModelFactoryCollections, GroupMembersOverItemsLeaveWhenTheCountDrops)
 {
     ASSERT_TRUE(BuildCollection(TestSupport::Attributes({{"id", "c"}, {"count", "3"}}), "c[2].v;c[0*"));
@@ -411,5 +480,56 @@ TEST_F(ModelFactoryCollections, PersistentListsReadParamIdsFirstAndReachTheModel
     EXPECT_NE(model.GetPersistentObjects().Find("p"), nullptr);
     EXPECT_EQ(model.GetPersistentObjects().Find("q"), nullptr);
     EXPECT_TRUE(model.GetScriptExposedIds().Contains("q"));
+    model.Clear();
+}
+
+TEST_F(ModelFactoryCollections, AFailedSourceLookupMovesLaterIndicesDown)
+{
+    EXPECT_FALSE(Build("<PROPERTY id=\"p0\" name=\"zero\"/><PROPERTY id=\"p2\" name=\"two\"/>"
+                       "<CONST_PROPERTY_SELECTOR id=\"sel\" object_ids=\"p0;missing;p2\"/>"
+                       "<EXPOSED_OBJECTS object_ids=\"sel;sel.selected_index\"/>"));
+    auto* pSelector = Find<Vantry::DataModel::Objects::IConstCaptureCustomProperty>("sel");
+    ASSERT_NE(pSelector, nullptr);
+    Param("sel.selected_index")->SetValue(1.0);
+    EXPECT_STREQ(pSelector->GetInfo().GetName(), "two");
+    model.Clear();
+}
+
+TEST_F(ModelFactoryCollections, ASelectorOverItemsDropsTheItemsThatGo)
+{
+    // Every id referenced: the document is not pre-parsed.
+    ASSERT_TRUE(factory.ParseModel(
+        m_Documents
+            .Write("<MODEL><COLLECTION id=\"c\" count=\"3\"><PROPERTY id=\"$item_id$.prop\" name=\"$item_id$\"/>"
+                   "</COLLECTION><CONST_PROPERTY_SELECTOR id=\"sel\" object_ids=\"c[0].prop;c[2].prop\"/></MODEL>")
+            .c_str(),
+        false));
+    auto* pSelector = Find<Vantry::DataModel::Objects::IConstCaptureCustomProperty>("sel");
+    ASSERT_NE(pSelector, nullptr);
+    Param("sel.selected_index")->SetValue(1.0);
+    EXPECT_STREQ(pSelector->GetInfo().GetName(), "c[2]");
+    Param("c.count")->SetValue(1.0);
+    EXPECT_EQ(Param("sel.selected_index")->GetValue(), -1.0);
+    Param("sel.selected_index")->SetValue(1.0);
+    EXPECT_EQ(Param("sel.selected_index")->GetValue(), 0.0) << "one source is left";
+    EXPECT_STREQ(pSelector->GetInfo().GetName(), "c[0]");
+    Param("c.count")->SetValue(0.0);
+    Param("c.count")->SetValue(2.0);
+    model.Clear();
+}
+
+TEST_F(ModelFactoryCollections, ATakenMemberNameIsNotAddedAndTheGroupStillLinks)
+{
+    Vantry::DataModel::Objects::CCaptureParam a;
+    Vantry::DataModel::Objects::CCaptureParam b;
+    Vantry::AppEngine::CSkinModelExposure ids;
+    ids.AddId("a");
+    ids.AddId("b");
+    ASSERT_TRUE(model.AddParam("a", &a, &ids, 0));
+    ASSERT_TRUE(model.AddParam("b", &b, &ids, 0));
+    EXPECT_TRUE(Build("<GROUP id=\"g\" object_ids=\"a;b\" object_aliases=\"x;x\"/><EXPOSED_OBJECTS object_ids=\"g\"/>"));
+    EXPECT_EQ(Errors(), CollectionsTexts{});
+    const auto& members = Find<Vantry::DataModel::Objects::IObjectsGroup>("g")->GetObjects();
+    EXPECT_EQ(members.FindObject("x"), static_cast<Vantry::Runtime::IDynamicObject*>(model.GetObjects().Find("a")));
     model.Clear();
 }

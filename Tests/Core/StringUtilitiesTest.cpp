@@ -257,8 +257,18 @@ TEST(StringFunctions, TranslateByWildcardsTable)
         { "in1_out2", "in*_out*", "o*i*", "o1i2" },
         { "ab", "q*", "x*", "ab" }, // literals not found: unchanged
     };
-    for (const auto& c : cases)
+    std::string translated = "left over";
+    for (const auto& c : cases) {
         EXPECT_STREQ(TranslateByWildcards(c.name, c.pattern, c.alias).GetString(), c.expected) << c.name << " " << c.pattern;
+        Vantry::Core::CWildcardTranslator(c.pattern, c.alias).Translate(c.name, translated);
+        EXPECT_EQ(translated, c.expected) << c.name << " " << c.pattern;
+    }
+    // One translator serves many names.
+    const Vantry::Core::CWildcardTranslator bands("eq*.gain", "gain*");
+    for (const char* pName : {"eq3.gain", "eq12.gain", "mix"}) {
+        bands.Translate(pName, translated);
+        EXPECT_STREQ(translated.c_str(), TranslateByWildcards(pName, "eq*.gain", "gain*").GetString()) << pName;
+    }
 }
 
 // A host may set a single-byte locale: case changes still touch ASCII letters alone.

@@ -52,12 +52,17 @@ CGUISkinData::CGUISkinData(System::ITimerProvider* pTimerProvider, System::IThre
 
 CGUISkinData::~CGUISkinData()
 {
-    if (m_pParent)
-    {
-        m_pParent->GetOpenChangedEvent().RemoveAllListeners(&m_ParentOpenRelay);
-        m_pParent->RemoveChildCloseRelay(&m_ChildCloseRelay);
-    }
+    LeaveParent();
     Reset();
+}
+
+void CGUISkinData::LeaveParent()
+{
+    if (!m_pParent)
+        return;
+    m_pParent->GetOpenChangedEvent().RemoveAllListeners(&m_ParentOpenRelay);
+    m_pParent->RemoveChildCloseRelay(&m_ChildCloseRelay);
+    m_pParent = nullptr;
 }
 
 void CGUISkinData::BeginCapture()

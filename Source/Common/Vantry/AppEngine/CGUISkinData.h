@@ -95,6 +95,9 @@ public:
 
     // The parent, or null.
     ISkinUI* GetParent() const { return m_pParent; }
+    // The parent drops the data from its children: its open state and close no longer reach it.
+    void LeaveParent();
+    int GetChildCloseRelaysCount() const { return static_cast<int>(m_ChildCloseRelays.size()); }
     int GetCaptureSourcesCount() const { return static_cast<int>(m_CaptureSources.size()); }
     // The font files the skin registered, in order.
     const std::vector<Core::CCharString>& GetFontFiles() const { return m_FontFiles; }

@@ -17,15 +17,23 @@ CGroupModelListener::CGroupModelListener(Runtime::IConstDynamicObjectsDictionary
     , m_pRegistry(pRegistry)
     , m_pGroup(pGroup)
     , m_Pattern(pPattern)
-    , m_AliasPattern(pAliasPattern ? pAliasPattern : pPattern)
-    , m_nLiteralLength(std::strcspn(m_Pattern.GetString(), "*?"))
+    , m_Translator(pPattern, pAliasPattern, '*')
+    , m_Literal(m_Pattern.GetString(), std::strcspn(m_Pattern.GetString(), "*?"))
 {
 }
 
 bool CGroupModelListener::Matches(const char* pName) const
 {
-    return pName && std::strncmp(pName, m_Pattern.GetString(), m_nLiteralLength) == 0
-        && Core::WildcardMatch(pName, m_Pattern.GetString(), true);
+    if (!pName)
+        return false;
+    // Most names of a registry fail within the first characters of the literal.
+    for (const char c : m_Literal)
+    {
+        if (*pName != c)
+            return false;
+        ++pName;
+    }
+    return Core::WildcardMatch(pName, m_Pattern.GetString() + m_Literal.size(), true);
 }
 
 CGroupModelListener::~CGroupModelListener()
@@ -72,20 +80,18 @@ void CGroupModelListener::OnEntryAdded(Entry& entry)
 {
     if (!m_pGroup || !entry.pObject || !Matches(entry.pName))
         return;
-    const Core::CCharString name = Core::TranslateByWildcards(entry.pName, m_Pattern.GetString(),
-                                                              m_AliasPattern.GetString(), '*');
-    m_pGroup->Add(name.GetString(), entry.pObject);
+    m_Translator.Translate(entry.pName, m_Name);
+    m_pGroup->Add(m_Name.c_str(), entry.pObject);
 }
 
 void CGroupModelListener::OnEntryRemoved(Entry& entry)
 {
     if (!m_pGroup || !Matches(entry.pName))
         return;
-    const Core::CCharString name = Core::TranslateByWildcards(entry.pName, m_Pattern.GetString(),
-                                                              m_AliasPattern.GetString(), '*');
+    m_Translator.Translate(entry.pName, m_Name);
     // Only the object this listener added: an explicit member may hold the name.
-    if (m_pGroup->GetObjects().FindObject(name.GetString()) == entry.pObject)
-        m_pGroup->Remove(name.GetString());
+    if (m_pGroup->GetObjects().FindObject(m_Name.c_str()) == entry.pObject)
+        m_pGroup->Remove(m_Name.c_str());
 }
 
 } // namespace Vantry::AppEngine

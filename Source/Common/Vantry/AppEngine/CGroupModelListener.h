@@ -2,8 +2,11 @@
 
 #include "Vantry/Core/CCharString.h"
 #include "Vantry/Core/IDisconnect.h"
+#include "Vantry/Core/StringUtilities.h"
 #include "Vantry/Core/TArgCommand.h"
 #include "Vantry/Runtime/IConstDynamicObjectsDictionary.h"
+
+#include <string>
 
 namespace Vantry::DataModel::Objects {
 class IObjectsGroup;
@@ -43,8 +46,11 @@ private:
     Runtime::IConstDynamicObjectsDictionary* m_pRegistry;
     DataModel::Objects::IObjectsGroup* m_pGroup;
     Core::CCharString m_Pattern;
-    Core::CCharString m_AliasPattern;
-    size_t m_nLiteralLength;
+    Core::CWildcardTranslator m_Translator;
+    // The pattern's leading literal, tested before the whole pattern.
+    std::string m_Literal;
+    // The translated name of the entry being handled.
+    std::string m_Name;
     bool m_bConnected = false;
 };
 

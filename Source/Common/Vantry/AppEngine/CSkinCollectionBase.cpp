@@ -45,8 +45,9 @@ bool CSkinCollectionBase::PreCompile()
         return true;
     m_bPrototypeBuilt = true;
     const bool ok = PreCompileSources();
+    // Without a factory (an element with no content) there is no item to build.
     if (m_pItemFactory == nullptr)
-        return false;
+        return ok;
     CNamedAttributes parameters;
     const CCharString itemId = MakeItemId(m_id.GetString(), -1);
     SetItemParameters(parameters, itemId.GetString(), -1);

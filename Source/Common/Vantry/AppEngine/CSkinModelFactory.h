@@ -283,6 +283,8 @@ private:
     bool OnExposedObjectsStart(const Containers::IConstNamedAttributes& attributes);
     bool OnModelCollectionEnd();
     bool OnModelForEachEnd();
+    // Ends the recording; the model items' factory over the recorded body, or null when none.
+    ISkinCollectionItemFactory* MakeModelItemFactory();
     // The engine's command for the script (null in a template build), located at the element.
     Core::ICommand* CreateScriptCommand(IAppScriptEngine& engine, const char* pScript, const char* pName);
     // The next section name of a script source: the source, "#" and its count of sections.

@@ -4,6 +4,7 @@
 #include "Vantry/AppEngine/CForEachSkinCollection.h"
 #include "Vantry/AppEngine/CGroupModelListener.h"
 #include "Vantry/AppEngine/CSkinCollection.h"
+#include "Vantry/AppEngine/CSkinModelCollectionItemFactory.h"
 #include "Vantry/AppEngine/CSkinModelFactory.h"
 #include "Vantry/AppEngine/CSkinParser.h"
 #include "Vantry/AppEngine/IParsedTemplate.h"
@@ -208,17 +209,22 @@ bool CSkinModelFactory::OnCollectionStart(const IConstNamedAttributes& attribute
     return result;
 }
 
+ISkinCollectionItemFactory* CSkinModelFactory::MakeModelItemFactory()
+{
+    if (!m_pParser)
+        return nullptr;
+    const IConstNamedAttributes* pGiven = nullptr;
+    IParsedTemplate* pRecorded = m_pParser->EndRecording(pGiven);
+    if (!pRecorded)
+        return nullptr;
+    const std::unique_ptr<CSkinParser::CPublicState> state(
+        CSkinParser::CreatePublicState(m_pParser, CSkinParser::CPublicState::kPaths));
+    return new CSkinModelCollectionItemFactory(&GetBuildModel(), pRecorded, *state);
+}
+
 bool CSkinModelFactory::OnModelCollectionEnd()
 {
-    // The recorded content becomes the items' template once the model-part item factory
-    // exists; until then the collection waits for one attached from outside.
-    if (m_pParser)
-    {
-        const IConstNamedAttributes* pGiven = nullptr;
-        std::unique_ptr<IParsedTemplate> recorded(m_pParser->EndRecording(pGiven));
-    }
-    m_pOpenCollection = nullptr;
-    return true;
+    return OnCollectionEnd(MakeModelItemFactory());
 }
 
 bool CSkinModelFactory::OnForEachStart(const IConstNamedAttributes& attributes)
@@ -274,13 +280,7 @@ bool CSkinModelFactory::OnForEachStart(const IConstNamedAttributes& attributes)
 
 bool CSkinModelFactory::OnModelForEachEnd()
 {
-    if (m_pParser)
-    {
-        const IConstNamedAttributes* pGiven = nullptr;
-        std::unique_ptr<IParsedTemplate> recorded(m_pParser->EndRecording(pGiven));
-    }
-    m_pOpenForEach = nullptr;
-    return true;
+    return OnForEachEnd(MakeModelItemFactory());
 }
 
 bool CSkinModelFactory::OnGroupStart(const IConstNamedAttributes& attributes)

@@ -7,7 +7,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Vantry::Core {
@@ -219,39 +221,57 @@ bool ContainsWord(const char* word, const char* text, char separator)
 
 CCharString TranslateByWildcards(const char* name, const char* pattern, const char* aliasPattern, char wildcard)
 {
-    const std::string source(OrEmpty(name));
-    const std::vector<std::string> parts = SplitKeepingEmpty(OrEmpty(pattern), wildcard);
-    const std::vector<std::string> alias = SplitKeepingEmpty(aliasPattern ? aliasPattern : OrEmpty(pattern), wildcard);
+    std::string result;
+    CWildcardTranslator(pattern, aliasPattern, wildcard).Translate(name, result);
+    return CCharString(result.c_str());
+}
 
+CWildcardTranslator::CWildcardTranslator(const char* pattern, const char* aliasPattern, char wildcard)
+    : m_Parts(SplitKeepingEmpty(OrEmpty(pattern), wildcard))
+    , m_Alias(SplitKeepingEmpty(aliasPattern ? aliasPattern : OrEmpty(pattern), wildcard))
+{
+}
+
+void CWildcardTranslator::Translate(const char* name, std::string& result) const
+{
+    const std::string_view source(OrEmpty(name));
+    result.clear();
     // Where each literal of the pattern starts in the name: the first anywhere, each next one
     // after the previous, the last at the end of the name when a wildcard precedes it.
-    std::vector<size_t> starts(parts.size());
+    constexpr size_t kMaxInline = 8;
+    size_t inlineStarts[kMaxInline];
+    std::unique_ptr<size_t[]> moreStarts;
+    size_t* starts = inlineStarts;
+    if (m_Parts.size() > kMaxInline) {
+        moreStarts.reset(new size_t[m_Parts.size()]);
+        starts = moreStarts.get();
+    }
     size_t from = 0;
-    for (size_t k = 0; k < parts.size(); ++k) {
-        size_t at = std::string::npos;
-        if (k > 0 && k + 1 == parts.size()) {
-            if (source.size() >= from + parts[k].size()
-                && source.compare(source.size() - parts[k].size(), parts[k].size(), parts[k]) == 0)
-                at = source.size() - parts[k].size();
+    for (size_t k = 0; k < m_Parts.size(); ++k) {
+        const std::string& part = m_Parts[k];
+        size_t at = std::string_view::npos;
+        if (k > 0 && k + 1 == m_Parts.size()) {
+            if (source.size() >= from + part.size() && source.substr(source.size() - part.size()) == part)
+                at = source.size() - part.size();
         }
         else
-            at = source.find(parts[k], from);
-        if (at == std::string::npos)
-            return CCharString(source.c_str());
+            at = source.find(part, from);
+        if (at == std::string_view::npos) {
+            result.assign(source);
+            return;
+        }
         starts[k] = at;
-        from = at + parts[k].size();
+        from = at + part.size();
     }
 
-    std::string result;
     size_t used = 0;
-    for (size_t k = 0; k + 1 < parts.size() && used < alias.size(); ++k, ++used) {
-        result += alias[used];
-        const size_t begin = starts[k] + parts[k].size();
+    for (size_t k = 0; k + 1 < m_Parts.size() && used < m_Alias.size(); ++k, ++used) {
+        result += m_Alias[used];
+        const size_t begin = starts[k] + m_Parts[k].size();
         result += source.substr(begin, starts[k + 1] - begin);
     }
-    for (; used < alias.size(); ++used)
-        result += alias[used];
-    return CCharString(result.c_str());
+    for (; used < m_Alias.size(); ++used)
+        result += m_Alias[used];
 }
 
 CCharString ReplaceWildcards(const char* name, const char* fromPattern, const char* toPattern,

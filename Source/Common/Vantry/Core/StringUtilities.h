@@ -2,6 +2,9 @@
 
 #include "Vantry/Core/CCharString.h"
 
+#include <string>
+#include <vector>
+
 namespace Vantry::Core {
 
 // Free functions on C strings. A null string counts as the empty text unless said otherwise.
@@ -48,5 +51,19 @@ CCharString ReplaceWildcards(const char* name, const char* fromPattern, const ch
 // returned unchanged.
 CCharString TranslateByWildcards(const char* name, const char* pattern, const char* aliasPattern,
     char wildcard = '*');
+
+// TranslateByWildcards with the pattern and alias split once, for names translated one after
+// another (a group following a registry).
+class CWildcardTranslator
+{
+public:
+    CWildcardTranslator(const char* pattern, const char* aliasPattern, char wildcard = '*');
+    // The translation of the name into the text, which is replaced.
+    void Translate(const char* name, std::string& result) const;
+
+private:
+    std::vector<std::string> m_Parts;
+    std::vector<std::string> m_Alias;
+};
 
 } // namespace Vantry::Core

@@ -186,11 +186,26 @@ const std::vector<CSkinUIElementsHandler::SElementEntry>& CSkinUIElementsHandler
         {"MENU_ITEM", &H::OnMenuItemStart, &H::OnMenuItemEnd},
         {"MENU_SEPARATOR", &H::OnMenuSeparatorStart, nullptr},
         {"FILE_SELECT_MENU", &H::OnFileSelectMenuStart, nullptr},
+        {"VIEW_3D", &H::OnView3DStart, &H::OnView3DEnd},
+        {"XY_CURVES_3D", &H::OnXYCurves3DStart, &H::On3DObjectEnd},
+        {"COLOR_SURFACE_3D", &H::OnColorSurface3DStart, &H::On3DObjectEnd},
+        {"GRID_3D", &H::OnGrid3DStart, &H::On3DObjectEnd},
+        {"GL_OBJECT_3D", &H::OnGLObject3DStart, &H::On3DObjectEnd},
+        {"COLLECTION", &H::OnCollectionStart, &H::OnCollectionEnd},
+        {"FOREACH", &H::OnForEachStart, &H::OnForEachEnd},
         {"SYSTEM_PARAM_CHECKBOX", &H::OnSystemParamCheckBoxStart, &H::OnCommonEnd},
         {"SYSTEM_PARAM_DROPDOWN_LIST", &H::OnSystemParamDropDownListStart, &H::OnCommonEnd},
         {"SYSTEM_ACTION_BUTTON", &H::OnSystemActionButtonStart, &H::OnCommonEnd},
     };
     return table;
+}
+
+std::vector<const char*> CSkinUIElementsHandler::GetElementNames()
+{
+    std::vector<const char*> names;
+    for (const SElementEntry& entry : GetElementTable())
+        names.push_back(entry.pName);
+    return names;
 }
 
 void CSkinUIElementsHandler::RegisterElementHandlers()

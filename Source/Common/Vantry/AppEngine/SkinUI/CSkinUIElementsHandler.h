@@ -191,6 +191,8 @@ public:
     bool PreParseOrbixWidget(const Containers::IConstNamedAttributes& attributes);
     // The window's content attributes, then as a nested-skin widget.
     bool PreParseOrbixWindow(const Containers::IConstNamedAttributes& attributes);
+    // The names of the built-in elements in registration order.
+    static std::vector<const char*> GetElementNames();
     // Registers the element's start and end (either may be null; both owned) under the name,
     // wrapped so that the element keeps the record of its pushes.
     void RegisterElement(const char* pName, IStartCommand* pStart, IEndCommand* pEnd);
@@ -313,6 +315,34 @@ public:
     bool OnSystemActionButtonStart(const Containers::IConstNamedAttributes& attributes);
     // The menu of the POPUP_MENU being built; null outside one (a single slot, not a stack).
     GUI::CPopupMenu* GetCurrentPopupMenu() const { return m_pCurrentPopupMenu; }
+
+    // "VIEW_3D": the 3D viewer over a new scene root, which becomes the parent of the 3D objects
+    // written inside it; its end pops the root (the last ended 3D object), the widget context
+    // and the element state. A viewer inside a viewer is refused.
+    bool OnView3DStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnView3DEnd();
+    // The 3D objects: each inserted into the current 3D object before the last ended one (the
+    // children are held, and drawn, in reverse document order) and pushed; refused outside a
+    // viewer. The shared end makes the object its start pushed the last ended one and pops it.
+    bool OnXYCurves3DStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnColorSurface3DStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnGrid3DStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnGLObject3DStart(const Containers::IConstNamedAttributes& attributes);
+    bool On3DObjectEnd();
+    // Whether there is a current 3D object; the error is logged when not.
+    bool Has3DParent();
+    // Makes the object a child of the current 3D object (which must exist), pushes it and reads
+    // the common 3D attributes; false when a publication failed.
+    bool Insert3DObject(I3DObject* pObject, const Containers::IConstNamedAttributes& attributes);
+
+    // "COLLECTION" and "FOREACH": the model part starts the collection and records the content;
+    // the end hands the recorded content, the state at the element and the parser's paths to a
+    // new user-interface item factory, which the model part attaches to the collection. An
+    // element with no content ends with true and no user-interface part.
+    bool OnCollectionStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnCollectionEnd();
+    bool OnForEachStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnForEachEnd();
 
     // Queues, on the current open list, the opening of the object in the current window
     // context's innermost host once the skin opens; nothing without a host or with the

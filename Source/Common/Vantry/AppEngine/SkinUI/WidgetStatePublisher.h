@@ -33,6 +33,8 @@ struct SPublishedParam
     bool numberFormat = false;
     // The full param-info reader (with ".min", ".max", ".default"); else the object-info reader.
     bool paramInfo = false;
+    // The value of the first of the texts.
+    int firstTextValue = 0;
 };
 
 // A wrapper over an access object that it holds by value: the access reaches the target
@@ -113,7 +115,7 @@ public:
         info.SetMin(description.min);
         info.SetMax(description.max);
         if (description.pTexts)
-            info.SetValueToText(new DataModel::Objects::CEnumToText(description.pTexts, 0), true);
+            info.SetValueToText(new DataModel::Objects::CEnumToText(description.pTexts, description.firstTextValue), true);
         else if (description.numberFormat)
             info.SetValueToText(new DataModel::Objects::CParamValueToText("%.0f", false, "{value}"), true);
         info.SetDefault(defaultValue);
