@@ -3,6 +3,7 @@
 #include "Vantry/AppEngine/ISkinModelExposure.h"
 #include "Vantry/AppEngine/ISkinWidgetOpenList.h"
 #include "Vantry/AppEngine/LoadReport.h"
+#include "Vantry/AppEngine/SkinUI/NestedSkinChain.h"
 #include "Vantry/Core/IMessageLog.h"
 #include "Vantry/DataModel/Objects/IAction.h"
 #include "Vantry/GUI/GUIServices.h"
@@ -345,7 +346,9 @@ bool CGUISkinWidget::LoadSkin(const char* pPath, double zoom)
         delete pWidget;
 
     m_SkinData.SetPixelScale(zoom);
-    const bool loaded = m_Factory.LoadSkinFile(pPath, &m_ModelState);
+    // The skin's file is the bottom of the chain its nested skins are checked against.
+    const CNestedSkinScope chain(CanonicalSkinPath(pPath, m_Parser.GetRootPath()).c_str(), false, pPath, &m_LoadLog);
+    const bool loaded = chain.IsEntered() && m_Factory.LoadSkinFile(pPath, &m_ModelState);
     const bool result = loaded && m_LoadLog.GetCountOfType(Core::IMessageLog::kError) == 0;
     model.Enable(true);
     ShowReport(pPath);
