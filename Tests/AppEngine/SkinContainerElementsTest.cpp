@@ -1,0 +1,243 @@
+// The container elements of skins built from small documents: plain and coloured widgets,
+// script canvases (without and with a script engine), extra windows and nested skins, and the
+// pre-parse of nested skins.
+
+#include "SkinWidgetTestSupport.h"
+
+#include "Support/CommandTestSupport.h"
+#include "Vantry/AppEngine/IAppScriptEngine.h"
+#include "Vantry/AppEngine/SkinUI/CGUISubSkinLightWidget.h"
+#include "Vantry/AppEngine/SkinUI/CWindowController.h"
+#include "Vantry/GUI/LightWidgets/CGraphicsLightWidget.h"
+#include "Vantry/Graphics/C2DGraphics.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using SkinWidgetTest::Texts;
+using Vantry::Containers::IConstNamedAttributes;
+using Vantry::Core::C2DSize;
+using ContainerLight = Vantry::GUI::LightWidgets::CGraphicsLightWidget;
+
+// Records what the canvas asks of the engine; its commands do nothing.
+class CContainerTestScriptEngine : public Vantry::AppEngine::IAppScriptEngine
+{
+public:
+    explicit CContainerTestScriptEngine(Texts& calls) : m_Calls(calls) {}
+    void Disconnect() override {}
+    bool AddScriptFile(const char*, Vantry::Core::IMessageLog*) override { return true; }
+    bool AddScriptText(const char*, const char*, Vantry::Core::IMessageLog*, int) override { return true; }
+    bool RequireModule(const char* pName) override
+    {
+        m_Calls.push_back(std::string("module ") + pName);
+        return true;
+    }
+    Vantry::Core::ICommand* CreateCommand(const char* pCode, const char* pOwnerId, const char* pSection,
+                                          int lineOffset) override
+    {
+        m_Calls.push_back(std::string("command ") + pCode + " " + (pOwnerId ? pOwnerId : "") + " " +
+                          (pSection ? pSection : "") + " " + std::to_string(lineOffset));
+        return new TestSupport::CFunctionCommand([] {});
+    }
+    bool Build(Vantry::Core::IMessageLog*) override { return true; }
+    bool SetObjectScriptClass(const char*, const char*) override { return true; }
+    bool DeclareObjects(Vantry::AppEngine::IConstAppObjectsDictionary&, Vantry::Core::IMessageLog*) override
+    {
+        return true;
+    }
+    bool ExposeObjects(Vantry::AppEngine::IConstAppObjectsDictionary&, Vantry::Core::IMessageLog*) override
+    {
+        return true;
+    }
+
+private:
+    Texts& m_Calls;
+};
+
+class CContainerTestScriptEngineFactory : public Vantry::AppEngine::IAppScriptEngineFactory
+{
+public:
+    Vantry::AppEngine::IAppScriptEngine* CreateScriptEngine() override
+    {
+        return new CContainerTestScriptEngine(calls);
+    }
+    Texts calls;
+};
+
+class SkinContainerElements : public SkinWidgetTest::CSkinWidgetFixture
+{
+protected:
+    SkinContainerElements()
+    {
+        Element(
+            "SKIN",
+            [this](const IConstNamedAttributes& attributes) { return Handler().BeginModelRoot(attributes, false); },
+            [this] { return Handler().ExecutePostOpenCommands(); });
+        Element(
+            "HOST",
+            [this](const IConstNamedAttributes& attributes) {
+                Handler().ApplyTextAttributes(attributes, false);
+                Handler().PushWidgetContext({nullptr, nullptr, &light, 0}, {});
+                return true;
+            },
+            [this] {
+                Handler().PopWidgetContext();
+                Handler().PopTextState();
+                return true;
+            });
+    }
+    ~SkinContainerElements() override { skinData.Reset(); }
+
+    bool Build(const std::string& body, const std::string& model = "")
+    {
+        const std::string document = "<SKIN>" + model + "<HOST>" + body + "</HOST></SKIN>";
+        return parser.ParseString(document.c_str());
+    }
+    std::string WriteFile(const std::string& name, const std::string& text)
+    {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    static std::vector<Vantry::GUI::ILightWidget*> Children(Vantry::GUI::ILightWidget& parent)
+    {
+        std::vector<Vantry::GUI::ILightWidget*> children;
+        std::unique_ptr<Vantry::Containers::I2WaysIterator<Vantry::GUI::ILightWidget>> pChildren(parent.GetChildren());
+        for (pChildren->Begin(); !pChildren->IsEnd(); pChildren->Next())
+            children.push_back(pChildren->GetValue());
+        return children;
+    }
+    Texts Errors() const { return Messages(0); }
+};
+
+} // namespace
+
+TEST_F(SkinContainerElements, AWidgetPaintsItsColourOrNothingAndHoldsTheWidgetsInsideIt)
+{
+    skinData.SetPixelScale(2.0);
+    ASSERT_TRUE(Build(R"X(<WIDGET background_color="#ff0000" width="30" height="20"><WIDGET/></WIDGET>)X"
+                      R"X(<WIDGET background_color="ff0000"/><WIDGET width="40"/>)X"));
+    const auto children = Children(light);
+    ASSERT_EQ(children.size(), 3u);
+    auto* pColoured = dynamic_cast<Vantry::Graphics::CColorDrawer*>(&children[0]->GetGraphics());
+    ASSERT_NE(pColoured, nullptr);
+    EXPECT_EQ(pColoured->GetSize(), C2DSize(60, 40));
+    EXPECT_EQ(Children(*children[0]).size(), 1u);
+    EXPECT_NE(dynamic_cast<Vantry::Graphics::C2DEmptyGraphics*>(&Children(*children[0])[0]->GetGraphics()), nullptr);
+    EXPECT_NE(dynamic_cast<Vantry::Graphics::CColorDrawer*>(&children[1]->GetGraphics()), nullptr);
+    EXPECT_NE(dynamic_cast<Vantry::Graphics::C2DEmptyGraphics*>(&children[2]->GetGraphics()), nullptr);
+}
+
+TEST_F(SkinContainerElements, ACanvasThatIsNotBuiltLeavesTheRowItStandsIn)
+{
+    // No script engine: the error, the element succeeds, nothing is built, and the widget after
+    // it still goes into the row.
+    ASSERT_TRUE(Build(R"X(<ROW><CANVAS render_script="draw()"/><WIDGET width="5" height="5"/></ROW>)X"));
+    EXPECT_EQ(Errors(), (Texts{"No script engine available, cannot use script canvas."}));
+    EXPECT_EQ(Children(light).size(), 1u);
+
+    skinData.Reset();
+    log.Clear();
+    CContainerTestScriptEngineFactory engines;
+    Model().SetScriptEngineFactory(&engines);
+    EXPECT_FALSE(Build(R"X(<ROW><CANVAS render_script=""/><WIDGET width="5" height="5"/></ROW>)X"));
+    EXPECT_EQ(Errors(), (Texts{"render_script attribute is empty"}));
+    EXPECT_EQ(Children(light).size(), 1u);
+    EXPECT_TRUE(engines.calls.empty());
+    skinData.Reset();
+    Model().SetScriptEngineFactory(nullptr);
+}
+
+TEST_F(SkinContainerElements, ACanvasCompilesItsScriptIntoACommandOfTheModel)
+{
+    CContainerTestScriptEngineFactory engines;
+    Model().SetScriptEngineFactory(&engines);
+    const std::string path = WriteFile("canvas.xml", "<SKIN><HOST>\n\n<CANVAS id=\"c\" render_script=\"draw()\"/>"
+                                                     "</HOST></SKIN>");
+    ASSERT_TRUE(parser.ParseFile(path.c_str()));
+    ASSERT_EQ(engines.calls.size(), 2u);
+    EXPECT_EQ(engines.calls[0], "module Vn::Graphics");
+    EXPECT_EQ(engines.calls[1], "command draw() c " + path + " 2");
+    skinData.Reset();
+    Model().SetScriptEngineFactory(nullptr);
+}
+
+TEST_F(SkinContainerElements, AWindowPublishesItsContentUnderContentAndOpensWithTheSkin)
+{
+    for (const char* pId : {"w.visible", "w.content.visible", "w.content.opacity"})
+        Reference(pId);
+    ASSERT_TRUE(Build(R"X(<ROW><WINDOW id="w" visible="true" opacity="0.5" title="Tools"><ROW><WIDGET width="20" height="10"/></ROW></WINDOW>)X"
+                      R"X(<WIDGET width="5" height="5"/></ROW>)X"));
+    // The content opens a new root context: the widget after the window is the row's only one.
+    EXPECT_EQ(Children(light).size(), 1u);
+    EXPECT_NE(Find("w.visible"), nullptr);
+    auto* pContentVisible = FindAs<Vantry::DataModel::Objects::IConstCaptureParam>("w.content.visible");
+    ASSERT_NE(pContentVisible, nullptr);
+    auto* pContentOpacity = FindAs<Vantry::DataModel::Objects::IConstCaptureParam>("w.content.opacity");
+    ASSERT_NE(pContentOpacity, nullptr);
+    EXPECT_EQ(pContentOpacity->GetValue(), 1.0);
+    EXPECT_EQ(Handler().GetCurrentOpenList(), nullptr);
+    EXPECT_EQ(Handler().GetStackSizes(), (std::array<int, 10>{}));
+}
+
+TEST_F(SkinContainerElements, ANestedSkinLoadsAmongThePostOpenCommandsFromItsFileOrText)
+{
+    const std::string nestedFile = WriteFile("nested.xml", R"X(<SKIN><PARAM id="fromFile" min="0" max="1" persistent="true"/></SKIN>)X");
+    const std::string inner = "&lt;SKIN&gt;&lt;PARAM id=&quot;fromText&quot; min=&quot;0&quot; max=&quot;1&quot; persistent=&quot;true&quot;/&gt;&lt;/SKIN&gt;";
+    const struct
+    {
+        std::string attributes;
+        const char* pLoadedParam;
+    } cases[] = {
+        {"src=\"nested.xml\" innerORBIX=\"" + inner + "\"", "fromFile"},
+        {"src=\"\" innerORBIX=\"" + inner + "\"", "fromText"},
+        {"src=\"\" innerORBIX=\"\"", nullptr},
+        {"src=\"nested.xml\" load_enabled=\"false\"", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        skinData.Reset();
+        log.Clear();
+        ASSERT_TRUE(Build("<ORBIX_WIDGET " + c.attributes + "/>")) << c.attributes;
+        const auto children = Children(light);
+        ASSERT_EQ(children.size(), 1u);
+        const auto inside = Children(*children[0]);
+        ASSERT_EQ(inside.size(), 1u);
+        auto* pNested = dynamic_cast<Vantry::AppEngine::CGUISubSkinLightWidget*>(inside[0]);
+        ASSERT_NE(pNested, nullptr);
+        auto& objects = pNested->GetNestedModel().GetObjects();
+        for (const char* pParam : {"fromFile", "fromText"})
+            EXPECT_EQ(objects.FindObject(pParam) != nullptr,
+                      c.pLoadedParam && std::string(c.pLoadedParam) == pParam)
+                << c.attributes << " " << pParam;
+    }
+    (void)nestedFile;
+}
+
+TEST_F(SkinContainerElements, NestedSkinsThatIncludeThemselvesStopWithAnError)
+{
+    const std::string self = WriteFile("self.xml", R"X(<SKIN><ORBIX_WIDGET src="self.xml"/></SKIN>)X");
+    const std::string first = WriteFile("first.xml", R"X(<SKIN><ORBIX_WIDGET src="second.xml"/></SKIN>)X");
+    WriteFile("second.xml", R"X(<SKIN><ORBIX_WIDGET src="first.xml"/></SKIN>)X");
+    for (const std::string& name : {std::string("self.xml"), std::string("first.xml")})
+    {
+        log.Clear();
+        parser.SetRootPath(folder.c_str());
+        Handler().RegisterPreParseHandlers();
+        EXPECT_FALSE(parser.ParseString(("<ORBIX_WIDGET src=\"" + name + "\"/>").c_str()));
+        bool stopped = false;
+        for (const std::string& error : Errors())
+            stopped = stopped || error.find(": nested skin includes itself") != std::string::npos;
+        EXPECT_TRUE(stopped) << name;
+        EXPECT_TRUE(Vantry::AppEngine::GetNestedSkinChain().empty());
+    }
+    (void)self;
+    (void)first;
+}
