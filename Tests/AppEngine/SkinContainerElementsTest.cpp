@@ -8,10 +8,13 @@
 #include "Vantry/AppEngine/IAppScriptEngine.h"
 #include "Vantry/AppEngine/SkinUI/CGUISubSkinLightWidget.h"
 #include "Vantry/AppEngine/SkinUI/CWindowController.h"
+#include "Vantry/AppEngine/SkinUI/NestedSkinChain.h"
 #include "Vantry/GUI/LightWidgets/CGraphicsLightWidget.h"
 #include "Vantry/Graphics/C2DGraphics.h"
 
 #include <gtest/gtest.h>
+
+#include <AppKit/AppKitTestHooks.h>
 
 #include <fstream>
 #include <memory>
@@ -240,4 +243,36 @@ TEST_F(SkinContainerElements, NestedSkinsThatIncludeThemselvesStopWithAnError)
     }
     (void)self;
     (void)first;
+}
+
+TEST_F(SkinContainerElements, NestingDeeperThanSixteenStopsAndThreeLevelsLoad)
+{
+    // level0 holds level1 ... level16 holds level17: seventeen nested files below the first.
+    for (int i = 0; i <= 17; ++i)
+        WriteFile("level" + std::to_string(i) + ".xml",
+                  i < 17 ? "<SKIN><ORBIX_WIDGET src=\"level" + std::to_string(i + 1) + ".xml\"/></SKIN>"
+                         : std::string(R"X(<SKIN><PARAM id="deep" min="0" max="1" persistent="true"/></SKIN>)X"));
+    Handler().RegisterPreParseHandlers();
+    EXPECT_FALSE(parser.ParseString(R"X(<ORBIX_WIDGET src="level0.xml"/>)X"));
+    bool stopped = false;
+    for (const std::string& error : Errors())
+        stopped = stopped || error.find("level16.xml: nested skins deeper than 16") != std::string::npos;
+    EXPECT_TRUE(stopped);
+    log.Clear();
+    parser.SetRootPath(folder.c_str());
+    EXPECT_TRUE(parser.ParseString(R"X(<ORBIX_WIDGET src="level15.xml"/>)X"));
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(SkinContainerElements, ANestedSkinLoadingItselfStopsWithAReport)
+{
+    WriteFile("self.xml", R"X(<SKIN><ORBIX_WIDGET src="self.xml"/></SKIN>)X");
+    AppKitTestResetModal();
+    Build(R"X(<ORBIX_WIDGET src="self.xml"/>)X");
+    const std::vector<AppKitModalRecord> boxes = AppKitTestModalRecords();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes[0].informativeText.find("nested skin includes itself"), std::string::npos)
+        << boxes[0].informativeText;
+    EXPECT_TRUE(Vantry::AppEngine::GetNestedSkinChain().empty());
+    AppKitTestResetModal();
 }
