@@ -9,6 +9,7 @@
 #include "Vantry/AppEngine/SkinUI/CGUISubSkinLightWidget.h"
 #include "Vantry/AppEngine/SkinUI/CWindowController.h"
 #include "Vantry/AppEngine/SkinUI/NestedSkinChain.h"
+#include "Vantry/DataModel/GUIWidgets/CGUIImageGroupBox.h"
 #include "Vantry/GUI/LightWidgets/CGraphicsLightWidget.h"
 #include "Vantry/Graphics/C2DGraphics.h"
 
@@ -275,4 +276,29 @@ TEST_F(SkinContainerElements, ANestedSkinLoadingItselfStopsWithAReport)
         << boxes[0].informativeText;
     EXPECT_TRUE(Vantry::AppEngine::GetNestedSkinChain().empty());
     AppKitTestResetModal();
+}
+
+TEST_F(SkinContainerElements, AnImageGroupBoxAsksForItsNinePartsWithTheFallbackToImage)
+{
+    MakeFiles({"box.png", "box_top.png"});
+    ASSERT_TRUE(Build(R"X(<IMAGE_GROUP_BOX image="box.png" image_top="box_top.png" stretch="1"/>)X"
+                      R"X(<IMAGE_GROUP_BOX image="box.png"/>)X"));
+    int top = 0;
+    int plain = 0;
+    for (const std::string& call : resources.graphics.calls)
+    {
+        top += call.find("box_top.png") != std::string::npos ? 1 : 0;
+        plain += call.find("box.png") != std::string::npos ? 1 : 0;
+    }
+    // Each box asks once per part; the second finds "box_top.png" beside "box.png" by itself.
+    EXPECT_EQ(top, 2);
+    EXPECT_EQ(plain, 16);
+    const auto children = Children(light);
+    ASSERT_EQ(children.size(), 2u);
+    auto* pStretched = dynamic_cast<Vantry::DataModel::GUIWidgets::CGUIImageGroupBox*>(children[0]);
+    auto* pTiled = dynamic_cast<Vantry::DataModel::GUIWidgets::CGUIImageGroupBox*>(children[1]);
+    ASSERT_NE(pStretched, nullptr);
+    ASSERT_NE(pTiled, nullptr);
+    EXPECT_EQ(pStretched->GetGroupBoxGraphics().GetEdgeDrawMode(), 2);
+    EXPECT_NE(pTiled->GetGroupBoxGraphics().GetEdgeDrawMode(), 2);
 }

@@ -141,6 +141,7 @@ const std::vector<CSkinUIElementsHandler::SElementEntry>& CSkinUIElementsHandler
         {"LAYER_STACK", &H::OnLayerStackStart, &H::OnCellEnd},
         {"TABLE", &H::OnTableStart, &H::OnTableEnd},
         {"TABLE_ROW", &H::OnTableRowStart, &H::OnTableRowEnd},
+        {"IMAGE_GROUP_BOX", &H::OnImageGroupBoxStart, &H::OnCommonEnd},
         {"WINDOW", &H::OnWindowStart, &H::OnWindowEnd},
         {"WIDGET", &H::OnWidgetStart, &H::OnCommonEnd},
         {"CANVAS", &H::OnCanvasStart, &H::OnCommonEnd},

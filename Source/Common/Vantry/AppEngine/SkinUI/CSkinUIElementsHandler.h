@@ -241,6 +241,7 @@ public:
     // The container builders: plain or coloured widgets, script canvases, windows and nested
     // skins.
     bool OnWidgetStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnImageGroupBoxStart(const Containers::IConstNamedAttributes& attributes);
     bool OnCanvasStart(const Containers::IConstNamedAttributes& attributes);
     bool OnWindowStart(const Containers::IConstNamedAttributes& attributes);
     bool OnOrbixWindowStart(const Containers::IConstNamedAttributes& attributes);

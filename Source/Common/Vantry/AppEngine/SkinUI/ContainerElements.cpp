@@ -13,18 +13,21 @@
 #include "Vantry/AppEngine/SkinUI/CSubSkinPersistentData.h"
 #include "Vantry/AppEngine/SkinUI/CWindowController.h"
 #include "Vantry/AppEngine/SkinUI/SkinUIRounding.h"
+#include "Vantry/AppEngine/SkinUI/WidgetCommonAttributes.h"
 #include "Vantry/AppEngine/SkinUI/WidgetStatePublisher.h"
 #include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
 #include "Vantry/Core/IMessageLog.h"
 #include "Vantry/Core/TDestroyAdapter.h"
 #include "Vantry/Core/TReturnCommand.h"
+#include "Vantry/DataModel/GUIWidgets/CGUIImageGroupBox.h"
 #include "Vantry/DataModel/Objects/ParamType.h"
 #include "Vantry/DataModel/TCaptureValueWrapper.h"
 #include "Vantry/DataModel/TConstCaptureValueWrapper.h"
 #include "Vantry/GUI/CWindow.h"
 #include "Vantry/GUI/LightWidgets/CGraphicsLightWidget.h"
 #include "Vantry/Graphics/C2DGraphics.h"
+#include "Vantry/Graphics/IBitmap.h"
 
 #include <memory>
 #include <string>
@@ -109,6 +112,32 @@ bool CSkinUIElementsHandler::OnWidgetStart(const IConstNamedAttributes& attribut
     else
         pGraphics = new Graphics::C2DEmptyGraphics();
     return InsertContainerWidget(new GUI::LightWidgets::CGraphicsLightWidget(pGraphics, true), attributes);
+}
+
+bool CSkinUIElementsHandler::OnImageGroupBoxStart(const IConstNamedAttributes& attributes)
+{
+    ApplyTextAttributes(attributes, false);
+    auto* pBox = new DataModel::GUIWidgets::CGUIImageGroupBox();
+    DataModel::GUIWidgets::CImageGroupBoxGraphics& graphics = pBox->GetGroupBoxGraphics();
+    static const char* const kPieceSuffixes[] = {"_top_left", "_top",         "_top_right", "_left",        "_center",
+                                                 "_right",    "_bottom_left", "_bottom",    "_bottom_right"};
+    for (int piece = 0; piece < 9; ++piece)
+    {
+        Graphics::ISharedBitmap* pImage = nullptr;
+        Graphics::ISharedBitmap* pMask = nullptr;
+        const bool alpha = LoadImageWithMasks(*this, attributes, {"image", kPieceSuffixes[piece]}, pImage, pMask);
+        const std::unique_ptr<Graphics::ISharedBitmap> image(pImage);
+        const std::unique_ptr<Graphics::ISharedBitmap> mask(pMask);
+        if (!image)
+            continue;
+        if (alpha)
+            graphics.SetPieceAlphaImage(piece, *image, mask.get(), 255);
+        else
+            graphics.SetPieceImage(piece, *image, mask.get());
+    }
+    if (IsAttributeTrue(attributes, "stretch"))
+        graphics.SetEdgeDrawMode(2);
+    return InsertContainerWidget(pBox, attributes);
 }
 
 bool CSkinUIElementsHandler::OnCanvasStart(const IConstNamedAttributes& attributes)
