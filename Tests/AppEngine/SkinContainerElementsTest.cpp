@@ -302,3 +302,43 @@ TEST_F(SkinContainerElements, AnImageGroupBoxAsksForItsNinePartsWithTheFallbackT
     EXPECT_EQ(pStretched->GetGroupBoxGraphics().GetEdgeDrawMode(), 2);
     EXPECT_NE(pTiled->GetGroupBoxGraphics().GetEdgeDrawMode(), 2);
 }
+
+TEST_F(SkinContainerElements, TheNestedPreParseMarksWhatTheNestedSkinRefersToWithoutThisModelsName)
+{
+    Handler().RegisterPreParseHandlers();
+    const std::string inner =
+        "&lt;SKIN&gt;&lt;REQUIRED_OBJECTS object_ids=&quot;main.gain;other.x&quot;/&gt;&lt;/SKIN&gt;";
+    ASSERT_TRUE(parser.ParseString(("<MODEL id=\"main\"><ORBIX_WIDGET drag_source_ids=\"d\" innerORBIX=\"" + inner +
+                                    "\"/><ORBIX_WIDGET drag_source_ids=\"e\"/></MODEL>")
+                                       .c_str()));
+    auto& ids = Handler().GetModelFactory().GetReferencedIds();
+    for (const char* pId : {"gain", "other.x", "d", "e"})
+        EXPECT_TRUE(ids.Contains(pId)) << pId;
+    EXPECT_FALSE(ids.Contains("main.gain"));
+
+    // A missing nested file fails the element with the nested messages in this load's log.
+    log.Clear();
+    EXPECT_FALSE(parser.ParseString(R"X(<ORBIX_WIDGET src="missing.xml"/>)X"));
+    bool reported = false;
+    for (const std::string& error : Errors())
+        reported = reported || error.find("missing.xml: file does not exist") != std::string::npos;
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(SkinContainerElements, ANestedSkinPublishesWhatIsReferencedAndItsPersistentData)
+{
+    WriteFile("nested.xml", R"X(<SKIN><PARAM id="p" min="0" max="1" persistent="true"/></SKIN>)X");
+    for (const char* pId : {"n.src", "n.loaded"})
+        Reference(pId);
+    ASSERT_TRUE(Build(R"X(<ORBIX_WIDGET id="n" src="nested.xml" persistent="true"/>)X"));
+    EXPECT_EQ(Find("n.innerORBIX"), nullptr);
+    EXPECT_EQ(Find("n.load_enabled"), nullptr);
+    auto* pSource = FindAs<Vantry::DataModel::Objects::ICaptureString>("n.src");
+    ASSERT_NE(pSource, nullptr);
+    EXPECT_STREQ(pSource->GetValue(), "nested.xml");
+    auto* pLoaded = FindAs<Vantry::DataModel::Objects::IConstCaptureParam>("n.loaded");
+    ASSERT_NE(pLoaded, nullptr);
+    EXPECT_STREQ(pLoaded->GetInfo().GetName(), "Loaded");
+    EXPECT_NE(FindAs<Vantry::DataModel::Objects::ICaptureCustomProperty>("n.persistent_data"), nullptr);
+    EXPECT_NE(Model().GetPersistentObjects().FindObject("n.persistent_data"), nullptr);
+}
