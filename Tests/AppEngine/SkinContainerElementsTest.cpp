@@ -4,6 +4,7 @@
 
 #include "SkinWidgetTestSupport.h"
 
+#include "Support/AppKitTestSupport.h"
 #include "Support/CommandTestSupport.h"
 #include "Vantry/AppEngine/IAppScriptEngine.h"
 #include "Vantry/AppEngine/SkinUI/CGUISubSkinLightWidget.h"
@@ -341,4 +342,38 @@ TEST_F(SkinContainerElements, ANestedSkinPublishesWhatIsReferencedAndItsPersiste
     EXPECT_STREQ(pLoaded->GetInfo().GetName(), "Loaded");
     EXPECT_NE(FindAs<Vantry::DataModel::Objects::ICaptureCustomProperty>("n.persistent_data"), nullptr);
     EXPECT_NE(Model().GetPersistentObjects().FindObject("n.persistent_data"), nullptr);
+}
+
+TEST_F(SkinContainerElements, AWindowIsCreatedWithItsContentWhenTheSkinOpens)
+{
+    // The window opens over a native widget of a real window.
+    id host = AppKitTest::NewWindow(CGRectMake(0, 0, 200, 100));
+    ASSERT_TRUE(native.CreateNativeNSView(AppKitTest::Msg<NSView*>(host, "contentView")));
+    Element(
+        "NATIVE_HOST",
+        [this](const IConstNamedAttributes&) {
+            Handler().PushWidgetContext({nullptr, &native, nullptr, 0}, {});
+            return true;
+        },
+        [this] {
+            Handler().PopWidgetContext();
+            return true;
+        });
+    Reference("w.visible");
+    ASSERT_TRUE(parser.ParseString(R"X(<SKIN><NATIVE_HOST><WINDOW id="w" visible="true" title="Tools">)X"
+                                   R"X(<WIDGET background_color="#00ff00" width="40" height="30"/></WINDOW>)X"
+                                   R"X(</NATIVE_HOST></SKIN>)X"));
+    auto* pVisible = FindAs<Vantry::DataModel::Objects::ICaptureParam>("w.visible");
+    ASSERT_NE(pVisible, nullptr);
+    const std::size_t windows = AppKitTestWindowCount();
+    skinData.GetWidgetOpenList().SetOpen(true);
+    skinData.GetWidgetOpenList().Execute();
+    EXPECT_EQ(AppKitTestWindowCount(), windows + 1);
+    EXPECT_EQ(pVisible->GetValue(), 1.0);
+    pVisible->SetValue(0.0);
+    EXPECT_EQ(pVisible->GetValue(), 0.0);
+    skinData.Reset();
+    EXPECT_EQ(AppKitTestWindowCount(), windows);
+    native.Close();
+    AppKitTest::Msg(host, "close");
 }
