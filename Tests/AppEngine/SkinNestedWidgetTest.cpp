@@ -392,3 +392,15 @@ TEST_F(SkinNestedWidget, ASkinIncludingItselfOrNestedTooDeepStopsWithAnError)
     levels.clear();
     EXPECT_TRUE(Vantry::AppEngine::GetNestedSkinChain().empty());
 }
+
+TEST_F(SkinNestedWidget, AReloadTheInvokerDropsUnrunIsForgotten)
+{
+    // The containing skin is closed: its invoker holds the post until it drops it at unload.
+    CGUISubSkinLightWidget& widget = MakeNested(child.c_str());
+    ASSERT_TRUE(widget.Reload(nullptr));
+    widget.SetFileSource(other.c_str());
+    ASSERT_EQ(widget.GetQueuedReloadsCount(), 1);
+    Widget().UnloadSkin();
+    EXPECT_EQ(widget.GetQueuedReloadsCount(), 0);
+    nested.clear();
+}

@@ -27,10 +27,23 @@ public:
         : m_pWidget(pWidget), m_pRequest(pRequest)
     {
     }
-    void Execute() override
+    // An invoker that drops the command unrun (or refuses it) takes its request out of the
+    // queue.
+    ~CRunRequestCommand() override
     {
         if (m_pWidget)
-            m_pWidget->RunRequest(m_pRequest);
+            m_pWidget->ForgetRequest(m_pRequest);
+    }
+    CRunRequestCommand(const CRunRequestCommand&) = delete;
+    CRunRequestCommand& operator=(const CRunRequestCommand&) = delete;
+
+    void Execute() override
+    {
+        // Runs once; the request is gone afterwards.
+        CGUISubSkinLightWidget* pWidget = m_pWidget;
+        m_pWidget = nullptr;
+        if (pWidget)
+            pWidget->RunRequest(m_pRequest);
     }
     void Unbind() { m_pWidget = nullptr; }
 
@@ -209,20 +222,24 @@ bool CGUISubSkinLightWidget::Post(ReloadRequest* pRequest)
     if (!pInvoker)
         pInvoker = GetNestedModel().GetThreadInvoker();
     m_Queued.push_back(pRequest);
-    // An owned command the invoker refuses is deleted by it.
-    if (pInvoker && pInvoker->InvokeAsync(pRequest->pCommand, true))
-        return true;
-    if (!pInvoker)
-        delete pRequest->pCommand;
+    // An owned command the invoker refuses is deleted by it, which forgets the request.
+    if (pInvoker)
+        return pInvoker->InvokeAsync(pRequest->pCommand, true);
+    delete pRequest->pCommand;
+    return false;
+}
+
+void CGUISubSkinLightWidget::ForgetRequest(ReloadRequest* pRequest)
+{
     m_Queued.remove(pRequest);
     delete pRequest;
-    return false;
 }
 
 void CGUISubSkinLightWidget::DeleteParked()
 {
     if (!m_pParked)
         return;
+    m_pParked->pCommand->Unbind();
     delete m_pParked->pCommand;
     delete m_pParked;
     m_pParked = nullptr;

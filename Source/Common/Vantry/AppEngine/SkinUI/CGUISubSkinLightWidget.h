@@ -153,6 +153,8 @@ public:
 
     // Run by a request's command.
     void RunRequest(ReloadRequest* pRequest);
+    // A queued request whose command was dropped unrun: out of the queue and deleted.
+    void ForgetRequest(ReloadRequest* pRequest);
 
 private:
     struct SSkinHeader
