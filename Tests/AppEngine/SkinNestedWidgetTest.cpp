@@ -6,6 +6,7 @@
 #include "SkinRootWidgetTestSupport.h"
 
 #include "Support/CommandTestSupport.h"
+#include "Support/PictureCompare.h"
 #include "Vantry/AppEngine/SkinUI/CGUISubSkinLightWidget.h"
 #include "Vantry/AppEngine/SkinUI/CSubSkinPersistentData.h"
 #include "Vantry/AppEngine/SkinUI/NestedSkinChain.h"
@@ -403,4 +404,32 @@ TEST_F(SkinNestedWidget, AReloadTheInvokerDropsUnrunIsForgotten)
     Widget().UnloadSkin();
     EXPECT_EQ(widget.GetQueuedReloadsCount(), 0);
     nested.clear();
+}
+
+namespace {
+
+// A coloured widget holding another, a nested skin from inline text and one from a file.
+const char* const kNestedPictureSkin =
+    R"X(<SKIN><ROW><WIDGET background_color="#3060c0" width="60" height="40"><WIDGET background_color="#f0f0f0" width="20" height="10"/></WIDGET>)X"
+    R"X(<ORBIX_WIDGET innerORBIX="&lt;SKIN&gt;&lt;WIDGET background_color=&quot;#c03030&quot; width=&quot;30&quot; height=&quot;30&quot;/&gt;&lt;/SKIN&gt;"/>)X"
+    R"X(<ORBIX_WIDGET src="NESTED"/></ROW></SKIN>)X";
+
+} // namespace
+
+TEST_F(SkinNestedWidget, ContainersAndNestedSkinsMatchTheirPictures)
+{
+    const std::string nestedFile =
+        Write(R"X(<SKIN><WIDGET background_color="#30c030" width="30" height="20"/></SKIN>)X");
+    std::string document = kNestedPictureSkin;
+    document.replace(document.find("NESTED"), 6, nestedFile);
+    const std::string path = Write(document);
+    ShowInWindow(260, 100);
+    for (const double zoom : {1.0, 2.0})
+    {
+        Widget().UnloadSkin();
+        ASSERT_TRUE(Widget().LoadSkin(path.c_str(), zoom)) << zoom;
+        RunUntilIdle();
+        EXPECT_TRUE(PictureCompare::MatchesReference(static_cast<NSWindow*>(window), "AppEngine",
+                                                     zoom == 1.0 ? "container-widgets" : "container-widgets-scale-2"));
+    }
 }
