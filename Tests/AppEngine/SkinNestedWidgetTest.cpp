@@ -433,3 +433,45 @@ TEST_F(SkinNestedWidget, ContainersAndNestedSkinsMatchTheirPictures)
                                                      zoom == 1.0 ? "container-widgets" : "container-widgets-scale-2"));
     }
 }
+
+namespace {
+
+CGUISubSkinLightWidget* FindNestedSkinWidget(Vantry::GUI::ILightWidget& parent)
+{
+    std::unique_ptr<Vantry::Containers::I2WaysIterator<Vantry::GUI::ILightWidget>> pChildren(parent.GetChildren());
+    for (pChildren->Begin(); !pChildren->IsEnd(); pChildren->Next())
+    {
+        if (auto* pNested = dynamic_cast<CGUISubSkinLightWidget*>(pChildren->GetValue()))
+            return pNested;
+        if (auto* pFound = FindNestedSkinWidget(*pChildren->GetValue()))
+            return pFound;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(SkinNestedWidget, RestoringTheContainingStateReloadsTheStoredSourceWithItsState)
+{
+    const std::string path = Write(SkinRootWidgetTest::RootSkin(
+        R"X(<ORBIX_WIDGET id="n" src=")X" + child + R"X(" persistent="true"/>)X"));
+    ShowInWindow();
+    Widget().UnloadSkin();
+    ASSERT_TRUE(Widget().LoadSkin(path.c_str(), 1.0));
+    RunUntilIdle();
+    CGUISubSkinLightWidget* pNested = FindNestedSkinWidget(*Widget().GetLightWidget());
+    ASSERT_NE(pNested, nullptr);
+    ASSERT_NE(NestedParam(*pNested, "p"), nullptr);
+    NestedParam(*pNested, "p")->SetValue(0.75);
+    Vantry::AppEngine::CModelState saved(Model().GetValueSerializerContext());
+    ASSERT_TRUE(Model().SaveState(saved, nullptr, false));
+
+    pNested->SetFileSource(other.c_str());
+    RunUntilIdle();
+    ASSERT_EQ(NestedParam(*pNested, "p"), nullptr);
+    ASSERT_TRUE(Model().LoadState(saved));
+    RunUntilIdle();
+    EXPECT_STREQ(pNested->GetSource(), child.c_str());
+    ASSERT_NE(NestedParam(*pNested, "p"), nullptr);
+    EXPECT_EQ(NestedParam(*pNested, "p")->GetValue(), 0.75);
+}

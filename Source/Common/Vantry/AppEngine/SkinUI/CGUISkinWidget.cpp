@@ -338,12 +338,11 @@ bool CGUISkinWidget::LoadSkin(const char* pPath, double zoom)
     auto* pThread = new Runtime::CDynamicObject();
     pThread->AddInterface(static_cast<Core::IRefreshTime*>(&m_InvokerSerializer), 0,
                           CSkinModel::kRefreshTimeInterfaceId);
-    if (!model.GetObjects().Add("vantryUI.model_thread", pThread, true))
-        delete pThread;
+    // The registry deletes an owned object it refuses.
+    model.GetObjects().Add("vantryUI.model_thread", pThread, true);
     auto* pWidget = new Runtime::CDynamicObject();
     pWidget->AddInterface(static_cast<GUI::IWidget*>(this), 0, kSkinWidgetInterfaceId);
-    if (!model.GetObjects().Add("vantryUI.widget", pWidget, true))
-        delete pWidget;
+    model.GetObjects().Add("vantryUI.widget", pWidget, true);
 
     m_SkinData.SetPixelScale(zoom);
     // The skin's file is the bottom of the chain its nested skins are checked against.
