@@ -377,3 +377,28 @@ TEST_F(SkinContainerElements, AWindowIsCreatedWithItsContentWhenTheSkinOpens)
     native.Close();
     AppKitTest::Msg(host, "close");
 }
+
+TEST_F(SkinContainerElements, ANestedSkinTakesTheVariablesAndTheDefinesItIsGiven)
+{
+    WriteFile("variable.xml", R"X(<SKIN><PARAM id="$v$" min="0" max="1" persistent="true"/></SKIN>)X");
+    WriteFile("defined.xml", R"X(<SKIN><NESTED_PARAM id="defined"/></SKIN>)X");
+    const std::string model = R"X(<VARIABLE id="v" value="fromVariable"/>)X"
+                              R"X(<DEFINE><NESTED_PARAM base_type="PARAM" min="0" max="1" persistent="true"/></DEFINE>)X";
+    Build(R"X(<ORBIX_WIDGET src="variable.xml" import_defines="false"/><ORBIX_WIDGET src="defined.xml" import_defines="false"/>)X"
+          R"X(<ORBIX_WIDGET src="defined.xml"/>)X",
+          model);
+    const auto children = Children(light);
+    ASSERT_EQ(children.size(), 3u);
+    std::vector<Vantry::AppEngine::CGUISubSkinLightWidget*> nestedSkins;
+    for (Vantry::GUI::ILightWidget* pChild : children)
+    {
+        const auto inside = Children(*pChild);
+        ASSERT_EQ(inside.size(), 1u);
+        nestedSkins.push_back(dynamic_cast<Vantry::AppEngine::CGUISubSkinLightWidget*>(inside[0]));
+        ASSERT_NE(nestedSkins.back(), nullptr);
+    }
+    EXPECT_NE(nestedSkins[0]->GetNestedModel().GetObjects().FindObject("fromVariable"), nullptr);
+    EXPECT_EQ(nestedSkins[1]->GetNestedModel().GetObjects().FindObject("defined"), nullptr);
+    EXPECT_NE(nestedSkins[2]->GetNestedModel().GetObjects().FindObject("defined"), nullptr);
+    AppKitTestResetModal();
+}
