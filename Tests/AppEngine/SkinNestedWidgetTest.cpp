@@ -18,6 +18,7 @@
 #include "Vantry/Serialization/CMemDataObject.h"
 
 #include <AppKit/AppKitTestHooks.h>
+#include <cairo.h>
 
 #include <memory>
 #include <string>
@@ -474,4 +475,36 @@ TEST_F(SkinNestedWidget, RestoringTheContainingStateReloadsTheStoredSourceWithIt
     EXPECT_STREQ(pNested->GetSource(), child.c_str());
     ASSERT_NE(NestedParam(*pNested, "p"), nullptr);
     EXPECT_EQ(NestedParam(*pNested, "p")->GetValue(), 0.75);
+}
+
+TEST_F(SkinNestedWidget, ImageGroupBoxesMatchTheirPicturesTiledAndStretched)
+{
+    // One 6 x 6 picture for every part: a red left half with a blue dot, so that tiling and
+    // stretching differ.
+    const std::string folder = child.substr(0, child.rfind('/'));
+    cairo_surface_t* pPart = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 6, 6);
+    cairo_t* pContext = cairo_create(pPart);
+    cairo_set_source_rgb(pContext, 1, 1, 1);
+    cairo_paint(pContext);
+    cairo_set_source_rgb(pContext, 0.8, 0.1, 0.1);
+    cairo_rectangle(pContext, 0, 0, 3, 6);
+    cairo_fill(pContext);
+    cairo_set_source_rgb(pContext, 0.1, 0.1, 0.8);
+    cairo_rectangle(pContext, 4, 2, 1, 2);
+    cairo_fill(pContext);
+    cairo_destroy(pContext);
+    ASSERT_EQ(cairo_surface_write_to_png(pPart, (folder + "/part.png").c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(pPart);
+    const std::string path = Write(
+        R"X(<SKIN><ROW><IMAGE_GROUP_BOX image="part.png" width="40" height="30"/>)X"
+        R"X(<IMAGE_GROUP_BOX image="part.png" stretch="1" width="40" height="30"/></ROW></SKIN>)X");
+    ShowInWindow(180, 80);
+    for (const double zoom : {1.0, 2.0})
+    {
+        Widget().UnloadSkin();
+        ASSERT_TRUE(Widget().LoadSkin(path.c_str(), zoom)) << zoom;
+        RunUntilIdle();
+        EXPECT_TRUE(PictureCompare::MatchesReference(static_cast<NSWindow*>(window), "AppEngine",
+                                                     zoom == 1.0 ? "image-group-boxes" : "image-group-boxes-scale-2"));
+    }
 }
