@@ -392,12 +392,4 @@ TEST_F(CustomWidgets, KeysGoToTheHandlerFirstAndCharactersAlwaysOn)
     }
 }
 
-// Loading again without unloading is refused; the objects the load offers the model under
-// names it already holds are dropped once, not twice.
-TEST_F(CustomWidgets, ASecondLoadWithoutUnloadingIsRefusedCleanly)
-{
-    ASSERT_TRUE(Load(SCWSettings(), "<GAUGE/>"));
-    EXPECT_FALSE(Widget().LoadSkin(Write(RootSkin("<ROW/>")).c_str(), 1.0));
-}
-
 } // namespace CustomWidgetTest

@@ -8,6 +8,7 @@
 #include "Vantry/AppEngine/SkinUI/SkinPopupMenus.h"
 #include "Vantry/DataModel/Objects/CAction.h"
 #include "Vantry/DataModel/Objects/CCaptureParam.h"
+#include "Vantry/GUI/CWindow.h"
 #include "Support/CommandTestSupport.h"
 
 #include <AppKit/AppKitTestHooks.h>
@@ -231,6 +232,16 @@ TEST_F(SkinPopupMenus, AChosenItemRunsItsActionInsideOneGestureOfTheSkin)
     EXPECT_EQ(pPopup->FindNativeAnchor(), nullptr);
     pPopup->AttachToWidget(&other);
     EXPECT_EQ(pPopup->FindNativeAnchor(), &other);
+    SkinWidgetTest::CRecordingNativeWidget content;
+    ASSERT_TRUE(content.CreateNativeNSView(AppKitTest::Msg<NSView*>(window, "contentView")));
+    Vantry::GUI::CGenericWindow anchorWindow;
+    ASSERT_TRUE(anchorWindow.Create(static_cast<NSWindow*>(nullptr)));
+    anchorWindow.SetContentWidget(&content, 0);
+    pPopup->AttachToWindow(&anchorWindow);
+    EXPECT_EQ(pPopup->FindNativeAnchor(), &content);
+    pPopup->AttachToWindow(nullptr);
+    anchorWindow.Close();
+    content.Close();
 
     pPopup->GetMenu().GetItemSelectedEvent().RemoveAllListeners(&onSelected);
     skinData.GetBeginCaptureEvent().RemoveAllListeners(&onBegin);

@@ -558,4 +558,14 @@ TEST_F(SkinRootWidget, RequestedSizeFollowsTheHostsSizeAtTheZoom)
     }
 }
 
+TEST_F(SkinRootWidget, ALoadOverALoadedSkinFailsWithoutFreeingItsObjectsTwice)
+{
+    const std::string path = Write(RootSkin(kGainModel));
+    ASSERT_TRUE(Widget().LoadSkin(path.c_str(), 1.0));
+    // The widget's own objects are already registered: the second load reports them taken.
+    EXPECT_FALSE(Widget().LoadSkin(path.c_str(), 1.0));
+    Widget().UnloadSkin();
+    EXPECT_TRUE(Widget().LoadSkin(path.c_str(), 1.0));
+}
+
 } // namespace SkinRootWidgetTest

@@ -8,6 +8,7 @@
 #include "Vantry/AppEngine/SkinUI/CWindowController.h"
 #include "Vantry/AppEngine/FindObjectById.h"
 #include "Vantry/Containers/CNamedAttributes.h"
+#include "Vantry/DataModel/Objects/CCaptureParam.h"
 #include "Vantry/GUI/CWindow.h"
 
 #include <AppKit/AppKitTestHooks.h>
@@ -205,13 +206,13 @@ protected:
         skinData.GetSkinModel().Clear();
         window.Close();
     }
-    CWindowController* Setup(const std::vector<std::pair<const char*, const char*>>& pairs)
+    CWindowController* Setup(const std::vector<std::pair<const char*, const char*>>& pairs, bool expected = true)
     {
         Vantry::Containers::CNamedAttributes attributes;
         for (const auto& [pName, pValue] : pairs)
             attributes.SetValue(pName, pValue);
         CWindowController* pController = nullptr;
-        EXPECT_TRUE(Vantry::AppEngine::SetupWindow(Handler(), window, attributes, &pController));
+        EXPECT_EQ(Vantry::AppEngine::SetupWindow(Handler(), window, attributes, &pController), expected);
         pController->GetOpenList().Add(new CWindowControllerTestCreate(window));
         return pController;
     }
@@ -252,9 +253,9 @@ TEST_F(SkinSetupWindow, ANaNPositionIsUnset)
 TEST_F(SkinSetupWindow, TheReferencedWindowStateIsPublished)
 {
     auto& ids = Handler().GetModelFactory().GetReferencedIds();
-    for (const char* pId : {"w.visible", "w.h_position", "w.modal"})
+    for (const char* pId : {"w.visible", "w.h_position", "w.modal", "w.title"})
         ids.AddId(pId);
-    CWindowController* pController = Setup({{"id", "w"}, {"modal", "1"}, {"visible", "1"}});
+    CWindowController* pController = Setup({{"id", "w"}, {"modal", "1"}, {"visible", "1"}, {"title", "Tools"}});
     Handler().PopOpenList();
     auto& objects = Handler().GetModelFactory().GetObjects();
     EXPECT_EQ(Vantry::AppEngine::FindObjectById(objects, "w.focus", false), nullptr);
@@ -264,6 +265,12 @@ TEST_F(SkinSetupWindow, TheReferencedWindowStateIsPublished)
     EXPECT_STREQ(pH->GetInfo().GetName(), "H Position");
     EXPECT_EQ(pH->GetInfo().GetMax(), 2147483647.0);
     EXPECT_EQ(pH->GetValue(), CWindowController::kUnsetPosition);
+    auto* pTitle = Vantry::AppEngine::FindStringById(objects, "w.title", true);
+    ASSERT_NE(pTitle, nullptr);
+    EXPECT_STREQ(pTitle->GetValue(), "Tools");
+    EXPECT_STREQ(pTitle->GetInfo().GetDefaultText(), "Tools");
+    pTitle->SetValue("Mixer");
+    EXPECT_STREQ(window.GetTitle(), "Mixer");
     auto* pVisible = Vantry::AppEngine::FindParamById(objects, "w.visible", true);
     ASSERT_NE(pVisible, nullptr);
     skinData.GetWidgetOpenList().Execute();
@@ -272,5 +279,26 @@ TEST_F(SkinSetupWindow, TheReferencedWindowStateIsPublished)
     EXPECT_TRUE(window.IsCreated());
     EXPECT_TRUE(pController->IsVisible());
     EXPECT_TRUE(pController->IsModal());
+    pVisible->SetValue(0.0);
+}
+
+TEST_F(SkinSetupWindow, AFailedRegistrationStopsTheLaterObjectsWhileTheWindowWorks)
+{
+    auto& factory = Handler().GetModelFactory();
+    for (const char* pId : {"w.visible", "w.modal", "w.title", "w.h_position"})
+        factory.GetReferencedIds().AddId(pId);
+    ASSERT_TRUE(factory.GetSkinModel().AddParam("w.modal", new Vantry::DataModel::Objects::CCaptureParam, nullptr, 1));
+    CWindowController* pController = Setup({{"id", "w"}, {"title", "Tools"}}, false);
+    Handler().PopOpenList();
+    auto& objects = factory.GetObjects();
+    EXPECT_EQ(Vantry::AppEngine::FindObjectById(objects, "w.title", false), nullptr);
+    EXPECT_EQ(Vantry::AppEngine::FindObjectById(objects, "w.h_position", false), nullptr);
+    auto* pVisible = Vantry::AppEngine::FindParamById(objects, "w.visible", true);
+    ASSERT_NE(pVisible, nullptr);
+    skinData.GetWidgetOpenList().Execute();
+    pVisible->SetValue(1.0);
+    EXPECT_TRUE(window.IsCreated());
+    EXPECT_TRUE(pController->IsVisible());
+    EXPECT_STREQ(window.GetTitle(), "Tools");
     pVisible->SetValue(0.0);
 }

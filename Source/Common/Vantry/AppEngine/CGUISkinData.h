@@ -80,6 +80,8 @@ public:
     // IDisconnect
     void Disconnect() override { Close(); }
 
+    // The data's own flag, without the parent's state.
+    bool IsOwnOpen() const { return m_bOpen; }
     // Fires the open-changed event when IsOpen changes.
     void SetOpen(bool open);
     // Between loads: runs the close commands (on-close commands, native views destroyed, the

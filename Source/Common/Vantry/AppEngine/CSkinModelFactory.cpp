@@ -403,7 +403,8 @@ bool CSkinModelFactory::BuildModel()
     {
         if (m_pModelState)
             m_pModel->LoadState(*m_pModelState);
-        m_pModel->SetEnabled(true);
+        if (m_bEnableAfterBuild)
+            m_pModel->SetEnabled(true);
     }
     return result;
 }

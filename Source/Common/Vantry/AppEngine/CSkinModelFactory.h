@@ -87,6 +87,9 @@ public:
     void SetSkinUI(Core::ICapture* pSkinUI);
     // Set for the duration of a build pass; applied to the own model at the end of a full build.
     void SetModelState(CModelState* pState) { m_pModelState = pState; }
+    // Whether a build enables the model at its end (default true).
+    void SetEnableAfterBuild(bool enable) { m_bEnableAfterBuild = enable; }
+    bool GetEnableAfterBuild() const { return m_bEnableAfterBuild; }
     IAppScriptEngine* GetScriptEngine();
     IAppScriptEngine* GetScriptEngineIfMade() const;
 
@@ -402,6 +405,7 @@ private:
     CustomActionFactories m_BuiltInFactories;
     Core::ICapture* m_pSkinUI = nullptr;
     bool m_bTemplateBuild = false;
+    bool m_bEnableAfterBuild = true;
     // The attributes of the collection element being recorded in the pre-parse.
     std::unique_ptr<Containers::CNamedAttributes> m_pRecordedAttributes;
 };

@@ -3,6 +3,7 @@
 #include "Vantry/AppEngine/ISkinModelExposure.h"
 #include "Vantry/AppEngine/ISkinWidgetOpenList.h"
 #include "Vantry/AppEngine/LoadReport.h"
+#include "Vantry/AppEngine/SkinUI/NestedSkinChain.h"
 #include "Vantry/Core/IMessageLog.h"
 #include "Vantry/DataModel/Objects/IAction.h"
 #include "Vantry/GUI/GUIServices.h"
@@ -337,14 +338,16 @@ bool CGUISkinWidget::LoadSkin(const char* pPath, double zoom)
     auto* pThread = new Runtime::CDynamicObject();
     pThread->AddInterface(static_cast<Core::IRefreshTime*>(&m_InvokerSerializer), 0,
                           CSkinModel::kRefreshTimeInterfaceId);
-    // A refused object (the name is there from an earlier load) is deleted by the dictionary.
+    // The registry deletes an owned object it refuses.
     model.GetObjects().Add("vantryUI.model_thread", pThread, true);
     auto* pWidget = new Runtime::CDynamicObject();
     pWidget->AddInterface(static_cast<GUI::IWidget*>(this), 0, kSkinWidgetInterfaceId);
     model.GetObjects().Add("vantryUI.widget", pWidget, true);
 
     m_SkinData.SetPixelScale(zoom);
-    const bool loaded = m_Factory.LoadSkinFile(pPath, &m_ModelState);
+    // The skin's file is the bottom of the chain its nested skins are checked against.
+    const CNestedSkinScope chain(CanonicalSkinPath(pPath, m_Parser.GetRootPath()).c_str(), false, pPath, &m_LoadLog);
+    const bool loaded = chain.IsEntered() && m_Factory.LoadSkinFile(pPath, &m_ModelState);
     const bool result = loaded && m_LoadLog.GetCountOfType(Core::IMessageLog::kError) == 0;
     model.Enable(true);
     ShowReport(pPath);

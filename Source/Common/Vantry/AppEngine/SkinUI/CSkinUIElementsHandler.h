@@ -242,6 +242,22 @@ public:
     // A null entry makes the following cells root cells. False when the placement failed.
     bool PushLayoutCell(Layout::IGroupLayoutCell* pCell, const Containers::IConstNamedAttributes& attributes);
 
+    // The container builders: plain or coloured widgets, script canvases, windows and nested
+    // skins.
+    bool OnWidgetStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnImageGroupBoxStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnCanvasStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnWindowStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnOrbixWindowStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnOrbixWidgetStart(const Containers::IConstNamedAttributes& attributes);
+    // The window's values and open list, a new root layout context and the window's own
+    // widget context; false when a publication failed.
+    bool BeginWindowContent(GUI::CGenericWindow& window, const Containers::IConstNamedAttributes& attributes);
+    // Pre-parses the element's nested skin (file or inline text) on a temporary nested-skin
+    // widget and notes the ids it refers to, without this model's name as prefix; true when
+    // there is none.
+    bool PreParseNestedSkin(const Containers::IConstNamedAttributes& attributes);
+
     // The layout element builders.
     bool OnColumnStart(const Containers::IConstNamedAttributes& attributes);
     bool OnRowStart(const Containers::IConstNamedAttributes& attributes);
@@ -463,6 +479,10 @@ public:
     void LogMessage(int type, const char* pText) const;
 
 private:
+    // Inserts a container widget and, with both sizes given, scales its graphics to them.
+    bool InsertContainerWidget(GUI::ILightWidget* pWidget, const Containers::IConstNamedAttributes& attributes);
+    bool BuildWindow(const Containers::IConstNamedAttributes& attributes, bool nestedSkin);
+
     enum EStack
     {
         kLayoutCellsStack,

@@ -1,7 +1,9 @@
 #include "Vantry/AppEngine/SkinUI/CWindowController.h"
 
 #include "Vantry/AppEngine/SkinUI/SkinUIRounding.h"
+#include "Vantry/Core/C2DRectangle.h"
 #include "Vantry/GUI/CWindow.h"
+#include "Vantry/GUI/GUIServices.h"
 #include "Vantry/GUI/IWindow.h"
 
 namespace Vantry::AppEngine {
@@ -62,6 +64,8 @@ void CWindowController::PlaceWindow()
     if (IsSetPosition(v))
         position.SetY(RoundSkinValue(v));
     m_pWindow->SetPosition(position);
+    // Then where the screen placement puts the window's own rectangle.
+    m_pWindow->SetPosition(GUI::GetRectOrigin(Core::C2DRectangle(m_pWindow->GetPosition(), m_pWindow->GetSize())));
 }
 
 void CWindowController::SetVisible(bool visible)

@@ -93,7 +93,9 @@ class CSkinUIElementsHandler;
 // "modal", "enabled", "opacity", "title", "h_position", "v_position" and
 // "reset_position_on_close"; queues the controller's opening on the current open list and,
 // unless no widget is built, pushes the controller's open list for the widgets built inside
-// the window. The pointer receives the controller when not null. True.
+// the window, then publishes the window state the skin refers to under the element's "id". The
+// pointer receives the controller when not null. False when a read or a registration failed
+// (the publications after it are skipped; the window works).
 bool SetupWindow(CSkinUIElementsHandler& handler, GUI::IWindow& window,
                  const Containers::IConstNamedAttributes& attributes, CWindowController** ppController = nullptr);
 

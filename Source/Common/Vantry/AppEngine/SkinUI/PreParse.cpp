@@ -196,7 +196,7 @@ bool CSkinUIElementsHandler::MarkReferencedIds(const SPreParseRule& rule, const 
 bool CSkinUIElementsHandler::PreParseOrbixWidget(const IConstNamedAttributes& attributes)
 {
     NoteDragDropIds(attributes);
-    return true;
+    return PreParseNestedSkin(attributes);
 }
 
 bool CSkinUIElementsHandler::PreParseOrbixWindow(const IConstNamedAttributes& attributes)

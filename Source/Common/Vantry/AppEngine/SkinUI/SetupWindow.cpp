@@ -25,6 +25,26 @@ private:
     CWindowController& m_Controller;
 };
 
+// The window's title through the const getter the value wrapper names; never null.
+class CWindowTitleAccess
+{
+public:
+    explicit CWindowTitleAccess(GUI::IWindow* pWindow) : m_pWindow(pWindow) {}
+    const char* GetTitle() const
+    {
+        const char* pTitle = m_pWindow->GetTitle();
+        return pTitle ? pTitle : "";
+    }
+    void SetTitle(const char* pTitle) { m_pWindow->SetTitle(pTitle); }
+
+private:
+    GUI::IWindow* m_pWindow;
+};
+
+using CWindowTitleString = THeldAccessWrapper<
+    CWindowTitleAccess, DataModel::TCaptureValueWrapper<CWindowTitleAccess, DataModel::Objects::IConstStringInfo,
+                                                        DataModel::Objects::CStringInfo, const char*, const char*>>;
+
 using CWindowFocusParam = DataModel::TCaptureValueWrapper<GUI::IObject, DataModel::Objects::IConstParamInfo,
                                                          DataModel::Objects::CParamInfo, bool, bool>;
 using CWindowOpacityParam = DataModel::TCaptureValueWrapper<GUI::IObject, DataModel::Objects::IConstParamInfo,
@@ -62,6 +82,13 @@ void PublishWindowState(CWidgetStatePublisher& publisher, GUI::IWindow& window, 
                           return new CControllerFlagParam(&controller, &CWindowController::IsModal,
                                                           &CWindowController::SetModal);
                       });
+    const CWindowTitleAccess title(&window);
+    publisher.PublishString("title", title.GetTitle(),
+                            [&]
+                            {
+                                return new CWindowTitleString(title, &CWindowTitleAccess::GetTitle,
+                                                              &CWindowTitleAccess::SetTitle);
+                            });
     publisher.Publish("h_position", {"H Position", eParamTypeInteger, 0.0, 2147483647.0, nullptr, true, true},
                       controller.GetHPosition(), false,
                       [&] {

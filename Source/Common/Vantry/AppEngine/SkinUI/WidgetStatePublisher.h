@@ -13,6 +13,7 @@
 #include "Vantry/DataModel/Objects/CEnumToText.h"
 #include "Vantry/DataModel/Objects/CParamInfo.h"
 #include "Vantry/DataModel/Objects/CParamValueToText.h"
+#include "Vantry/DataModel/Objects/CStringInfo.h"
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
 
 #include <string>
@@ -104,6 +105,24 @@ public:
         {
             registered = model.AddConstParam(id.c_str(), pWrapper, &m_Factory.GetReferencedIds(), 1);
         }
+        m_bResult = read && registered;
+    }
+
+    // The same for a string: named by its id, its default text given, its info attributes read
+    // with the property's prefix.
+    template <class Make>
+    void PublishString(const char* pProperty, const char* pDefaultText, Make make)
+    {
+        const std::string id = GetReferencedId(pProperty);
+        if (id.empty())
+            return;
+        auto* pWrapper = make();
+        DataModel::Objects::CStringInfo& info = pWrapper->GetDescription();
+        info.SetName(id.c_str());
+        info.SetDefaultText(pDefaultText);
+        const bool read = m_Factory.ReadPrefixedObjectInfo(info, m_Attributes, pProperty);
+        const bool registered =
+            m_Factory.GetSkinModel().AddString(id.c_str(), pWrapper, &m_Factory.GetReferencedIds(), 1);
         m_bResult = read && registered;
     }
 
