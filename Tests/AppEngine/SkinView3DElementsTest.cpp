@@ -247,21 +247,10 @@ TEST_F(SkinView3DElements, TheElementTableKeepsItsOrder)
         "COLOR_SURFACE_3D", "GRID_3D", "GL_OBJECT_3D", "COLLECTION", "FOREACH", "SYSTEM_PARAM_CHECKBOX",
         "SYSTEM_PARAM_DROPDOWN_LIST", "SYSTEM_ACTION_BUTTON"};
     ASSERT_EQ(table.size(), 66u);
-    // Every registered name stands in the table, in the table's order; the builders of the other
-    // names come with their own elements.
-    std::size_t next = 0;
     View3DTexts registered;
     for (const char* pName : Vantry::AppEngine::CSkinUIElementsHandler::GetElementNames())
-    {
         registered.emplace_back(pName);
-        while (next < table.size() && table[next] != pName)
-            ++next;
-        EXPECT_LT(next, table.size()) << pName << " out of order or not in the table";
-        ++next;
-    }
-    for (const char* pName : {"VIEW_3D", "XY_CURVES_3D", "COLOR_SURFACE_3D", "GRID_3D", "GL_OBJECT_3D", "COLLECTION",
-                              "FOREACH"})
-        EXPECT_NE(std::find(registered.begin(), registered.end(), pName), registered.end()) << pName;
+    EXPECT_EQ(registered, table);
 }
 
 namespace {
