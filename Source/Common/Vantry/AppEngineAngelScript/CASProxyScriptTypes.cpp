@@ -1,4 +1,5 @@
 #include "Vantry/AppEngineAngelScript/CASProxyScriptTypes.h"
+#include "Vantry/AppEngineAngelScript/CASProxyOperations.h"
 
 #include "Vantry/AngelScriptEngine/CASDictionaryDataStreams.h"
 #include "Vantry/AngelScriptEngine/ScriptCallingConvention.h"
@@ -158,6 +159,10 @@ bool RegisterLevel(asIScriptEngine* pEngine, const char* pTypeName, const char* 
         RegisterMethod<&ProxyCast>(pEngine, pName, pCast);
     return true;
 }
+
+} // namespace
+
+namespace ProxyOperations {
 
 // Params.
 
@@ -455,7 +460,7 @@ CASCaptureCustomPropertyProxy& PropertyAssignCurve(CASCaptureCustomPropertyProxy
     return *pProxy;
 }
 
-} // namespace
+} // namespace ProxyOperations
 
 bool RegisterObjectScriptType(asIScriptEngine* pEngine, const char* pTypeName, const char* pNamespace)
 {
@@ -475,11 +480,11 @@ bool RegisterConstParamScriptType(asIScriptEngine* pEngine, const char* pTypeNam
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterObjectScriptType, "ConstParam",
                          "Vn::ConstParam@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&ConstParamValue>(pEngine, pName, "double opImplConv() const");
-                             RegisterMethod<&ConstParamAdd>(pEngine, pName, "double opAdd(double) const");
-                             RegisterMethod<&ConstParamSub>(pEngine, pName, "double opSub(double) const");
-                             RegisterMethod<&ConstParamMul>(pEngine, pName, "double opMul(double) const");
-                             RegisterMethod<&ConstParamDiv>(pEngine, pName, "double opDiv(double) const");
+                             RegisterMethod<&ProxyOperations::ConstParamValue>(pEngine, pName, "double opImplConv() const");
+                             RegisterMethod<&ProxyOperations::ConstParamAdd>(pEngine, pName, "double opAdd(double) const");
+                             RegisterMethod<&ProxyOperations::ConstParamSub>(pEngine, pName, "double opSub(double) const");
+                             RegisterMethod<&ProxyOperations::ConstParamMul>(pEngine, pName, "double opMul(double) const");
+                             RegisterMethod<&ProxyOperations::ConstParamDiv>(pEngine, pName, "double opDiv(double) const");
                          });
 }
 
@@ -487,14 +492,14 @@ bool RegisterParamScriptType(asIScriptEngine* pEngine, const char* pTypeName, co
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterConstParamScriptType, "Param",
                          "Vn::Param@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&ParamAssign>(pEngine, pName, "Vn::Param &opAssign(double)");
-                             RegisterMethod<&ParamAssignBool>(pEngine, pName, "Vn::Param &opAssign(bool)");
-                             RegisterMethod<&ParamPostInc>(pEngine, pName, "Vn::Param &opPostInc()");
-                             RegisterMethod<&ParamPostDec>(pEngine, pName, "Vn::Param &opPostDec()");
-                             RegisterMethod<&ParamAddAssign>(pEngine, pName, "Vn::Param &opAddAssign(double)");
-                             RegisterMethod<&ParamSubAssign>(pEngine, pName, "Vn::Param &opSubAssign(double)");
-                             RegisterMethod<&ParamMulAssign>(pEngine, pName, "Vn::Param &opMulAssign(double)");
-                             RegisterMethod<&ParamDivAssign>(pEngine, pName, "Vn::Param &opDivAssign(double)");
+                             RegisterMethod<&ProxyOperations::ParamAssign>(pEngine, pName, "Vn::Param &opAssign(double)");
+                             RegisterMethod<&ProxyOperations::ParamAssignBool>(pEngine, pName, "Vn::Param &opAssign(bool)");
+                             RegisterMethod<&ProxyOperations::ParamPostInc>(pEngine, pName, "Vn::Param &opPostInc()");
+                             RegisterMethod<&ProxyOperations::ParamPostDec>(pEngine, pName, "Vn::Param &opPostDec()");
+                             RegisterMethod<&ProxyOperations::ParamAddAssign>(pEngine, pName, "Vn::Param &opAddAssign(double)");
+                             RegisterMethod<&ProxyOperations::ParamSubAssign>(pEngine, pName, "Vn::Param &opSubAssign(double)");
+                             RegisterMethod<&ProxyOperations::ParamMulAssign>(pEngine, pName, "Vn::Param &opMulAssign(double)");
+                             RegisterMethod<&ProxyOperations::ParamDivAssign>(pEngine, pName, "Vn::Param &opDivAssign(double)");
                          });
 }
 
@@ -502,10 +507,10 @@ bool RegisterConstStringScriptType(asIScriptEngine* pEngine, const char* pTypeNa
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterObjectScriptType, "ConstString",
                          "Vn::ConstString@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&ConstStringValue>(pEngine, pName, "string opImplConv() const");
-                             RegisterMethod<&ConstStringAddString>(pEngine, pName,
+                             RegisterMethod<&ProxyOperations::ConstStringValue>(pEngine, pName, "string opImplConv() const");
+                             RegisterMethod<&ProxyOperations::ConstStringAddString>(pEngine, pName,
                                                                    "string opAdd(const Vn::ConstString &in) const");
-                             RegisterMethod<&ConstStringAddText>(pEngine, pName, "string opAdd(const string &in) const");
+                             RegisterMethod<&ProxyOperations::ConstStringAddText>(pEngine, pName, "string opAdd(const string &in) const");
                          });
 }
 
@@ -513,12 +518,12 @@ bool RegisterStringScriptType(asIScriptEngine* pEngine, const char* pTypeName, c
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterConstStringScriptType, "String",
                          "Vn::String@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&StringAssignText>(pEngine, pName, "Vn::String &opAssign(const string&)");
-                             RegisterMethod<&StringAssignString>(pEngine, pName,
+                             RegisterMethod<&ProxyOperations::StringAssignText>(pEngine, pName, "Vn::String &opAssign(const string&)");
+                             RegisterMethod<&ProxyOperations::StringAssignString>(pEngine, pName,
                                                                  "Vn::String &opAssign(const Vn::ConstString&)");
-                             RegisterMethod<&StringAddAssignString>(pEngine, pName,
+                             RegisterMethod<&ProxyOperations::StringAddAssignString>(pEngine, pName,
                                                                     "Vn::String &opAddAssign(const Vn::ConstString&)");
-                             RegisterMethod<&StringAddAssignText>(pEngine, pName, "Vn::String &opAddAssign(const string&)");
+                             RegisterMethod<&ProxyOperations::StringAddAssignText>(pEngine, pName, "Vn::String &opAddAssign(const string&)");
                          });
 }
 
@@ -526,7 +531,7 @@ bool RegisterConstCurveScriptType(asIScriptEngine* pEngine, const char* pTypeNam
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterObjectScriptType, "ConstCurve",
                          "Vn::ConstCurve@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&ConstCurveCall>(pEngine, pName, "double opCall(double)const");
+                             RegisterMethod<&ProxyOperations::ConstCurveCall>(pEngine, pName, "double opCall(double)const");
                          });
 }
 
@@ -534,7 +539,7 @@ bool RegisterCurveScriptType(asIScriptEngine* pEngine, const char* pTypeName, co
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterConstCurveScriptType, "Curve",
                          "Vn::Curve@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&CurveAssign>(pEngine, pName, "Vn::Curve &opAssign(const Vn::ConstCurve & )");
+                             RegisterMethod<&ProxyOperations::CurveAssign>(pEngine, pName, "Vn::Curve &opAssign(const Vn::ConstCurve & )");
                          });
 }
 
@@ -542,7 +547,7 @@ bool RegisterConstSurfaceScriptType(asIScriptEngine* pEngine, const char* pTypeN
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterObjectScriptType, "ConstSurface",
                          "Vn::ConstSurface@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&ConstSurfaceCall>(pEngine, pName, "double opCall(double,double)const");
+                             RegisterMethod<&ProxyOperations::ConstSurfaceCall>(pEngine, pName, "double opCall(double,double)const");
                          });
 }
 
@@ -550,7 +555,7 @@ bool RegisterSurfaceScriptType(asIScriptEngine* pEngine, const char* pTypeName, 
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterConstSurfaceScriptType, "Surface",
                          "Vn::Surface@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&SurfaceAssign>(pEngine, pName,
+                             RegisterMethod<&ProxyOperations::SurfaceAssign>(pEngine, pName,
                                                             "Vn::Surface &opAssign(const Vn::ConstSurface & )");
                          });
 }
@@ -559,7 +564,7 @@ bool RegisterConstPropertyScriptType(asIScriptEngine* pEngine, const char* pType
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterObjectScriptType, "ConstProperty",
                          "Vn::ConstProperty@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&PropertySaveTo>(pEngine, pName, "bool SaveTo(dictionary&)const");
+                             RegisterMethod<&ProxyOperations::PropertySaveTo>(pEngine, pName, "bool SaveTo(dictionary&)const");
                          });
 }
 
@@ -567,10 +572,10 @@ bool RegisterPropertyScriptType(asIScriptEngine* pEngine, const char* pTypeName,
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterConstPropertyScriptType, "Property",
                          "Vn::Property@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&PropertyLoadFrom>(pEngine, pName, "bool LoadFrom(const dictionary&)");
-                             RegisterMethod<&PropertyAssignProperty>(pEngine, pName,
+                             RegisterMethod<&ProxyOperations::PropertyLoadFrom>(pEngine, pName, "bool LoadFrom(const dictionary&)");
+                             RegisterMethod<&ProxyOperations::PropertyAssignProperty>(pEngine, pName,
                                                                      "Vn::Property &opAssign(const Vn::ConstProperty & )");
-                             RegisterMethod<&PropertyAssignCurve>(pEngine, pName,
+                             RegisterMethod<&ProxyOperations::PropertyAssignCurve>(pEngine, pName,
                                                                   "Vn::Property &opAssign(const Vn::ConstCurve & )");
                          });
 }
