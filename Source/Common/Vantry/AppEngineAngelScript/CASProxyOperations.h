@@ -9,7 +9,10 @@
 #include <string>
 
 namespace AngelScript {
+class asIScriptFunction;
+class CScriptArray;
 class CScriptDictionary;
+class CScriptHandle;
 }
 
 namespace Vantry::AppEngineAngelScript::ProxyOperations {
@@ -47,5 +50,21 @@ CASCaptureCustomPropertyProxy& PropertyAssignProperty(CASCaptureCustomPropertyPr
                                                       const CASConstCaptureCustomPropertyProxy& other);
 CASCaptureCustomPropertyProxy& PropertyAssignCurve(CASCaptureCustomPropertyProxy* pProxy,
                                                    const CASConstCaptureCurveProxy& curve);
+
+bool GroupSaveTo(CASConstObjectsGroupProxy* pProxy, AngelScript::CScriptDictionary& dictionary);
+AngelScript::CScriptHandle GroupIndex(CASConstObjectsGroupProxy* pProxy, const std::string& alias);
+// A new array (one reference for the caller), or null.
+AngelScript::CScriptArray* GroupKeys(CASConstObjectsGroupProxy* pProxy);
+bool GroupLoadFrom(CASObjectsGroupProxy* pProxy, const AngelScript::CScriptDictionary& dictionary);
+CASObjectsGroupProxy& GroupAssign(CASObjectsGroupProxy* pProxy, const CASConstObjectsGroupProxy& other);
+bool GroupAdd(CASObjectsGroupProxy* pProxy, const std::string& id, const std::string& alias);
+void GroupRemove(CASObjectsGroupProxy* pProxy, const std::string& alias);
+
+void ActionCall(CASConstActionProxy* pProxy);
+// Item i's root proxy; null with "Index out of bounds" or "Uninitialized element at Index".
+CASProxyBase* CollectionIndex(CASCollectionProxy* pProxy, unsigned int index);
+// Both release the function's reference, as script calls hand one over.
+CASEventProviderProxy& EventAddAssign(CASEventProviderProxy* pProxy, AngelScript::asIScriptFunction* pFunction);
+CASEventProviderProxy& EventSubAssign(CASEventProviderProxy* pProxy, AngelScript::asIScriptFunction* pFunction);
 
 } // namespace Vantry::AppEngineAngelScript::ProxyOperations

@@ -4,7 +4,12 @@
 #include "Vantry/AngelScriptEngine/CASDictionaryDataStreams.h"
 #include "Vantry/AngelScriptEngine/ScriptCallingConvention.h"
 #include "Vantry/AppEngineAngelScript/CASProxies.h"
+#include "Vantry/AppEngineAngelScript/CASAppScriptEngine.h"
+#include "Vantry/Core/CCharString.h"
 #include "Vantry/DataModel/Objects/GenericPropertyValueWrapper.h"
+#include "Vantry/DataModel/Objects/IAction.h"
+#include "Vantry/DataModel/Objects/IObjectsGroup.h"
+#include "Vantry/Serialization/CIncrementalMemDataObject.h"
 #include "Vantry/Serialization/CReadDataStreamAttribute.h"
 #include "Vantry/Serialization/CWriteDataStreamAttribute.h"
 #include "Vantry/Serialization/IValueDeSerialize.h"
@@ -14,11 +19,14 @@
 #define AS_USE_NAMESPACE
 #endif
 #include <angelscript.h>
+#include <angelscript/scriptarray.h>
 #include <angelscript/scriptdictionary.h>
+#include <angelscript/scripthandle.h>
 
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 #include <type_traits>
 
 namespace Vantry::AppEngineAngelScript {
@@ -33,10 +41,39 @@ namespace {
 constexpr char kDeadObjectAccess[] = "Dead object access";
 
 // Raises the catchable script exception on the running script, when there is one.
-void RaiseDeadObjectAccess()
+void RaiseScriptException(const char* pText)
 {
     if (asIScriptContext* pContext = asGetActiveContext())
-        pContext->SetException(kDeadObjectAccess, true);
+        pContext->SetException(pText, true);
+}
+
+void RaiseDeadObjectAccess()
+{
+    RaiseScriptException(kDeadObjectAccess);
+}
+
+// The object's value written into the dictionary under the empty name; false without a
+// value serializer or a running script.
+bool SaveObjectTo(Runtime::IDynamicObject* pObject, CScriptDictionary& dictionary)
+{
+    const auto* pSerializer = Runtime::QueryConstInterfaceAs<Serialization::IValueSerialize>(pObject);
+    asIScriptContext* pContext = asGetActiveContext();
+    if (pSerializer == nullptr || pContext == nullptr || pContext->GetEngine() == nullptr)
+        return false;
+    AngelScriptEngine::CASDictionaryWriteDataStream stream(pContext->GetEngine(), &dictionary);
+    Serialization::CWriteDataStreamAttribute attribute(stream, "");
+    return pSerializer->Serialize(attribute);
+}
+
+bool LoadObjectFrom(Runtime::IDynamicObject* pObject, const CScriptDictionary& dictionary)
+{
+    auto* pDeSerializer = Runtime::QueryInterfaceAs<Serialization::IValueDeSerialize>(pObject);
+    asIScriptContext* pContext = asGetActiveContext();
+    if (pDeSerializer == nullptr || pContext == nullptr || pContext->GetEngine() == nullptr)
+        return false;
+    AngelScriptEngine::CASDictionaryReadDataStream stream(pContext->GetEngine(), &dictionary);
+    Serialization::CReadDataStreamAttribute attribute(stream, "");
+    return pDeSerializer->DeSerialize(attribute);
 }
 
 // Reads generic argument i as the native parameter type A.
@@ -45,6 +82,15 @@ A GenericArgument(asIScriptGeneric* pGeneric, asUINT i)
 {
     if constexpr (std::is_reference_v<A>)
         return **static_cast<std::remove_reference_t<A>**>(pGeneric->GetAddressOfArg(i));
+    else if constexpr (std::is_same_v<A, asIScriptFunction*>)
+    {
+        // The generic interface releases its handle after the call; the operations release
+        // theirs as native calls do, so they get one of their own.
+        asIScriptFunction* pFunction = *static_cast<asIScriptFunction**>(pGeneric->GetAddressOfArg(i));
+        if (pFunction != nullptr)
+            pFunction->AddRef();
+        return pFunction;
+    }
     else
         return *static_cast<A*>(pGeneric->GetAddressOfArg(i));
 }
@@ -403,13 +449,7 @@ bool PropertySaveTo(CASConstCaptureCustomPropertyProxy* pProxy, CScriptDictionar
         RaiseDeadObjectAccess();
         return false;
     }
-    const auto* pSerializer = Runtime::QueryConstInterfaceAs<Serialization::IValueSerialize>(pObject);
-    asIScriptContext* pContext = asGetActiveContext();
-    if (pSerializer == nullptr || pContext == nullptr || pContext->GetEngine() == nullptr)
-        return false;
-    AngelScriptEngine::CASDictionaryWriteDataStream stream(pContext->GetEngine(), &dictionary);
-    Serialization::CWriteDataStreamAttribute attribute(stream, "");
-    return pSerializer->Serialize(attribute);
+    return SaveObjectTo(pObject, dictionary);
 }
 
 bool PropertyLoadFrom(CASCaptureCustomPropertyProxy* pProxy, const CScriptDictionary& dictionary)
@@ -420,13 +460,7 @@ bool PropertyLoadFrom(CASCaptureCustomPropertyProxy* pProxy, const CScriptDictio
         RaiseDeadObjectAccess();
         return false;
     }
-    auto* pDeSerializer = Runtime::QueryInterfaceAs<Serialization::IValueDeSerialize>(pObject);
-    asIScriptContext* pContext = asGetActiveContext();
-    if (pDeSerializer == nullptr || pContext == nullptr || pContext->GetEngine() == nullptr)
-        return false;
-    AngelScriptEngine::CASDictionaryReadDataStream stream(pContext->GetEngine(), &dictionary);
-    Serialization::CReadDataStreamAttribute attribute(stream, "");
-    return pDeSerializer->DeSerialize(attribute);
+    return LoadObjectFrom(pObject, dictionary);
 }
 
 CASCaptureCustomPropertyProxy& PropertyAssignProperty(CASCaptureCustomPropertyProxy* pProxy,
@@ -457,6 +491,185 @@ CASCaptureCustomPropertyProxy& PropertyAssignCurve(CASCaptureCustomPropertyProxy
     // wrapper sharing that holder, so every such assignment is a change.
     const DataModel::Objects::CFunctionPropertyValue value(pCurve->GetValue());
     pTarget->SetValue(value);
+    return *pProxy;
+}
+
+
+// Groups.
+
+bool GroupSaveTo(CASConstObjectsGroupProxy* pProxy, CScriptDictionary& dictionary)
+{
+    Runtime::IDynamicObject* pObject = pProxy->GetConstObject();
+    if (pObject == nullptr)
+    {
+        RaiseDeadObjectAccess();
+        return false;
+    }
+    return SaveObjectTo(pObject, dictionary);
+}
+
+CScriptHandle GroupIndex(CASConstObjectsGroupProxy* pProxy, const std::string& alias)
+{
+    Runtime::IDynamicObject* pObject = pProxy->GetConstObject();
+    if (pObject == nullptr)
+    {
+        RaiseDeadObjectAccess();
+        return CScriptHandle();
+    }
+    const auto* pGroup = Runtime::QueryConstInterfaceAs<DataModel::Objects::IConstObjectsGroup>(pObject);
+    if (alias.empty() || pGroup == nullptr || pProxy->GetEngine() == nullptr)
+        return CScriptHandle();
+    Runtime::IDynamicObject* pMember = pGroup->GetObjects().FindObject(alias.c_str());
+    if (pMember == nullptr)
+        return CScriptHandle();
+    return pProxy->GetEngine()->GetScriptObject(pMember);
+}
+
+CScriptArray* GroupKeys(CASConstObjectsGroupProxy* pProxy)
+{
+    Runtime::IDynamicObject* pObject = pProxy->GetConstObject();
+    if (pObject == nullptr)
+    {
+        RaiseDeadObjectAccess();
+        return nullptr;
+    }
+    const auto* pGroup = Runtime::QueryConstInterfaceAs<DataModel::Objects::IConstObjectsGroup>(pObject);
+    asIScriptContext* pContext = asGetActiveContext();
+    asITypeInfo* pArrayType =
+        pContext != nullptr ? pContext->GetEngine()->GetTypeInfoByDecl("array<string>") : nullptr;
+    if (pGroup == nullptr || pArrayType == nullptr)
+        return nullptr;
+    std::unique_ptr<Containers::IConstValueIterator<const char*>> names(pGroup->GetObjects().CreateNameIterator());
+    std::vector<std::string> keys;
+    if (names != nullptr)
+        for (names->Begin(); !names->IsEnd(); names->Next())
+        {
+            const char* pName = names->GetValue();
+            keys.emplace_back(pName != nullptr ? pName : "");
+        }
+    CScriptArray* pArray = CScriptArray::Create(pArrayType, static_cast<asUINT>(keys.size()));
+    if (pArray == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < keys.size(); ++i)
+        *static_cast<std::string*>(pArray->At(static_cast<asUINT>(i))) = keys[i];
+    return pArray;
+}
+
+bool GroupLoadFrom(CASObjectsGroupProxy* pProxy, const CScriptDictionary& dictionary)
+{
+    Runtime::IDynamicObject* pObject = pProxy->GetObject();
+    if (pObject == nullptr)
+    {
+        RaiseDeadObjectAccess();
+        return false;
+    }
+    return LoadObjectFrom(pObject, dictionary);
+}
+
+CASObjectsGroupProxy& GroupAssign(CASObjectsGroupProxy* pProxy, const CASConstObjectsGroupProxy& other)
+{
+    Runtime::IDynamicObject* pTarget = pProxy->GetObject();
+    Runtime::IDynamicObject* pSource = other.GetConstObject();
+    const auto* pSerializer = Runtime::QueryConstInterfaceAs<Serialization::IValueSerialize>(pSource);
+    auto* pDeSerializer = Runtime::QueryInterfaceAs<Serialization::IValueDeSerialize>(pTarget);
+    if (pSerializer == nullptr || pDeSerializer == nullptr)
+    {
+        RaiseDeadObjectAccess();
+        return *pProxy;
+    }
+    Serialization::CIncrementalMemDataObject data(nullptr, true, nullptr);
+    Serialization::CWriteDataStreamAttribute writer(data, "");
+    if (pSerializer->Serialize(writer))
+    {
+        Serialization::CReadDataStreamAttribute reader(data, "");
+        pDeSerializer->DeSerialize(reader);
+    }
+    return *pProxy;
+}
+
+bool GroupAdd(CASObjectsGroupProxy* pProxy, const std::string& id, const std::string& alias)
+{
+    Runtime::IDynamicObject* pObject = pProxy->GetObject();
+    if (pObject == nullptr)
+    {
+        RaiseDeadObjectAccess();
+        return false;
+    }
+    auto* pGroup = Runtime::QueryInterfaceAs<DataModel::Objects::IObjectsGroup>(pObject);
+    CASAppScriptEngine* pEngine = pProxy->GetEngine();
+    const Runtime::IConstDynamicObjectsDictionary* pExposed =
+        pEngine != nullptr ? pEngine->GetExposedDictionary() : nullptr;
+    if (pGroup == nullptr || id.empty() || pExposed == nullptr)
+        return false;
+    Runtime::IDynamicObject* pMember = pExposed->FindObject(id.c_str());
+    if (pMember == nullptr)
+        return false;
+    // A taken alias keeps its entry; the call still succeeds.
+    pGroup->Add(alias.empty() ? id.c_str() : alias.c_str(), pMember);
+    return true;
+}
+
+void GroupRemove(CASObjectsGroupProxy* pProxy, const std::string& alias)
+{
+    Runtime::IDynamicObject* pObject = pProxy->GetObject();
+    if (pObject == nullptr)
+    {
+        RaiseDeadObjectAccess();
+        return;
+    }
+    auto* pGroup = Runtime::QueryInterfaceAs<DataModel::Objects::IObjectsGroup>(pObject);
+    if (pGroup != nullptr && !alias.empty())
+        pGroup->Remove(alias.c_str());
+}
+
+// Actions, collections and events.
+
+void ActionCall(CASConstActionProxy* pProxy)
+{
+    DataModel::Objects::IConstAction* pAction = pProxy->GetAction();
+    if (pAction == nullptr)
+    {
+        RaiseDeadObjectAccess();
+        return;
+    }
+    pAction->Execute();
+}
+
+CASProxyBase* CollectionIndex(CASCollectionProxy* pProxy, asUINT index)
+{
+    if (index >= static_cast<asUINT>(pProxy->GetElementCount()))
+    {
+        RaiseScriptException("Index out of bounds");
+        return nullptr;
+    }
+    CASProxyTree* pTree = pProxy->GetElementTree(static_cast<int>(index));
+    if (pTree == nullptr || !pTree->IsInitialized() || pTree->GetRoot() == nullptr)
+    {
+        RaiseScriptException("Uninitialized element at Index");
+        return nullptr;
+    }
+    return pTree->GetRoot();
+}
+
+CASEventProviderProxy& EventAddAssign(CASEventProviderProxy* pProxy, asIScriptFunction* pFunction)
+{
+    if (pProxy->GetProvider() == nullptr)
+        RaiseDeadObjectAccess();
+    else
+        pProxy->AddCallback(pFunction);
+    if (pFunction != nullptr)
+        pFunction->Release();
+    return *pProxy;
+}
+
+CASEventProviderProxy& EventSubAssign(CASEventProviderProxy* pProxy, asIScriptFunction* pFunction)
+{
+    if (pProxy->GetProvider() == nullptr)
+        RaiseDeadObjectAccess();
+    else
+        pProxy->RemoveCallback(pFunction);
+    if (pFunction != nullptr)
+        pFunction->Release();
     return *pProxy;
 }
 
@@ -578,6 +791,72 @@ bool RegisterPropertyScriptType(asIScriptEngine* pEngine, const char* pTypeName,
                              RegisterMethod<&ProxyOperations::PropertyAssignCurve>(pEngine, pName,
                                                                   "Vn::Property &opAssign(const Vn::ConstCurve & )");
                          });
+}
+
+bool RegisterConstGroupScriptType(asIScriptEngine* pEngine, const char* pTypeName, const char* pNamespace)
+{
+    return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterObjectScriptType, "ConstGroup",
+                         "Vn::ConstGroup@ opImplCast()", [pEngine](const char* pName) {
+                             RegisterMethod<&ProxyOperations::GroupSaveTo>(pEngine, pName, "bool SaveTo(dictionary&)const");
+                             RegisterMethod<&ProxyOperations::GroupIndex>(pEngine, pName,
+                                                                          "ref@ opIndex(const string &in)const");
+                             RegisterMethod<&ProxyOperations::GroupKeys>(pEngine, pName, "array<string> @getKeys() const");
+                         });
+}
+
+bool RegisterGroupScriptType(asIScriptEngine* pEngine, const char* pTypeName, const char* pNamespace)
+{
+    return RegisterLevel(
+        pEngine, pTypeName, pNamespace, &RegisterConstGroupScriptType, "Group", "Vn::Group@ opImplCast()",
+        [pEngine](const char* pName) {
+            RegisterMethod<&ProxyOperations::GroupLoadFrom>(pEngine, pName, "bool LoadFrom(const dictionary&)");
+            RegisterMethod<&ProxyOperations::GroupAssign>(pEngine, pName, "Vn::Group &opAssign(const Vn::ConstGroup & )");
+            RegisterMethod<&ProxyOperations::GroupAdd>(pEngine, pName,
+                                                       "bool add(const string &in id,const string &in alias)");
+            RegisterMethod<&ProxyOperations::GroupRemove>(pEngine, pName, "void remove(const string &in alias)");
+        });
+}
+
+bool RegisterActionScriptType(asIScriptEngine* pEngine, const char* pTypeName, const char* pNamespace)
+{
+    return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterObjectScriptType, "Action",
+                         "Vn::Action@ opImplCast()", [pEngine](const char* pName) {
+                             RegisterMethod<&ProxyOperations::ActionCall>(pEngine, pName, "void opCall()");
+                         });
+}
+
+bool RegisterCollectionScriptType(asIScriptEngine* pEngine, const char* pTypeName, const char* pElementTypeName,
+                                  const char* pNamespace)
+{
+    if (pEngine == nullptr)
+        return false;
+    const char* pName = pTypeName != nullptr ? pTypeName : "Collection";
+    RegisterObjectScriptType(pEngine, pName, pNamespace);
+    if (pElementTypeName != nullptr && *pElementTypeName != '\0')
+    {
+        CNamespaceScope scope(pEngine, pNamespace);
+        const std::string element(pElementTypeName);
+        RegisterMethod<&ProxyOperations::CollectionIndex>(pEngine, pName, (element + "& opIndex(uint)").c_str());
+        RegisterMethod<&ProxyOperations::CollectionIndex>(pEngine, pName,
+                                                          ("const " + element + "& opIndex(uint)const").c_str());
+    }
+    return true;
+}
+
+bool RegisterEventScriptType(asIScriptEngine* pEngine, const char* pTypeName, const char* pNamespace)
+{
+    if (pEngine == nullptr)
+        return false;
+    CNamespaceScope scope(pEngine, pNamespace);
+    const char* pName = pTypeName != nullptr ? pTypeName : "Event";
+    RegisterObjectScriptType(pEngine, pName, pNamespace);
+    if (pTypeName == nullptr)
+        pEngine->RegisterFuncdef("void CallbackFunc()");
+    RegisterMethod<&ProxyOperations::EventAddAssign>(pEngine, pName, "Vn::Event& opAddAssign(Vn::CallbackFunc@ cb)");
+    RegisterMethod<&ProxyOperations::EventSubAssign>(pEngine, pName, "Vn::Event& opSubAssign(Vn::CallbackFunc@ cb)");
+    if (pTypeName != nullptr)
+        RegisterMethod<&ProxyCast>(pEngine, pName, "Vn::Event@ opImplCast()");
+    return true;
 }
 
 } // namespace Vantry::AppEngineAngelScript
