@@ -4,6 +4,8 @@
 #include "Vantry/AppEngineAngelScript/CASAppScriptEngine.h"
 #include "Vantry/Core/CEventProvider.h"
 #include "Vantry/Core/TArgEventProvider.h"
+#include "Vantry/DataModel/CObjectsGroupContentValueSerializer.h"
+#include "Vantry/DataModel/ModelValueSerializers.h"
 #include "Vantry/DataModel/Objects/CAction.h"
 #include "Vantry/DataModel/Objects/CCaptureParam.h"
 #include "Vantry/DataModel/Objects/CObjectsGroup.h"
@@ -68,15 +70,33 @@ protected:
                 std::printf("log %d: %s\n", entry.type, entry.text.GetString());
     }
 
-    // A param object of range [0, 1] under the id.
+    // A param object of range [0, 1] under the id, with its value serializer.
     DO::CCaptureParam& AddParam(const char* pId)
     {
         auto& param = params.emplace_back();
         param.GetDescription() = DO::CParamInfo(0, "p", "", "", nullptr, 0.0, 1.0, 0.0);
+        auto& serializer = paramSerializers.emplace_back(param);
         auto& object = wrappers.emplace_back();
-        object.Expose<DO::IConstCaptureParam>(&param).Expose<DO::ICaptureParam>(&param);
+        object.Expose<DO::IConstCaptureParam>(&param)
+            .Expose<DO::ICaptureParam>(&param)
+            .ExposeId(Vantry::Serialization::kTypeIValueSerialize.pId,
+                      static_cast<Vantry::Serialization::IValueSerialize*>(&serializer))
+            .ExposeId(Vantry::Serialization::kTypeIValueDeSerialize.pId,
+                      static_cast<Vantry::Serialization::IValueDeSerialize*>(&serializer));
         objects.Add(pId, &object, false);
         return param;
+    }
+    // A group object under the id, saved and loaded with its content.
+    void AddGroup(const char* pId, DO::CObjectsGroup& target)
+    {
+        auto& serializer = groupSerializers.emplace_back(target, nullptr, target);
+        AddObject(pId)
+            .Expose<DO::IConstObjectsGroup>(&target)
+            .Expose<DO::IObjectsGroup>(&target)
+            .ExposeId(Vantry::Serialization::kTypeIValueSerialize.pId,
+                      static_cast<Vantry::Serialization::IValueSerialize*>(&serializer))
+            .ExposeId(Vantry::Serialization::kTypeIValueDeSerialize.pId,
+                      static_cast<Vantry::Serialization::IValueDeSerialize*>(&serializer));
     }
     ScriptProxiesTest::CProxyTestObject& AddObject(const char* pId)
     {
@@ -133,13 +153,16 @@ protected:
 
     // The model's objects outlive the engine's disconnection and the group.
     std::list<DO::CCaptureParam> params;
+    std::list<Vantry::DataModel::ModelValueDeSerializer<DO::ICaptureParam>> paramSerializers;
     std::list<ScriptProxiesTest::CProxyTestObject> wrappers;
+    std::list<Vantry::DataModel::CObjectsGroupContentValueDeSerializer> groupSerializers;
     ScriptProxiesTest::CProxyTestObject unnamed;
     std::unique_ptr<CExposureTestCollection> collection;
     Vantry::Core::CEventProvider provider;
     TestSupport::CFunctionCommand command;
     DO::CAction action{&command, false};
     DO::CObjectsGroup group;
+    DO::CObjectsGroup otherGroup;
     Vantry::CoreUtilities::CMemMessageLog log;
     CASAppScriptEngine app;
     Vantry::AppEngine::CAppObjectsDictionary objects;
@@ -194,7 +217,9 @@ TEST_P(ScriptExposure, GetObjectById)
                       "bool isParam() { Vn::Param@ p = cast<Vn::Param>(getObjectById(\"eq.gain\")); return p is eq.gain; }\n"
                       "bool table() { return found(\"eq.gain\") && found(\"list\") && found(\"eq\") && found(\"mixer.defaultValue\")\n"
                       "  && !found(\"list[1].x\") && !found(\"list[1]\") && !found(\"nothing\") && !found(\"eq.nothing\")\n"
-                      "  && !found(\"mixer.default\") && !found(\"\"); }\n"));
+                      "  && !found(\"mixer.default\") && !found(\"\"); }\n"
+                      "bool twoItems() { return list[0].x !is list[1].x && list[0] !is list[1]; }\n"));
+    EXPECT_TRUE(CallFor<bool>("bool twoItems()"));
     EXPECT_TRUE(CallFor<bool>("bool isParam()"));
     EXPECT_TRUE(CallFor<bool>("bool table()"));
 }
@@ -355,6 +380,25 @@ TEST_P(ScriptExposure, Groups)
     EXPECT_NE(group.GetObjects().FindObject("eq.gain"), nullptr);
     app.GetProxyTree()->DisconnectAll();
     EXPECT_EQ(Call("bool add()"), "Dead object access");
+}
+
+TEST_P(ScriptExposure, GroupsSaveLoadAndAssign)
+{
+    AddGroup("group", group);
+    AddGroup("other", otherGroup);
+    DO::CCaptureParam& ax = AddParam("a.x");
+    DO::CCaptureParam& bx = AddParam("b.x");
+    Expose();
+    EXPECT_EQ(GlobalType("other"), "Vn::Group");
+    ASSERT_TRUE(Build("bool fill() { return group.add(\"a.x\", \"x\") && other.add(\"b.x\", \"x\"); }\n"
+                      "bool roundTrip() { dictionary d; a.x = 0.25; if (!group.SaveTo(d)) return false;\n"
+                      "  a.x = 0.75; if (!group.LoadFrom(d)) return false; return a.x == 0.25; }\n"
+                      "void assign() { a.x = 0.5; other = group; }\n"));
+    ASSERT_TRUE(CallFor<bool>("bool fill()"));
+    EXPECT_TRUE(CallFor<bool>("bool roundTrip()"));
+    EXPECT_EQ(ax.GetValue(), 0.25);
+    ASSERT_EQ(Call("void assign()"), "");
+    EXPECT_EQ(bx.GetValue(), 0.5);
 }
 
 } // namespace
