@@ -391,8 +391,12 @@ bool CASAppScriptEngine::ExposeObjects(AppEngine::IConstAppObjectsDictionary& ob
     m_pExposed->GetAddedEvent().AddListener(&m_addedListener);
     m_pExposed->GetRemovedEvent().AddListener(&m_removedListener);
 
+    // Scripts that still hold handles keep the previous tree alive, disconnected.
     if (m_pProxyTree != nullptr)
+    {
+        m_pProxyTree->DisconnectAll();
         m_pProxyTree->Release();
+    }
     m_pProxyTree = new CASProxyTree(static_cast<int32_t>(m_nInstanceCount));
     m_pProxyTree->MarkInitialized();
     m_pRootSlots = static_cast<void**>(Instantiate(*root, m_pProxyTree));
