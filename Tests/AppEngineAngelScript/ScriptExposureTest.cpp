@@ -1,6 +1,7 @@
 #include "AppEngineAngelScript/ScriptProxiesTestSupport.h"
 #include "Support/CommandTestSupport.h"
 #include "Vantry/AppEngine/CAppObjectsDictionary.h"
+#include "Vantry/AngelScriptEngine/CASCommand.h"
 #include "Vantry/AppEngineAngelScript/CASAppScriptEngine.h"
 #include "Vantry/Core/CEventProvider.h"
 #include "Vantry/Core/TArgEventProvider.h"
@@ -399,6 +400,84 @@ TEST_P(ScriptExposure, GroupsSaveLoadAndAssign)
     EXPECT_EQ(ax.GetValue(), 0.25);
     ASSERT_EQ(Call("void assign()"), "");
     EXPECT_EQ(bx.GetValue(), 0.5);
+}
+
+TEST(AppScriptEngine, ThisIsReplacedOnlyAsAWord)
+{
+    const struct
+    {
+        const char* pCode;
+        const char* pResult;
+    } cases[] = {
+        {"this = thisValue + athis;", "knob = thisValue + athis;"},
+        {"this", "knob"},
+        {"this.x(this)", "knob.x(knob)"},
+        {"_this this_ this1 \"this\"", "_this this_ this1 \"knob\""},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(CASAppScriptEngine::ReplaceThis(entry.pCode, "knob"), entry.pResult) << entry.pCode;
+}
+
+TEST_P(ScriptExposure, CommandsGetTheirScriptsAtBuild)
+{
+    DO::CCaptureParam& knob = AddParam("knob");
+    Expose();
+    using Vantry::AngelScriptEngine::CASCommand;
+    auto script = [](Vantry::Core::ICommand* pCommand) { return dynamic_cast<CASCommand&>(*pCommand).GetScript().Get(); };
+    ASSERT_TRUE(app.AddScriptText("module", "int counter = 0; void bump() { counter++; }\nint count() { return counter; }\n",
+                                  &log, 0));
+    std::unique_ptr<Vantry::Core::ICommand> scriptAction(app.CreateCommand("this = 0.25; bump();", "knob", "section", 3));
+    std::unique_ptr<Vantry::Core::ICommand> trigger(app.CreateCommand("knob += 0.25; bump();", nullptr, "section", 4));
+    std::unique_ptr<Vantry::Core::ICommand> broken(app.CreateCommand("this += ;", "knob", "section", 5));
+    scriptAction->Execute();
+    EXPECT_EQ(knob.GetValue(), 0.0);
+    EXPECT_FALSE(app.Build(&log));
+    EXPECT_NE(script(scriptAction.get()), nullptr);
+    EXPECT_EQ(script(broken.get()), nullptr);
+    broken->Execute();
+    scriptAction->Execute();
+    trigger->Execute();
+    EXPECT_EQ(knob.GetValue(), 0.5);
+    EXPECT_EQ(CallFor<int>("int count()"), 2);
+
+    std::unique_ptr<Vantry::Core::ICommand> late(app.CreateCommand("bump();", "knob", "section", 6));
+    late->Execute();
+    EXPECT_EQ(CallFor<int>("int count()"), 2);
+    EXPECT_TRUE(app.Build(&log));
+    late->Execute();
+    EXPECT_EQ(CallFor<int>("int count()"), 3);
+
+    std::unique_ptr<Vantry::Core::ICommand> pending(app.CreateCommand("bump();", "knob", "section", 7));
+    app.Disconnect();
+    EXPECT_EQ(script(pending.get()), nullptr);
+    ASSERT_NE(script(scriptAction.get()), nullptr);
+    knob.SetValue(0.75);
+    log.Clear();
+    scriptAction->Execute();
+    EXPECT_EQ(knob.GetValue(), 0.75);
+    bool dead = false;
+    for (const auto& entry : log.GetEntries())
+        dead = dead || std::string(entry.text.GetString()).find("Dead object access") != std::string::npos;
+    EXPECT_TRUE(dead);
+}
+
+TEST(AppScriptEngineFactory, MakesInitialisedEnginesWithTheGUIModule)
+{
+    SCRIPT_ENGINE_TEST_SKIP_UNDER_ASAN();
+    using Vantry::AppEngineAngelScript::CASAppScriptEngineFactory;
+    for (CASAppScriptEngineFactory* pFactory :
+         {&CASAppScriptEngineFactory::GetFullFactory(), &CASAppScriptEngineFactory::GetSandboxedFactory()})
+    {
+        std::unique_ptr<Vantry::AppEngine::IAppScriptEngine> engine(pFactory->CreateScriptEngine());
+        auto* pEngine = dynamic_cast<CASAppScriptEngine*>(engine.get());
+        ASSERT_NE(pEngine, nullptr);
+        EXPECT_EQ(pEngine->GetEngine().GetProfile(), pFactory->GetProfile());
+        AngelScript::asIScriptEngine* pScriptEngine = pEngine->GetEngine().GetScriptEngine();
+        EXPECT_NE(pScriptEngine->GetTypeInfoByDecl("Vn::Param"), nullptr);
+        EXPECT_NE(pScriptEngine->GetTypeInfoByDecl("Vn::Action"), nullptr);
+        EXPECT_NE(pScriptEngine->GetGlobalFunctionByDecl("ref@ getObjectById(const string &in)"), nullptr);
+        EXPECT_NE(pScriptEngine->GetTypeInfoByDecl("Vn::Mouse::Cursor"), nullptr);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Vantry/AppEngineAngelScript/CASAppScriptEngine.h"
 
+#include "Vantry/AngelScriptEngine/CASCommand.h"
 #include "Vantry/AngelScriptEngine/ScriptCallingConvention.h"
 #include "Vantry/AppEngine/IAppObjectsDictionary.h"
 #include "Vantry/AppEngineAngelScript/CASObjectTreeNode.h"
@@ -211,6 +212,9 @@ bool CASAppScriptEngine::RegisterGetObjectById()
 void CASAppScriptEngine::Disconnect()
 {
     m_bBuilt = false;
+    for (SPendingCommand& entry : m_pending)
+        entry.pCommand->SetScript(nullptr, false);
+    m_pending.clear();
     if (m_pProxyTree != nullptr)
         m_pProxyTree->DisconnectAll();
     m_nInstanceCount = 0;
@@ -248,17 +252,71 @@ bool CASAppScriptEngine::RequireModule(const char* pName)
     return m_engine.LoadScriptAPIModule(pName);
 }
 
-Core::ICommand* CASAppScriptEngine::CreateCommand(const char*, const char*, const char*, int)
+std::string CASAppScriptEngine::ReplaceThis(const std::string& code, const std::string& ownerId)
 {
-    return nullptr;
+    static constexpr char kIdentifierCharacters[] =
+        "qwertyuiopasdfghjklzxcvbnmQWERTYUIOPASDFGHJKLZXCVBNM_1234567890";
+    auto isIdentifier = [](char c) { return c != '\0' && std::strchr(kIdentifierCharacters, c) != nullptr; };
+    std::string result;
+    result.reserve(code.size());
+    size_t i = 0;
+    while (i < code.size())
+    {
+        if (code.compare(i, 4, "this") == 0 && (i == 0 || !isIdentifier(code[i - 1])) &&
+            (i + 4 >= code.size() || !isIdentifier(code[i + 4])))
+        {
+            result += ownerId;
+            i += 4;
+        }
+        else
+        {
+            result += code[i++];
+        }
+    }
+    return result;
+}
+
+Core::ICommand* CASAppScriptEngine::CreateCommand(const char* pCode, const char* pOwnerId, const char* pSectionName,
+                                                  int lineOffset)
+{
+    auto* pCommand = new AngelScriptEngine::CASCommand(nullptr, false, nullptr);
+    SPendingCommand entry;
+    entry.ownerId = pOwnerId != nullptr ? pOwnerId : "";
+    entry.code = pCode != nullptr ? pCode : "";
+    if (!entry.ownerId.empty())
+        entry.code = ReplaceThis(entry.code, entry.ownerId);
+    entry.sectionName = pSectionName != nullptr ? pSectionName : "";
+    entry.lineOffset = lineOffset;
+    entry.pCommand = pCommand;
+    m_pending.push_back(std::move(entry));
+    return pCommand;
 }
 
 bool CASAppScriptEngine::Build(Core::IMessageLog* pLog)
 {
-    if (m_bBuilt)
-        return true;
-    m_bBuilt = true;
-    return m_engine.Build(pLog);
+    if (!m_bBuilt)
+    {
+        m_bBuilt = true;
+        if (!m_engine.Build(pLog))
+            return false;
+    }
+    bool result = true;
+    for (SPendingCommand& entry : m_pending)
+    {
+        if (entry.pCommand->GetScript().Get() != nullptr)
+            continue;
+        AngelScriptEngine::CASEngine::CASScript* pScript =
+            m_engine.CreateScript(entry.code.c_str(), pLog, entry.sectionName.c_str(), entry.lineOffset);
+        if (pScript == nullptr)
+            result = false;
+        else
+            entry.pCommand->SetScript(pScript, true);
+        entry.code.clear();
+        entry.ownerId.clear();
+        entry.sectionName.clear();
+    }
+    m_pending.clear();
+    return result;
 }
 
 bool CASAppScriptEngine::SetObjectScriptClass(const char* pObjectId, const char* pClassName)
@@ -600,6 +658,30 @@ CScriptHandle CASAppScriptEngine::GetScriptObject(Runtime::IDynamicObject* pObje
         if (values->GetValue() == pObject)
             return GetObjectById(names->GetValue());
     return CScriptHandle();
+}
+
+AppEngine::IAppScriptEngine* CASAppScriptEngineFactory::CreateScriptEngine()
+{
+    auto* pEngine = new CASAppScriptEngine(m_eProfile);
+    if (!pEngine->Init())
+    {
+        delete pEngine;
+        return nullptr;
+    }
+    pEngine->RequireModule("Vn::GUI");
+    return pEngine;
+}
+
+CASAppScriptEngineFactory& CASAppScriptEngineFactory::GetFullFactory()
+{
+    static CASAppScriptEngineFactory factory(AngelScriptEngine::CASEngine::EProfile::kFull);
+    return factory;
+}
+
+CASAppScriptEngineFactory& CASAppScriptEngineFactory::GetSandboxedFactory()
+{
+    static CASAppScriptEngineFactory factory(AngelScriptEngine::CASEngine::EProfile::kSandboxed);
+    return factory;
 }
 
 } // namespace Vantry::AppEngineAngelScript

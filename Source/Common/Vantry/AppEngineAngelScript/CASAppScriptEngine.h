@@ -11,11 +11,16 @@
 #include <boost/unordered_map.hpp>
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 
 namespace AngelScript {
 class CScriptHandle;
+}
+
+namespace Vantry::AngelScriptEngine {
+class CASCommand;
 }
 
 namespace Vantry::AppEngineAngelScript {
@@ -29,6 +34,7 @@ class CASProxyTree;
 class CASAppScriptEngine : public virtual AppEngine::IAppScriptEngine
 {
 public:
+    // An engine to be initialised with Init.
     explicit CASAppScriptEngine(
         AngelScriptEngine::CASEngine::EProfile profile = AngelScriptEngine::CASEngine::EProfile::kSandboxed);
     ~CASAppScriptEngine() override;
@@ -41,6 +47,10 @@ public:
 
     // Core::IDisconnect
     void Disconnect() override;
+
+    // The code with every stand-alone word "this" replaced by the owner id (string literals and
+    // comments included).
+    static std::string ReplaceThis(const std::string& code, const std::string& ownerId);
 
     // AppEngine::IScriptLoader
     bool AddScriptFile(const char* pPath, Core::IMessageLog* pLog) override;
@@ -106,7 +116,35 @@ private:
     Core::TCommand<CASAppScriptEngine> m_beginUpdate;
     Core::TCommand<CASAppScriptEngine> m_endUpdate;
     int32_t m_nUpdateDepth = 0;
+    // Commands made before the next Build, which gives them their scripts.
+    struct SPendingCommand
+    {
+        std::string ownerId;
+        std::string code;
+        std::string sectionName;
+        int32_t lineOffset = 0;
+        AngelScriptEngine::CASCommand* pCommand = nullptr;
+    };
+    std::list<SPendingCommand> m_pending;
     bool m_bBuilt = false;
+};
+
+// Makes initialised engines with "Vn::GUI" loaded, in one profile. Skin models get sandboxed
+// engines unless their document is trusted (the plug-in's factory data, the user's installed
+// skins): the command and file functions are for trusted documents only.
+class CASAppScriptEngineFactory : public virtual AppEngine::IAppScriptEngineFactory
+{
+public:
+    explicit CASAppScriptEngineFactory(AngelScriptEngine::CASEngine::EProfile profile) : m_eProfile(profile) {}
+    AppEngine::IAppScriptEngine* CreateScriptEngine() override;
+    AngelScriptEngine::CASEngine::EProfile GetProfile() const { return m_eProfile; }
+
+    // The process-wide factories of both profiles.
+    static CASAppScriptEngineFactory& GetFullFactory();
+    static CASAppScriptEngineFactory& GetSandboxedFactory();
+
+private:
+    AngelScriptEngine::CASEngine::EProfile m_eProfile;
 };
 
 } // namespace Vantry::AppEngineAngelScript

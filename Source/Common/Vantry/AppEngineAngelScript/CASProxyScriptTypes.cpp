@@ -76,21 +76,13 @@ bool LoadObjectFrom(Runtime::IDynamicObject* pObject, const CScriptDictionary& d
     return pDeSerializer->DeSerialize(attribute);
 }
 
-// Reads generic argument i as the native parameter type A.
+// Reads generic argument i as the native parameter type A. Handles come with their reference,
+// as in native calls (the engine's default generic call mode).
 template <class A>
 A GenericArgument(asIScriptGeneric* pGeneric, asUINT i)
 {
     if constexpr (std::is_reference_v<A>)
         return **static_cast<std::remove_reference_t<A>**>(pGeneric->GetAddressOfArg(i));
-    else if constexpr (std::is_same_v<A, asIScriptFunction*>)
-    {
-        // The generic interface releases its handle after the call; the operations release
-        // theirs as native calls do, so they get one of their own.
-        asIScriptFunction* pFunction = *static_cast<asIScriptFunction**>(pGeneric->GetAddressOfArg(i));
-        if (pFunction != nullptr)
-            pFunction->AddRef();
-        return pFunction;
-    }
     else
         return *static_cast<A*>(pGeneric->GetAddressOfArg(i));
 }
