@@ -1,5 +1,6 @@
-// Exposure of a model's objects to scripts: DeclareObjects and ExposeObjects over 1,000 objects
-// of five members each, and the re-synchronisation after a collection grows or shrinks by one.
+// The script engine of skin models: DeclareObjects and ExposeObjects over 1,000 objects
+// of five members each, the re-synchronisation after a collection grows or shrinks by one, making
+// an engine through the factory, and Build with 100 pending commands.
 
 #include "Vantry/AppEngine/CAppObjectsDictionary.h"
 #include "Vantry/AppEngineAngelScript/CASAppScriptEngine.h"
@@ -11,6 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include <list>
+#include <memory>
+#include <vector>
 #include <string>
 
 namespace {
@@ -154,5 +157,49 @@ void BM_CollectionResynchronisation(benchmark::State& state)
 BENCHMARK(BM_CollectionResynchronisation)
     ->ArgsProduct({{100, 1000, 10000}, {1, 0}})
     ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// One engine made through the factory: the wrapper, the base types, "getObjectById" and "Vn::GUI".
+void BM_CreateScriptEngine(benchmark::State& state)
+{
+    auto& factory = state.range(0) == 1 ? Vantry::AppEngineAngelScript::CASAppScriptEngineFactory::GetFullFactory()
+                                        : Vantry::AppEngineAngelScript::CASAppScriptEngineFactory::GetSandboxedFactory();
+    for (auto _ : state)
+    {
+        std::unique_ptr<Vantry::AppEngine::IAppScriptEngine> engine(factory.CreateScriptEngine());
+        if (engine == nullptr)
+        {
+            state.SkipWithError("no engine");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_CreateScriptEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Build with 100 pending one-line commands over a small module.
+void BM_BuildPendingCommands(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<Vantry::AppEngine::IAppScriptEngine> engine(
+            Vantry::AppEngineAngelScript::CASAppScriptEngineFactory::GetSandboxedFactory().CreateScriptEngine());
+        engine->AddScriptText("module", "int counter = 0; void bump(int n) { counter += n; }", nullptr, 0);
+        std::vector<std::unique_ptr<Vantry::Core::ICommand>> commands;
+        for (int i = 0; i < 100; ++i)
+            commands.emplace_back(engine->CreateCommand(("bump(" + std::to_string(i) + ");").c_str(), "", "bench", i));
+        state.ResumeTiming();
+        if (!engine->Build(nullptr))
+            state.SkipWithError("the commands do not build");
+        state.PauseTiming();
+        commands.clear();
+        engine.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildPendingCommands)->Unit(benchmark::kMillisecond);
 
 } // namespace
