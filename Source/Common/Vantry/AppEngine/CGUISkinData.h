@@ -7,6 +7,7 @@
 #include "Vantry/Core/CEventProvider.h"
 #include "Vantry/Core/TCommand.h"
 
+#include <string>
 #include <vector>
 
 namespace Vantry::Core {
@@ -95,6 +96,13 @@ public:
 
     // The parent, or null.
     ISkinUI* GetParent() const { return m_pParent; }
+
+    // Folders whose skin files run in full script engines (commands and files allowed); the
+    // data starts with its parent's. A folder that does not resolve is not added.
+    void AddTrustedRoot(const char* pFolder);
+    const std::vector<std::string>& GetTrustedRoots() const { return m_TrustedRoots; }
+    // True when the file's canonical path (links and ".." resolved) lies inside a trusted root.
+    bool IsTrustedFile(const char* pPath) const;
     int GetCaptureSourcesCount() const { return static_cast<int>(m_CaptureSources.size()); }
 
 private:
@@ -125,6 +133,7 @@ private:
     Core::TCommand<CGUISkinData> m_EndCaptureRelay;
     Core::TCommand<CGUISkinData> m_ChildCloseRelay;
     ISkinUI* m_pParent;
+    std::vector<std::string> m_TrustedRoots;
     bool m_bOpen = false;
     Core::CEventProvider m_OpenChangedEvent;
 };

@@ -82,6 +82,7 @@ public:
     IAppScriptEngineFactory* SetScriptEngineFactory(IAppScriptEngineFactory* pFactory) override;
 
     void SetTargetModel(ISkinModel* pTargetModel);
+    bool HasTargetModel() const { return m_pTargetModel != nullptr; }
     // The skin's user capture (not owned) behind "gui.BeginCapture", "gui.EndCapture" and
     // "gui.capturing", which action triggers extend; null for none. It outlives the model.
     void SetSkinUI(Core::ICapture* pSkinUI);
