@@ -295,7 +295,7 @@ std::string CanonicalPath(const char* pPath)
 void CGUISkinData::AddTrustedRoot(const char* pFolder)
 {
     const std::string root = CanonicalPath(pFolder);
-    if (!root.empty())
+    if (!root.empty() && std::find(m_TrustedRoots.begin(), m_TrustedRoots.end(), root) == m_TrustedRoots.end())
         m_TrustedRoots.push_back(root);
 }
 
