@@ -8,10 +8,20 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+bool SSOHasText(const std::vector<std::string>& texts, const char* pText)
+{
+    for (const std::string& text : texts)
+        if (text == pText)
+            return true;
+    return false;
+}
 using Vantry::AngelScriptEngine::CASEngine;
 
 // A folder "root" with a skin, a folder "outside" with another, a link inside the root to the
@@ -100,6 +110,39 @@ TEST_F(SkinScriptOrigin, WholeSkinsGetFullEnginesOnlyFromTrustedDocuments)
     EXPECT_EQ(LoadedProfile(skin, false), sandboxed);
     Widget().GetFactory().SetTrustedString(true);
     EXPECT_EQ(LoadedProfile(skin, false), full);
+}
+
+// A document built into a container's model (as a nested skin is) gets no engine when the
+// container's is full and the document is not trusted; a sandboxed container shares its engine.
+TEST_F(SkinScriptOrigin, UntrustedDocumentsBuiltIntoAFullModelGetNoEngine)
+{
+    SCRIPT_ENGINE_TEST_SKIP_UNDER_ASAN();
+    const std::string skin = SkinRootWidgetTest::RootSkin(R"X(<MODEL><SCRIPT script="void f() {}"/></MODEL>)X");
+    const char* pWarning = "SCRIPT: current engine does not supports scripts.";
+    Vantry::CoreUtilities::CMemMessageLog containerLog;
+    Vantry::AppEngine::CSkinModel container(nullptr, nullptr, nullptr, &containerLog);
+    Vantry::AppEngine::CSkinUIFactory& factory = Widget().GetFactory();
+    Vantry::AppEngine::CSkinModelFactory& modelFactory = factory.GetElementsHandler().GetModelFactory();
+    auto load = [&](Vantry::AppEngine::IAppScriptEngineFactory* pEngines, bool trusted) {
+        container.SetScriptEngineFactory(pEngines);
+        modelFactory.SetTargetModel(&container);
+        factory.SetTrustedString(trusted);
+        Widget().GetLoadLog().Clear();
+        factory.LoadSkinString(skin.c_str(), nullptr);
+        const bool warned = SSOHasText(Messages(Vantry::Core::IMessageLog::kWarning), pWarning);
+        const bool made = container.GetScriptEngineIfMade() != nullptr;
+        factory.ResetHandlerState();
+        Widget().UnloadSkin();
+        modelFactory.SetTargetModel(nullptr);
+        modelFactory.SetScriptEnginesWithheld(false);
+        container.Clear();
+        return std::make_pair(warned, made);
+    };
+    using Vantry::AppEngineAngelScript::CASAppScriptEngineFactory;
+    EXPECT_EQ(load(&CASAppScriptEngineFactory::GetFullFactory(), false), std::make_pair(true, false));
+    EXPECT_EQ(load(&CASAppScriptEngineFactory::GetFullFactory(), true), std::make_pair(false, true));
+    EXPECT_EQ(load(&CASAppScriptEngineFactory::GetSandboxedFactory(), false), std::make_pair(false, true));
+    container.SetScriptEngineFactory(nullptr);
 }
 
 } // namespace

@@ -178,12 +178,12 @@ void CSkinModelFactory::SetSkinUI(Core::ICapture* pSkinUI)
 
 IAppScriptEngine* CSkinModelFactory::GetScriptEngine()
 {
-    return GetBuildModel().GetScriptEngine();
+    return m_bScriptEnginesWithheld ? nullptr : GetBuildModel().GetScriptEngine();
 }
 
 IAppScriptEngine* CSkinModelFactory::GetScriptEngineIfMade() const
 {
-    return (m_pTargetModel ? m_pTargetModel : m_pModel)->GetScriptEngineIfMade();
+    return m_bScriptEnginesWithheld ? nullptr : (m_pTargetModel ? m_pTargetModel : m_pModel)->GetScriptEngineIfMade();
 }
 
 void CSkinModelFactory::SetStartHandler(const char* pName, StartMember member)

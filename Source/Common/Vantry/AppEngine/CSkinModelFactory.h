@@ -82,14 +82,18 @@ public:
     IAppScriptEngineFactory* SetScriptEngineFactory(IAppScriptEngineFactory* pFactory) override;
 
     void SetTargetModel(ISkinModel* pTargetModel);
-    bool HasTargetModel() const { return m_pTargetModel != nullptr; }
+    ISkinModel* GetTargetModel() const { return m_pTargetModel; }
     // The skin's user capture (not owned) behind "gui.BeginCapture", "gui.EndCapture" and
     // "gui.capturing", which action triggers extend; null for none. It outlives the model.
     void SetSkinUI(Core::ICapture* pSkinUI);
     // Set for the duration of a build pass; applied to the own model at the end of a full build.
     void SetModelState(CModelState* pState) { m_pModelState = pState; }
+    // Both null while script engines are withheld from the builds (an untrusted document built
+    // into a model whose engine is full).
     IAppScriptEngine* GetScriptEngine();
     IAppScriptEngine* GetScriptEngineIfMade() const;
+    void SetScriptEnginesWithheld(bool withheld) { m_bScriptEnginesWithheld = withheld; }
+    bool AreScriptEnginesWithheld() const { return m_bScriptEnginesWithheld; }
 
     void RegisterElementHandlers();
     void RegisterPreParseHandlers();
@@ -389,6 +393,7 @@ private:
     CSkinParser* m_pParser;
     ISkinModel* m_pModel;
     ISkinModel* m_pTargetModel;
+    bool m_bScriptEnginesWithheld = false;
     IAppObjectsDictionary* m_pObjects = nullptr;
     ISkinModelExposure* m_pReferencedIds = nullptr;
     ISkinModelExposure* m_pScriptExposedIds = nullptr;

@@ -188,10 +188,18 @@ bool CSkinUIFactory::Build(const char* pSource, bool file, CModelState* pInitial
 void CSkinUIFactory::ChooseScriptEngines(const char* pSource, bool file)
 {
     CSkinModelFactory& modelFactory = m_pHandler->GetModelFactory();
-    if (modelFactory.HasTargetModel())
-        return;
     const auto* pSkinData = dynamic_cast<const CGUISkinData*>(&m_pSkinWidget->GetSkinUI());
     const bool trusted = file ? pSkinData != nullptr && pSkinData->IsTrustedFile(pSource) : m_bTrustedString;
+    if (ISkinModel* pContainer = modelFactory.GetTargetModel())
+    {
+        // The container's factory, read without changing it.
+        IAppScriptEngineFactory* pEngines = pContainer->SetScriptEngineFactory(nullptr);
+        pContainer->SetScriptEngineFactory(pEngines);
+        const auto* pFull = dynamic_cast<const AppEngineAngelScript::CASAppScriptEngineFactory*>(pEngines);
+        modelFactory.SetScriptEnginesWithheld(
+            !trusted && pFull != nullptr && pFull->GetProfile() == AngelScriptEngine::CASEngine::EProfile::kFull);
+        return;
+    }
     modelFactory.SetScriptEngineFactory(trusted ? &AppEngineAngelScript::CASAppScriptEngineFactory::GetFullFactory()
                                                 : &AppEngineAngelScript::CASAppScriptEngineFactory::GetSandboxedFactory());
 }

@@ -68,8 +68,9 @@ private:
     bool PreParse(const char* pSource, bool file);
     bool Build(const char* pSource, bool file, CModelState* pInitialState);
     bool Load(const char* pSource, bool file, CModelState* pInitialState);
-    // A whole skin's model gets full script engines only when its document is trusted; a
-    // nested skin builds into its container's model and keeps the container's engine.
+    // A whole skin's model gets full script engines only when its document is trusted. A nested
+    // skin builds into its container's model: an untrusted document gets no engine when the
+    // container's is full, and shares a sandboxed one.
     void ChooseScriptEngines(const char* pSource, bool file);
     // The handler's current scale times the current layout cell's scale, else the skin's zoom.
     double GetEffectivePixelScale() const;
