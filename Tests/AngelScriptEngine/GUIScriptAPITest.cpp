@@ -63,6 +63,8 @@ TEST_P(GUIScriptAPI, CursorsByName)
     EXPECT_TRUE(Run("Vn::Mouse::Cursor@ c = Vn::Mouse::LoadCursor(\"system::Ibeam\"); Vn::Mouse::SetCursor(c);\n"
                     "Vn::Mouse::SetCursor(c); Vn::Mouse::SetCursor(null); @c = null;"));
     EXPECT_STREQ(NSCursorTestCurrentName(), "IBeamCursor");
+    // The loop is long in the sanitizer builds: a generous time bound.
+    engine.SetRunTimeBudget(600000);
     EXPECT_TRUE(Run("for (int i = 0; i < 10000; i++) { Vn::Mouse::Cursor@ c = Vn::Mouse::LoadCursor(\"system::hand\"); }"));
     EXPECT_EQ(Vantry::AngelScriptEngine::CASCursorHandle::GetLiveCount(), 0);
 }
