@@ -2,6 +2,7 @@
 #include "SkinRootWidgetTestSupport.h"
 #include "Vantry/AppEngine/CGUISkinData.h"
 #include "Vantry/AppEngineAngelScript/CASAppScriptEngine.h"
+#include "Vantry/DataModel/Objects/IAction.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,17 @@ protected:
         auto* pEngine = dynamic_cast<Vantry::AppEngineAngelScript::CASAppScriptEngine*>(
             Model().GetScriptEngineIfMade());
         const int profile = pEngine != nullptr ? static_cast<int>(pEngine->GetEngine().GetProfile()) : -1;
+        // "system" with an empty text asks for a command processor: -1 when commands are refused.
+        auto* pAction = Vantry::Runtime::QueryInterfaceAs<Vantry::DataModel::Objects::IConstAction>(
+            Model().GetObjects().Find("act"));
+        EXPECT_NE(pAction, nullptr);
+        if (pAction != nullptr)
+        {
+            pAction->Execute();
+            const auto* pResult = Param("result");
+            EXPECT_EQ(pResult != nullptr ? pResult->GetValue() : 0.0,
+                      profile == static_cast<int>(CASEngine::EProfile::kFull) ? 1.0 : -1.0);
+        }
         factory.ResetHandlerState();
         Widget().UnloadSkin();
         return profile;
@@ -99,7 +111,10 @@ protected:
 TEST_F(SkinScriptOrigin, WholeSkinsGetFullEnginesOnlyFromTrustedDocuments)
 {
     SCRIPT_ENGINE_TEST_SKIP_UNDER_ASAN();
-    const std::string skin = SkinRootWidgetTest::RootSkin(R"X(<MODEL><SCRIPT script="void f() {}"/></MODEL>)X");
+    const std::string skin = SkinRootWidgetTest::RootSkin(
+        R"X(<MODEL><REQUIRED_OBJECTS object_ids="act;result"/><PARAM id="result" min="-1" max="1"/>
+                   <ACTION type="Script" id="act" script="int r = system(&quot;&quot;); result = r &lt; 0 ? -1 : (r &gt; 0 ? 1 : 0);"
+                           requires="result"/></MODEL>)X");
     const std::string path = Write(skin);
     const int full = static_cast<int>(CASEngine::EProfile::kFull);
     const int sandboxed = static_cast<int>(CASEngine::EProfile::kSandboxed);
