@@ -60,7 +60,8 @@ bool CASObjectTreeNode::AddEntry(const char* pId, Runtime::IDynamicObject* pObje
             }
             else
             {
-                std::string key = "[" + std::string(names[i]);
+                std::string key(1, '[');
+                key.append(names[i]);
                 if (key.find(']') != key.size() - 1)
                     return false;
                 pieces.push_back({true, std::move(key)});
