@@ -92,11 +92,16 @@ protected:
 
     // Reads "<MODEL>" + body + "</MODEL>" from the file: with the pre-parse, only the ids the
     // document names are referenced; without, every id is. setUp sees the factory first.
+    // The model keeps the script engine factory the test gave it.
     bool Build(const std::string& body, bool preParse = true,
                const std::function<void(Vantry::AppEngine::CSkinModelFactory&)>& setUp = {},
                const std::string& file = "model.xml")
     {
+        // The factory gives the model the sandboxed script engines; the tests keep the model's
+        // own choice (a recording engine or none) unless setUp changes it.
+        Vantry::AppEngine::IAppScriptEngineFactory* pEngines = model.SetScriptEngineFactory(nullptr);
         Vantry::AppEngine::CSkinModelFactory factory(&log, &parser, &model, nullptr);
+        model.SetScriptEngineFactory(pEngines);
         if (setUp)
             setUp(factory);
         return factory.ParseModel(folder.MakeFile(file, "<MODEL>" + body + "</MODEL>").c_str(), preParse);

@@ -88,7 +88,10 @@ public:
     // pre-parse, the build pass alone: no id of the body is referenced.
     bool Build(const std::string& body, bool preParse = true)
     {
+        // The model keeps the script engine factory the test gave it (none: no scripts).
+        IAppScriptEngineFactory* pEngines = model.SetScriptEngineFactory(nullptr);
         CSkinModelFactory factory(&log, &parser, &model, nullptr);
+        model.SetScriptEngineFactory(pEngines);
         if (preParse)
             return factory.ParseModel(Write(body).c_str(), true);
         factory.RegisterElementHandlers();

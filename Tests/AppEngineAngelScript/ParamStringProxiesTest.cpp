@@ -1,11 +1,15 @@
 #include "AppEngineAngelScript/ScriptProxiesTestSupport.h"
+#include "Vantry/AppEngineAngelScript/CASProxyOperations.h"
 #include "Support/CommandTestSupport.h"
+#include "Vantry/DataModel/Objects/CCaptureCurve.h"
 #include "Vantry/DataModel/Objects/CCaptureParam.h"
 #include "Vantry/DataModel/Objects/CCaptureString.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -73,6 +77,53 @@ TEST(ProxyTree, LastReleaseDestroysEveryProxyInCreationOrder)
     EXPECT_EQ(record, "");
     pTree->GetRoot()->Release();
     EXPECT_EQ(record, "ddd~~~");
+}
+
+// Native callers of the operations: a dead proxy raises nothing when no script runs and answers
+// the neutral result, writing nothing.
+TEST(ProxyOperations, DeadProxiesWithoutRunningScriptAnswerNeutralResults)
+{
+    namespace Ops = Vantry::AppEngineAngelScript::ProxyOperations;
+    namespace DO = Vantry::DataModel::Objects;
+    CCaptureParam param;
+    param.GetDescription() = DO::CParamInfo(0, "p", "", "", nullptr, 0.0, 1.0, 0.0);
+    param.SetValue(0.25);
+    CCaptureString text("text");
+    DO::CCaptureCurve curve;
+    ScriptProxiesTest::CProxyTestObject propertyObject;
+    auto* pTree = new CASProxyTree(6);
+    auto make = [pTree](auto* pProxyType, auto* pObject) {
+        using Proxy = std::remove_pointer_t<decltype(pProxyType)>;
+        unsigned char* pBlock = new unsigned char[sizeof(Proxy)];
+        pTree->AdoptBlock(pBlock);
+        return new (pBlock) Proxy(pTree, pObject);
+    };
+    auto* pParam = make(static_cast<CASCaptureParamProxy*>(nullptr), static_cast<ICaptureParam*>(&param));
+    auto* pString = make(static_cast<CASCaptureStringProxy*>(nullptr), static_cast<DO::ICaptureString*>(&text));
+    auto* pCurve = make(static_cast<CASCaptureCurveProxy*>(nullptr), static_cast<DO::ICaptureCurve*>(&curve));
+    auto* pProperty = make(static_cast<CASCaptureCustomPropertyProxy*>(nullptr), &propertyObject);
+    EXPECT_EQ(Ops::ConstParamValue(pParam), 0.25);
+    pTree->DisconnectAll();
+    ASSERT_EQ(AngelScript::asGetActiveContext(), nullptr);
+
+    EXPECT_EQ(Ops::ConstParamValue(pParam), 0.0);
+    EXPECT_EQ(Ops::ConstParamAdd(pParam, 2.0), 0.0);
+    EXPECT_EQ(Ops::ConstParamDiv(pParam, 2.0), 0.0);
+    EXPECT_EQ(&Ops::ParamAssign(pParam, 0.5), pParam);
+    EXPECT_EQ(&Ops::ParamAddAssign(pParam, 0.5), pParam);
+    EXPECT_EQ(&Ops::ParamPostInc(pParam), pParam);
+    EXPECT_EQ(Ops::ConstStringValue(pString), "");
+    EXPECT_EQ(Ops::ConstStringAddText(pString, "x"), "");
+    EXPECT_EQ(&Ops::StringAssignText(pString, "new"), pString);
+    EXPECT_EQ(&Ops::StringAddAssignString(pString, *pString), pString);
+    EXPECT_EQ(Ops::ConstCurveCall(pCurve, 2.0), 0.0);
+    EXPECT_EQ(&Ops::CurveAssign(pCurve, *pCurve), pCurve);
+    EXPECT_EQ(&Ops::PropertyAssignCurve(pProperty, *pCurve), pProperty);
+    EXPECT_EQ(&Ops::PropertyAssignProperty(pProperty, *pProperty), pProperty);
+
+    EXPECT_EQ(param.GetValue(), 0.25);
+    EXPECT_STREQ(text.GetValue(), "text");
+    pTree->Release();
 }
 
 class ParamStringProxies : public ScriptProxiesTest::CScriptProxiesFixture

@@ -316,6 +316,23 @@ TEST_F(AudioPluginSkinGUI, ConnectingCopiesTheRecordAndNullEmptiesIt)
     EXPECT_EQ(pGUI->GetConnections().GetDefaultSettings(), nullptr);
 }
 
+TEST_F(AudioPluginSkinGUI, FactoryDataAndUserSkinsAreTheTrustedSkinFolders)
+{
+    const std::string factorySkin = Skin("trusted.xml", kAPSGGoodSkin);
+    const std::string userSkin = std::string(pPaths->GetUserSkinsPath()) + "/mine.xml";
+    APSGWrite(userSkin, kAPSGGoodSkin);
+    const std::string elsewhere = root + "/elsewhere.xml";
+    APSGWrite(elsewhere, kAPSGGoodSkin);
+    const Vantry::AppEngine::CGUISkinData& data = pGUI->GetSkinWidget().GetSkinData();
+    EXPECT_FALSE(data.IsTrustedFile(factorySkin.c_str()));
+    pGUI->Connect(&record);
+    EXPECT_TRUE(data.IsTrustedFile(factorySkin.c_str()));
+    EXPECT_TRUE(data.IsTrustedFile(userSkin.c_str()));
+    EXPECT_FALSE(data.IsTrustedFile(elsewhere.c_str()));
+    pGUI->Connect(&record);
+    EXPECT_EQ(data.GetTrustedRoots().size(), 2u);
+}
+
 TEST_F(AudioPluginSkinGUI, TheProductHookMakesOneEditorPerCall)
 {
     std::unique_ptr<Vantry::Audio::Plugin::IPluginGUI> pFirst(Vantry::Audio::Plugin::CreateProductGUI());

@@ -2,12 +2,8 @@
 
 namespace Vantry::AngelScriptEngine {
 
-// The modules' declarations are not there yet: loading one registers nothing.
-
-bool RegisterGUIScriptAPI(AngelScript::asIScriptEngine* /*pEngine*/)
-{
-    return true;
-}
+// The modules' declarations are not there yet: loading one registers nothing. "Vn::GUI" is in
+// ScriptGUIAPI.cpp.
 
 bool RegisterGraphicsScriptAPI(AngelScript::asIScriptEngine* /*pEngine*/)
 {

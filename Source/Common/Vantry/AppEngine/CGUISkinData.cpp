@@ -7,6 +7,8 @@
 #include "Vantry/Layout/ILayoutCell.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <stdlib.h>
 
 namespace Vantry::AppEngine {
 
@@ -42,6 +44,8 @@ CGUISkinData::CGUISkinData(System::ITimerProvider* pTimerProvider, System::IThre
     , m_ChildCloseRelay(this, &CGUISkinData::RunCloseCommands)
     , m_pParent(pParent)
 {
+    if (const auto* pParentData = dynamic_cast<const CGUISkinData*>(pParent))
+        m_TrustedRoots = pParentData->m_TrustedRoots;
     if (m_pParent)
     {
         m_pParent->GetOpenChangedEvent().AddListener(&m_ParentOpenRelay);
@@ -274,6 +278,45 @@ void CGUISkinData::Reset()
     m_ChildCloseRelays.clear();
     // Close commands handed over while the model was cleared are not run any more.
     DeleteLastFirst(m_CloseCommands);
+}
+
+namespace {
+
+// The canonical form of an existing path, or "".
+std::string CanonicalPath(const char* pPath)
+{
+    if (pPath == nullptr || *pPath == '\0')
+        return std::string();
+    char* pResolved = realpath(pPath, nullptr);
+    if (pResolved == nullptr)
+        return std::string();
+    std::string path(pResolved);
+    std::free(pResolved);
+    return path;
+}
+
+} // namespace
+
+void CGUISkinData::AddTrustedRoot(const char* pFolder)
+{
+    const std::string root = CanonicalPath(pFolder);
+    if (!root.empty() && std::find(m_TrustedRoots.begin(), m_TrustedRoots.end(), root) == m_TrustedRoots.end())
+        m_TrustedRoots.push_back(root);
+}
+
+bool CGUISkinData::IsTrustedFile(const char* pPath) const
+{
+    const std::string path = CanonicalPath(pPath);
+    if (path.empty())
+        return false;
+    for (const std::string& root : m_TrustedRoots)
+    {
+        const bool slashEnded = !root.empty() && root.back() == '/';
+        if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+            (slashEnded || path[root.size()] == '/'))
+            return true;
+    }
+    return false;
 }
 
 } // namespace Vantry::AppEngine

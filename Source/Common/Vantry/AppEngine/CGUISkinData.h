@@ -7,6 +7,7 @@
 #include "Vantry/Core/CEventProvider.h"
 #include "Vantry/Core/TCommand.h"
 
+#include <string>
 #include <vector>
 
 namespace Vantry::Core {
@@ -100,6 +101,13 @@ public:
     // The parent drops the data from its children: its open state and close no longer reach it.
     void LeaveParent();
     int GetChildCloseRelaysCount() const { return static_cast<int>(m_ChildCloseRelays.size()); }
+
+    // Folders whose skin files run in full script engines (commands and files allowed); the
+    // data starts with its parent's. A folder that does not resolve is not added.
+    void AddTrustedRoot(const char* pFolder);
+    const std::vector<std::string>& GetTrustedRoots() const { return m_TrustedRoots; }
+    // True when the file's canonical path (links and ".." resolved) lies inside a trusted root.
+    bool IsTrustedFile(const char* pPath) const;
     int GetCaptureSourcesCount() const { return static_cast<int>(m_CaptureSources.size()); }
     // The font files the skin registered, in order.
     const std::vector<Core::CCharString>& GetFontFiles() const { return m_FontFiles; }
@@ -132,6 +140,7 @@ private:
     Core::TCommand<CGUISkinData> m_EndCaptureRelay;
     Core::TCommand<CGUISkinData> m_ChildCloseRelay;
     ISkinUI* m_pParent;
+    std::vector<std::string> m_TrustedRoots;
     bool m_bOpen = false;
     Core::CEventProvider m_OpenChangedEvent;
 };

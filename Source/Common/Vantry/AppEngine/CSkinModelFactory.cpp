@@ -1,4 +1,5 @@
 #include "Vantry/AppEngine/CSkinModelFactory.h"
+#include "Vantry/AppEngineAngelScript/CASAppScriptEngine.h"
 
 #include "Vantry/AppEngine/AttributeReaders.h"
 #include "Vantry/AppEngine/CAppObjectsDictionary.h"
@@ -68,8 +69,11 @@ CSkinModelFactory::CSkinModelFactory(Core::IMessageLog* pLog, CSkinParser* pPars
     : m_pLog(pLog), m_pParser(pParser), m_pModel(pModel), m_pTargetModel(pTargetModel)
 {
     TakeTargetSets();
-    // The process-wide script engine factory is given to a model built without a target once
-    // the script engine offers one.
+    // Skins are user content: their models get sandboxed script engines. A loader that knows
+    // its document is trusted (the plug-in's factory data, the user's installed skins) switches
+    // the model to the full factory before the build pass.
+    if (!m_pTargetModel && m_pModel)
+        m_pModel->SetScriptEngineFactory(&AppEngineAngelScript::CASAppScriptEngineFactory::GetSandboxedFactory());
     ImportParserDefines();
     char text[400];
     std::snprintf(text, sizeof text, "%f", DBL_MAX);
@@ -174,12 +178,12 @@ void CSkinModelFactory::SetSkinUI(Core::ICapture* pSkinUI)
 
 IAppScriptEngine* CSkinModelFactory::GetScriptEngine()
 {
-    return GetBuildModel().GetScriptEngine();
+    return m_bScriptEnginesWithheld ? nullptr : GetBuildModel().GetScriptEngine();
 }
 
 IAppScriptEngine* CSkinModelFactory::GetScriptEngineIfMade() const
 {
-    return (m_pTargetModel ? m_pTargetModel : m_pModel)->GetScriptEngineIfMade();
+    return m_bScriptEnginesWithheld ? nullptr : (m_pTargetModel ? m_pTargetModel : m_pModel)->GetScriptEngineIfMade();
 }
 
 void CSkinModelFactory::SetStartHandler(const char* pName, StartMember member)

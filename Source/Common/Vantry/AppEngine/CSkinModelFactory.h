@@ -82,6 +82,7 @@ public:
     IAppScriptEngineFactory* SetScriptEngineFactory(IAppScriptEngineFactory* pFactory) override;
 
     void SetTargetModel(ISkinModel* pTargetModel);
+    ISkinModel* GetTargetModel() const { return m_pTargetModel; }
     // The skin's user capture (not owned) behind "gui.BeginCapture", "gui.EndCapture" and
     // "gui.capturing", which action triggers extend; null for none. It outlives the model.
     void SetSkinUI(Core::ICapture* pSkinUI);
@@ -90,8 +91,12 @@ public:
     // Whether a build enables the model at its end (default true).
     void SetEnableAfterBuild(bool enable) { m_bEnableAfterBuild = enable; }
     bool GetEnableAfterBuild() const { return m_bEnableAfterBuild; }
+    // Both null while script engines are withheld from the builds (an untrusted document built
+    // into a model whose engine is full).
     IAppScriptEngine* GetScriptEngine();
     IAppScriptEngine* GetScriptEngineIfMade() const;
+    void SetScriptEnginesWithheld(bool withheld) { m_bScriptEnginesWithheld = withheld; }
+    bool AreScriptEnginesWithheld() const { return m_bScriptEnginesWithheld; }
 
     void RegisterElementHandlers();
     void RegisterPreParseHandlers();
@@ -393,6 +398,7 @@ private:
     CSkinParser* m_pParser;
     ISkinModel* m_pModel;
     ISkinModel* m_pTargetModel;
+    bool m_bScriptEnginesWithheld = false;
     IAppObjectsDictionary* m_pObjects = nullptr;
     ISkinModelExposure* m_pReferencedIds = nullptr;
     ISkinModelExposure* m_pScriptExposedIds = nullptr;

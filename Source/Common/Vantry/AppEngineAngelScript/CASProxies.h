@@ -3,12 +3,31 @@
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
 #include "Vantry/Runtime/IDynamicObject.h"
 
+#include "Vantry/Core/TArgCommand.h"
+#include "Vantry/Core/TCommand.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <vector>
 
+namespace AngelScript {
+class asIScriptFunction;
+}
+
+namespace Vantry::Core {
+class ICommand;
+class IEventProvider;
+}
+
+namespace Vantry::DataModel::Objects {
+class IConstAction;
+class IConstCollection;
+}
+
 namespace Vantry::AppEngineAngelScript {
+
+class CASAppScriptEngine;
 
 // The kind of a model object's script proxy: the first interface, in this order, that the
 // object answers. Writable kinds come before their read-only kinds.
@@ -168,6 +187,99 @@ public:
 
 protected:
     Runtime::IDynamicObject* m_pObject;
+};
+
+// Group proxies hold the object and ask it for the group or serializer interface each call
+// needs; the engine hands group members to scripts.
+class CASConstObjectsGroupProxy : public CASProxyBase
+{
+public:
+    CASConstObjectsGroupProxy(CASProxyTree* pTree, Runtime::IDynamicObject* pObject, CASAppScriptEngine* pEngine);
+    void Disconnect() override { m_pConstObject = nullptr; }
+    Runtime::IDynamicObject* GetConstObject() const { return m_pConstObject; }
+    CASAppScriptEngine* GetEngine() const { return m_pEngine; }
+
+protected:
+    Runtime::IDynamicObject* m_pConstObject;
+    CASAppScriptEngine* m_pEngine;
+};
+
+class CASObjectsGroupProxy : public CASConstObjectsGroupProxy
+{
+public:
+    CASObjectsGroupProxy(CASProxyTree* pTree, Runtime::IDynamicObject* pObject, CASAppScriptEngine* pEngine);
+    void Disconnect() override
+    {
+        CASConstObjectsGroupProxy::Disconnect();
+        m_pObject = nullptr;
+    }
+    Runtime::IDynamicObject* GetObject() const { return m_pObject; }
+
+protected:
+    Runtime::IDynamicObject* m_pObject;
+};
+
+class CASConstActionProxy : public CASProxyBase
+{
+public:
+    CASConstActionProxy(CASProxyTree* pTree, DataModel::Objects::IConstAction* pAction);
+    void Disconnect() override { m_pAction = nullptr; }
+    DataModel::Objects::IConstAction* GetAction() const { return m_pAction; }
+
+private:
+    DataModel::Objects::IConstAction* m_pAction;
+};
+
+// A collection: one proxy tree per item, whose root is the item's instance once the engine
+// made it. Follows the collection's count and items events.
+class CASCollectionProxy : public CASProxyBase
+{
+public:
+    CASCollectionProxy(CASProxyTree* pTree, DataModel::Objects::IConstCollection* pCollection, int32_t elementReserve,
+                       Core::ICommand* pBeginUpdate, Core::ICommand* pEndUpdate);
+    ~CASCollectionProxy() override;
+    void Disconnect() override;
+
+    DataModel::Objects::IConstCollection* GetCollection() const { return m_pCollection; }
+    // Trees at n and above are disconnected and released; new ones are empty, not initialised.
+    void SetElementCount(int n);
+    int GetElementCount() const { return static_cast<int>(m_elementTrees.size()); }
+    CASProxyTree* GetElementTree(int i) const;
+
+private:
+    void OnCountChanging(int count);
+    void OnItemsChanged();
+
+    DataModel::Objects::IConstCollection* m_pCollection;
+    int32_t m_nElementReserve;
+    std::vector<CASProxyTree*> m_elementTrees;
+    Core::ICommand* m_pBeginUpdate;
+    Core::ICommand* m_pEndUpdate;
+    Core::TArgCommand<CASCollectionProxy, int> m_countListener;
+    Core::TCommand<CASCollectionProxy> m_itemsListener;
+};
+
+// An event provider: script callbacks run, nested in the running script, when it fires.
+class CASEventProviderProxy : public CASProxyBase
+{
+public:
+    CASEventProviderProxy(CASProxyTree* pTree, Core::IEventProvider* pProvider);
+    ~CASEventProviderProxy() override;
+    void Disconnect() override;
+
+    Core::IEventProvider* GetProvider() const { return m_pProvider; }
+    // Takes its own reference; the caller keeps its own.
+    void AddCallback(AngelScript::asIScriptFunction* pFunction);
+    // Removes the first callback of the same function or delegate method and object.
+    void RemoveCallback(AngelScript::asIScriptFunction* pFunction);
+    size_t GetCallbackCount() const { return m_callbacks.size(); }
+
+private:
+    void OnEvent();
+
+    Core::IEventProvider* m_pProvider;
+    Core::TCommand<CASEventProviderProxy> m_listener;
+    std::list<AngelScript::asIScriptFunction*> m_callbacks;
 };
 
 } // namespace Vantry::AppEngineAngelScript

@@ -1,9 +1,15 @@
 #include "Vantry/AppEngineAngelScript/CASProxyScriptTypes.h"
+#include "Vantry/AppEngineAngelScript/CASProxyOperations.h"
 
 #include "Vantry/AngelScriptEngine/CASDictionaryDataStreams.h"
 #include "Vantry/AngelScriptEngine/ScriptCallingConvention.h"
 #include "Vantry/AppEngineAngelScript/CASProxies.h"
+#include "Vantry/AppEngineAngelScript/CASAppScriptEngine.h"
+#include "Vantry/Core/CCharString.h"
 #include "Vantry/DataModel/Objects/GenericPropertyValueWrapper.h"
+#include "Vantry/DataModel/Objects/IAction.h"
+#include "Vantry/DataModel/Objects/IObjectsGroup.h"
+#include "Vantry/Serialization/CIncrementalMemDataObject.h"
 #include "Vantry/Serialization/CReadDataStreamAttribute.h"
 #include "Vantry/Serialization/CWriteDataStreamAttribute.h"
 #include "Vantry/Serialization/IValueDeSerialize.h"
@@ -13,11 +19,14 @@
 #define AS_USE_NAMESPACE
 #endif
 #include <angelscript.h>
+#include <angelscript/scriptarray.h>
 #include <angelscript/scriptdictionary.h>
+#include <angelscript/scripthandle.h>
 
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 #include <type_traits>
 
 namespace Vantry::AppEngineAngelScript {
@@ -32,13 +41,43 @@ namespace {
 constexpr char kDeadObjectAccess[] = "Dead object access";
 
 // Raises the catchable script exception on the running script, when there is one.
-void RaiseDeadObjectAccess()
+void RaiseScriptException(const char* pText)
 {
     if (asIScriptContext* pContext = asGetActiveContext())
-        pContext->SetException(kDeadObjectAccess, true);
+        pContext->SetException(pText, true);
 }
 
-// Reads generic argument i as the native parameter type A.
+void RaiseDeadObjectAccess()
+{
+    RaiseScriptException(kDeadObjectAccess);
+}
+
+// The object's value written into the dictionary under the empty name; false without a
+// value serializer or a running script.
+bool SaveObjectTo(Runtime::IDynamicObject* pObject, CScriptDictionary& dictionary)
+{
+    const auto* pSerializer = Runtime::QueryConstInterfaceAs<Serialization::IValueSerialize>(pObject);
+    asIScriptContext* pContext = asGetActiveContext();
+    if (pSerializer == nullptr || pContext == nullptr || pContext->GetEngine() == nullptr)
+        return false;
+    AngelScriptEngine::CASDictionaryWriteDataStream stream(pContext->GetEngine(), &dictionary);
+    Serialization::CWriteDataStreamAttribute attribute(stream, "");
+    return pSerializer->Serialize(attribute);
+}
+
+bool LoadObjectFrom(Runtime::IDynamicObject* pObject, const CScriptDictionary& dictionary)
+{
+    auto* pDeSerializer = Runtime::QueryInterfaceAs<Serialization::IValueDeSerialize>(pObject);
+    asIScriptContext* pContext = asGetActiveContext();
+    if (pDeSerializer == nullptr || pContext == nullptr || pContext->GetEngine() == nullptr)
+        return false;
+    AngelScriptEngine::CASDictionaryReadDataStream stream(pContext->GetEngine(), &dictionary);
+    Serialization::CReadDataStreamAttribute attribute(stream, "");
+    return pDeSerializer->DeSerialize(attribute);
+}
+
+// Reads generic argument i as the native parameter type A. Handles come with their reference,
+// as in native calls (the engine's default generic call mode).
 template <class A>
 A GenericArgument(asIScriptGeneric* pGeneric, asUINT i)
 {
@@ -158,6 +197,10 @@ bool RegisterLevel(asIScriptEngine* pEngine, const char* pTypeName, const char* 
         RegisterMethod<&ProxyCast>(pEngine, pName, pCast);
     return true;
 }
+
+} // namespace
+
+namespace ProxyOperations {
 
 // Params.
 
@@ -398,13 +441,7 @@ bool PropertySaveTo(CASConstCaptureCustomPropertyProxy* pProxy, CScriptDictionar
         RaiseDeadObjectAccess();
         return false;
     }
-    const auto* pSerializer = Runtime::QueryConstInterfaceAs<Serialization::IValueSerialize>(pObject);
-    asIScriptContext* pContext = asGetActiveContext();
-    if (pSerializer == nullptr || pContext == nullptr || pContext->GetEngine() == nullptr)
-        return false;
-    AngelScriptEngine::CASDictionaryWriteDataStream stream(pContext->GetEngine(), &dictionary);
-    Serialization::CWriteDataStreamAttribute attribute(stream, "");
-    return pSerializer->Serialize(attribute);
+    return SaveObjectTo(pObject, dictionary);
 }
 
 bool PropertyLoadFrom(CASCaptureCustomPropertyProxy* pProxy, const CScriptDictionary& dictionary)
@@ -415,13 +452,7 @@ bool PropertyLoadFrom(CASCaptureCustomPropertyProxy* pProxy, const CScriptDictio
         RaiseDeadObjectAccess();
         return false;
     }
-    auto* pDeSerializer = Runtime::QueryInterfaceAs<Serialization::IValueDeSerialize>(pObject);
-    asIScriptContext* pContext = asGetActiveContext();
-    if (pDeSerializer == nullptr || pContext == nullptr || pContext->GetEngine() == nullptr)
-        return false;
-    AngelScriptEngine::CASDictionaryReadDataStream stream(pContext->GetEngine(), &dictionary);
-    Serialization::CReadDataStreamAttribute attribute(stream, "");
-    return pDeSerializer->DeSerialize(attribute);
+    return LoadObjectFrom(pObject, dictionary);
 }
 
 CASCaptureCustomPropertyProxy& PropertyAssignProperty(CASCaptureCustomPropertyProxy* pProxy,
@@ -455,7 +486,186 @@ CASCaptureCustomPropertyProxy& PropertyAssignCurve(CASCaptureCustomPropertyProxy
     return *pProxy;
 }
 
-} // namespace
+
+// Groups.
+
+bool GroupSaveTo(CASConstObjectsGroupProxy* pProxy, CScriptDictionary& dictionary)
+{
+    Runtime::IDynamicObject* pObject = pProxy->GetConstObject();
+    if (pObject == nullptr)
+    {
+        RaiseDeadObjectAccess();
+        return false;
+    }
+    return SaveObjectTo(pObject, dictionary);
+}
+
+CScriptHandle GroupIndex(CASConstObjectsGroupProxy* pProxy, const std::string& alias)
+{
+    Runtime::IDynamicObject* pObject = pProxy->GetConstObject();
+    if (pObject == nullptr)
+    {
+        RaiseDeadObjectAccess();
+        return CScriptHandle();
+    }
+    const auto* pGroup = Runtime::QueryConstInterfaceAs<DataModel::Objects::IConstObjectsGroup>(pObject);
+    if (alias.empty() || pGroup == nullptr || pProxy->GetEngine() == nullptr)
+        return CScriptHandle();
+    Runtime::IDynamicObject* pMember = pGroup->GetObjects().FindObject(alias.c_str());
+    if (pMember == nullptr)
+        return CScriptHandle();
+    return pProxy->GetEngine()->GetScriptObject(pMember);
+}
+
+CScriptArray* GroupKeys(CASConstObjectsGroupProxy* pProxy)
+{
+    Runtime::IDynamicObject* pObject = pProxy->GetConstObject();
+    if (pObject == nullptr)
+    {
+        RaiseDeadObjectAccess();
+        return nullptr;
+    }
+    const auto* pGroup = Runtime::QueryConstInterfaceAs<DataModel::Objects::IConstObjectsGroup>(pObject);
+    asIScriptContext* pContext = asGetActiveContext();
+    asITypeInfo* pArrayType =
+        pContext != nullptr ? pContext->GetEngine()->GetTypeInfoByDecl("array<string>") : nullptr;
+    if (pGroup == nullptr || pArrayType == nullptr)
+        return nullptr;
+    std::unique_ptr<Containers::IConstValueIterator<const char*>> names(pGroup->GetObjects().CreateNameIterator());
+    std::vector<std::string> keys;
+    if (names != nullptr)
+        for (names->Begin(); !names->IsEnd(); names->Next())
+        {
+            const char* pName = names->GetValue();
+            keys.emplace_back(pName != nullptr ? pName : "");
+        }
+    CScriptArray* pArray = CScriptArray::Create(pArrayType, static_cast<asUINT>(keys.size()));
+    if (pArray == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < keys.size(); ++i)
+        *static_cast<std::string*>(pArray->At(static_cast<asUINT>(i))) = keys[i];
+    return pArray;
+}
+
+bool GroupLoadFrom(CASObjectsGroupProxy* pProxy, const CScriptDictionary& dictionary)
+{
+    Runtime::IDynamicObject* pObject = pProxy->GetObject();
+    if (pObject == nullptr)
+    {
+        RaiseDeadObjectAccess();
+        return false;
+    }
+    return LoadObjectFrom(pObject, dictionary);
+}
+
+CASObjectsGroupProxy& GroupAssign(CASObjectsGroupProxy* pProxy, const CASConstObjectsGroupProxy& other)
+{
+    Runtime::IDynamicObject* pTarget = pProxy->GetObject();
+    Runtime::IDynamicObject* pSource = other.GetConstObject();
+    const auto* pSerializer = Runtime::QueryConstInterfaceAs<Serialization::IValueSerialize>(pSource);
+    auto* pDeSerializer = Runtime::QueryInterfaceAs<Serialization::IValueDeSerialize>(pTarget);
+    if (pSerializer == nullptr || pDeSerializer == nullptr)
+    {
+        RaiseDeadObjectAccess();
+        return *pProxy;
+    }
+    Serialization::CIncrementalMemDataObject data(nullptr, true, nullptr);
+    Serialization::CWriteDataStreamAttribute writer(data, "");
+    if (pSerializer->Serialize(writer))
+    {
+        Serialization::CReadDataStreamAttribute reader(data, "");
+        pDeSerializer->DeSerialize(reader);
+    }
+    return *pProxy;
+}
+
+bool GroupAdd(CASObjectsGroupProxy* pProxy, const std::string& id, const std::string& alias)
+{
+    Runtime::IDynamicObject* pObject = pProxy->GetObject();
+    if (pObject == nullptr)
+    {
+        RaiseDeadObjectAccess();
+        return false;
+    }
+    auto* pGroup = Runtime::QueryInterfaceAs<DataModel::Objects::IObjectsGroup>(pObject);
+    CASAppScriptEngine* pEngine = pProxy->GetEngine();
+    const Runtime::IConstDynamicObjectsDictionary* pExposed =
+        pEngine != nullptr ? pEngine->GetExposedDictionary() : nullptr;
+    if (pGroup == nullptr || id.empty() || pExposed == nullptr)
+        return false;
+    Runtime::IDynamicObject* pMember = pExposed->FindObject(id.c_str());
+    if (pMember == nullptr)
+        return false;
+    // A taken alias keeps its entry; the call still succeeds.
+    pGroup->Add(alias.empty() ? id.c_str() : alias.c_str(), pMember);
+    return true;
+}
+
+void GroupRemove(CASObjectsGroupProxy* pProxy, const std::string& alias)
+{
+    Runtime::IDynamicObject* pObject = pProxy->GetObject();
+    if (pObject == nullptr)
+    {
+        RaiseDeadObjectAccess();
+        return;
+    }
+    auto* pGroup = Runtime::QueryInterfaceAs<DataModel::Objects::IObjectsGroup>(pObject);
+    if (pGroup != nullptr && !alias.empty())
+        pGroup->Remove(alias.c_str());
+}
+
+// Actions, collections and events.
+
+void ActionCall(CASConstActionProxy* pProxy)
+{
+    DataModel::Objects::IConstAction* pAction = pProxy->GetAction();
+    if (pAction == nullptr)
+    {
+        RaiseDeadObjectAccess();
+        return;
+    }
+    pAction->Execute();
+}
+
+CASProxyBase* CollectionIndex(CASCollectionProxy* pProxy, asUINT index)
+{
+    if (index >= static_cast<asUINT>(pProxy->GetElementCount()))
+    {
+        RaiseScriptException("Index out of bounds");
+        return nullptr;
+    }
+    CASProxyTree* pTree = pProxy->GetElementTree(static_cast<int>(index));
+    if (pTree == nullptr || !pTree->IsInitialized() || pTree->GetRoot() == nullptr)
+    {
+        RaiseScriptException("Uninitialized element at Index");
+        return nullptr;
+    }
+    return pTree->GetRoot();
+}
+
+CASEventProviderProxy& EventAddAssign(CASEventProviderProxy* pProxy, asIScriptFunction* pFunction)
+{
+    if (pProxy->GetProvider() == nullptr)
+        RaiseDeadObjectAccess();
+    else
+        pProxy->AddCallback(pFunction);
+    if (pFunction != nullptr)
+        pFunction->Release();
+    return *pProxy;
+}
+
+CASEventProviderProxy& EventSubAssign(CASEventProviderProxy* pProxy, asIScriptFunction* pFunction)
+{
+    if (pProxy->GetProvider() == nullptr)
+        RaiseDeadObjectAccess();
+    else
+        pProxy->RemoveCallback(pFunction);
+    if (pFunction != nullptr)
+        pFunction->Release();
+    return *pProxy;
+}
+
+} // namespace ProxyOperations
 
 bool RegisterObjectScriptType(asIScriptEngine* pEngine, const char* pTypeName, const char* pNamespace)
 {
@@ -475,11 +685,11 @@ bool RegisterConstParamScriptType(asIScriptEngine* pEngine, const char* pTypeNam
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterObjectScriptType, "ConstParam",
                          "Vn::ConstParam@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&ConstParamValue>(pEngine, pName, "double opImplConv() const");
-                             RegisterMethod<&ConstParamAdd>(pEngine, pName, "double opAdd(double) const");
-                             RegisterMethod<&ConstParamSub>(pEngine, pName, "double opSub(double) const");
-                             RegisterMethod<&ConstParamMul>(pEngine, pName, "double opMul(double) const");
-                             RegisterMethod<&ConstParamDiv>(pEngine, pName, "double opDiv(double) const");
+                             RegisterMethod<&ProxyOperations::ConstParamValue>(pEngine, pName, "double opImplConv() const");
+                             RegisterMethod<&ProxyOperations::ConstParamAdd>(pEngine, pName, "double opAdd(double) const");
+                             RegisterMethod<&ProxyOperations::ConstParamSub>(pEngine, pName, "double opSub(double) const");
+                             RegisterMethod<&ProxyOperations::ConstParamMul>(pEngine, pName, "double opMul(double) const");
+                             RegisterMethod<&ProxyOperations::ConstParamDiv>(pEngine, pName, "double opDiv(double) const");
                          });
 }
 
@@ -487,14 +697,14 @@ bool RegisterParamScriptType(asIScriptEngine* pEngine, const char* pTypeName, co
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterConstParamScriptType, "Param",
                          "Vn::Param@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&ParamAssign>(pEngine, pName, "Vn::Param &opAssign(double)");
-                             RegisterMethod<&ParamAssignBool>(pEngine, pName, "Vn::Param &opAssign(bool)");
-                             RegisterMethod<&ParamPostInc>(pEngine, pName, "Vn::Param &opPostInc()");
-                             RegisterMethod<&ParamPostDec>(pEngine, pName, "Vn::Param &opPostDec()");
-                             RegisterMethod<&ParamAddAssign>(pEngine, pName, "Vn::Param &opAddAssign(double)");
-                             RegisterMethod<&ParamSubAssign>(pEngine, pName, "Vn::Param &opSubAssign(double)");
-                             RegisterMethod<&ParamMulAssign>(pEngine, pName, "Vn::Param &opMulAssign(double)");
-                             RegisterMethod<&ParamDivAssign>(pEngine, pName, "Vn::Param &opDivAssign(double)");
+                             RegisterMethod<&ProxyOperations::ParamAssign>(pEngine, pName, "Vn::Param &opAssign(double)");
+                             RegisterMethod<&ProxyOperations::ParamAssignBool>(pEngine, pName, "Vn::Param &opAssign(bool)");
+                             RegisterMethod<&ProxyOperations::ParamPostInc>(pEngine, pName, "Vn::Param &opPostInc()");
+                             RegisterMethod<&ProxyOperations::ParamPostDec>(pEngine, pName, "Vn::Param &opPostDec()");
+                             RegisterMethod<&ProxyOperations::ParamAddAssign>(pEngine, pName, "Vn::Param &opAddAssign(double)");
+                             RegisterMethod<&ProxyOperations::ParamSubAssign>(pEngine, pName, "Vn::Param &opSubAssign(double)");
+                             RegisterMethod<&ProxyOperations::ParamMulAssign>(pEngine, pName, "Vn::Param &opMulAssign(double)");
+                             RegisterMethod<&ProxyOperations::ParamDivAssign>(pEngine, pName, "Vn::Param &opDivAssign(double)");
                          });
 }
 
@@ -502,10 +712,10 @@ bool RegisterConstStringScriptType(asIScriptEngine* pEngine, const char* pTypeNa
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterObjectScriptType, "ConstString",
                          "Vn::ConstString@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&ConstStringValue>(pEngine, pName, "string opImplConv() const");
-                             RegisterMethod<&ConstStringAddString>(pEngine, pName,
+                             RegisterMethod<&ProxyOperations::ConstStringValue>(pEngine, pName, "string opImplConv() const");
+                             RegisterMethod<&ProxyOperations::ConstStringAddString>(pEngine, pName,
                                                                    "string opAdd(const Vn::ConstString &in) const");
-                             RegisterMethod<&ConstStringAddText>(pEngine, pName, "string opAdd(const string &in) const");
+                             RegisterMethod<&ProxyOperations::ConstStringAddText>(pEngine, pName, "string opAdd(const string &in) const");
                          });
 }
 
@@ -513,12 +723,12 @@ bool RegisterStringScriptType(asIScriptEngine* pEngine, const char* pTypeName, c
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterConstStringScriptType, "String",
                          "Vn::String@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&StringAssignText>(pEngine, pName, "Vn::String &opAssign(const string&)");
-                             RegisterMethod<&StringAssignString>(pEngine, pName,
+                             RegisterMethod<&ProxyOperations::StringAssignText>(pEngine, pName, "Vn::String &opAssign(const string&)");
+                             RegisterMethod<&ProxyOperations::StringAssignString>(pEngine, pName,
                                                                  "Vn::String &opAssign(const Vn::ConstString&)");
-                             RegisterMethod<&StringAddAssignString>(pEngine, pName,
+                             RegisterMethod<&ProxyOperations::StringAddAssignString>(pEngine, pName,
                                                                     "Vn::String &opAddAssign(const Vn::ConstString&)");
-                             RegisterMethod<&StringAddAssignText>(pEngine, pName, "Vn::String &opAddAssign(const string&)");
+                             RegisterMethod<&ProxyOperations::StringAddAssignText>(pEngine, pName, "Vn::String &opAddAssign(const string&)");
                          });
 }
 
@@ -526,7 +736,7 @@ bool RegisterConstCurveScriptType(asIScriptEngine* pEngine, const char* pTypeNam
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterObjectScriptType, "ConstCurve",
                          "Vn::ConstCurve@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&ConstCurveCall>(pEngine, pName, "double opCall(double)const");
+                             RegisterMethod<&ProxyOperations::ConstCurveCall>(pEngine, pName, "double opCall(double)const");
                          });
 }
 
@@ -534,7 +744,7 @@ bool RegisterCurveScriptType(asIScriptEngine* pEngine, const char* pTypeName, co
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterConstCurveScriptType, "Curve",
                          "Vn::Curve@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&CurveAssign>(pEngine, pName, "Vn::Curve &opAssign(const Vn::ConstCurve & )");
+                             RegisterMethod<&ProxyOperations::CurveAssign>(pEngine, pName, "Vn::Curve &opAssign(const Vn::ConstCurve & )");
                          });
 }
 
@@ -542,7 +752,7 @@ bool RegisterConstSurfaceScriptType(asIScriptEngine* pEngine, const char* pTypeN
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterObjectScriptType, "ConstSurface",
                          "Vn::ConstSurface@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&ConstSurfaceCall>(pEngine, pName, "double opCall(double,double)const");
+                             RegisterMethod<&ProxyOperations::ConstSurfaceCall>(pEngine, pName, "double opCall(double,double)const");
                          });
 }
 
@@ -550,7 +760,7 @@ bool RegisterSurfaceScriptType(asIScriptEngine* pEngine, const char* pTypeName, 
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterConstSurfaceScriptType, "Surface",
                          "Vn::Surface@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&SurfaceAssign>(pEngine, pName,
+                             RegisterMethod<&ProxyOperations::SurfaceAssign>(pEngine, pName,
                                                             "Vn::Surface &opAssign(const Vn::ConstSurface & )");
                          });
 }
@@ -559,7 +769,7 @@ bool RegisterConstPropertyScriptType(asIScriptEngine* pEngine, const char* pType
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterObjectScriptType, "ConstProperty",
                          "Vn::ConstProperty@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&PropertySaveTo>(pEngine, pName, "bool SaveTo(dictionary&)const");
+                             RegisterMethod<&ProxyOperations::PropertySaveTo>(pEngine, pName, "bool SaveTo(dictionary&)const");
                          });
 }
 
@@ -567,12 +777,78 @@ bool RegisterPropertyScriptType(asIScriptEngine* pEngine, const char* pTypeName,
 {
     return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterConstPropertyScriptType, "Property",
                          "Vn::Property@ opImplCast()", [pEngine](const char* pName) {
-                             RegisterMethod<&PropertyLoadFrom>(pEngine, pName, "bool LoadFrom(const dictionary&)");
-                             RegisterMethod<&PropertyAssignProperty>(pEngine, pName,
+                             RegisterMethod<&ProxyOperations::PropertyLoadFrom>(pEngine, pName, "bool LoadFrom(const dictionary&)");
+                             RegisterMethod<&ProxyOperations::PropertyAssignProperty>(pEngine, pName,
                                                                      "Vn::Property &opAssign(const Vn::ConstProperty & )");
-                             RegisterMethod<&PropertyAssignCurve>(pEngine, pName,
+                             RegisterMethod<&ProxyOperations::PropertyAssignCurve>(pEngine, pName,
                                                                   "Vn::Property &opAssign(const Vn::ConstCurve & )");
                          });
+}
+
+bool RegisterConstGroupScriptType(asIScriptEngine* pEngine, const char* pTypeName, const char* pNamespace)
+{
+    return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterObjectScriptType, "ConstGroup",
+                         "Vn::ConstGroup@ opImplCast()", [pEngine](const char* pName) {
+                             RegisterMethod<&ProxyOperations::GroupSaveTo>(pEngine, pName, "bool SaveTo(dictionary&)const");
+                             RegisterMethod<&ProxyOperations::GroupIndex>(pEngine, pName,
+                                                                          "ref@ opIndex(const string &in)const");
+                             RegisterMethod<&ProxyOperations::GroupKeys>(pEngine, pName, "array<string> @getKeys() const");
+                         });
+}
+
+bool RegisterGroupScriptType(asIScriptEngine* pEngine, const char* pTypeName, const char* pNamespace)
+{
+    return RegisterLevel(
+        pEngine, pTypeName, pNamespace, &RegisterConstGroupScriptType, "Group", "Vn::Group@ opImplCast()",
+        [pEngine](const char* pName) {
+            RegisterMethod<&ProxyOperations::GroupLoadFrom>(pEngine, pName, "bool LoadFrom(const dictionary&)");
+            RegisterMethod<&ProxyOperations::GroupAssign>(pEngine, pName, "Vn::Group &opAssign(const Vn::ConstGroup & )");
+            RegisterMethod<&ProxyOperations::GroupAdd>(pEngine, pName,
+                                                       "bool add(const string &in id,const string &in alias)");
+            RegisterMethod<&ProxyOperations::GroupRemove>(pEngine, pName, "void remove(const string &in alias)");
+        });
+}
+
+bool RegisterActionScriptType(asIScriptEngine* pEngine, const char* pTypeName, const char* pNamespace)
+{
+    return RegisterLevel(pEngine, pTypeName, pNamespace, &RegisterObjectScriptType, "Action",
+                         "Vn::Action@ opImplCast()", [pEngine](const char* pName) {
+                             RegisterMethod<&ProxyOperations::ActionCall>(pEngine, pName, "void opCall()");
+                         });
+}
+
+bool RegisterCollectionScriptType(asIScriptEngine* pEngine, const char* pTypeName, const char* pElementTypeName,
+                                  const char* pNamespace)
+{
+    if (pEngine == nullptr)
+        return false;
+    const char* pName = pTypeName != nullptr ? pTypeName : "Collection";
+    RegisterObjectScriptType(pEngine, pName, pNamespace);
+    if (pElementTypeName != nullptr && *pElementTypeName != '\0')
+    {
+        CNamespaceScope scope(pEngine, pNamespace);
+        const std::string element(pElementTypeName);
+        RegisterMethod<&ProxyOperations::CollectionIndex>(pEngine, pName, (element + "& opIndex(uint)").c_str());
+        RegisterMethod<&ProxyOperations::CollectionIndex>(pEngine, pName,
+                                                          ("const " + element + "& opIndex(uint)const").c_str());
+    }
+    return true;
+}
+
+bool RegisterEventScriptType(asIScriptEngine* pEngine, const char* pTypeName, const char* pNamespace)
+{
+    if (pEngine == nullptr)
+        return false;
+    CNamespaceScope scope(pEngine, pNamespace);
+    const char* pName = pTypeName != nullptr ? pTypeName : "Event";
+    RegisterObjectScriptType(pEngine, pName, pNamespace);
+    if (pTypeName == nullptr)
+        pEngine->RegisterFuncdef("void CallbackFunc()");
+    RegisterMethod<&ProxyOperations::EventAddAssign>(pEngine, pName, "Vn::Event& opAddAssign(Vn::CallbackFunc@ cb)");
+    RegisterMethod<&ProxyOperations::EventSubAssign>(pEngine, pName, "Vn::Event& opSubAssign(Vn::CallbackFunc@ cb)");
+    if (pTypeName != nullptr)
+        RegisterMethod<&ProxyCast>(pEngine, pName, "Vn::Event@ opImplCast()");
+    return true;
 }
 
 } // namespace Vantry::AppEngineAngelScript

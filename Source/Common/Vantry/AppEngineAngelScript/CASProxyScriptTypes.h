@@ -25,4 +25,13 @@ bool RegisterConstPropertyScriptType(AngelScript::asIScriptEngine* pEngine, cons
                                      const char* pNamespace);
 bool RegisterPropertyScriptType(AngelScript::asIScriptEngine* pEngine, const char* pTypeName, const char* pNamespace);
 
+bool RegisterConstGroupScriptType(AngelScript::asIScriptEngine* pEngine, const char* pTypeName, const char* pNamespace);
+bool RegisterGroupScriptType(AngelScript::asIScriptEngine* pEngine, const char* pTypeName, const char* pNamespace);
+bool RegisterActionScriptType(AngelScript::asIScriptEngine* pEngine, const char* pTypeName, const char* pNamespace);
+// Items are reached by "opIndex" as the element type (none when the name is null or empty).
+bool RegisterCollectionScriptType(AngelScript::asIScriptEngine* pEngine, const char* pTypeName,
+                                  const char* pElementTypeName, const char* pNamespace);
+// With a null name also the function type "void CallbackFunc()" of the callbacks.
+bool RegisterEventScriptType(AngelScript::asIScriptEngine* pEngine, const char* pTypeName, const char* pNamespace);
+
 } // namespace Vantry::AppEngineAngelScript

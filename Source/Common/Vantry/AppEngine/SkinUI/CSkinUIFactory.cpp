@@ -1,6 +1,7 @@
 #include "Vantry/AppEngine/SkinUI/CSkinUIFactory.h"
 
 #include "Vantry/AppEngine/AttributeReaders.h"
+#include "Vantry/AppEngine/CGUISkinData.h"
 #include "Vantry/AppEngine/CSkinModelFactory.h"
 #include "Vantry/AppEngine/CSkinParser.h"
 #include "Vantry/AppEngine/ConnectCommands.h"
@@ -13,6 +14,7 @@
 #include "Vantry/AppEngine/SkinUI/WidgetCommonAttributes.h"
 #include "Vantry/AppEngine/SkinUI/WidgetLayoutPlacement.h"
 #include "Vantry/AppEngine/SkinUI/WidgetPublishedProperties.h"
+#include "Vantry/AppEngineAngelScript/CASAppScriptEngine.h"
 #include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
 #include "Vantry/Core/IMessageLog.h"
@@ -172,6 +174,7 @@ bool CSkinUIFactory::Build(const char* pSource, bool file, CModelState* pInitial
     m_pHandler->RegisterElement(kSkinElement, new CSkinStartCommand(this, &CSkinUIFactory::BuildSkinRoot),
                                 new CSkinEndCommand(this));
     CSkinModelFactory& modelFactory = m_pHandler->GetModelFactory();
+    ChooseScriptEngines(pSource, file);
     modelFactory.ExportDefinesToParser();
     modelFactory.SetModelState(pInitialState);
     const bool parsed = pSource && (file ? m_pParser->ParseFile(pSource) : m_pParser->ParseString(pSource));
@@ -180,6 +183,25 @@ bool CSkinUIFactory::Build(const char* pSource, bool file, CModelState* pInitial
     if (!parsed)
         m_pLog->Log(Core::IMessageLog::kError, kLoadFailed, 0);
     return parsed;
+}
+
+void CSkinUIFactory::ChooseScriptEngines(const char* pSource, bool file)
+{
+    CSkinModelFactory& modelFactory = m_pHandler->GetModelFactory();
+    const auto* pSkinData = dynamic_cast<const CGUISkinData*>(&m_pSkinWidget->GetSkinUI());
+    const bool trusted = file ? pSkinData != nullptr && pSkinData->IsTrustedFile(pSource) : m_bTrustedString;
+    if (ISkinModel* pContainer = modelFactory.GetTargetModel())
+    {
+        // The container's factory, read without changing it.
+        IAppScriptEngineFactory* pEngines = pContainer->SetScriptEngineFactory(nullptr);
+        pContainer->SetScriptEngineFactory(pEngines);
+        const auto* pFull = dynamic_cast<const AppEngineAngelScript::CASAppScriptEngineFactory*>(pEngines);
+        modelFactory.SetScriptEnginesWithheld(
+            !trusted && pFull != nullptr && pFull->GetProfile() == AngelScriptEngine::CASEngine::EProfile::kFull);
+        return;
+    }
+    modelFactory.SetScriptEngineFactory(trusted ? &AppEngineAngelScript::CASAppScriptEngineFactory::GetFullFactory()
+                                                : &AppEngineAngelScript::CASAppScriptEngineFactory::GetSandboxedFactory());
 }
 
 bool CSkinUIFactory::Load(const char* pSource, bool file, CModelState* pInitialState)

@@ -54,6 +54,9 @@ public:
     void SetResetFontFlag(bool reset) { m_bResetFont = reset; }
     bool GetResetFontFlag() const { return m_bResetFont; }
     bool IsPreParsed() const { return m_bPreParsed; }
+    // Set: skin texts loaded from now on are trusted by their host (full script engines).
+    // Files are trusted by their place (CGUISkinData::IsTrustedFile).
+    void SetTrustedString(bool trusted) { m_bTrustedString = trusted; }
     CSkinUIElementsHandler& GetElementsHandler() { return *m_pHandler; }
 
     // The SKIN element's forms.
@@ -65,6 +68,10 @@ private:
     bool PreParse(const char* pSource, bool file);
     bool Build(const char* pSource, bool file, CModelState* pInitialState);
     bool Load(const char* pSource, bool file, CModelState* pInitialState);
+    // A whole skin's model gets full script engines only when its document is trusted. A nested
+    // skin builds into its container's model: an untrusted document gets no engine when the
+    // container's is full, and shares a sandboxed one.
+    void ChooseScriptEngines(const char* pSource, bool file);
     // The handler's current scale times the current layout cell's scale, else the skin's zoom.
     double GetEffectivePixelScale() const;
     void ReadHeader(const Containers::IConstNamedAttributes& attributes);
@@ -78,6 +85,7 @@ private:
     Core::IMessageLog* m_pLog;
     CSkinParser* m_pParser;
     bool m_bPreParsed = false;
+    bool m_bTrustedString = false;
     ISkinWidget* m_pSkinWidget;
     bool m_bExtraStatePushed = false;
     bool m_bExtraContextPushed = false;

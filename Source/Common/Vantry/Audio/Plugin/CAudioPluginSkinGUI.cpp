@@ -147,6 +147,12 @@ void CAudioPluginSkinGUI::Connect(const IPluginGUIConnections* pConnections)
     m_Connections.CopyFrom(pConnections);
     m_SkinWidget.SetHistoryManager(m_Connections.GetHistoryManager());
     m_SkinWidget.SetModelStateSource(m_Connections.GetCustomPropInitFactory());
+    // Skins of the factory data and the user's installed skins run full scripts.
+    if (const IAudioPluginDataPath* pPaths = m_Connections.GetFilePaths())
+    {
+        m_SkinWidget.GetSkinData().AddTrustedRoot(pPaths->GetFactoryDataPath());
+        m_SkinWidget.GetSkinData().AddTrustedRoot(pPaths->GetUserSkinsPath());
+    }
     if (pConnections != nullptr)
     {
         if (Core::ICommand* pPeriodic = m_Connections.GetGUIIdleCommand())

@@ -4,6 +4,7 @@
 #include "Vantry/AppEngine/CSkinParser.h"
 #include "Vantry/AppEngine/ISkinModel.h"
 #include "Vantry/AppEngine/SkinModelObjectsExport.h"
+#include "Vantry/AppEngineAngelScript/CASAppScriptEngine.h"
 #include "Vantry/Audio/DSP/IIOConfiguration.h"
 #include "Vantry/Audio/DSP/ProductInfo.h"
 #include "Vantry/Audio/Plugin/AudioPluginFilePaths.h"
@@ -88,6 +89,8 @@ bool LoadPluginModel(const char* pPath, AppEngine::ISkinModel& model, const IPlu
     AppEngine::CSkinParser parser(&log);
     AddIncludeRoots(parser, connections.GetFilePaths());
     AppEngine::CSkinModelFactory factory(&log, &parser, &model, nullptr);
+    // The plug-in's own model descriptions are trusted.
+    factory.SetScriptEngineFactory(&AppEngineAngelScript::CASAppScriptEngineFactory::GetFullFactory());
     DefinePluginSkinConstants(connections, factory.GetDefines());
     if (hook != nullptr)
         hook(&factory, pPath);
@@ -111,6 +114,8 @@ bool LoadModelWithoutExports(const char* pPath, AppEngine::ISkinModel& model, Co
     AppEngine::CSkinParser parser(&log);
     AddIncludeRoots(parser, pPaths);
     AppEngine::CSkinModelFactory factory(&log, &parser, &model, nullptr);
+    // The plug-in's own model descriptions are trusted.
+    factory.SetScriptEngineFactory(&AppEngineAngelScript::CASAppScriptEngineFactory::GetFullFactory());
     if (hook != nullptr)
         hook(&factory, pPath);
     return factory.ParseModel(pPath, true);
