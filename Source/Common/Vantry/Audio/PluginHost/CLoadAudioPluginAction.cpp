@@ -163,6 +163,18 @@ void StopListening(O* pObject, Core::ICommand& command)
         pObject->GetValueChangedEvent().RemoveAllListeners(&command);
 }
 
+// Marks the editor window's closes the action makes itself.
+struct SOwnClose
+{
+    explicit SOwnClose(int& depth) : m_Depth(depth) { ++m_Depth; }
+    ~SOwnClose() { --m_Depth; }
+    SOwnClose(const SOwnClose&) = delete;
+    SOwnClose& operator=(const SOwnClose&) = delete;
+
+private:
+    int& m_Depth;
+};
+
 bool IsNonZero(const Objects::IConstCaptureParam* pParam)
 {
     return pParam && pParam->GetValue() != 0.0;
@@ -548,7 +560,10 @@ void CLoadAudioPluginAction::OnPluginPropertyChanged()
                 ResetShowEditorParam();
             }
             else
+            {
+                SOwnClose own(m_OwnCloses);
                 m_pEditorWindow->OpenEditor(nullptr, nullptr, nullptr);
+            }
         }
         ReleaseHostedInstance();
     }
@@ -704,7 +719,10 @@ void CLoadAudioPluginAction::SetEditorVisible(bool show, bool updateParam)
         if (show && m_pWidget)
             OpenEditorWindow();
         else if (m_pEditorWindow)
+        {
+            SOwnClose own(m_OwnCloses);
             m_pEditorWindow->Close();
+        }
     }
     if (m_pShowEditorParam && updateParam)
     {
@@ -751,6 +769,9 @@ void CLoadAudioPluginAction::OnShowEditorParamChanged()
 
 void CLoadAudioPluginAction::OnEditorWindowClosing()
 {
+    // Only a close the action did not make itself hides the editor for good.
+    if (m_OwnCloses > 0)
+        return;
     ResetShowEditorParam();
 }
 
@@ -786,7 +807,10 @@ void CLoadAudioPluginAction::OpenEditorWindow()
     }
     m_pEditorWindow->SetVisible(false);
     ListenToEditorPosition(false);
-    m_pEditorWindow->SetEditor(GetEditorForWindow(*pPlugin), &pPlugin->GetProductInfo(), m_pWidget);
+    {
+        SOwnClose own(m_OwnCloses);
+        m_pEditorWindow->SetEditor(GetEditorForWindow(*pPlugin), &pPlugin->GetProductInfo(), m_pWidget);
+    }
     BringEditorToFront();
     ListenToEditorPosition(true);
     ApplyEditorPosition();
@@ -821,7 +845,10 @@ void CLoadAudioPluginAction::DeleteGenericEditor()
         return;
     // The window must not keep showing the editor that goes.
     if (m_pEditorWindow && m_pGenericEditor->GetEditor())
+    {
+        SOwnClose own(m_OwnCloses);
         m_pEditorWindow->OpenEditor(nullptr, nullptr, nullptr);
+    }
     delete m_pGenericEditor;
     m_pGenericEditor = nullptr;
     m_pGenericEditorPlugin = nullptr;
@@ -892,7 +919,10 @@ void CLoadAudioPluginAction::OnWidgetOpened()
 void CLoadAudioPluginAction::OnWidgetClosed()
 {
     if (m_pEditorWindow)
+    {
+        SOwnClose own(m_OwnCloses);
         m_pEditorWindow->Close();
+    }
 }
 
 void CLoadAudioPluginAction::OnAliveChanged()

@@ -288,6 +288,8 @@ private:
     bool m_bChangePending = false;
     std::atomic<bool> m_bTrackUndo{true};
     bool m_bFollowShowParam = true;
+    // Set while the action closes the editor's native window itself.
+    int m_OwnCloses = 0;
     int m_SlotIndex = -1;
     Core::CCharString m_LastPresetPath;
     GUI::CWindowBase* m_pRenameWindow = nullptr;
