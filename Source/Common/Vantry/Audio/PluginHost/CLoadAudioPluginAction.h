@@ -49,6 +49,7 @@ class IThreadInvoker;
 
 namespace Vantry::Audio::PluginHost {
 
+class CParamsMappingTable;
 class CPluginEditorWindow;
 
 // The editor shown for a hosted plug-in that has none of its own: a product skin bound to the
@@ -154,6 +155,32 @@ public:
     void RebuildMappedParameters();
     void ClearMappedParameters();
 
+    // Commands of the menu.
+    // The argument of the MIDI input commands; a port of -1 is every port, a channel of 0 every
+    // channel.
+    struct MIDIInSpec
+    {
+        int32_t port = -1;
+        int32_t channel = 0;
+    };
+    void LoadVSTPlugin();
+    void LoadVST3Plugin();
+    void LoadAUPlugin();
+    void RelocateVSTPlugin();
+    void RelocateVST3Plugin();
+    void RemovePlugin();
+    void MapParameter(int index);
+    void MapAllParams();
+    void ToggleLearnMode();
+    void CopyPlugin();
+    void CutPlugin();
+    void PastePlugin();
+    void PastePluginWithMap();
+    void AddMIDIInput(MIDIInSpec spec);
+    void RemoveMIDIInput(MIDIInSpec spec);
+    void AddMIDIOutput(int port);
+    void RemoveMIDIOutput(int port);
+
     // Adds the item (owned) to the menu, or to the current group of groupSize items, opening a
     // new group titled with the item's name and " ..." when it is full; below 1 no grouping.
     static void AddGroupedMenuItem(GUI::IMenu& menu, DataModel::Objects::IConstAction* pItem, GUI::IMenu*& pGroup,
@@ -220,6 +247,19 @@ private:
     void ReportLoadError();
     void DeleteGenericEditor();
     void ReleaseSharedMenu();
+
+    // Commands.
+    Plugin::SAudioInitRecord MakeAudioInitRecord() const;
+    void ExposeHostObjectsTo(DataModel::Objects::IDynamicPropertyValue& value) const;
+    Core::CCharString GetVSTInitialFolder() const;
+    // The entry chosen in the selection dialog; 0 without one; -1 when cancelled.
+    int ChoosePluginInBundle(const char* pTitle, const std::vector<Core::CCharString>& names);
+    // The end of a load: the error report, or the new value in the property.
+    void PutLoadedValue(IAudioPluginPropertyValue& value, bool loaded, const char* pLastWords);
+    template <class TValue>
+    void Relocate(const char* pTypeName, const char* pPatterns, const Core::CCharString& folder);
+    const CParamsMappingTable* GetMappingTable() const;
+    void EditMIDIRouting(bool add, bool input, int32_t port, int32_t channel);
 
     // Handlers.
     void OnTrackUndoParamChanged();
