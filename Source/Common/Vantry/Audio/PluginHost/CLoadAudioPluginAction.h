@@ -255,7 +255,8 @@ private:
     // The entry chosen in the selection dialog; 0 without one; -1 when cancelled.
     int ChoosePluginInBundle(const char* pTitle, const std::vector<Core::CCharString>& names);
     // The end of a load: the error report, or the new value in the property.
-    void PutLoadedValue(IAudioPluginPropertyValue& value, bool loaded, const char* pLastWords);
+    void PutLoadedValue(IAudioPluginPropertyValue& value, bool loaded, const char* pLastWords,
+                        const char* pRequestedName = nullptr);
     template <class TValue>
     void Relocate(const char* pTypeName, const char* pPatterns, const Core::CCharString& folder);
     const CParamsMappingTable* GetMappingTable() const;

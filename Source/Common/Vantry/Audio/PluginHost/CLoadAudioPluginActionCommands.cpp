@@ -198,13 +198,19 @@ int CLoadAudioPluginAction::ChoosePluginInBundle(const char* pTitle, const std::
     return confirmed && chosen >= 0 && chosen < static_cast<int>(names.size()) ? chosen : -1;
 }
 
-void CLoadAudioPluginAction::PutLoadedValue(IAudioPluginPropertyValue& value, bool loaded, const char* pLastWords)
+void CLoadAudioPluginAction::PutLoadedValue(IAudioPluginPropertyValue& value, bool loaded, const char* pLastWords,
+                                            const char* pRequestedName)
 {
     if (!loaded)
     {
         if (m_pWidget)
         {
-            const std::string text = std::string("Could not load \"") + value.GetPluginName().GetString()
+            // A value keeps no name for an identity it already had (the all-zero one of a fresh
+            // Audio Unit value): the name asked for is shown then.
+            Core::CCharString name = value.GetPluginName();
+            if (name.IsEmpty() && pRequestedName)
+                name = pRequestedName;
+            const std::string text = std::string("Could not load \"") + name.GetString()
                                      + "\"\n\nPlease check that this is a compatible 64-bit " + pLastWords;
             GUI::ShowErrorMessageBox(m_pWidget->GetNativeHandle(), text.c_str(), "Error Loading the Plug-In");
         }
@@ -300,7 +306,7 @@ void CLoadAudioPluginAction::LoadAUPlugin()
     AUHost::CAUPluginPropertyValue value;
     ExposeHostObjectsTo(value);
     const bool loaded = value.LoadPlugin(id, name.c_str());
-    PutLoadedValue(value, loaded, kAUFormat.lastWords);
+    PutLoadedValue(value, loaded, kAUFormat.lastWords, name.c_str());
 }
 
 template <class TValue>
