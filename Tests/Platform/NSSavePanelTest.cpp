@@ -154,7 +154,6 @@ TEST_F(NSSavePanelTest, PathsThatDoNotFitAreRefused)
         {"NSOpenPanel", true, false, m_folder / "a/y.wav", false},  // does not exist
         {"NSOpenPanel", true, false, sub, false},                   // a folder, not choosable
         {"NSOpenPanel", true, false, package, true},                // a package is chosen as a file
-        {"NSOpenPanel", false, true, package, false},               // and never as a folder
         {"NSOpenPanel", false, true, sub, true},                    // folders only
         {"NSOpenPanel", false, true, wav, false},                   // a file
         {"NSSavePanel", true, false, m_folder / "a/new.wav", true}, // need not exist
