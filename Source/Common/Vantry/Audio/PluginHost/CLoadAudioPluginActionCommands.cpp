@@ -19,6 +19,8 @@
 #include "Vantry/DataModel/Objects/CEmptyDynamicPropertyValue.h"
 #include "Vantry/GUI/Dialogs/CDropDownDialog.h"
 #include "Vantry/GUI/Dialogs/CFileDialog.h"
+#include "Vantry/GUI/CWidget.h"
+#include "Vantry/GUI/ObjCMessage.h"
 #include "Vantry/GUI/GUIServices.h"
 #include "Vantry/GUI/IWidget.h"
 #include "Vantry/Serialization/CObjectClipboard.h"
@@ -78,6 +80,34 @@ int32_t ParamCount(const Objects::IConstCaptureParam* pParam, int32_t fallback)
         return fallback;
     return static_cast<int32_t>(value);
 }
+
+// The content of the list dialog's window, over its content view.
+class CPluginChoiceContent : public GUI::CWidget
+{
+public:
+    bool CreateNativeView(GUI::IWidget* pParent) override { return CreateInParentWidget(pParent); }
+};
+
+// The list dialog of a bundle's plug-ins; its window gets a content widget before the dialog
+// builds its content in it.
+class CPluginChoiceDialog : public GUI::Dialogs::CDropDownDialog
+{
+public:
+    bool OnOpen(const GUI::IWindowCreateEvent& event) override
+    {
+        if (!GetContentWidget() && m_NativeWindow)
+        {
+            auto* pContent = new CPluginChoiceContent;
+            pContent->SetSize(Core::C2DSize(10, 10));
+            auto* view = static_cast<NSView*>(GUI::ObjCSend<id>(m_NativeWindow, sel_registerName("contentView")));
+            if (pContent->CreateNativeNSView(view))
+                SetContentWidget(pContent, 1);
+            else
+                delete pContent;
+        }
+        return CDropDownDialog::OnOpen(event);
+    }
+};
 
 // Runs an open dialog over the parent; the chosen path, or empty when cancelled.
 std::string RunOpenDialog(GUI::Dialogs::CFileOpenDialog& dialog, GUI::IWidget* pParent)
@@ -185,13 +215,15 @@ int CLoadAudioPluginAction::ChoosePluginInBundle(const char* pTitle, const std::
 {
     if (names.size() < 2 || !m_pWidget)
         return 0;
-    GUI::Dialogs::CDropDownDialog dialog;
+    CPluginChoiceDialog dialog;
     dialog.SetTitle(pTitle);
     dialog.SetText("Please select the plug-in to insert:");
     for (const Core::CCharString& name : names)
         dialog.AddItem(name.GetString());
     if (!dialog.CreateIn(m_pWidget))
         return -1;
+    // Above the editor window the slot may show: the list takes the keys.
+    dialog.BringToFront();
     int chosen = -1;
     const bool confirmed = dialog.ShowModal(&chosen);
     dialog.Close();
