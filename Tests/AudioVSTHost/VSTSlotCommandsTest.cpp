@@ -10,12 +10,14 @@
 #include "Vantry/Audio/VSTHost/CVSTPluginPropertyValue.h"
 #include "Vantry/Core/IConstBuffer.h"
 #include "Vantry/Serialization/CObjectClipboard.h"
+#include "Vantry/Serialization/TStdContainerSerializer.h"
 #include "Vantry/System/CClipboard.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,6 +235,14 @@ TEST_F(VSTSlotCommands, CopyAndPasteCarryTheNameAndTheAssignedParameters)
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back().messageText, "Incomplete Parameter Mapping");
     EXPECT_EQ(records.back().informativeText, "Could not map all parameters: all controls are already assigned.");
+
+    // Indices another program wrote that the plug-in has no parameter for stay unassigned.
+    SetTable({});
+    std::list<int32_t> written{99, -4, 2};
+    Vantry::Serialization::TStdContainerSerializer<std::list<int32_t>> list(&written, "item");
+    objectClipboard.CopyData(list, nullptr, "PluginParamsMap");
+    other.PastePluginWithMap();
+    EXPECT_EQ(Entries(), (std::vector<SlotEntry>{{3, 2}}));
 
     // A name another program wrote without its terminating zero is read from its bytes.
     clipboard.SetData("Bass", 4, kSlotNameFormat);

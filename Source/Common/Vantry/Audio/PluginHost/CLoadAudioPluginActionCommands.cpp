@@ -539,12 +539,17 @@ void CLoadAudioPluginAction::PastePluginWithMap()
     const CParamsMappingTable* pCurrent = GetMappingTable();
     std::unique_ptr<CParamsMappingTable> copy(pCurrent ? new CParamsMappingTable(*pCurrent) : new CParamsMappingTable);
     m_pMappingProperty->BeginCapture();
+    Plugin::IAudioPlugin* pPlugin = GetPlugin();
+    const int32_t paramsCount = pPlugin ? pPlugin->GetProcessor().GetParams().GetCount() : 0;
     bool assigned = false;
     bool failed = false;
     for (const int32_t index : indices)
     {
-        // A negative index would take back an assignment rather than make one.
-        if (index < 0 || !m_Mapping.AssignInTable(*copy, index))
+        // The list may come from another program: an index the plug-in has no parameter for
+        // stays unassigned.
+        if (index < 0 || index >= paramsCount)
+            continue;
+        if (!m_Mapping.AssignInTable(*copy, index))
         {
             failed = true;
             break;
