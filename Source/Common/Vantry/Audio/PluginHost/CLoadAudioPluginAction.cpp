@@ -238,6 +238,7 @@ CLoadAudioPluginAction::~CLoadAudioPluginAction()
     ReleaseSharedMenu();
     delete m_pLoadAction;
     m_pLoadAction = nullptr;
+    m_pRenameWindow.reset();
 }
 
 void CLoadAudioPluginAction::ReleaseSharedMenu()

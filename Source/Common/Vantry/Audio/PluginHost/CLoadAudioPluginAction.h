@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace Vantry::AppEngine {
@@ -180,6 +181,17 @@ public:
     void RemoveMIDIInput(MIDIInSpec spec);
     void AddMIDIOutput(int port);
     void RemoveMIDIOutput(int port);
+    void ToggleEditor();
+    void CenterEditor();
+    void ToggleBypass();
+    void LoadPresetFromFile();
+    void SavePresetToFile();
+    void RenamePlugin();
+    void ToggleTrackUndo();
+    void EditAudioIO();
+    // Where the menu was opened (the rename window opens there).
+    void SetPopupPoint(const Core::C2DPoint& point) { m_PopupPoint = point; }
+    GUI::CWindowBase* GetRenameWindow() const { return m_pRenameWindow.get(); }
 
     // Adds the item (owned) to the menu, or to the current group of groupSize items, opening a
     // new group titled with the item's name and " ..." when it is full; below 1 no grouping.
@@ -261,6 +273,8 @@ private:
     void Relocate(const char* pTypeName, const char* pPatterns, const Core::CCharString& folder);
     const CParamsMappingTable* GetMappingTable() const;
     void EditMIDIRouting(bool add, bool input, int32_t port, int32_t channel);
+    // Runs a preset file dialog as the preset commands do; the chosen path or empty.
+    std::string ChoosePresetFile(bool save, const char* pFilter, const char* pDefaultFolder);
 
     // Handlers.
     void OnTrackUndoParamChanged();
@@ -333,7 +347,7 @@ private:
     int m_OwnCloses = 0;
     int m_SlotIndex = -1;
     Core::CCharString m_LastPresetPath;
-    GUI::CWindowBase* m_pRenameWindow = nullptr;
+    std::unique_ptr<GUI::CWindowBase> m_pRenameWindow;
     Core::C2DPoint m_PopupPoint{0, 0};
     DataModel::Objects::CCaptureString m_ChosenFile;
     CPluginParamsMapping m_Mapping;

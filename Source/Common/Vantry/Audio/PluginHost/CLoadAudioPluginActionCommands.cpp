@@ -9,6 +9,7 @@
 #include "Vantry/Audio/MIDI/CMIDIRoutingTable.h"
 #include "Vantry/Audio/Plugin/HostConnections.h"
 #include "Vantry/Audio/Plugin/IAudioProcessor.h"
+#include "Vantry/Audio/PluginHost/CAudioPluginIOWindow.h"
 #include "Vantry/Audio/PluginHost/CParamsMappingTable.h"
 #include "Vantry/Audio/PluginHost/CPluginEditorWindow.h"
 #include "Vantry/Audio/VST3Host/CVST3PluginAdapter.h"
@@ -16,7 +17,12 @@
 #include "Vantry/Audio/VSTHost/CVSTPluginAdapter.h"
 #include "Vantry/Audio/VSTHost/CVSTPluginPropertyValue.h"
 #include "Vantry/Core/IConstBuffer.h"
+#include "Vantry/DataModel/GUIWidgets/CGUISysStringFineEditDialog.h"
 #include "Vantry/DataModel/Objects/CEmptyDynamicPropertyValue.h"
+#include "Vantry/Runtime/CObjectsFactory.h"
+#include "Vantry/Serialization/CMemDataObject.h"
+#include "Vantry/System/IFileLoader.h"
+#include "Vantry/System/IFileSaver.h"
 #include "Vantry/GUI/Dialogs/CDropDownDialog.h"
 #include "Vantry/GUI/Dialogs/CFileDialog.h"
 #include "Vantry/GUI/CWidget.h"
@@ -30,6 +36,7 @@
 #include "Vantry/System/PathUtilities.h"
 #include "Vantry/System/RootPaths.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -37,6 +44,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace Vantry::Audio::PluginHost {
 
@@ -615,6 +624,170 @@ void CLoadAudioPluginAction::AddMIDIOutput(int port)
 void CLoadAudioPluginAction::RemoveMIDIOutput(int port)
 {
     EditMIDIRouting(false, false, port, 0);
+}
+
+// Editor, bypass, presets, name, undo tracking and audio routing
+
+void CLoadAudioPluginAction::ToggleEditor()
+{
+    const bool shown = m_pShowEditorParam ? m_pShowEditorParam->GetValue() != 0.0
+                                          : (m_pEditorWindow && m_pEditorWindow->IsCreated());
+    ShowHideEditor(!shown, true);
+}
+
+void CLoadAudioPluginAction::CenterEditor()
+{
+    if (!(m_pEditorWindow && m_pEditorWindow->IsCreated()))
+        ShowHideEditor(true, true);
+    if (!m_pEditorWindow)
+        return;
+    m_pEditorWindow->Center();
+    BringEditorToFront();
+}
+
+void CLoadAudioPluginAction::ToggleBypass()
+{
+    Plugin::IAudioPlugin* pPlugin = GetPluginValue() ? GetPlugin() : nullptr;
+    if (!pPlugin)
+        return;
+    Plugin::IAudioProcessor& processor = pPlugin->GetProcessor();
+    const bool bypass = !processor.IsBypassed();
+    processor.SetBypass(bypass);
+    if (m_pBypassParam)
+        m_pBypassParam->SetValue(bypass ? 1.0 : 0.0);
+}
+
+std::string CLoadAudioPluginAction::ChoosePresetFile(bool save, const char* pFilter, const char* pDefaultFolder)
+{
+    std::unique_ptr<GUI::Dialogs::CFileDialog> pDialog;
+    if (save)
+    {
+        pDialog = std::make_unique<GUI::Dialogs::CFileSaveDialog>();
+        pDialog->SetTitle("Save Preset File");
+        pDialog->SetTreatPackagesAsDirectories(false);
+        // The first pattern of the filter, without "*.".
+        std::string extension(pFilter ? pFilter : "");
+        extension = extension.substr(0, extension.find(';'));
+        for (size_t at = extension.find("*."); at != std::string::npos; at = extension.find("*."))
+            extension.erase(at, 2);
+        if (!extension.empty())
+            pDialog->SetDefaultExtension(extension.c_str());
+    }
+    else
+    {
+        pDialog = std::make_unique<GUI::Dialogs::CFileOpenDialog>();
+        pDialog->SetTitle("Open Preset File");
+        pDialog->SetTreatPackagesAsDirectories(true);
+    }
+    struct stat info = {};
+    if (!m_LastPresetPath.IsEmpty() && ::stat(m_LastPresetPath.GetString(), &info) == 0)
+        pDialog->SetInitialFileName(m_LastPresetPath.GetString());
+    else
+        pDialog->SetInitialDirectory(pDefaultFolder);
+    if (pFilter)
+        pDialog->SetFileTypes(pFilter, pFilter);
+    char* pPath = nullptr;
+    if (!pDialog->Run(m_pWidget, &pPath) || !pPath)
+    {
+        delete[] pPath;
+        return {};
+    }
+    std::string path(pPath);
+    delete[] pPath;
+    return path;
+}
+
+void CLoadAudioPluginAction::LoadPresetFromFile()
+{
+    Plugin::IAudioPlugin* pPlugin = GetPluginValue() ? GetPlugin() : nullptr;
+    if (!pPlugin)
+        return;
+    System::IFileLoader& loader = pPlugin->GetPresetFileLoader();
+    const std::string path = ChoosePresetFile(false, loader.GetFileFilter(), loader.GetDefaultFolder());
+    if (path.empty())
+        return;
+    loader.Load(path.c_str());
+    m_LastPresetPath = path.c_str();
+}
+
+void CLoadAudioPluginAction::SavePresetToFile()
+{
+    Plugin::IAudioPlugin* pPlugin = GetPluginValue() ? GetPlugin() : nullptr;
+    if (!pPlugin)
+        return;
+    System::IFileSaver& saver = pPlugin->GetPresetFileSaver();
+    const std::string path = ChoosePresetFile(true, saver.GetFileFilter(), saver.GetDefaultFolder());
+    if (path.empty())
+        return;
+    saver.Save(path.c_str());
+    m_LastPresetPath = path.c_str();
+}
+
+void CLoadAudioPluginAction::RenamePlugin()
+{
+    if (!m_pCustomNameString || !m_pWidget)
+        return;
+    m_pRenameWindow.reset();
+    auto* pDialog = new DataModel::GUIWidgets::CGUISysStringFineEditDialog(m_pCustomNameString);
+    m_pRenameWindow.reset(pDialog);
+    pDialog->SetEditWidth(120);
+    pDialog->SetVisible(false);
+    if (!pDialog->CreateIn(m_pWidget))
+        return;
+    pDialog->SetPosition(m_PopupPoint);
+    pDialog->ShowTopMost();
+    pDialog->SetVisible(true);
+    pDialog->RunModal();
+}
+
+void CLoadAudioPluginAction::ToggleTrackUndo()
+{
+    const bool track = !m_bTrackUndo.load();
+    m_bTrackUndo.store(track);
+    if (m_pTrackUndoParam)
+        SetParamCaptured(m_pTrackUndoParam, track ? 1.0 : 0.0);
+}
+
+void CLoadAudioPluginAction::EditAudioIO()
+{
+    const IAudioPluginPropertyValue* pValue = GetPluginValue();
+    Plugin::IAudioPlugin* pPlugin = pValue ? GetPlugin() : nullptr;
+    if (!m_pWritableProperty || !pPlugin || !m_pConnectedInputs || !m_pConnectedOutputs)
+        return;
+    DSP::CProcessorIOMap map(pValue->GetIOMap());
+    // Each count rounded (value + 0.5, truncated); a value out of range counts as none.
+    auto rounded = [](const Objects::IConstCaptureParam& param) {
+        const double value = param.GetValue() + 0.5;
+        return std::isfinite(value) && value > 0.0 && value < 65536.0 ? static_cast<int32_t>(value) : 0;
+    };
+    const int32_t hostChannels = std::max(rounded(*m_pConnectedInputs), rounded(*m_pConnectedOutputs));
+    CAudioPluginIOWindow window(map, pPlugin->GetProcessor(), hostChannels, hostChannels);
+    const char* pCustom = m_pCustomNameString ? m_pCustomNameString->GetValue() : nullptr;
+    const std::string title =
+        std::string(pCustom && *pCustom ? pCustom : pValue->GetPluginName().GetString()) + " Audio I/O";
+    window.SetTitle(title.c_str());
+    if (!window.ShowModal(m_pWidget))
+        return;
+    // The value may have changed during the modal run.
+    pValue = GetPluginValue();
+    if (!pValue || !map.Differs(pValue->GetIOMap()))
+        return;
+    Serialization::CMemDataObject data;
+    if (!pValue->Serialize(data))
+        return;
+    std::unique_ptr<Objects::IDynamicPropertyValue> pNew(static_cast<Objects::IDynamicPropertyValue*>(
+        Runtime::CreateObjectByClassId(pValue->GetTypeId(), Runtime::TTypeInfo<Objects::IDynamicPropertyValue>::Id())));
+    if (!pNew)
+        return;
+    ExposeHostObjectsTo(*pNew);
+    pNew->DeSerialize(data);
+    auto* pNewValue = Runtime::QueryInterfaceAs<IAudioPluginPropertyValue>(pNew.get());
+    if (!pNewValue)
+        return;
+    pNewValue->SetIOMap(map);
+    m_pWritableProperty->BeginCapture();
+    m_pWritableProperty->SetValue(*pNew);
+    m_pWritableProperty->EndCapture();
 }
 
 } // namespace Vantry::Audio::PluginHost
