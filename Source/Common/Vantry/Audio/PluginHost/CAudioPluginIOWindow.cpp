@@ -82,7 +82,8 @@ CAudioPluginIOWindow::CAudioPluginIOWindow(DSP::CProcessorIOMap& map, Plugin::IA
       m_InputsCountListener(this, &CAudioPluginIOWindow::OnInputsCountChanged),
       m_OutputsCountListener(this, &CAudioPluginIOWindow::OnOutputsCountChanged),
       m_OkCommand(this, &CAudioPluginIOWindow::OnOk, &GetThreadInvoker()),
-      m_CancelCommand(this, &CAudioPluginIOWindow::OnCancel, &GetThreadInvoker())
+      m_CancelCommand(this, &CAudioPluginIOWindow::OnCancel, &GetThreadInvoker()),
+      m_Keys(*this, GUI::CWindow::GetKeyboardTarget())
 {
     const DSP::IProcessInfo& info = processor.GetProcessInfo();
     const int inputs = info.GetInputInfos().GetCount();
@@ -391,6 +392,25 @@ void CAudioPluginIOWindow::OnClose(const GUI::IEvent& event)
         delete pWidget;
     }
     m_OwnedWidgets.clear();
+}
+
+bool CAudioPluginIOWindow::CReturnPressesOk::WantsKey(const GUI::IKeyEvent& event)
+{
+    return event.GetKey() == GUI::Keys::kEnter || GUI::CKeyboardTarget::WantsKey(event);
+}
+
+void CAudioPluginIOWindow::CReturnPressesOk::OnKeyDown(const GUI::IKeyEvent& event)
+{
+    if (event.GetKey() == GUI::Keys::kEnter)
+        m_Window.m_OkCommand.Execute();
+    else
+        GUI::CKeyboardTarget::OnKeyDown(event);
+}
+
+void CAudioPluginIOWindow::CReturnPressesOk::OnKeyUp(const GUI::IKeyEvent& event)
+{
+    if (event.GetKey() != GUI::Keys::kEnter)
+        GUI::CKeyboardTarget::OnKeyUp(event);
 }
 
 } // namespace Vantry::Audio::PluginHost

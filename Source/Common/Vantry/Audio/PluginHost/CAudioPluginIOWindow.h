@@ -8,6 +8,7 @@
 #include "Vantry/DataModel/TCaptureValueWrapper.h"
 #include "Vantry/GUI/CInputTargets.h"
 #include "Vantry/GUI/CWindow.h"
+#include "Vantry/GUI/IKeyEvent.h"
 #include "Vantry/GUI/Widgets/CButton.h"
 #include "Vantry/GUI/Widgets/CDropDownList.h"
 #include "Vantry/System/TAsyncCommand.h"
@@ -59,6 +60,8 @@ public:
     // CWindow: titled and closable, neither minimisable nor resizable.
     bool CreateNativeWindow(NSWindow* parent) override;
     GUI::IWidgetEventsTarget* GetEventsTarget() override { return static_cast<GUI::CWidgetEventsTarget*>(this); }
+    // Return presses Ok here: the keys the window does not take go on to its owner.
+    GUI::IKeyboardTarget* GetKeyboardTarget() override { return &m_Keys; }
 
     // Events target: builds the controls (the opening always proceeds) and releases them.
     bool OnOpen(const GUI::IWindowCreateEvent& event) override;
@@ -81,6 +84,21 @@ public:
     const std::vector<GUI::IWidget*>& GetOwnedWidgets() const { return m_OwnedWidgets; }
 
 private:
+    class CReturnPressesOk : public GUI::CKeyboardTarget
+    {
+    public:
+        CReturnPressesOk(CAudioPluginIOWindow& window, GUI::IKeyboardTarget* pNext)
+            : GUI::CKeyboardTarget(pNext), m_Window(window)
+        {
+        }
+        bool WantsKey(const GUI::IKeyEvent& event) override;
+        void OnKeyDown(const GUI::IKeyEvent& event) override;
+        void OnKeyUp(const GUI::IKeyEvent& event) override;
+
+    private:
+        CAudioPluginIOWindow& m_Window;
+    };
+
     using CChannelCommand = Core::TArgCommand<CAudioPluginIOWindow, int>;
     using CChannelListener = Core::TArgCommandWrapper<CChannelCommand>;
 
@@ -122,6 +140,7 @@ private:
     std::vector<Layout::CGroupLayoutCell*> m_OutputRows;
     std::vector<std::unique_ptr<GUI::CDropDownList>> m_InputLists;
     std::vector<std::unique_ptr<GUI::CDropDownList>> m_OutputLists;
+    CReturnPressesOk m_Keys;
 };
 
 } // namespace Vantry::Audio::PluginHost
