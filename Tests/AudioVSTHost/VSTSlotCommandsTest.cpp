@@ -256,6 +256,45 @@ TEST_F(VSTSlotCommands, CopyAndPasteCarryTheNameAndTheAssignedParameters)
     EXPECT_TRUE(objectClipboard.CanPasteObject(PH::kTypeIAudioPluginPropertyValue.pId, nullptr));
 }
 
+TEST_F(VSTSlotCommands, PresetFilesProposeTheFormatsExtensionAndFollowTheLastPath)
+{
+    SlotAction& slot = MakeAndLink();
+    LoadThroughPanel(slot, VSTAdapterTest::kPlainBundle);
+    PH::IAudioPluginItem* pItem = HeldItem();
+    ASSERT_NE(pItem, nullptr);
+    const std::string folder = pItem->GetValue()->GetPresetFileLoader().GetDefaultFolder();
+    AppKitTestResetModal();
+    const std::string saved = temp / "mine.fxp";
+    AppKitTestScriptPanelPath(saved);
+    slot.SavePresetToFile();
+    EXPECT_STREQ(slot.GetLastPresetPath().GetString(), saved.c_str());
+    auto records = AppKitTestModalRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].messageText, "Save Preset File");
+    EXPECT_EQ(records[0].directory, folder);
+
+    // With a last path that exists it is preselected; a new plug-in forgets it.
+    const bool exists = std::filesystem::exists(saved);
+    AppKitTestResetModal();
+    AppKitTestScriptPanelCancel();
+    slot.LoadPresetFromFile();
+    records = AppKitTestModalRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].messageText, "Open Preset File");
+    EXPECT_TRUE(records[0].treatsPackagesAsDirectories);
+    if (exists)
+    {
+        EXPECT_EQ(records[0].file, "mine.fxp");
+    }
+    LoadThroughPanel(slot, VSTAdapterTest::kPlainSharedObject);
+    EXPECT_STREQ(slot.GetLastPresetPath().GetString(), "");
+    AppKitTestResetModal();
+    AppKitTestScriptPanelCancel();
+    slot.LoadPresetFromFile();
+    ASSERT_EQ(AppKitTestModalRecords().size(), 1u);
+    EXPECT_EQ(AppKitTestModalRecords()[0].directory, folder);
+}
+
 class VSTThirdPartySlotCommands : public VSTSlotCommands
 {
 protected:
