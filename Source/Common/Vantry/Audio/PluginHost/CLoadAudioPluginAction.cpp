@@ -223,7 +223,8 @@ CLoadAudioPluginAction::CLoadAudioPluginAction(Core::ICapture* pHostCapture, Cor
       m_WidgetOpenCommand(this, &CLoadAudioPluginAction::OnWidgetOpened),
       m_WidgetCloseCommand(this, &CLoadAudioPluginAction::OnWidgetClosed),
       m_EditorClosingCommand(this, &CLoadAudioPluginAction::OnEditorWindowClosing),
-      m_EditorMovedCommand(this, &CLoadAudioPluginAction::OnEditorWindowMoved)
+      m_EditorMovedCommand(this, &CLoadAudioPluginAction::OnEditorWindowMoved),
+      m_FileChosenCommand(this, &CLoadAudioPluginAction::OnObjectFileChosen)
 {
 }
 
@@ -304,10 +305,6 @@ AppEngine::CDirectoryMenuBuilder* CLoadAudioPluginAction::GetSharedDirectoryMenu
 size_t CLoadAudioPluginAction::GetSharedDirectoryMenuCount()
 {
     return SharedMenus().size();
-}
-
-void CLoadAudioPluginAction::Execute()
-{
 }
 
 Core::IMessageLog* CLoadAudioPluginAction::SetMessageLog(Core::IMessageLog* pLog)

@@ -124,7 +124,8 @@ public:
     // Unlinks when still linked.
     ~CLoadAudioPluginAction() override;
 
-    // The menu; nothing yet.
+    // Pops up the plug-in menu at the mouse over the GUI widget; the chosen entry runs inside
+    // one host capture bracket. Nothing without the plug-in property or the sample rate.
     void Execute() override;
     Core::IMessageLog* SetMessageLog(Core::IMessageLog* pLog) override;
     // True with the plug-in property, the sample rate and "alive" linked and every sub-action
@@ -273,6 +274,12 @@ private:
     void Relocate(const char* pTypeName, const char* pPatterns, const Core::CCharString& folder);
     const CParamsMappingTable* GetMappingTable() const;
     void EditMIDIRouting(bool add, bool input, int32_t port, int32_t channel);
+
+    // Menu.
+    int AddMenuEntry(GUI::IMenu& menu, const char* pName, void (CLoadAudioPluginAction::*pMember)());
+    void AddPresetsMenu(GUI::IMenu& root, Plugin::IAudioPlugin& plugin);
+    void AddParamsMapMenu(GUI::IMenu& root, Plugin::IAudioPlugin& plugin);
+    void AddMIDIMenus(GUI::IMenu& root);
     // Runs a preset file dialog as the preset commands do; the chosen path or empty.
     std::string ChoosePresetFile(bool save, const char* pFilter, const char* pDefaultFolder);
 
@@ -377,6 +384,7 @@ private:
     Core::TCommand<CLoadAudioPluginAction> m_WidgetCloseCommand;
     Core::TCommand<CLoadAudioPluginAction> m_EditorClosingCommand;
     Core::TCommand<CLoadAudioPluginAction> m_EditorMovedCommand;
+    Core::TCommand<CLoadAudioPluginAction> m_FileChosenCommand;
 };
 
 // Makes the slot actions from the attributes of their elements.
