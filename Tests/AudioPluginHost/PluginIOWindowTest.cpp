@@ -28,8 +28,10 @@ std::vector<std::string> IOListItems(Vantry::GUI::IWidget& list)
     id button = list.GetNativeHandle();
     const NSInteger count = AppKitTest::Msg<NSInteger>(button, "numberOfItems");
     for (NSInteger i = 0; i < count; ++i)
-        items.emplace_back(AppKitTest::Msg<const char*>(AppKitTest::Msg<id>(AppKitTest::Msg<id>(button, "itemAtIndex:", i), "title"),
-                                                        "UTF8String"));
+    {
+        id title = AppKitTest::Msg<id>(AppKitTest::Msg<id>(button, "itemAtIndex:", i), "title");
+        items.emplace_back(AppKitTest::Msg<const char*>(title, "UTF8String"));
+    }
     return items;
 }
 
@@ -226,8 +228,9 @@ TEST_F(PluginSlotEditorCommands, AudioIOTitlesItsWindowAndACancelSetsNothing)
     for (const char* pKey : {"\x1b", "\r"})
     {
         AppKitTestResetModal();
+        const unsigned short code = *pKey == '\r' ? 36 : 53;
         AppKitTestScriptAction(AppKitModalKind::Window,
-                               [pKey] { NSEventTestInjectKey(NSEventTypeKeyDown, pKey, nullptr, *pKey == '\r' ? 36 : 53, 0); });
+                               [pKey, code] { NSEventTestInjectKey(NSEventTypeKeyDown, pKey, nullptr, code, 0); });
         slot.EditAudioIO();
         const auto records = AppKitTestModalRecords();
         ASSERT_EQ(records.size(), 1u);

@@ -53,7 +53,10 @@ using SlotHostedBase =
 class CSlotHostedParam : public SlotHostedBase
 {
 public:
-    CSlotHostedParam() : SlotHostedBase(&m_Lock) {}
+    explicit CSlotHostedParam(const std::string& name = "") : SlotHostedBase(&m_Lock)
+    {
+        GetDescription().SetName(name.c_str());
+    }
     int Listeners() const
     {
         return dynamic_cast<Vantry::System::CMTEventProvider&>(GetValueChangedEvent()).GetListenersCount();
@@ -88,12 +91,42 @@ public:
     std::atomic<bool> bypassed{false};
 };
 
+// A preset that counts how often it was applied.
+class CSlotPreset : public PluginHostTest::Plugin::IPreset
+{
+public:
+    explicit CSlotPreset(std::string name) : m_Name(std::move(name)) {}
+    const char* GetName() const override { return m_Name.c_str(); }
+    bool Apply() override
+    {
+        ++applied;
+        return true;
+    }
+    bool Load(const char*) override { return true; }
+
+    int applied = 0;
+
+private:
+    std::string m_Name;
+};
+
+class CSlotPresets : public Vantry::Containers::IVector<PluginHostTest::Plugin::IPreset>
+{
+public:
+    int GetCount() const override { return static_cast<int>(presets.size()); }
+    const PluginHostTest::Plugin::IPreset& GetAt(int index) const override { return *presets[static_cast<size_t>(index)]; }
+    PluginHostTest::Plugin::IPreset& GetAt(int index) override { return *presets[static_cast<size_t>(index)]; }
+
+    std::vector<std::unique_ptr<CSlotPreset>> presets;
+};
+
 struct SSlotPluginSpec
 {
     const char* name = "Echo";
     bool withEditor = true;
     bool withBypassEvent = false;
     int params = 2;
+    int presets = 0;
 };
 
 class CSlotPlugin : public PluginHostTest::Plugin::IAudioPlugin
@@ -104,7 +137,9 @@ public:
     {
         processor.withBypassEvent = spec.withBypassEvent;
         for (int i = 0; i < spec.params; ++i)
-            processor.hosted.params.push_back(std::make_unique<CSlotHostedParam>());
+            processor.hosted.params.push_back(std::make_unique<CSlotHostedParam>("P" + std::to_string(i)));
+        for (int i = 0; i < spec.presets; ++i)
+            presets.presets.push_back(std::make_unique<CSlotPreset>("Preset " + std::to_string(i)));
     }
     ~CSlotPlugin() override { m_Destroyed.fetch_add(1); }
     bool Serialize(Vantry::Serialization::IWriteDataStream&) const override { return true; }
@@ -112,7 +147,7 @@ public:
     const PluginHostTest::DSP::IConstFilterProductInfo& GetProductInfo() const override { return m_Info; }
     PluginHostTest::Plugin::IAudioProcessor& GetProcessor() override { return processor; }
     PluginHostTest::Plugin::IPluginEditor* GetEditor() override { return m_bWithEditor ? &editor : nullptr; }
-    Vantry::Containers::IVector<PluginHostTest::Plugin::IPreset>& GetPresets() override { return m_Presets; }
+    Vantry::Containers::IVector<PluginHostTest::Plugin::IPreset>& GetPresets() override { return presets; }
     Vantry::System::IFileLoader& GetPresetFileLoader() override { return m_PresetFile; }
     Vantry::System::IFileSaver& GetPresetFileSaver() override { return m_PresetFile; }
     PluginHostTest::Plugin::IPresetsManager* GetPresetPathSync() override { return nullptr; }
@@ -121,12 +156,12 @@ public:
 
     CSlotProcessor processor;
     PluginEditorWindowTestSupport::CFakePluginEditor editor;
+    CSlotPresets presets;
 
 private:
     std::atomic<int>& m_Destroyed;
     PluginHostTest::DSP::CFilterProductInfo m_Info;
     bool m_bWithEditor;
-    PluginHostTest::TNoElements<PluginHostTest::Plugin::IPreset> m_Presets;
     PluginHostTest::CNoPresetFile m_PresetFile;
 };
 
@@ -409,7 +444,8 @@ protected:
     }
     PH::IAudioPluginItem* HeldItem() const
     {
-        const auto* pValue = Vantry::Runtime::QueryConstInterfaceAs<PH::IAudioPluginPropertyValue>(&property.GetValue());
+        const auto* pValue =
+            Vantry::Runtime::QueryConstInterfaceAs<PH::IAudioPluginPropertyValue>(&property.GetValue());
         return pValue ? pValue->GetPlugin() : nullptr;
     }
     // Waits until the model thread has run what was queued before (synchronous calls jump the queue).

@@ -187,7 +187,8 @@ TEST_F(VSTSlotCommands, RelocatingAsksAgainUntilAFileHoldsTheSamePlugin)
     EXPECT_EQ(records[0].messageText, "Locate " + pluginName + " (64-bit)");
     EXPECT_EQ(records[1].messageText, "Error Relocating the Plug-In");
     EXPECT_EQ(records[1].informativeText,
-              "Could not reload \"" + pluginName + " (64-bit)\" from this file.\n\nPlease select a compatible plug-in.");
+              "Could not reload \"" + pluginName
+                  + " (64-bit)\" from this file.\n\nPlease select a compatible plug-in.");
     EXPECT_EQ(records[2].kind, AppKitModalKind::Panel);
     EXPECT_EQ(HeldVST(property)->GetPath().GetString(), VSTAdapterTest::kPlainBundle);
 

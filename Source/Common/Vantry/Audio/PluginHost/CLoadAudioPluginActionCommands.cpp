@@ -419,7 +419,8 @@ void CLoadAudioPluginAction::MapParameter(int index)
     if (!m_pMappingProperty)
         return;
     if (!MapHostedParameter(index) && m_pWidget)
-        GUI::ShowErrorMessageBox(m_pWidget->GetNativeHandle(), "Could not map parameter: all controls are already assigned.",
+        GUI::ShowErrorMessageBox(m_pWidget->GetNativeHandle(),
+                                 "Could not map parameter: all controls are already assigned.",
                                  "Parameter Mapping Failed");
 }
 

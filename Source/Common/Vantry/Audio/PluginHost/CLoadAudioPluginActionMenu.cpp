@@ -281,8 +281,9 @@ void CLoadAudioPluginAction::AddParamsMapMenu(GUI::IMenu& root, Plugin::IAudioPl
     const int learn = AddMenuEntry(*pMap, m_bLearn ? "Learn Mode (On)" : "Learn Mode (Off)",
                                    &CLoadAudioPluginAction::ToggleLearnMode);
     pMap->SetItemChecked(learn, m_bLearn);
-    AddEntry(*pMap, new CIntCommand(Core::TArgCommand<CLoadAudioPluginAction, int>(this, &CLoadAudioPluginAction::MapParameter), -1, false),
-             "Reset All Assignments");
+    using CMapCommand = Core::TArgCommand<CLoadAudioPluginAction, int>;
+    const CMapCommand map(this, &CLoadAudioPluginAction::MapParameter);
+    AddEntry(*pMap, new CIntCommand(map, -1, false), "Reset All Assignments");
     pMap->AddSeparator();
     CGroupedList list(*pMap, static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
@@ -298,9 +299,7 @@ void CLoadAudioPluginAction::AddParamsMapMenu(GUI::IMenu& root, Plugin::IAudioPl
             text += pControl ? std::string(" (") + (pControlName ? pControlName : "") + ")"
                              : " (Assign # " + std::to_string(j) + ")";
         }
-        auto* pCommand =
-            new CIntCommand(Core::TArgCommand<CLoadAudioPluginAction, int>(this, &CLoadAudioPluginAction::MapParameter), i, false);
-        list.Add(MakeEntry(pCommand, text), j >= 0);
+        list.Add(MakeEntry(new CIntCommand(map, i, false), text), j >= 0);
     }
 }
 
