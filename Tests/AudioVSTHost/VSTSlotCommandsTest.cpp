@@ -125,9 +125,19 @@ TEST_F(VSTSlotCommands, LoadingAPlainBundleAndAnEntryOfAShell)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].kind, AppKitModalKind::Window);
     EXPECT_EQ(HeldVST(property)->GetPath().GetString(), plain);
+
+    // Return takes the selected entry, the shell's first plug-in.
+    AppKitTestResetModal();
+    AppKitTestScriptAction(AppKitModalKind::Window,
+                           [] { NSEventTestInjectKey(NSEventTypeKeyDown, "\r", nullptr, 36, 0); });
+    LoadThroughPanel(slot, VSTAdapterTest::kShellBundle);
+    ASSERT_NE(HeldVST(property), nullptr);
+    EXPECT_EQ(HeldVST(property)->GetPath().GetString(), VSTAdapterTest::kShellBundle);
+    EXPECT_EQ(HeldVST(property)->GetUniqueID(), 1001);
+    EXPECT_EQ(AppKitTestModalRecords()[1].messageText, "VST Plug-In Shell - Select");
     AppKitTestScriptPanelCancel();
     slot.LoadVSTPlugin();
-    EXPECT_EQ(HeldVST(property)->GetPath().GetString(), plain);
+    EXPECT_EQ(HeldVST(property)->GetUniqueID(), 1001);
 
     // An empty folder list: the panel's own folder.
     vstPath.SetValue("");

@@ -28,6 +28,7 @@
 #include "Vantry/GUI/CWidget.h"
 #include "Vantry/GUI/ObjCMessage.h"
 #include "Vantry/GUI/GUIServices.h"
+#include "Vantry/GUI/IKeyEvent.h"
 #include "Vantry/GUI/IWidget.h"
 #include "Vantry/Serialization/CObjectClipboard.h"
 #include "Vantry/Serialization/TStdContainerDeSerializer.h"
@@ -98,10 +99,15 @@ public:
 };
 
 // The list dialog of a bundle's plug-ins; its window gets a content widget before the dialog
-// builds its content in it.
+// builds its content in it, and Return presses its Ok button (the keys the window does not take
+// go on to its owner, the slot's window).
 class CPluginChoiceDialog : public GUI::Dialogs::CDropDownDialog
 {
 public:
+    CPluginChoiceDialog() : m_Keys(*this, GUI::Dialogs::CDropDownDialog::GetKeyboardTarget()) {}
+
+    GUI::IKeyboardTarget* GetKeyboardTarget() override { return &m_Keys; }
+
     bool OnOpen(const GUI::IWindowCreateEvent& event) override
     {
         if (!GetContentWidget() && m_NativeWindow)
@@ -116,6 +122,37 @@ public:
         }
         return CDropDownDialog::OnOpen(event);
     }
+
+private:
+    class CReturnPressesOk : public GUI::CKeyboardTarget
+    {
+    public:
+        CReturnPressesOk(CPluginChoiceDialog& dialog, GUI::IKeyboardTarget* pNext)
+            : GUI::CKeyboardTarget(pNext), m_Dialog(dialog)
+        {
+        }
+        bool WantsKey(const GUI::IKeyEvent& event) override
+        {
+            return event.GetKey() == GUI::Keys::kEnter || GUI::CKeyboardTarget::WantsKey(event);
+        }
+        void OnKeyDown(const GUI::IKeyEvent& event) override
+        {
+            if (event.GetKey() != GUI::Keys::kEnter)
+                GUI::CKeyboardTarget::OnKeyDown(event);
+            else if (NSView* button = m_Dialog.GetOkButton().GetNativeHandle())
+                GUI::ObjCSend<void, id>(button, sel_registerName("performClick:"), nil);
+        }
+        void OnKeyUp(const GUI::IKeyEvent& event) override
+        {
+            if (event.GetKey() != GUI::Keys::kEnter)
+                GUI::CKeyboardTarget::OnKeyUp(event);
+        }
+
+    private:
+        CPluginChoiceDialog& m_Dialog;
+    };
+
+    CReturnPressesOk m_Keys;
 };
 
 // Runs an open dialog over the parent; the chosen path, or empty when cancelled.
