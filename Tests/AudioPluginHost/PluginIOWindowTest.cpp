@@ -19,6 +19,7 @@ namespace PluginIOWindowTest {
 
 using PluginSlotTest::CPluginSlotFixture;
 using PluginSlotTest::SlotAction;
+namespace PH = Vantry::Audio::PluginHost;
 using IOWindow = Vantry::Audio::PluginHost::CAudioPluginIOWindow;
 using IOMap = Vantry::Audio::DSP::CProcessorIOMap;
 
@@ -238,6 +239,38 @@ TEST_F(PluginSlotEditorCommands, AudioIOTitlesItsWindowAndACancelSetsNothing)
     }
     EXPECT_EQ(sets.GetRuns(), 0) << "a cancel or an unchanged map sets nothing";
     property.GetValueChangedEvent().RemoveAllListeners(&sets);
+}
+
+TEST_F(PluginSlotEditorCommands, AConfirmedAudioIOChangeSetsOneValueCarryingTheEditedMap)
+{
+    ASSERT_TRUE(PluginActionsTest::RegisterScriptedValue());
+    PluginActionsTest::SCaptureCounts slotCounts;
+    PluginActionsTest::CScriptedPluginValue value;
+    value.script.channels = 2;
+    value.Attach(new PluginActionsTest::CScriptedPlugin(value.script, slotCounts));
+    property.SetValue(value);
+    counts[0].SetValue(2);
+    counts[1].SetValue(6);
+    SlotAction& slot = MakeAndLink();
+    TestSupport::CFunctionCommand sets;
+    property.GetValueChangedEvent().AddListener(&sets);
+    int hostInputs = -1;
+    AppKitTestScriptAction(AppKitModalKind::Window, [&] {
+        Vantry::Audio::PluginHost::CAudioPluginIOWindow* pWindow = slot.GetAudioIOWindow();
+        ASSERT_NE(pWindow, nullptr);
+        hostInputs = static_cast<int>(pWindow->GetInputList(0).GetItemCount()) - 1;
+        pWindow->GetInputsCountParam().SetValue(1);
+        NSEventTestInjectKey(NSEventTypeKeyDown, "\r", nullptr, 36, 0);
+    });
+    slot.EditAudioIO();
+    property.GetValueChangedEvent().RemoveAllListeners(&sets);
+    EXPECT_EQ(hostInputs, 6) << "the larger connected count for both limits";
+    EXPECT_EQ(sets.GetRuns(), 1);
+    const auto* pNew = Vantry::Runtime::QueryConstInterfaceAs<PH::IAudioPluginPropertyValue>(&property.GetValue());
+    ASSERT_NE(pNew, nullptr);
+    EXPECT_EQ(pNew->GetIOMap().GetInputsCount(), 1);
+    EXPECT_NE(pNew->GetPlugin(), nullptr) << "re-created from its stored form";
+    EXPECT_EQ(slot.GetAudioIOWindow(), nullptr);
 }
 
 TEST_F(PluginSlotEditorCommands, RenameEditsTheCustomNameInAWindowAtThePopupPoint)

@@ -50,6 +50,7 @@ class IThreadInvoker;
 
 namespace Vantry::Audio::PluginHost {
 
+class CAudioPluginIOWindow;
 class CParamsMappingTable;
 class CPluginEditorWindow;
 
@@ -193,6 +194,8 @@ public:
     // Where the menu was opened (the rename window opens there).
     void SetPopupPoint(const Core::C2DPoint& point) { m_PopupPoint = point; }
     GUI::CWindowBase* GetRenameWindow() const { return m_pRenameWindow.get(); }
+    // The audio I/O window while "Audio I/O..." runs it, else null.
+    CAudioPluginIOWindow* GetAudioIOWindow() const { return m_pIOWindow; }
 
     // Adds the item (owned) to the menu, or to the current group of groupSize items, opening a
     // new group titled with the item's name and " ..." when it is full; below 1 no grouping.
@@ -355,6 +358,7 @@ private:
     int m_SlotIndex = -1;
     Core::CCharString m_LastPresetPath;
     std::unique_ptr<GUI::CWindowBase> m_pRenameWindow;
+    CAudioPluginIOWindow* m_pIOWindow = nullptr;
     Core::C2DPoint m_PopupPoint{0, 0};
     DataModel::Objects::CCaptureString m_ChosenFile;
     CPluginParamsMapping m_Mapping;

@@ -804,7 +804,10 @@ void CLoadAudioPluginAction::EditAudioIO()
     const std::string title =
         std::string(pCustom && *pCustom ? pCustom : pValue->GetPluginName().GetString()) + " Audio I/O";
     window.SetTitle(title.c_str());
-    if (!window.ShowModal(m_pWidget))
+    m_pIOWindow = &window;
+    const bool accepted = window.ShowModal(m_pWidget);
+    m_pIOWindow = nullptr;
+    if (!accepted)
         return;
     // The value may have changed during the modal run.
     pValue = GetPluginValue();
