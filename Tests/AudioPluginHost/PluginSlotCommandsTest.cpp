@@ -164,9 +164,9 @@ TEST_F(PluginSlotCommands, MIDIRoutingEditsOnlyThisSlotsConnections)
     for (const Case& c : cases)
     {
         SetRouting(c.before);
-        const SlotAction::MIDIInSpec spec{c.port, c.channel};
+        const SlotAction::MIDIInSpec route{c.port, c.channel};
         if (c.input)
-            c.add ? slot.AddMIDIInput(spec) : slot.RemoveMIDIInput(spec);
+            c.add ? slot.AddMIDIInput(route) : slot.RemoveMIDIInput(route);
         else
             c.add ? slot.AddMIDIOutput(c.port) : slot.RemoveMIDIOutput(c.port);
         std::vector<CommandsConnection> expected = c.after;

@@ -120,7 +120,7 @@ public:
     std::vector<std::unique_ptr<CSlotPreset>> presets;
 };
 
-struct SSlotPluginSpec
+struct SSlotPluginSetup
 {
     const char* name = "Echo";
     bool withEditor = true;
@@ -132,13 +132,13 @@ struct SSlotPluginSpec
 class CSlotPlugin : public PluginHostTest::Plugin::IAudioPlugin
 {
 public:
-    CSlotPlugin(const SSlotPluginSpec& spec, std::atomic<int>& destroyed)
-        : m_Destroyed(destroyed), m_Info("Maker", spec.name), m_bWithEditor(spec.withEditor)
+    CSlotPlugin(const SSlotPluginSetup& setup, std::atomic<int>& destroyed)
+        : m_Destroyed(destroyed), m_Info("Maker", setup.name), m_bWithEditor(setup.withEditor)
     {
-        processor.withBypassEvent = spec.withBypassEvent;
-        for (int i = 0; i < spec.params; ++i)
+        processor.withBypassEvent = setup.withBypassEvent;
+        for (int i = 0; i < setup.params; ++i)
             processor.hosted.params.push_back(std::make_unique<CSlotHostedParam>("P" + std::to_string(i)));
-        for (int i = 0; i < spec.presets; ++i)
+        for (int i = 0; i < setup.presets; ++i)
             presets.presets.push_back(std::make_unique<CSlotPreset>("Preset " + std::to_string(i)));
     }
     ~CSlotPlugin() override { m_Destroyed.fetch_add(1); }
@@ -428,9 +428,9 @@ protected:
     }
 
     // Puts a new loaded plug-in into the property; answers it.
-    CSlotPlugin& Load(const SSlotPluginSpec& spec = {})
+    CSlotPlugin& Load(const SSlotPluginSetup& setup = {})
     {
-        auto* pPlugin = new CSlotPlugin(spec, destroyed);
+        auto* pPlugin = new CSlotPlugin(setup, destroyed);
         PluginHostTest::CTestPluginValue value;
         value.Attach(pPlugin);
         property.SetValue(value);

@@ -179,8 +179,8 @@ public:
     void CutPlugin();
     void PastePlugin();
     void PastePluginWithMap();
-    void AddMIDIInput(MIDIInSpec spec);
-    void RemoveMIDIInput(MIDIInSpec spec);
+    void AddMIDIInput(MIDIInSpec route);
+    void RemoveMIDIInput(MIDIInSpec route);
     void AddMIDIOutput(int port);
     void RemoveMIDIOutput(int port);
     void ToggleEditor();

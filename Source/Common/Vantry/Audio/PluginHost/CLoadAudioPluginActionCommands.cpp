@@ -644,14 +644,14 @@ void CLoadAudioPluginAction::EditMIDIRouting(bool add, bool input, int32_t port,
     m_pMIDIRoutingProperty->EndCapture();
 }
 
-void CLoadAudioPluginAction::AddMIDIInput(MIDIInSpec spec)
+void CLoadAudioPluginAction::AddMIDIInput(MIDIInSpec route)
 {
-    EditMIDIRouting(true, true, spec.port, spec.channel);
+    EditMIDIRouting(true, true, route.port, route.channel);
 }
 
-void CLoadAudioPluginAction::RemoveMIDIInput(MIDIInSpec spec)
+void CLoadAudioPluginAction::RemoveMIDIInput(MIDIInSpec route)
 {
-    EditMIDIRouting(false, true, spec.port, spec.channel);
+    EditMIDIRouting(false, true, route.port, route.channel);
 }
 
 void CLoadAudioPluginAction::AddMIDIOutput(int port)
