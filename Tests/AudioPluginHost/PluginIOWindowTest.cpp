@@ -4,6 +4,7 @@
 #include "AudioPluginHost/PluginSlotTestSupport.h"
 
 #include "Support/EventTestSupport.h"
+#include "Support/PictureCompare.h"
 #include "Vantry/Audio/PluginHost/CAudioPluginIOWindow.h"
 #include "Vantry/DataModel/GUIWidgets/CGUISysParamDropDownList.h"
 #include "Vantry/GUI/CWidgetLayoutCell.h"
@@ -102,6 +103,22 @@ TEST_F(PluginIOWindow, TheCountsShowAndHideTheChannelRows)
     EXPECT_EQ(map.GetOutputsCount(), 1);
     EXPECT_TRUE(map.GetMuteUnusedChannels());
     EXPECT_EQ(window.GetOwnedWidgets().size(), 0u) << "the controls went with the window";
+}
+
+TEST_F(PluginIOWindow, TheWindowOfAPluginWithTwoInputsAndFourOutputs)
+{
+    PluginHostTest::CRecordingProcessor processor(2, 4);
+    IOMap map;
+    map.SetInputsCount(2);
+    map.SetOutputsCount(4);
+    IOWindow window(map, processor, 2, 4);
+    window.SetTitle("Echo Audio I/O");
+    RunIOWindow(window, nullptr, [&] {
+        // The display cycle draws the window before it is read.
+        CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+        EXPECT_TRUE(PictureCompare::MatchesReference(window.GetOwnNativeWindow(), "AudioPluginHost", "audio-io-window"));
+        PressIOKey("\x1b", 53);
+    });
 }
 
 TEST_F(PluginIOWindow, RowLabelsGoOnInASecondColumnAndNoHostChannelsOfferNone)
