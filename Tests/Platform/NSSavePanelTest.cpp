@@ -141,6 +141,7 @@ TEST_F(NSSavePanelTest, PathsThatDoNotFitAreRefused)
     const std::string wav = m_folder.MakeFile("a/x.WAV");
     const std::string text = m_folder.MakeFile("a/notes.txt");
     const std::string sub = m_folder.MakeFolder("a/sub");
+    const std::string package = m_folder.MakeFolder("a/Bundle.wav");
     struct Case
     {
         const char* panel;
@@ -152,6 +153,7 @@ TEST_F(NSSavePanelTest, PathsThatDoNotFitAreRefused)
         {"NSOpenPanel", true, false, text, false},                  // type not allowed
         {"NSOpenPanel", true, false, m_folder / "a/y.wav", false},  // does not exist
         {"NSOpenPanel", true, false, sub, false},                   // a folder, not choosable
+        {"NSOpenPanel", true, false, package, true},                // a package is chosen as a file
         {"NSOpenPanel", false, true, sub, true},                    // folders only
         {"NSOpenPanel", false, true, wav, false},                   // a file
         {"NSSavePanel", true, false, m_folder / "a/new.wav", true}, // need not exist
@@ -183,6 +185,18 @@ TEST_F(NSSavePanelTest, PathsThatDoNotFitAreRefused)
         EXPECT_EQ(Last().refused, !c.accepted);
         EXPECT_EQ(FilenameOf(panel), c.accepted ? c.path : "(nil)");
     }
+}
+
+TEST_F(NSSavePanelTest, APackageBrowsedAsAFolderIsNotChosen)
+{
+    const std::string package = m_folder.MakeFolder("Bundle.wav");
+    id open = Make("NSOpenPanel");
+    Msg(open, "setTreatsFilePackagesAsDirectories:", YES);
+    AppKitTestScriptPanelPath(package);
+    EXPECT_EQ(Msg<NSInteger>(open, "runModalForDirectory:file:types:", static_cast<id>(nullptr),
+                             static_cast<id>(nullptr), Types({"wav"})),
+              NSModalResponseCancel);
+    EXPECT_TRUE(Last().refused);
 }
 
 TEST_F(NSSavePanelTest, AnEmptyTypeListAllowsEveryType)

@@ -183,6 +183,10 @@ bool Fits(id self, const PanelState& s, const std::string& path)
         return !folder && TypeAllowed(s, path);
     if (!exists)
         return false;
+    // A folder whose extension is an allowed type is a file package, chosen as a file unless
+    // packages are browsed as folders.
+    if (folder && !s.treatsPackagesAsDirectories && !s.allTypes && !s.allowedTypes.empty() && TypeAllowed(s, path))
+        return s.canChooseFiles;
     if (folder)
         return s.canChooseDirectories;
     return s.canChooseFiles && TypeAllowed(s, path);

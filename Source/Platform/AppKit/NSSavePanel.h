@@ -15,7 +15,8 @@
 // UTF-8, when its extension is not one of the allowed types (compared without letter case; no
 // list, or an empty one, allows every type), or when it does not fit the choice: an open panel
 // takes only what exists, a folder only when it can choose folders, anything else only when it
-// can choose files; a save panel refuses an existing folder. Types apply to files only. An
+// can choose files (a folder whose extension is an allowed type is a file package, taken as a file
+// while packages are not treated as folders); a save panel refuses an existing folder. Types apply to files only. An
 // accepted path answers NSModalResponseOK and becomes the filename; a cancel or no script
 // answers NSModalResponseCancel. filename is nil until a run is accepted and after a run that
 // is not. runModalForDirectory:file:types: sets the allowed types for that run.

@@ -195,11 +195,19 @@ bool CPluginParamsMapping::MapHostedParameter(int32_t index)
     pProperty->BeginCapture();
     std::unique_ptr<CParamsMappingTable> copy(pCurrent != nullptr ? new CParamsMappingTable(*pCurrent)
                                                                   : new CParamsMappingTable());
-    CParamsMappingTable::CEntries& entries = copy->GetEntries();
+    const bool result = AssignInTable(*copy, index);
+    if (result)
+        pProperty->SetValue(*copy);
+    pProperty->EndCapture();
+    return result;
+}
+
+bool CPluginParamsMapping::AssignInTable(CParamsMappingTable& table, int32_t index)
+{
+    CParamsMappingTable::CEntries& entries = table.GetEntries();
     const int32_t slot = m_Links.slotNumber;
     const size_t controlsCount = m_Links.controls.size();
 
-    bool result = true;
     if (index == -1)
     {
         for (CParamsMappingTable::PluginParamIndex& entry : entries)
@@ -207,49 +215,38 @@ bool CPluginParamsMapping::MapHostedParameter(int32_t index)
             if (entry.pluginPropIndex == slot)
                 entry.Unassign();
         }
+        return true;
     }
-    else
+    bool unassigned = false;
+    size_t freeEntry = entries.size();
+    for (size_t j = 0; j < entries.size(); ++j)
     {
-        bool unassigned = false;
-        size_t freeEntry = entries.size();
-        for (size_t j = 0; j < entries.size(); ++j)
+        CParamsMappingTable::PluginParamIndex& entry = entries[j];
+        if (entry.pluginPropIndex == slot)
         {
-            CParamsMappingTable::PluginParamIndex& entry = entries[j];
-            if (entry.pluginPropIndex == slot)
+            if (entry.paramIndex == index)
             {
-                if (entry.paramIndex == index)
-                {
-                    entry.Unassign();
-                    unassigned = true;
-                }
-            }
-            // Only an entry that has a control of this slot can take the assignment.
-            else if (freeEntry == entries.size() && j < controlsCount && entry.IsUnassigned())
-            {
-                freeEntry = j;
+                entry.Unassign();
+                unassigned = true;
             }
         }
-        if (!unassigned)
+        // Only an entry that has a control of this slot can take the assignment.
+        else if (freeEntry == entries.size() && j < controlsCount && entry.IsUnassigned())
         {
-            if (freeEntry == entries.size())
-            {
-                if (entries.size() < controlsCount)
-                    entries.emplace_back();
-                else
-                    result = false;
-            }
-            if (result)
-            {
-                entries[freeEntry] = CParamsMappingTable::PluginParamIndex(slot, index);
-                FollowAssignment(freeEntry, index);
-            }
+            freeEntry = j;
         }
     }
-
-    if (result)
-        pProperty->SetValue(*copy);
-    pProperty->EndCapture();
-    return result;
+    if (unassigned)
+        return true;
+    if (freeEntry == entries.size())
+    {
+        if (entries.size() >= controlsCount)
+            return false;
+        entries.emplace_back();
+    }
+    entries[freeEntry] = CParamsMappingTable::PluginParamIndex(slot, index);
+    FollowAssignment(freeEntry, index);
+    return true;
 }
 
 void CPluginParamsMapping::FollowAssignment(size_t control, int32_t index)

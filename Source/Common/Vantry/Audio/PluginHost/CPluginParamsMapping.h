@@ -98,6 +98,9 @@ public:
     // the mapping property, with one new value when the result is true. False without a
     // mapping property or when every control of this slot is taken.
     bool MapHostedParameter(int32_t index);
+    // The same rule on a table (the control follows its new parameter); the property is not
+    // touched.
+    bool AssignInTable(CParamsMappingTable& table, int32_t index);
     // Drops the mapped parameters (through the invoker), re-arms the learners, and resets the
     // names and flags of the controls whose entry is missing or unassigned.
     void ClearMappedParameters();

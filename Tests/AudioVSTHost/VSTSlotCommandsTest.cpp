@@ -1,0 +1,348 @@
+// A plug-in slot's commands with the VST 2 test bundles (and the third-party limiter when it is
+// installed): loading through the file panel and the shell's list, relocating, the clipboard.
+
+#include "AudioPluginHost/PluginSlotTestSupport.h"
+#include "AudioVSTHost/VSTAdapterTestSupport.h"
+
+#include "System/FileSystemTestSupport.h"
+#include "Vantry/Audio/Plugin/IAudioProcessor.h"
+#include "Vantry/Audio/PluginHost/CParamsMappingTable.h"
+#include "Vantry/Audio/VSTHost/CVSTPluginPropertyValue.h"
+#include "Vantry/Core/IConstBuffer.h"
+#include "Vantry/Serialization/CObjectClipboard.h"
+#include "Vantry/Serialization/TStdContainerSerializer.h"
+#include "Vantry/System/CClipboard.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VSTSlotCommandsTest {
+
+using PluginSlotTest::CPluginSlotFixture;
+using PluginSlotTest::SlotAction;
+namespace PH = Vantry::Audio::PluginHost;
+namespace SlotObjects = Vantry::DataModel::Objects;
+using SlotVSTValue = Vantry::Audio::VSTHost::CVSTPluginPropertyValue;
+using SlotTable = Vantry::Audio::PluginHost::CParamsMappingTable;
+using SlotEntry = SlotTable::PluginParamIndex;
+
+constexpr const char* kSlotNameFormat = "_QuillonAudio_-[PluginName]-{A4DF3AE3-ED5B-4804-9290-FDBC9350A708}";
+const std::string kSlotLimiter = "/usr/lib/vst/lsp-plugins/limiter-stereo.so";
+
+class VSTSlotCommands : public CPluginSlotFixture
+{
+protected:
+    void SetUp() override
+    {
+        CPluginSlotFixture::SetUp();
+        attrs.SetValue("vst_path_string_id", "slot.vstpath");
+        attrs.SetValue("param_mapping_property_id", "slot.map");
+        attrs.SetValue("mapping_parameters_ids", "slot.c1;slot.c2;slot.c3;slot.c4");
+        AddProperty("dsp.input_property3", second);
+        AddString("slot.custom2", secondCustom);
+        vstPath.SetValue((rootA + ";" + rootB).c_str());
+    }
+    void TearDown() override
+    {
+        pSecond.reset();
+        CPluginSlotFixture::TearDown();
+    }
+
+    // A second slot, index 3, with a custom name of its own.
+    SlotAction& SecondSlot()
+    {
+        Vantry::Containers::CNamedAttributes secondAttrs;
+        const std::pair<const char*, const char*> values[] = {
+            {"plugin_property_id", "dsp.input_property3"},
+            {"plugin_custom_name_string_id", "slot.custom2"},
+            {"param_mapping_property_id", "slot.map"},
+            {"mapping_parameters_ids", "slot.c1;slot.c2;slot.c3;slot.c4"}};
+        for (const auto& [key, value] : values)
+            secondAttrs.SetValue(key, value);
+        PH::CLoadAudioPluginActionFactory factory(&hostCapture, &changeCommand);
+        pSecond.reset(factory.Create(secondAttrs));
+        auto& slot = dynamic_cast<SlotAction&>(*pSecond);
+        EXPECT_TRUE(slot.Link(model));
+        return slot;
+    }
+    const SlotVSTValue* HeldVST(const SlotObjects::CCaptureCustomProperty& which) const
+    {
+        return Vantry::Runtime::QueryConstInterfaceAs<SlotVSTValue>(&which.GetValue());
+    }
+    // Loads the bundle through "Load VST..."; the panel's answer is the path.
+    void LoadThroughPanel(SlotAction& slot, const std::string& path)
+    {
+        AppKitTestScriptPanelPath(path);
+        slot.LoadVSTPlugin();
+    }
+    void SetTable(std::vector<SlotEntry> entries)
+    {
+        SlotTable table;
+        table.GetEntries() = std::move(entries);
+        mapping.SetValue(table);
+    }
+    std::vector<SlotEntry> Entries() const
+    {
+        const auto* pTable = Vantry::Runtime::QueryConstInterfaceAs<SlotTable>(&mapping.GetValue());
+        return pTable ? pTable->GetEntries() : std::vector<SlotEntry>{};
+    }
+    static void PressEscape() { NSEventTestInjectKey(NSEventTypeKeyDown, "\x1b", nullptr, 53, 0); }
+
+    FileSystemTest::CTempFolder temp;
+    std::string rootA = temp.MakeFolder("A");
+    std::string rootB = temp.MakeFolder("B");
+    SlotObjects::CCaptureCustomProperty second;
+    SlotObjects::CCaptureString secondCustom;
+    std::unique_ptr<Vantry::AppEngine::ICustomAction> pSecond;
+};
+
+TEST_F(VSTSlotCommands, LoadingAPlainBundleAndAnEntryOfAShell)
+{
+    SlotAction& slot = MakeAndLink();
+    LoadThroughPanel(slot, VSTAdapterTest::kPlainBundle);
+    auto records = AppKitTestModalRecords();
+    ASSERT_EQ(records.size(), 1u) << "one plug-in: no list";
+    EXPECT_EQ(records[0].messageText, "Open VST Plug-In (64-bit)");
+    EXPECT_EQ(records[0].directory, rootA);
+    EXPECT_EQ(records[0].allowedTypes, (std::vector<std::string>{"vst", "so"}));
+    EXPECT_FALSE(records[0].treatsPackagesAsDirectories);
+    ASSERT_NE(HeldVST(property), nullptr);
+    EXPECT_NE(HeldItem(), nullptr);
+    EXPECT_EQ(show.GetValue(), 1.0) << "the editor is shown";
+
+    // A shell shows the list of its plug-ins; cancelling it changes nothing.
+    const std::string plain = HeldVST(property)->GetPath().GetString();
+    AppKitTestResetModal();
+    AppKitTestScriptAction(AppKitModalKind::Window, [] { PressEscape(); });
+    LoadThroughPanel(slot, VSTAdapterTest::kShellBundle);
+    records = AppKitTestModalRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].kind, AppKitModalKind::Window);
+    EXPECT_EQ(HeldVST(property)->GetPath().GetString(), plain);
+
+    // Return takes the selected entry, the shell's first plug-in.
+    AppKitTestResetModal();
+    AppKitTestScriptAction(AppKitModalKind::Window,
+                           [] { NSEventTestInjectKey(NSEventTypeKeyDown, "\r", nullptr, 36, 0); });
+    LoadThroughPanel(slot, VSTAdapterTest::kShellBundle);
+    ASSERT_NE(HeldVST(property), nullptr);
+    EXPECT_EQ(HeldVST(property)->GetPath().GetString(), VSTAdapterTest::kShellBundle);
+    EXPECT_EQ(HeldVST(property)->GetUniqueID(), 1001);
+    EXPECT_EQ(AppKitTestModalRecords()[1].messageText, "VST Plug-In Shell - Select");
+    AppKitTestScriptPanelCancel();
+    slot.LoadVSTPlugin();
+    EXPECT_EQ(HeldVST(property)->GetUniqueID(), 1001);
+
+    // An empty folder list: the panel's own folder.
+    vstPath.SetValue("");
+    AppKitTestResetModal();
+    AppKitTestScriptPanelCancel();
+    slot.LoadVSTPlugin();
+    ASSERT_EQ(AppKitTestModalRecords().size(), 1u);
+    EXPECT_NE(AppKitTestModalRecords()[0].directory, rootA);
+}
+
+TEST_F(VSTSlotCommands, LoadingClearsThisSlotsNameAndAssignmentsButTheSamePluginChangesNothing)
+{
+    SlotAction& slot = MakeAndLink();
+    LoadThroughPanel(slot, VSTAdapterTest::kPlainSharedObject);
+    ASSERT_NE(HeldItem(), nullptr);
+    custom.SetValue("Lead");
+    SetTable({{2, 1}, {5, 0}});
+    PH::IAudioPluginItem* pHeld = HeldItem();
+    LoadThroughPanel(slot, VSTAdapterTest::kPlainSharedObject);
+    EXPECT_EQ(HeldItem(), pHeld) << "the same plug-in again";
+    EXPECT_STREQ(custom.GetValue(), "Lead");
+    EXPECT_EQ(Entries(), (std::vector<SlotEntry>{{2, 1}, {5, 0}}));
+
+    LoadThroughPanel(slot, VSTAdapterTest::kPlainBundle);
+    EXPECT_NE(HeldItem(), pHeld);
+    EXPECT_STREQ(custom.GetValue(), "");
+    EXPECT_EQ(Entries(), (std::vector<SlotEntry>{{-1, -1}, {5, 0}}));
+}
+
+TEST_F(VSTSlotCommands, AFileThatIsNoPluginIsReported)
+{
+    SlotAction& slot = MakeAndLink();
+    LoadThroughPanel(slot, temp.MakeFile("A/fake.so", "not a plug-in"));
+    const auto records = AppKitTestModalRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].messageText, "Error Loading the Plug-In");
+    EXPECT_EQ(records[1].style, NSAlertStyleCritical);
+    EXPECT_EQ(records[1].informativeText,
+              "Could not load \"fake\"\n\nPlease check that this is a compatible 64-bit VST plug-in.");
+    EXPECT_EQ(HeldVST(property), nullptr);
+}
+
+TEST_F(VSTSlotCommands, RelocatingAsksAgainUntilAFileHoldsTheSamePlugin)
+{
+    SlotAction& slot = MakeAndLink();
+    LoadThroughPanel(slot, VSTAdapterTest::kPlainBundle);
+    custom.SetValue("Lead");
+    slot.MapParameter(2);
+    const std::vector<SlotEntry> assigned = Entries();
+    const std::string pluginName = HeldVST(property)->GetPluginName().GetString();
+    AppKitTestResetModal();
+    AppKitTestScriptPanelPath(VSTAdapterTest::kShellBundle);
+    AppKitTestScriptPanelCancel();
+    slot.RelocateVSTPlugin();
+    auto records = AppKitTestModalRecords();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].messageText, "Locate " + pluginName + " (64-bit)");
+    EXPECT_EQ(records[1].messageText, "Error Relocating the Plug-In");
+    EXPECT_EQ(records[1].informativeText,
+              "Could not reload \"" + pluginName
+                  + " (64-bit)\" from this file.\n\nPlease select a compatible plug-in.");
+    EXPECT_EQ(records[2].kind, AppKitModalKind::Panel);
+    EXPECT_EQ(HeldVST(property)->GetPath().GetString(), VSTAdapterTest::kPlainBundle);
+
+    AppKitTestScriptPanelPath(VSTAdapterTest::kPlainSharedObject);
+    slot.RelocateVSTPlugin();
+    EXPECT_EQ(HeldVST(property)->GetPath().GetString(), VSTAdapterTest::kPlainSharedObject);
+    EXPECT_NE(HeldItem(), nullptr);
+    EXPECT_STREQ(custom.GetValue(), "Lead");
+    EXPECT_EQ(Entries(), assigned);
+}
+
+TEST_F(VSTSlotCommands, CopyAndPasteCarryTheNameAndTheAssignedParameters)
+{
+    SlotAction& first = MakeAndLink();
+    LoadThroughPanel(first, VSTAdapterTest::kPlainBundle);
+    SlotAction& other = SecondSlot();
+    secondCustom.SetValue("Old");
+    first.CopyPlugin();
+    Vantry::System::IClipboard& clipboard = Vantry::System::GetGeneralClipboard();
+    std::unique_ptr<Vantry::Core::IConstBuffer> pName(clipboard.GetData(kSlotNameFormat));
+    ASSERT_NE(pName, nullptr);
+    EXPECT_EQ(pName->GetSize(), 1) << "an empty name is its terminating zero";
+    Vantry::Serialization::CObjectClipboard objectClipboard(clipboard);
+    EXPECT_FALSE(objectClipboard.CanPaste(nullptr, "PluginParamsMap")) << "no assignment, no map entry";
+    other.PastePlugin();
+    ASSERT_NE(HeldVST(second), nullptr);
+    EXPECT_NE(HeldVST(second)->GetPlugin(), nullptr);
+    EXPECT_NE(HeldVST(second)->GetPlugin(), HeldItem()) << "a plug-in of its own";
+    EXPECT_STREQ(secondCustom.GetValue(), "");
+
+    // Parameters 1 and 2 of slot 2 on controls 2 and 3 go to the free controls 0 and 1 of slot 3.
+    SetTable({{-1, -1}, {-1, -1}, {2, 1}, {2, 2}});
+    custom.SetValue("Lead");
+    first.CopyPlugin();
+    other.PastePluginWithMap();
+    EXPECT_EQ(Entries(), (std::vector<SlotEntry>{{3, 1}, {3, 2}, {2, 1}, {2, 2}}));
+    EXPECT_STREQ(secondCustom.GetValue(), "Lead");
+
+    // Pasting removes the slot's assignments first; too few free controls are reported.
+    SetTable({{3, 0}, {2, 1}, {2, 2}, {7, 1}});
+    AppKitTestResetModal();
+    other.PastePluginWithMap();
+    EXPECT_EQ(Entries(), (std::vector<SlotEntry>{{3, 1}, {2, 1}, {2, 2}, {7, 1}}));
+    const auto records = AppKitTestModalRecords();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().messageText, "Incomplete Parameter Mapping");
+    EXPECT_EQ(records.back().informativeText, "Could not map all parameters: all controls are already assigned.");
+
+    // Indices another program wrote that the plug-in has no parameter for stay unassigned.
+    SetTable({});
+    std::list<int32_t> written{99, -4, 2};
+    Vantry::Serialization::TStdContainerSerializer<std::list<int32_t>> list(&written, "item");
+    objectClipboard.CopyData(list, nullptr, "PluginParamsMap");
+    other.PastePluginWithMap();
+    EXPECT_EQ(Entries(), (std::vector<SlotEntry>{{3, 2}}));
+
+    // A name another program wrote without its terminating zero is read from its bytes.
+    clipboard.SetData("Bass", 4, kSlotNameFormat);
+    other.PastePlugin();
+    EXPECT_STREQ(secondCustom.GetValue(), "Bass");
+
+    // Cut: the slot is empty and the clipboard holds the plug-in.
+    first.CutPlugin();
+    EXPECT_EQ(HeldVST(property), nullptr);
+    EXPECT_STREQ(name.GetValue(), "No Plug-in");
+    EXPECT_TRUE(objectClipboard.CanPasteObject(PH::kTypeIAudioPluginPropertyValue.pId, nullptr));
+}
+
+TEST_F(VSTSlotCommands, PresetFilesProposeTheFormatsExtensionAndFollowTheLastPath)
+{
+    SlotAction& slot = MakeAndLink();
+    LoadThroughPanel(slot, VSTAdapterTest::kPlainBundle);
+    PH::IAudioPluginItem* pItem = HeldItem();
+    ASSERT_NE(pItem, nullptr);
+    const std::string folder = pItem->GetValue()->GetPresetFileLoader().GetDefaultFolder();
+    AppKitTestResetModal();
+    const std::string saved = temp / "mine.fxp";
+    AppKitTestScriptPanelPath(saved);
+    slot.SavePresetToFile();
+    EXPECT_STREQ(slot.GetLastPresetPath().GetString(), saved.c_str());
+    auto records = AppKitTestModalRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].messageText, "Save Preset File");
+    EXPECT_EQ(records[0].directory, folder);
+
+    // With a last path that exists it is preselected; a new plug-in forgets it.
+    const bool exists = std::filesystem::exists(saved);
+    AppKitTestResetModal();
+    AppKitTestScriptPanelCancel();
+    slot.LoadPresetFromFile();
+    records = AppKitTestModalRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].messageText, "Open Preset File");
+    EXPECT_TRUE(records[0].treatsPackagesAsDirectories);
+    if (exists)
+    {
+        EXPECT_EQ(records[0].file, "mine.fxp");
+    }
+    LoadThroughPanel(slot, VSTAdapterTest::kPlainSharedObject);
+    EXPECT_STREQ(slot.GetLastPresetPath().GetString(), "");
+    AppKitTestResetModal();
+    AppKitTestScriptPanelCancel();
+    slot.LoadPresetFromFile();
+    ASSERT_EQ(AppKitTestModalRecords().size(), 1u);
+    EXPECT_EQ(AppKitTestModalRecords()[0].directory, folder);
+}
+
+class VSTThirdPartySlotCommands : public VSTSlotCommands
+{
+protected:
+    void SetUp() override
+    {
+        if (access(kSlotLimiter.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "lsp-plugins-vst is not installed: third-party VST 2 tests skipped";
+        VSTSlotCommands::SetUp();
+    }
+};
+
+TEST_F(VSTThirdPartySlotCommands, TheLimiterIsLoadedCopiedAndPastedWithItsState)
+{
+    const std::string link = rootA + "/limiter-stereo.so";
+    std::filesystem::create_symlink(kSlotLimiter, link);
+    // No widget: the limiter's own editor needs a display.
+    Vantry::Runtime::CDynamicObject noWidget;
+    model.Add("vantryUI.widget", noWidget);
+    SlotAction& first = MakeAndLink();
+    LoadThroughPanel(first, link);
+    ASSERT_NE(HeldItem(), nullptr);
+    auto& params = HeldItem()->GetValue()->GetProcessor().GetParams();
+    ASSERT_GT(params.GetCount(), 1);
+    const double changed = params.GetAt(1).GetValue() < 0.5 ? 0.75 : 0.25;
+    params.GetAt(1).BeginCapture();
+    params.GetAt(1).SetValue(changed);
+    params.GetAt(1).EndCapture();
+    const double stored = params.GetAt(1).GetValue();
+    first.CopyPlugin();
+    SlotAction& other = SecondSlot();
+    other.PastePlugin();
+    ASSERT_NE(HeldVST(second), nullptr);
+    PH::IAudioPluginItem* pPasted = HeldVST(second)->GetPlugin();
+    ASSERT_NE(pPasted, nullptr);
+    EXPECT_DOUBLE_EQ(pPasted->GetValue()->GetProcessor().GetParams().GetAt(1).GetValue(), stored);
+    pSecond.reset();
+    action.reset();
+}
+
+} // namespace VSTSlotCommandsTest
