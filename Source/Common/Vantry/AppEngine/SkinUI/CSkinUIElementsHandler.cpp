@@ -1,5 +1,7 @@
 #include "Vantry/AppEngine/SkinUI/CSkinUIElementsHandler.h"
 
+#include "Vantry/AppEngine/GUIActions/CLaunchFileDialogAction.h"
+#include "Vantry/AppEngine/GUIActions/COpenURLAction.h"
 #include "Vantry/AppEngine/ISkinUI.h"
 #include "Vantry/AppEngine/ISkinWidgetOpenList.h"
 #include "Vantry/AppEngine/SkinUI/CCustomWidgetParser.h"
@@ -188,12 +190,13 @@ void CSkinUIElementsHandler::RegisterGUIActions()
         ICustomActionFactory* (*make)();
     };
     static constexpr SGUIAction kActions[] = {
-        {"DisplayFileOpenDialog", nullptr},
+        {"DisplayFileOpenDialog",
+         []() -> ICustomActionFactory* { return new GUIActions::CLaunchFileOpenDialogActionFactory; }},
         {"DisplayFileSaveDialog", nullptr},
         {"DisplayFolderSelectDialog", nullptr},
         {"DisplayMessageBox", nullptr},
-        {"OpenUrl", nullptr},
-        {"OpenDirectory", nullptr},
+        {"OpenUrl", []() -> ICustomActionFactory* { return new GUIActions::COpenURLActionFactory; }},
+        {"OpenDirectory", []() -> ICustomActionFactory* { return new GUIActions::COpenDirectoryActionFactory; }},
         {"DisplayObjectLoadDialog", nullptr},
         {"DisplayObjectSaveDialog", nullptr},
         {"CopyObject", nullptr},
