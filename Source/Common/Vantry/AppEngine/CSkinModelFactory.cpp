@@ -8,6 +8,8 @@
 #include "Vantry/AppEngine/IAppScriptEngine.h"
 #include "Vantry/AppEngine/ICustomActionFactory.h"
 #include "Vantry/AppEngine/ISkinCollectionItemFactory.h"
+#include "Vantry/AppEngine/ModelActions/CPCAnalyzeAction.h"
+#include "Vantry/AppEngine/ModelActions/CScanDirectoryAction.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
 #include "Vantry/Core/IMessageLog.h"
 #include "Vantry/Core/TArgReturnCommand.h"
@@ -76,6 +78,8 @@ CSkinModelFactory::CSkinModelFactory(Core::IMessageLog* pLog, CSkinParser* pPars
     SetDefine("_PARAM_MAX_", text);
     std::snprintf(text, sizeof text, "%llu", 1ULL << 53);
     SetDefine("_PARAM_MAX_INT_", text);
+    AddCustomActionFactory("PCAnalyze", new ModelActions::CPCAnalyzeActionFactory, true);
+    AddCustomActionFactory("ScanDirectory", new ModelActions::CScanDirectoryActionFactory, true);
     RegisterElementHandlers();
 }
 
