@@ -232,7 +232,7 @@ TEST_F(ModelAnalysisActionsTest, AnalysisReadsThePathsOfEachFileAndPublishesTheP
                 param_paths="Preset/Gain/value;Preset/Freq/value" wildcards="*.XML" root_path=")X" +
                               folder / "presets" + R"X(;" results_string_id="results" results_collection_id="points"
                 accuracy_param_id="accuracy" current_file_path_string_id="current"/>)X"))
-        << ::testing::PrintToString(Messages()) << ::testing::PrintToString(Messages(1)) << ::testing::PrintToString(Messages(2));
+        << ::testing::PrintToString(Messages());
     static TestSupport::CBuiltLocale built("de_DE", "UTF-8", "de_DE.UTF-8");
     built.UseLocPath();
     std::locale before;
@@ -398,7 +398,8 @@ TEST_F(ModelAnalysisActionsTest, ScanFiltersNamesTypesAndDepth)
     const std::string r = root + "/";
     EXPECT_EQ(Items("files"), (AnalysisTexts{"a|a.preset|" + r + "a.preset|a.preset",
                                              "b|b.PRESET|" + r + "b.PRESET|b.PRESET",
-                                             "d|more.preset/d.preset|" + r + "more.preset/d.preset|more.preset/d.preset",
+                                             "d|more.preset/d.preset|" + r +
+                                                 "more.preset/d.preset|more.preset/d.preset",
                                              "c|plain/c.preset|" + r + "plain/c.preset|plain/c.preset"}));
     EXPECT_EQ(Items("dirs"), (AnalysisTexts{"more|more.preset|" + r + "more.preset|more.preset"}));
 
@@ -559,7 +560,7 @@ TEST_F(ModelAnalysisActionsTest, TheModelFactoryHasBothActionsBuiltIn)
                              folder / "p" + R"X("/>
         <ACTION id="scan" type="ScanDirectory" root_path=")X" + folder / "p" +
                              R"X(" files_collection_id="files"/>)X";
-    ASSERT_TRUE(BuildAnalysis(body)) << ::testing::PrintToString(Messages()) << ::testing::PrintToString(Messages(1)) << ::testing::PrintToString(Messages(2));
+    ASSERT_TRUE(BuildAnalysis(body)) << ::testing::PrintToString(Messages());
     Run("analyze");
     Run("scan");
     EXPECT_EQ(StoredAnalysis("pca")->GetModel().GetSamples().rows(), 2);
