@@ -9,6 +9,7 @@
 #include "Vantry/AppEngine/ICustomActionFactory.h"
 #include "Vantry/AppEngine/ISkinCollectionItemFactory.h"
 #include "Vantry/AppEngine/ModelActions/CPCAnalyzeAction.h"
+#include "Vantry/AppEngine/ModelActions/CPCSynthesizeAction.h"
 #include "Vantry/AppEngine/ModelActions/CScanDirectoryAction.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
 #include "Vantry/Core/IMessageLog.h"
@@ -79,6 +80,8 @@ CSkinModelFactory::CSkinModelFactory(Core::IMessageLog* pLog, CSkinParser* pPars
     std::snprintf(text, sizeof text, "%llu", 1ULL << 53);
     SetDefine("_PARAM_MAX_INT_", text);
     AddCustomActionFactory("PCAnalyze", new ModelActions::CPCAnalyzeActionFactory, true);
+    AddCustomActionFactory("PCSynthesize", new ModelActions::CPCSynthesizeActionFactory, true);
+    AddCustomActionFactory("PCProject", new ModelActions::CPCProjectActionFactory, true);
     AddCustomActionFactory("ScanDirectory", new ModelActions::CScanDirectoryActionFactory, true);
     RegisterElementHandlers();
 }

@@ -192,4 +192,39 @@ CLaunchFileDialogAction* CLaunchFileOpenDialogActionFactory::CreateTypedAction(c
     return new CLaunchFileOpenDialogAction(pFilePathStringId, pFileTypes);
 }
 
+Core::CCharString GetDefaultExtension(const char* pFileTypes)
+{
+    const CCharString types(pFileTypes);
+    CCharString first;
+    const int end = types.FindChar(';');
+    first.AssignLeft(types, end < 0 ? types.GetLength() : end);
+    first.ReplaceAll("*.", "");
+    return first == "*" ? CCharString() : first;
+}
+
+CLaunchFileSaveDialogAction::CLaunchFileSaveDialogAction(const char* pFilePathStringId, const char* pFileTypes)
+    : CLaunchFileDialogAction(pFilePathStringId, pFileTypes)
+{
+}
+
+bool CLaunchFileSaveDialogAction::Link(IAppModelConnect& model)
+{
+    m_DefaultExtension = GetDefaultExtension(GetFileTypes().GetString());
+    return CLaunchFileDialogAction::Link(model);
+}
+
+void CLaunchFileSaveDialogAction::Execute()
+{
+    GUI::Dialogs::CFileSaveDialog dialog;
+    if (!m_DefaultExtension.IsEmpty())
+        dialog.SetDefaultExtension(m_DefaultExtension.GetString());
+    RunFileDialog(dialog);
+}
+
+CLaunchFileDialogAction* CLaunchFileSaveDialogActionFactory::CreateTypedAction(const char* pFilePathStringId,
+                                                                              const char* pFileTypes)
+{
+    return new CLaunchFileSaveDialogAction(pFilePathStringId, pFileTypes);
+}
+
 } // namespace Vantry::AppEngine::GUIActions

@@ -36,6 +36,7 @@ protected:
     // true when the user confirmed a path.
     bool RunFileDialog(GUI::Dialogs::CFileDialog& dialog);
     void SetOpenMode(bool openMode) { m_bOpenMode = openMode; }
+    const Core::CCharString& GetFileTypes() const { return m_FileTypes; }
 
 private:
     friend class CLaunchFileDialogActionFactory;
@@ -88,5 +89,28 @@ class CLaunchFileOpenDialogActionFactory : public CLaunchFileDialogActionFactory
 protected:
     CLaunchFileDialogAction* CreateTypedAction(const char* pFilePathStringId, const char* pFileTypes) override;
 };
+
+// "DisplayFileSaveDialog": a file to save; the first pattern of "file_types" gives the default
+// extension added to a typed name without a dot ("*" or "*.*" give none).
+class CLaunchFileSaveDialogAction : public CLaunchFileDialogAction
+{
+public:
+    CLaunchFileSaveDialogAction(const char* pFilePathStringId, const char* pFileTypes);
+    bool Link(IAppModelConnect& model) override;
+    void Execute() override;
+
+private:
+    Core::CCharString m_DefaultExtension;
+};
+
+class CLaunchFileSaveDialogActionFactory : public CLaunchFileDialogActionFactory
+{
+protected:
+    CLaunchFileDialogAction* CreateTypedAction(const char* pFilePathStringId, const char* pFileTypes) override;
+};
+
+// The default extension of a file type list: its first pattern without "*."; empty when that
+// leaves nothing or "*".
+Core::CCharString GetDefaultExtension(const char* pFileTypes);
 
 } // namespace Vantry::AppEngine::GUIActions

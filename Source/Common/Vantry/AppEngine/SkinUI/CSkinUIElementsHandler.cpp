@@ -1,7 +1,9 @@
 #include "Vantry/AppEngine/SkinUI/CSkinUIElementsHandler.h"
 
 #include "Vantry/AppEngine/GUIActions/CLaunchFileDialogAction.h"
+#include "Vantry/AppEngine/GUIActions/CLaunchFolderSelectDialogAction.h"
 #include "Vantry/AppEngine/GUIActions/COpenURLAction.h"
+#include "Vantry/AppEngine/GUIActions/CShowMessageBoxAction.h"
 #include "Vantry/AppEngine/ISkinUI.h"
 #include "Vantry/AppEngine/ISkinWidgetOpenList.h"
 #include "Vantry/AppEngine/SkinUI/CCustomWidgetParser.h"
@@ -192,9 +194,11 @@ void CSkinUIElementsHandler::RegisterGUIActions()
     static constexpr SGUIAction kActions[] = {
         {"DisplayFileOpenDialog",
          []() -> ICustomActionFactory* { return new GUIActions::CLaunchFileOpenDialogActionFactory; }},
-        {"DisplayFileSaveDialog", nullptr},
-        {"DisplayFolderSelectDialog", nullptr},
-        {"DisplayMessageBox", nullptr},
+        {"DisplayFileSaveDialog",
+         []() -> ICustomActionFactory* { return new GUIActions::CLaunchFileSaveDialogActionFactory; }},
+        {"DisplayFolderSelectDialog",
+         []() -> ICustomActionFactory* { return new GUIActions::CLaunchFolderSelectDialogActionFactory; }},
+        {"DisplayMessageBox", []() -> ICustomActionFactory* { return new GUIActions::CShowMessageBoxActionFactory; }},
         {"OpenUrl", []() -> ICustomActionFactory* { return new GUIActions::COpenURLActionFactory; }},
         {"OpenDirectory", []() -> ICustomActionFactory* { return new GUIActions::COpenDirectoryActionFactory; }},
         {"DisplayObjectLoadDialog", nullptr},
