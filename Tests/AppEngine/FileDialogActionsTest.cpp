@@ -8,10 +8,12 @@
 
 #include "Vantry/AppEngine/GUIActions/CLaunchFileDialogAction.h"
 #include "Vantry/AppEngine/GUIActions/COpenURLAction.h"
+#include "Vantry/AppEngine/GUIActions/CSaveObjectAction.h"
 #include "Vantry/DataModel/Objects/IAction.h"
 
 #include <AppKit/AppKitTestHooks.h>
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <sys/stat.h>
 
@@ -54,6 +56,9 @@ protected:
                                                 new GUIActions::CLaunchFileOpenDialogActionFactory, true);
             factory.RegisterCustomActionFactory("OpenUrl", new GUIActions::COpenURLActionFactory, true);
             factory.RegisterCustomActionFactory("OpenDirectory", new GUIActions::COpenDirectoryActionFactory, true);
+            factory.RegisterCustomActionFactory("SaveObject", new GUIActions::CSaveObjectActionFactory, true);
+            factory.RegisterCustomActionFactory("DisplayObjectSaveDialog",
+                                                new GUIActions::CLaunchObjectSaveDialogActionFactory, true);
         });
     }
     void Run(const char* pId)
@@ -320,10 +325,96 @@ class FileDialogActionsHandler : public SkinUIHandlerTest::CHandlerFixture
 
 TEST_F(FileDialogActionsHandler, TheHandlerRegistersTheBuiltInActions)
 {
-    for (const char* pName : {"DisplayFileOpenDialog", "OpenUrl", "OpenDirectory"})
+    for (const char* pName : {"DisplayFileOpenDialog", "DisplayFileSaveDialog", "DisplayFolderSelectDialog",
+                              "DisplayMessageBox", "OpenUrl", "OpenDirectory", "DisplayObjectSaveDialog", "SaveObject"})
     {
         bool deleted = false;
         EXPECT_FALSE(Handler().RegisterGUIActionFactory(pName, new CFileActionsNotedFactory(deleted))) << pName;
         EXPECT_TRUE(deleted) << pName;
     }
+}
+
+namespace {
+
+// The root element's attributes and child names of an XML file: "name=value" and "<child>".
+FileActionsTexts ObjectFileParts(const std::string& path)
+{
+    tinyxml2::XMLDocument document;
+    if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS)
+        return {"(unreadable)"};
+    FileActionsTexts parts{document.RootElement()->Name()};
+    for (const tinyxml2::XMLAttribute* pAttribute = document.RootElement()->FirstAttribute(); pAttribute;
+         pAttribute = pAttribute->Next())
+        parts.push_back(std::string(pAttribute->Name()) + "=" + pAttribute->Value());
+    for (const tinyxml2::XMLElement* pChild = document.RootElement()->FirstChildElement(); pChild;
+         pChild = pChild->NextSiblingElement())
+        parts.push_back(std::string("<") + pChild->Name() + ">");
+    return parts;
+}
+
+} // namespace
+
+TEST_F(FileDialogActionsTest, SaveObjectWritesTheObjectFileWhereThePathPoints)
+{
+    const std::string a = folder.MakeFolder("A");
+    const std::string b = folder.MakeFolder("B");
+    ASSERT_TRUE(BuildActions(R"X(<PARAM id="gain" max="10" default="2.5"/><STRING id="path" default="p.xml"/>
+        <PARAM id="root" min="-1" max="9" default="1"/>
+        <ACTION id="save" type="SaveObject" object_id="gain" file_path_string_id="path" root_path=")X" + a + ";" +
+                             b + R"X(" root_path_index_param_id="root" applicative_type="Gain"/>
+        <ACTION id="plain" type="SaveObject" object_id="gain" file_path=")X" + a + R"X(/../A/plain.xml"/>)X"));
+    Run("save");
+    EXPECT_EQ(ObjectFileParts(b + "/p.xml"),
+              (FileActionsTexts{"Export", "applicative_type=Gain", "data_type=IConstCaptureParam", "content=2.5"}));
+    Param("root").SetValue(5);
+    Run("save");
+    EXPECT_EQ(ObjectFileParts(a + "/p.xml").size(), 4u) << "an index beyond the roots takes the first";
+    String("path").SetValue((folder / "abs.xml").c_str());
+    Run("save");
+    EXPECT_EQ(ObjectFileParts(folder / "abs.xml").size(), 4u);
+    Run("plain");
+    EXPECT_EQ(ObjectFileParts(a + "/plain.xml"),
+              (FileActionsTexts{"Export", "applicative_type=", "data_type=IConstCaptureParam", "content=2.5"}));
+}
+
+TEST_F(FileDialogActionsTest, ObjectSaveDialogReportsOnlyWrittenFiles)
+{
+    const std::string presets = folder / "made/Presets";
+    const std::string blocker = folder.MakeFile("blocker");
+    ASSERT_TRUE(BuildActions(R"X(<PARAM id="gain" max="10" default="3"/><PARAM id="result" max="1"/>
+        <ACTION id="typed" type="DisplayObjectSaveDialog" object_id="gain" file_types="*.preset;*"
+                default_path=")X" + presets + R"X(" result_param_id="result" title="Save"/>
+        <ACTION id="any" type="DisplayObjectSaveDialog" object_id="gain" default_path=")X" + presets + R"X("
+                result_param_id="result"/>
+        <ACTION id="silent" type="DisplayObjectSaveDialog" object_id="gain"/>)X"));
+    WatchGestures("result");
+
+    AppKitTestScriptPanelPath("mine");
+    Run("typed");
+    EXPECT_EQ(LastPanel().directory, presets) << "the missing default folder is made";
+    EXPECT_EQ(ObjectFileParts(presets + "/mine.preset").size(), 4u);
+    EXPECT_EQ(Param("result").GetValue(), 1.0);
+
+    // The default types add no extension.
+    AppKitTestScriptPanelPath("plain");
+    Run("any");
+    EXPECT_EQ(ObjectFileParts(presets + "/plain").size(), 4u);
+
+    AppKitTestScriptPanelCancel();
+    Run("any");
+    EXPECT_EQ(Param("result").GetValue(), 0.0);
+
+    // A file that cannot be written is no success, and says so.
+    AppKitTestScriptPanelPath(blocker + "/x.preset");
+    Run("typed");
+    EXPECT_EQ(Param("result").GetValue(), 0.0);
+    EXPECT_EQ(Messages(), FileActionsTexts{"Could not save the object to \"" + blocker + "/x.preset\"."});
+
+    AppKitTestScriptPanelPath(folder / "silent.xml");
+    Run("silent");
+    EXPECT_EQ(ObjectFileParts(folder / "silent.xml").size(), 4u);
+    // The result is written without a gesture.
+    EXPECT_FALSE(gestures.empty());
+    for (const std::string& note : gestures)
+        EXPECT_EQ(note, "result changed outside a gesture");
 }

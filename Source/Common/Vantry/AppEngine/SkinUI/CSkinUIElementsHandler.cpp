@@ -3,6 +3,7 @@
 #include "Vantry/AppEngine/GUIActions/CLaunchFileDialogAction.h"
 #include "Vantry/AppEngine/GUIActions/CLaunchFolderSelectDialogAction.h"
 #include "Vantry/AppEngine/GUIActions/COpenURLAction.h"
+#include "Vantry/AppEngine/GUIActions/CSaveObjectAction.h"
 #include "Vantry/AppEngine/GUIActions/CShowMessageBoxAction.h"
 #include "Vantry/AppEngine/ISkinUI.h"
 #include "Vantry/AppEngine/ISkinWidgetOpenList.h"
@@ -202,11 +203,12 @@ void CSkinUIElementsHandler::RegisterGUIActions()
         {"OpenUrl", []() -> ICustomActionFactory* { return new GUIActions::COpenURLActionFactory; }},
         {"OpenDirectory", []() -> ICustomActionFactory* { return new GUIActions::COpenDirectoryActionFactory; }},
         {"DisplayObjectLoadDialog", nullptr},
-        {"DisplayObjectSaveDialog", nullptr},
+        {"DisplayObjectSaveDialog",
+         []() -> ICustomActionFactory* { return new GUIActions::CLaunchObjectSaveDialogActionFactory; }},
         {"CopyObject", nullptr},
         {"PasteObject", nullptr},
         {"LoadObject", nullptr},
-        {"SaveObject", nullptr},
+        {"SaveObject", []() -> ICustomActionFactory* { return new GUIActions::CSaveObjectActionFactory; }},
     };
     for (const SGUIAction& action : kActions)
         if (action.make)
