@@ -362,7 +362,10 @@ TEST_F(FileDialogActionsTest, SaveObjectWritesTheObjectFileWhereThePathPoints)
         <PARAM id="root" min="-1" max="9" default="1"/>
         <ACTION id="save" type="SaveObject" object_id="gain" file_path_string_id="path" root_path=")X" + a + ";" +
                              b + R"X(" root_path_index_param_id="root" applicative_type="Gain"/>
-        <ACTION id="plain" type="SaveObject" object_id="gain" file_path=")X" + a + R"X(/../A/plain.xml"/>)X"));
+        <ACTION id="plain" type="SaveObject" object_id="gain" file_path=")X" + a + R"X(/../A/plain.xml"/>
+        <CURVE id="curve"/><PARAM id="held" locked="true" default="0"/>
+        <ACTION id="save_curve" type="SaveObject" object_id="curve" file_path=")X" + a + R"X(/curve.xml"/>
+        <ACTION id="save_held" type="SaveObject" object_id="held" file_path=")X" + a + R"X(/held.xml"/>)X"));
     Run("save");
     EXPECT_EQ(ObjectFileParts(b + "/p.xml"),
               (FileActionsTexts{"Export", "applicative_type=Gain", "data_type=IConstCaptureParam", "content=2.5"}));
@@ -375,6 +378,14 @@ TEST_F(FileDialogActionsTest, SaveObjectWritesTheObjectFileWhereThePathPoints)
     Run("plain");
     EXPECT_EQ(ObjectFileParts(a + "/plain.xml"),
               (FileActionsTexts{"Export", "applicative_type=", "data_type=IConstCaptureParam", "content=2.5"}));
+    // A curve's value is a child; metadata come first, as "content.meta".
+    Run("save_curve");
+    EXPECT_EQ(ObjectFileParts(a + "/curve.xml"),
+              (FileActionsTexts{"Export", "applicative_type=", "data_type=IConstCaptureCurve", "<content>"}));
+    Run("save_held");
+    const FileActionsTexts held = ObjectFileParts(a + "/held.xml");
+    ASSERT_FALSE(held.empty());
+    EXPECT_EQ(held.back(), "<content.meta>");
 }
 
 TEST_F(FileDialogActionsTest, ObjectSaveDialogReportsOnlyWrittenFiles)
