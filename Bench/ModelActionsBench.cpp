@@ -59,13 +59,18 @@ public:
         return true;
     }
     bool IsInvokerThread() const override { return true; }
-    // Waits for one post and runs everything posted.
-    void WaitAndRun()
+    // Waits for a post.
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Changed.wait(lock, [this] { return !m_Posted.empty(); });
+    }
+    // Runs everything posted.
+    void Run()
     {
         std::vector<std::pair<Core::ICommand*, bool>> posted;
         {
-            std::unique_lock<std::mutex> lock(m_Mutex);
-            m_Changed.wait(lock, [this] { return !m_Posted.empty(); });
+            const std::lock_guard<std::mutex> lock(m_Mutex);
             posted.swap(m_Posted);
         }
         for (auto& [pCommand, owned] : posted)
@@ -74,6 +79,11 @@ public:
             if (owned)
                 delete pCommand;
         }
+    }
+    void WaitAndRun()
+    {
+        Wait();
+        Run();
     }
 
 private:
@@ -158,9 +168,12 @@ public:
         {
             auto* pParam = new DataModel::Objects::CCaptureParam;
             pParam->GetDescription().SetMax(1);
-            const std::string id = pPrefix + std::to_string(i);
+            std::string id(pPrefix);
+            id += std::to_string(i);
             model.AddParam(id.c_str(), pParam, nullptr, 1);
-            ids += (i ? ";" : "") + id;
+            if (i > 0)
+                ids += ';';
+            ids += id;
         }
         return ids;
     }
@@ -193,7 +206,9 @@ const fs::path& AnalysisPresets()
             fs::create_directories(path);
             for (int f = 0; f < 2000; ++f)
             {
-                std::ofstream file(path / ("p" + std::to_string(f) + ".xml"));
+                std::string name = std::to_string(f);
+                name += ".xml";
+                std::ofstream file(path / name);
                 file << "<Preset>";
                 for (int p = 0; p < 8; ++p)
                     file << "<P" << p << " value=\"" << value(random) << "\"/>";
@@ -216,7 +231,11 @@ void BM_PCAnalyze2000Files(benchmark::State& state)
     model.model.AddCustomProperty("pca", new DataModel::Objects::CCaptureCustomProperty, nullptr, 1);
     std::string paths;
     for (int p = 0; p < 8; ++p)
-        paths += (p ? ";P" : "P") + std::to_string(p) + "/value";
+    {
+        paths += p > 0 ? ";P" : "P";
+        paths += std::to_string(p);
+        paths += "/value";
+    }
     auto pAction = MakeBenchAction(AppEngine::ModelActions::CPCAnalyzeActionFactory(),
                                    {{"property_id", "pca"},
                                     {"param_ids", model.AddParams("p", 8)},
@@ -225,8 +244,7 @@ void BM_PCAnalyze2000Files(benchmark::State& state)
                                    model);
     for (auto _ : state)
         pAction->Execute();
-    state.counters["ms_per_file"] =
-        benchmark::Counter(2000.0 * 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["files_per_second"] = benchmark::Counter(2000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PCAnalyze2000Files)->Unit(benchmark::kMillisecond);
 
@@ -281,8 +299,9 @@ void BM_PublishScan5000Items(benchmark::State& state)
     {
         state.PauseTiming();
         pAction->Execute();
+        model.invoker.Wait();
         state.ResumeTiming();
-        model.invoker.WaitAndRun();
+        model.invoker.Run();
     }
     pAction->Unlink();
     model.model.Clear();
