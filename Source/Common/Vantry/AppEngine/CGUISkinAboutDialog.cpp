@@ -21,10 +21,10 @@ public:
     }
     void Execute() override
     {
-        m_Alive.RunIfAlive([this] {
-            if (m_Window.GetOwnNativeWindow())
-                m_Window.Close();
-        });
+        // The dialog is destroyed on this same thread, so the answer still holds after the
+        // check; closing runs the window's pending posts, so it is not done under the lock.
+        if (m_Alive.RunIfAlive([] {}) && m_Window.GetOwnNativeWindow())
+            m_Window.Close();
     }
 
 private:
@@ -40,11 +40,9 @@ public:
         : m_Alive(std::move(alive)), m_Window(window)
     {
     }
-    void Execute() override
-    {
-        m_Alive.RunIfAlive(
-            [this] { m_Window.GetThreadInvoker().InvokeAsync(new CAboutClosePost(m_Alive, m_Window), true); });
-    }
+    // Runs on the GUI thread inside the skin, which the dialog owns; the post is not made under
+    // the token's lock, which the invoker's own lock would then follow.
+    void Execute() override { m_Window.GetThreadInvoker().InvokeAsync(new CAboutClosePost(m_Alive, m_Window), true); }
 
 private:
     System::CLivenessToken::CShare m_Alive;
