@@ -8,6 +8,7 @@
 #include "Vantry/Audio/DSP/ProductInfo.h"
 #include "Vantry/DataModel/Objects/IAction.h"
 
+#include <AppKit/AppKitTestHooks.h>
 #include <CoreFoundation/CFRunLoopTestHooks.h>
 
 #include <memory>
@@ -73,6 +74,24 @@ TEST_F(SkinAboutDialogTest, TheSkinSeesTheDefinesAndSetsTheWindowSize)
     AppKitTestScriptAction(AppKitModalKind::Window, [&pDialog] { CloseAction(*pDialog)->Execute(); });
     pDialog->RunModal();
     EXPECT_EQ(pDialog->GetOwnNativeWindow(), nullptr);
+}
+
+TEST_F(SkinAboutDialogTest, EscapeClosesAClosablePanelWithoutZoomOrMiniaturise)
+{
+    auto pDialog = MakeDialog();
+    ASSERT_TRUE(pDialog->Create(static_cast<NSWindow*>(nullptr)));
+    id native = pDialog->GetOwnNativeWindow();
+    auto hidden = [native](NSUInteger which) {
+        id button = AppKitTest::Msg<id>(native, "standardWindowButton:", which);
+        return !button || AppKitTest::Msg<BOOL>(button, "isHidden");
+    };
+    EXPECT_FALSE(hidden(NSWindowCloseButton));
+    EXPECT_TRUE(hidden(NSWindowMiniaturizeButton));
+    EXPECT_TRUE(hidden(NSWindowZoomButton));
+    pDialog->BringToFront();
+    EXPECT_TRUE(NSEventTestInjectKey(NSEventTypeKeyDown, "\x1b", nullptr, 53, 0));
+    EXPECT_EQ(pDialog->GetOwnNativeWindow(), nullptr);
+    NSEventTestReset();
 }
 
 TEST_F(SkinAboutDialogTest, APostedCloseAfterTheDialogWentDoesNothing)
