@@ -2,6 +2,7 @@
 // and the actions that move through the plane of a stored principal-component analysis.
 
 #include "ModelElementsTestSupport.h"
+#include "SkinRootWidgetTestSupport.h"
 #include "Support/AppKitTestSupport.h"
 
 #include "Darwin/DarwinTestHooks.h"
@@ -408,4 +409,28 @@ TEST_F(MapActionsTest, TheMapActionsReadWhatTheAnalysisStored)
     ClearAll();
     Build(body, false);
     EXPECT_NE(model.GetObjects().Find("project2"), nullptr);
+}
+
+namespace {
+
+// The skin loader of the skin root widget, with no factory registered by the test.
+class MapActionsSkinLoad : public SkinRootWidgetTest::CRootWidgetFixture
+{
+};
+
+} // namespace
+
+TEST_F(MapActionsSkinLoad, ASkinHasThePrincipalComponentActionsBuiltIn)
+{
+    const std::string skin = SkinRootWidgetTest::RootSkin(R"X(<MODEL><PROPERTY id="pca"/><PARAM id="a" max="1"/>
+        <PARAM id="b" max="1"/><PARAM id="x" max="1"/><PARAM id="y" max="1"/>
+        <REQUIRED_OBJECTS object_ids="analyze;synth;project"/>
+        <ACTION id="analyze" type="PCAnalyze" property_id="pca" param_ids="a;b" param_paths="a/v;b/v"/>
+        <ACTION id="synth" type="PCSynthesize" property_id="pca" x_param_id="x" y_param_id="y" param_ids="a;b"/>
+        <ACTION id="project" type="PCProject" property_id="pca" x_param_id="x" y_param_id="y" param_ids="a;b"/>
+        </MODEL>)X");
+    // A load whose links all succeed: no type is unknown.
+    ASSERT_TRUE(Widget().LoadSkin(Write(skin).c_str(), 1.0));
+    for (const char* pId : {"analyze", "synth", "project"})
+        EXPECT_NE(Vantry::AppEngine::FindActionById(Model().GetObjects(), pId, false), nullptr) << pId;
 }
