@@ -9,6 +9,9 @@
 #include "Vantry/AppEngine/IAppScriptEngine.h"
 #include "Vantry/AppEngine/ICustomActionFactory.h"
 #include "Vantry/AppEngine/ISkinCollectionItemFactory.h"
+#include "Vantry/AppEngine/ModelActions/CPCAnalyzeAction.h"
+#include "Vantry/AppEngine/ModelActions/CPCSynthesizeAction.h"
+#include "Vantry/AppEngine/ModelActions/CScanDirectoryAction.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
 #include "Vantry/Core/IMessageLog.h"
 #include "Vantry/Core/TArgReturnCommand.h"
@@ -80,6 +83,10 @@ CSkinModelFactory::CSkinModelFactory(Core::IMessageLog* pLog, CSkinParser* pPars
     SetDefine("_PARAM_MAX_", text);
     std::snprintf(text, sizeof text, "%llu", 1ULL << 53);
     SetDefine("_PARAM_MAX_INT_", text);
+    AddCustomActionFactory("PCAnalyze", new ModelActions::CPCAnalyzeActionFactory, true);
+    AddCustomActionFactory("PCSynthesize", new ModelActions::CPCSynthesizeActionFactory, true);
+    AddCustomActionFactory("PCProject", new ModelActions::CPCProjectActionFactory, true);
+    AddCustomActionFactory("ScanDirectory", new ModelActions::CScanDirectoryActionFactory, true);
     RegisterElementHandlers();
 }
 

@@ -1,5 +1,10 @@
 #include "Vantry/AppEngine/SkinUI/CSkinUIElementsHandler.h"
 
+#include "Vantry/AppEngine/GUIActions/CLaunchFileDialogAction.h"
+#include "Vantry/AppEngine/GUIActions/CLaunchFolderSelectDialogAction.h"
+#include "Vantry/AppEngine/GUIActions/COpenURLAction.h"
+#include "Vantry/AppEngine/GUIActions/CSaveObjectAction.h"
+#include "Vantry/AppEngine/GUIActions/CShowMessageBoxAction.h"
 #include "Vantry/AppEngine/GUIActions/ObjectActions.h"
 #include "Vantry/AppEngine/ISkinUI.h"
 #include "Vantry/AppEngine/ISkinWidgetOpenList.h"
@@ -247,18 +252,22 @@ void CSkinUIElementsHandler::RegisterGUIActions()
         ICustomActionFactory* (*make)();
     };
     static constexpr SGUIAction kActions[] = {
-        {"DisplayFileOpenDialog", nullptr},
-        {"DisplayFileSaveDialog", nullptr},
-        {"DisplayFolderSelectDialog", nullptr},
-        {"DisplayMessageBox", nullptr},
-        {"OpenUrl", nullptr},
-        {"OpenDirectory", nullptr},
+        {"DisplayFileOpenDialog",
+         []() -> ICustomActionFactory* { return new GUIActions::CLaunchFileOpenDialogActionFactory; }},
+        {"DisplayFileSaveDialog",
+         []() -> ICustomActionFactory* { return new GUIActions::CLaunchFileSaveDialogActionFactory; }},
+        {"DisplayFolderSelectDialog",
+         []() -> ICustomActionFactory* { return new GUIActions::CLaunchFolderSelectDialogActionFactory; }},
+        {"DisplayMessageBox", []() -> ICustomActionFactory* { return new GUIActions::CShowMessageBoxActionFactory; }},
+        {"OpenUrl", []() -> ICustomActionFactory* { return new GUIActions::COpenURLActionFactory; }},
+        {"OpenDirectory", []() -> ICustomActionFactory* { return new GUIActions::COpenDirectoryActionFactory; }},
         {"DisplayObjectLoadDialog", nullptr},
-        {"DisplayObjectSaveDialog", nullptr},
+        {"DisplayObjectSaveDialog",
+         []() -> ICustomActionFactory* { return new GUIActions::CLaunchObjectSaveDialogActionFactory; }},
         {"CopyObject", &GUIActions::NewCopyObjectActionFactory},
         {"PasteObject", &GUIActions::NewPasteObjectActionFactory},
         {"LoadObject", &GUIActions::NewLoadObjectActionFactory},
-        {"SaveObject", nullptr},
+        {"SaveObject", []() -> ICustomActionFactory* { return new GUIActions::CSaveObjectActionFactory; }},
     };
     for (const SGUIAction& action : kActions)
         if (action.make)

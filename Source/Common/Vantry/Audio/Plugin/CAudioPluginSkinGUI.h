@@ -101,6 +101,8 @@ public:
     void SetZoomPercent(double percent);
     double GetHostScale() const { return m_HostScale; }
     AppEngine::CGUISkinWidget& GetSkinWidget() { return m_SkinWidget; }
+    // The About box: the product's About skin in a modal window, else an information box.
+    void ShowAboutBox();
     const CGUIConnections& GetConnections() const { return m_Connections; }
 
 private:

@@ -1,0 +1,178 @@
+#include "Vantry/AppEngine/GUIActions/CSaveObjectAction.h"
+
+#include "Vantry/AppEngine/AttributeReaders.h"
+#include "Vantry/AppEngine/GUIActions/CLaunchFileDialogAction.h"
+#include "Vantry/AppEngine/GUIActions/LinkedObjects.h"
+#include "Vantry/Containers/CNamedAttributes.h"
+#include "Vantry/Containers/IConstNamedAttributes.h"
+#include "Vantry/Core/IMessageLog.h"
+#include "Vantry/DataModel/CDataModelPersistencyPolicy.h"
+#include "Vantry/DataModel/ModelObjectStreams.h"
+#include "Vantry/GUI/Dialogs/CFileDialog.h"
+#include "Vantry/Serialization/CXmlDataObject.h"
+#include "Vantry/System/FileSystemUtilities.h"
+#include "Vantry/System/PathUtilities.h"
+
+#include <cmath>
+
+namespace Vantry::AppEngine::GUIActions {
+
+using Core::CCharString;
+
+CSaveObjectAction::CSaveObjectAction(const char* pObjectId, const char* pPathStringId)
+    : m_ObjectId(pObjectId), m_PathStringId(pPathStringId)
+{
+}
+
+void CSaveObjectAction::SetFilePath(const char* pPath)
+{
+    m_FilePath = pPath;
+    System::NormalizePath(m_FilePath);
+}
+
+bool CSaveObjectAction::Link(IAppModelConnect& model)
+{
+    Core::IMessageLog* pLog = GetMessageLog();
+    m_pObject = model.FindObject(m_ObjectId.GetString());
+    if (!m_pObject)
+        LogLinkError(pLog, m_ObjectId.GetString(), nullptr);
+    bool linked = m_pObject != nullptr;
+    linked = LinkOptionalObject(model, m_PathStringId, "object", pLog, m_pPathString) && linked;
+    linked = LinkOptionalObject(model, m_RootPathIndexParamId, "parameter", pLog, m_pRootPathIndexParam) && linked;
+    return linked;
+}
+
+void CSaveObjectAction::Unlink()
+{
+    m_pObject = nullptr;
+    m_pPathString = nullptr;
+    m_pRootPathIndexParam = nullptr;
+}
+
+void CSaveObjectAction::Execute()
+{
+    Save();
+}
+
+bool CSaveObjectAction::Save()
+{
+    CCharString path = m_pPathString ? CCharString(m_pPathString->GetValue()) : m_FilePath;
+    System::NormalizePath(path);
+    int preferredRoot = -1;
+    if (m_pRootPathIndexParam)
+    {
+        const double index = std::trunc(m_pRootPathIndexParam->GetValue());
+        if (index >= 0 && index < m_RootFolders.GetCount())
+            preferredRoot = static_cast<int>(index);
+    }
+    System::FindRootPathIndex(m_RootFolders, path, false, preferredRoot);
+    return m_pObject &&
+           WriteObjectFile(*m_pObject, path.GetString(), m_ApplicativeType.GetString(), m_SaveContext.GetString());
+}
+
+bool CSaveObjectAction::WriteObjectFile(const Runtime::IDynamicObject& object, const char* pPath,
+                                        const char* pApplicativeType, const char* pSaveContext)
+{
+    Serialization::CXmlDataObject document("Export", Serialization::eXmlLayoutAttributes);
+    Containers::CNamedAttributes context;
+    if (pSaveContext && *pSaveContext)
+    {
+        context.SetValue("ApplicativeContext", pSaveContext);
+        document.SetContext(&context);
+    }
+    const char* pDataType = DataModel::GetModelObjectTypeId(&object);
+    const bool written = document.WriteString("applicative_type", pApplicativeType ? pApplicativeType : "") &&
+                         pDataType && document.WriteString("data_type", pDataType) &&
+                         DataModel::SerializeModelObjectValue(document, "content", object,
+                                                              &DataModel::CDataModelPersistencyPolicy::GetInstance());
+    return written && pPath && *pPath && document.SaveFile(pPath);
+}
+
+ICustomAction* CSaveObjectActionFactory::Create(const Containers::IConstNamedAttributes& attributes)
+{
+    auto* pAction =
+        new CSaveObjectAction(attributes.GetValue("object_id"), attributes.GetValue("file_path_string_id"));
+    pAction->SetMessageLog(GetMessageLog());
+    pAction->m_ApplicativeType = attributes.GetValue("applicative_type");
+    pAction->m_SaveContext = attributes.GetValue("save_context");
+    pAction->m_RootPathIndexParamId = attributes.GetValue("root_path_index_param_id");
+    CCharString roots(attributes.GetValue("root_path"));
+    System::NormalizePath(roots);
+    System::ParseRootPaths(pAction->m_RootFolders, roots.GetString(), ';');
+    pAction->SetFilePath(attributes.GetValue("file_path"));
+    return pAction;
+}
+
+CLaunchObjectSaveDialogAction::CLaunchObjectSaveDialogAction(const char* pObjectId)
+    : m_SaveObject(pObjectId, nullptr)
+{
+}
+
+bool CLaunchObjectSaveDialogAction::Link(IAppModelConnect& model)
+{
+    m_DefaultExtension = GetDefaultExtension(m_FileTypes.GetString());
+    Core::IMessageLog* pPrevious = m_SaveObject.SetMessageLog(GetMessageLog());
+    bool linked = m_SaveObject.Link(model);
+    m_SaveObject.SetMessageLog(pPrevious);
+    linked = LinkOptionalObject(model, m_ResultParamId, "writable parameter", GetMessageLog(), m_pResultParam) &&
+             linked;
+    return linked;
+}
+
+void CLaunchObjectSaveDialogAction::Unlink()
+{
+    m_SaveObject.Unlink();
+    m_pResultParam = nullptr;
+}
+
+void CLaunchObjectSaveDialogAction::Execute()
+{
+    GUI::Dialogs::CFileSaveDialog dialog;
+    dialog.SetTreatPackagesAsDirectories(m_bOpenBundles);
+    if (!m_DefaultFolder.IsEmpty())
+    {
+        if (!System::PathExists(m_DefaultFolder.GetString()))
+            System::CreateFolderRecursive(m_DefaultFolder.GetString());
+        dialog.SetInitialDirectory(m_DefaultFolder.GetString());
+    }
+    dialog.SetTitle(m_Title.GetString());
+    dialog.SetFileTypes(m_FileTypes.GetString(), m_FileTypes.GetString());
+    if (!m_DefaultExtension.IsEmpty())
+        dialog.SetDefaultExtension(m_DefaultExtension.GetString());
+    char* pChosen = nullptr;
+    const bool confirmed = dialog.Run(nullptr, &pChosen) && pChosen;
+    const CCharString chosen(pChosen, true);
+    bool saved = false;
+    if (confirmed)
+    {
+        m_SaveObject.SetFilePath(chosen.GetString());
+        saved = m_SaveObject.Save();
+        if (!saved && GetMessageLog())
+        {
+            CCharString text("Could not save the object to \"");
+            text.Append(chosen.GetString());
+            text.Append("\".");
+            GetMessageLog()->Log(Core::IMessageLog::kError, text.GetString(), 0);
+        }
+    }
+    if (m_pResultParam)
+        m_pResultParam->SetValue(saved ? 1.0 : 0.0);
+}
+
+ICustomAction* CLaunchObjectSaveDialogActionFactory::Create(const Containers::IConstNamedAttributes& attributes)
+{
+    auto* pAction = new CLaunchObjectSaveDialogAction(attributes.GetValue("object_id"));
+    pAction->SetMessageLog(GetMessageLog());
+    const char* pFileTypes = attributes.GetValue("file_types");
+    pAction->m_FileTypes = pFileTypes ? pFileTypes : "*";
+    pAction->m_bOpenBundles = !IsAttributeFalse(attributes, "open_bundles");
+    pAction->m_SaveObject.SetApplicativeType(attributes.GetValue("applicative_type"));
+    pAction->m_SaveObject.SetSaveContext(attributes.GetValue("save_context"));
+    pAction->m_Title = attributes.GetValue("title");
+    pAction->m_DefaultFolder = attributes.GetValue("default_path");
+    System::NormalizePath(pAction->m_DefaultFolder);
+    pAction->m_ResultParamId = attributes.GetValue("result_param_id");
+    return pAction;
+}
+
+} // namespace Vantry::AppEngine::GUIActions

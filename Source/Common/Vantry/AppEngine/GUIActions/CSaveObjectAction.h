@@ -1,0 +1,96 @@
+#pragma once
+
+// Skin actions that write one model object's value into an object file: "SaveObject" at a
+// path from an attribute or a model string, and "DisplayObjectSaveDialog" at a path the user
+// chooses.
+
+#include "Vantry/AppEngine/CBaseCustomAction.h"
+#include "Vantry/Core/CCharString.h"
+#include "Vantry/DataModel/Objects/CaptureKinds.h"
+#include "Vantry/System/RootPaths.h"
+
+namespace Vantry::Runtime {
+class IDynamicObject;
+}
+
+namespace Vantry::AppEngine::GUIActions {
+
+// "SaveObject": writes "object_id" to "file_path" (or the value of "file_path_string_id"),
+// a relative path joined to a root folder of "root_path" ("root_path_index_param_id" picks it).
+class CSaveObjectAction : public CBaseCustomAction
+{
+public:
+    CSaveObjectAction(const char* pObjectId, const char* pPathStringId);
+    CSaveObjectAction(const CSaveObjectAction&) = delete;
+    CSaveObjectAction& operator=(const CSaveObjectAction&) = delete;
+
+    void Execute() override;
+    bool Link(IAppModelConnect& model) override;
+    void Unlink() override;
+
+    // Writes the object file; true when it was written.
+    bool Save();
+    void SetFilePath(const char* pPath);
+    void SetApplicativeType(const char* pType) { m_ApplicativeType = pType; }
+    void SetSaveContext(const char* pContext) { m_SaveContext = pContext; }
+
+    // The document "Export" with "applicative_type", "data_type" and the object's value under
+    // "content", saved only when the three writes succeeded; true when the file was saved.
+    static bool WriteObjectFile(const Runtime::IDynamicObject& object, const char* pPath, const char* pApplicativeType,
+                                const char* pSaveContext);
+
+private:
+    friend class CSaveObjectActionFactory;
+
+    Core::CCharString m_ApplicativeType;
+    Core::CCharString m_SaveContext;
+    Core::CCharString m_FilePath;
+    System::CRootPathList m_RootFolders;
+    Core::CCharString m_RootPathIndexParamId;
+    Runtime::IDynamicObject* m_pObject = nullptr;
+    const DataModel::Objects::IConstCaptureString* m_pPathString = nullptr;
+    const DataModel::Objects::IConstCaptureParam* m_pRootPathIndexParam = nullptr;
+    Core::CCharString m_ObjectId;
+    Core::CCharString m_PathStringId;
+};
+
+class CSaveObjectActionFactory : public CBaseCustomActionFactory
+{
+public:
+    ICustomAction* Create(const Containers::IConstNamedAttributes& attributes) override;
+};
+
+// "DisplayObjectSaveDialog": asks for a file and writes "object_id" into it; "result_param_id"
+// receives 1 when the file was written, else 0 (a failed write is also logged). The first
+// pattern of "file_types" gives the default extension ("*" or "*.*" give none).
+class CLaunchObjectSaveDialogAction : public CBaseCustomAction
+{
+public:
+    explicit CLaunchObjectSaveDialogAction(const char* pObjectId);
+    CLaunchObjectSaveDialogAction(const CLaunchObjectSaveDialogAction&) = delete;
+    CLaunchObjectSaveDialogAction& operator=(const CLaunchObjectSaveDialogAction&) = delete;
+
+    void Execute() override;
+    bool Link(IAppModelConnect& model) override;
+    void Unlink() override;
+
+private:
+    friend class CLaunchObjectSaveDialogActionFactory;
+
+    bool m_bOpenBundles = true;
+    Core::CCharString m_Title;
+    Core::CCharString m_DefaultFolder;
+    Core::CCharString m_ResultParamId;
+    CSaveObjectAction m_SaveObject;
+    Core::CCharString m_DefaultExtension;
+    Core::CCharString m_FileTypes;
+    DataModel::Objects::ICaptureParam* m_pResultParam = nullptr;
+};
+
+class CLaunchObjectSaveDialogActionFactory : public CBaseCustomActionFactory
+{
+public:
+    ICustomAction* Create(const Containers::IConstNamedAttributes& attributes) override;
+};
+
+} // namespace Vantry::AppEngine::GUIActions
