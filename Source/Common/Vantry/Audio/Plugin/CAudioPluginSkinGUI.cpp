@@ -8,17 +8,29 @@
 #include "Vantry/Audio/Plugin/EditorModelProxies.h"
 #include "Vantry/Audio/Plugin/IAudioPluginModel.h"
 #include "Vantry/Audio/Plugin/PluginModelLoading.h"
+#include "Vantry/Audio/Plugin/IMIDICCMessage.h"
+#include "Vantry/Audio/Plugin/IMIDIController.h"
+#include "Vantry/Audio/Plugin/IPresetsManager.h"
 #include "Vantry/Audio/Plugin/PluginObjectsExport.h"
+#include "Vantry/Audio/PluginHost/CLoadPluginPresetAction.h"
 #include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/Core/CAutoLock.h"
 #include "Vantry/Core/ICommand.h"
+#include "Vantry/DataModel/Objects/CEnumToText.h"
 #include "Vantry/DataModel/Objects/CParamInfo.h"
+#include "Vantry/DataModel/Objects/CParamValueToText.h"
+#include "Vantry/DataModel/Objects/CStringInfo.h"
 #include "Vantry/DataModel/Objects/ParamType.h"
 #include "Vantry/DataModel/TCaptureValueWrapper.h"
+#include "Vantry/DataModel/TConstCaptureValueWrapper.h"
 #include "Vantry/GUI/Dialogs/CFileDialog.h"
 #include "Vantry/GUI/GUIServices.h"
 #include "Vantry/Serialization/CIncrementalHistoryManager.h"
 #include "Vantry/System/ITimerProvider.h"
+#include "Vantry/System/PathUtilities.h"
+#include "Vantry/System/RootPaths.h"
+
+#include <CoreFoundation/CFRunLoop.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <system_error>
+#include <tuple>
 
 namespace Vantry::Audio::Plugin {
 
@@ -35,8 +48,11 @@ constexpr const char* kSkinLoadError = "Could not load skin. Please choose a val
 constexpr const char* kChosenSkinError = "Could not load skin. Please choose a valid skin file or cancel.";
 constexpr const char* kFactorySkinError = "Could not load factory default skin. Please reinstall the software.";
 constexpr int kPeriodicCommandMs = 100;
+// The custom action factories registered while connected.
+constexpr const char* kConnectedFactoryNames[] = {"load_plugin_action", "PluginHost::ShowPluginMenu",
+                                                  "PluginHost::LoadPluginPreset", "LoadPresetFile"};
 
-bool SkinFileExists(const char* pPath)
+bool FileExists(const char* pPath)
 {
     if (pPath == nullptr || *pPath == '\0')
         return false;
@@ -80,6 +96,21 @@ private:
     std::unique_ptr<Core::ICommand> m_pCommand;
 };
 
+// "<name>.enabled": the action's enabled state as a read-only boolean param.
+DataModel::Objects::IConstCaptureParam* CreateActionEnabledParam(const DataModel::Objects::IConstAction& action,
+                                                                 const char* pName)
+{
+    using CEnabled = DataModel::TConstCaptureValueWrapper<Core::IConstEnable, DataModel::Objects::IConstParamInfo,
+                                                          DataModel::Objects::CParamInfo, bool>;
+    // Only read through the const getter.
+    auto* pParam = new CEnabled(const_cast<DataModel::Objects::IConstAction*>(&action), &Core::IConstEnable::IsEnabled,
+                                &action.GetEnableChangedEvent());
+    pParam->GetDescription() = DataModel::Objects::CParamInfo(
+        DataModel::Objects::eParamTypeBoolean, pName, "", "", new DataModel::Objects::CEnumToText("disabled;enabled", 0),
+        0.0, 1.0, action.IsEnabled() ? 1.0 : 0.0);
+    return pParam;
+}
+
 } // namespace
 
 CAudioPluginSkinGUI::CAudioPluginSkinGUI()
@@ -90,9 +121,62 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
     , m_OnUndoPoint(this, &CAudioPluginSkinGUI::OnUndoPoint)
     , m_TimerNoop(this, &CAudioPluginSkinGUI::OnTimerNoop)
     , m_SkinWidget(nullptr)
+    , m_OpenMenuAction(this, &CAudioPluginSkinGUI::BuildSkinMenu, &m_SkinWidget.GetThreadInvoker(),
+                       &m_SkinWidget.GetSkinData())
+    , m_PresetsMenuAction(this, &CAudioPluginSkinGUI::ShowPresetsMenu, &m_SkinWidget.GetThreadInvoker(),
+                          &m_SkinWidget.GetSkinData())
+    , m_LoadPresetAction(this, &CAudioPluginSkinGUI::LoadPresetFromDialog, &m_SkinWidget.GetThreadInvoker(),
+                         &m_SkinWidget.GetSkinData())
+    , m_NextPresetAction(this, &CAudioPluginSkinGUI::LoadNextPreset, &m_SkinWidget.GetThreadInvoker(),
+                         &m_SkinWidget.GetSkinData())
+    , m_PreviousPresetAction(this, &CAudioPluginSkinGUI::LoadPreviousPreset, &m_SkinWidget.GetThreadInvoker(),
+                             &m_SkinWidget.GetSkinData())
+    , m_AboutAction(this, &CAudioPluginSkinGUI::ShowAboutBox, &m_SkinWidget.GetThreadInvoker(),
+                    &m_SkinWidget.GetSkinData())
+    , m_RevertPresetAction(this, &CAudioPluginSkinGUI::RevertPreset, &m_SkinWidget.GetThreadInvoker(),
+                           &m_SkinWidget.GetSkinData())
+    , m_SavePresetAction(this, &CAudioPluginSkinGUI::SaveCurrentPreset)
+    , m_SavePresetAsAction(this, &CAudioPluginSkinGUI::SavePresetAs)
+    , m_SaveUserDefaultAction(this, &CAudioPluginSkinGUI::SaveAsUserDefault)
+    , m_ClearUserDefaultAction(this, &CAudioPluginSkinGUI::ClearUserDefault)
+    , m_ManualAction(this, &CAudioPluginSkinGUI::OpenManual)
+    , m_ProductPageAction(this, &CAudioPluginSkinGUI::OpenProductWebPage)
+    , m_ResetMIDISettingsAction(this, &CAudioPluginSkinGUI::ResetPresetMIDISettings)
+    , m_LegalAction(this, &CAudioPluginSkinGUI::OpenLegalInformation)
+    , m_CopyPresetAction(this, &CAudioPluginSkinGUI::CopyPreset)
+    , m_PastePresetAction(this, &CAudioPluginSkinGUI::PastePreset, &CAudioPluginSkinGUI::CanPastePreset)
+    , m_ShowInputSettings(this, &CAudioPluginSkinGUI::ShowInputSettings)
+    , m_ShowOutputSettings(this, &CAudioPluginSkinGUI::ShowOutputSettings)
+    , m_ClearInputDefault(this, &CAudioPluginSkinGUI::ClearInputDefault)
+    , m_ClearOutputDefault(this, &CAudioPluginSkinGUI::ClearOutputDefault)
+    , m_PresetWatcher(&m_SkinWidget.GetTimerProvider(),
+                      new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::UpdateCurrentPresetInfo),
+                      true)
 {
+    // Posts and timers reach the main thread also when a host thread builds the instance.
+    m_SkinWidget.BindToMainThread();
+    const std::pair<DataModel::Objects::CActionInfo*, const char*> labels[] = {
+        {&m_PresetsMenuAction.GetDescription(), "Presets"},
+        {&m_LoadPresetAction.GetDescription(), "Load..."},
+        {&m_NextPresetAction.GetDescription(), "Next Preset"},
+        {&m_PreviousPresetAction.GetDescription(), "Previous Preset"},
+        {&m_AboutAction.GetDescription(), "About"},
+        {&m_RevertPresetAction.GetDescription(), "Revert"},
+        {&m_SavePresetAction.GetDescription(), "Save"},
+        {&m_SavePresetAsAction.GetDescription(), "Save As..."},
+        {&m_SaveUserDefaultAction.GetDescription(), "Save As User Default"},
+        {&m_ClearUserDefaultAction.GetDescription(), "Clear User Default"},
+        {&m_ManualAction.GetDescription(), "User Manual"},
+        {&m_ProductPageAction.GetDescription(), "Check for Updates"},
+        {&m_LegalAction.GetDescription(), "Legal Information"},
+        {&m_CopyPresetAction.GetDescription(), "Copy"},
+        {&m_PastePresetAction.GetDescription(), "Paste"},
+    };
+    for (const auto& [pInfo, pLabel] : labels)
+        pInfo->SetName(pLabel);
     m_SkinWidget.GetChangedEvent().AddListener(&m_OnSkinChanged);
     m_SkinWidget.GetUndoPointEvent().AddListener(&m_OnUndoPoint);
+    m_SkinWidget.SetDefaultRightClickCommand(&m_OpenMenuAction);
     m_DataFolder = TakeText(GetPluginDataPath()).c_str();
 }
 
@@ -104,6 +188,7 @@ CAudioPluginSkinGUI::~CAudioPluginSkinGUI()
     m_SkinWidget.GetUndoPointEvent().RemoveAllListeners(&m_OnUndoPoint);
     m_SkinWidget.GetSizeEvent().RemoveAllListeners(&m_SizeChangedListener);
     Connect(nullptr);
+    m_SkinWidget.SetDefaultRightClickCommand(nullptr);
 }
 
 IPluginGUI* CreateAudioPluginSkinGUI()
@@ -140,20 +225,89 @@ void CAudioPluginSkinGUI::Detach()
     }
 }
 
+// Off the GUI thread, a view or a loaded skin is detached on the GUI thread while the caller waits
+// (holding no lock), when the main loop can serve the call. When it cannot (no loop runs, or the
+// main thread waits for the caller), the steps run here: the plug-in frees the objects the skin
+// refers to as soon as this returns, so a later detach could not touch them.
 void CAudioPluginSkinGUI::Connect(const IPluginGUIConnections* pConnections)
 {
+    System::IThreadInvoker& invoker = m_SkinWidget.GetThreadInvoker();
+    const bool touchesGUI = HasView() || *m_SkinWidget.GetLoadedPath() != '\0';
+    if (touchesGUI && !invoker.IsInvokerThread() && CFRunLoopIsWaiting(CFRunLoopGetMain()))
+    {
+        CReloadCommand steps([this, pConnections] { ConnectNow(pConnections); });
+        if (invoker.Invoke(&steps, false))
+            return;
+    }
+    ConnectNow(pConnections);
+}
+
+void CAudioPluginSkinGUI::RemoveCustomFactories()
+{
+    AppEngine::CSkinModelFactory& factory = m_SkinWidget.GetFactory().GetElementsHandler().GetModelFactory();
+    for (const char* pName : kConnectedFactoryNames)
+        factory.UnregisterCustomActionFactory(pName);
+}
+
+// The hosted-plug-in action factories of the connected editor.
+void CAudioPluginSkinGUI::RegisterHostedPluginFactories()
+{
+    RegisterCustomActionFactory("PluginHost::LoadPluginPreset", new PluginHost::CLoadPluginPresetActionFactory(),
+                                true);
+}
+
+void CAudioPluginSkinGUI::ConnectNow(const IPluginGUIConnections* pConnections)
+{
     Core::CAutoLock lock(m_Lock);
+    if (m_pWatchedPresets != nullptr)
+    {
+        m_pWatchedPresets->GetPresetChangedEvent().RemoveAllListeners(&m_PresetWatcher);
+        m_pWatchedPresets = nullptr;
+    }
     Detach();
+    RemoveCustomFactories();
+    m_pUndoAction.reset();
+    m_pRedoAction.reset();
+    m_SkinObjects.clear();
+    m_pCCMessageProxy.reset();
     m_Connections.CopyFrom(pConnections);
     m_SkinWidget.SetHistoryManager(m_Connections.GetHistoryManager());
     m_SkinWidget.SetModelStateSource(m_Connections.GetCustomPropInitFactory());
     if (pConnections != nullptr)
     {
+        System::IThreadInvoker* pInvoker = &m_SkinWidget.GetThreadInvoker();
+        if (Serialization::IHistoryManager* pHistory = m_Connections.GetHistoryManager())
+        {
+            using IHistory = Serialization::IHistoryManager;
+            m_pUndoAction = std::make_unique<CHistoryAction>(pHistory, &IHistory::Undo, pInvoker, nullptr,
+                                                             &IHistory::CanUndo, &IHistory::GetUndoStateChangedEvent);
+            m_pUndoAction->GetDescription().SetName("Undo");
+            m_pRedoAction = std::make_unique<CHistoryAction>(pHistory, &IHistory::Redo, pInvoker, nullptr,
+                                                             &IHistory::CanRedo, &IHistory::GetRedoStateChangedEvent);
+            m_pRedoAction->GetDescription().SetName("Redo");
+        }
+        if (IMIDIController* pMIDI = m_Connections.GetMIDIController())
+            m_pCCMessageProxy = std::make_unique<CConstMIDICCMessageTimerProxy>(&pMIDI->GetLastReceivedCCMessage(),
+                                                                                &m_SkinWidget.GetTimerProvider());
+        if (IPresetsManager* pPresets = m_Connections.GetPresetsManager())
+        {
+            pPresets->GetPresetChangedEvent().AddListener(&m_PresetWatcher);
+            m_pWatchedPresets = pPresets;
+            UpdateCurrentPresetInfo();
+        }
+        const bool save = m_Connections.GetOptions().saveState;
+        m_SavePresetAsAction.SetEnabled(save);
+        m_SaveUserDefaultAction.SetEnabled(save);
+        m_SavePresetAction.SetEnabled(save && !m_PresetSavePath.IsEmpty());
+        m_RevertPresetAction.SetEnabled(!m_PresetAbsolutePath.IsEmpty());
+        RegisterHostedPluginFactories();
         if (Core::ICommand* pPeriodic = m_Connections.GetGUIIdleCommand())
         {
             m_pPeriodicCommand = pPeriodic;
             m_SkinWidget.GetTimerProvider().AddTimer(kPeriodicCommandMs, pPeriodic);
         }
+        const IAudioPluginDataPath* pPaths = m_Connections.GetFilePaths();
+        m_ManualAction.SetEnabled(pPaths != nullptr && FileExists(pPaths->GetManualFilePath()));
     }
     if (m_Connections.GetDefaultSettings() != nullptr)
         m_SkinFile = GlobalOrFactorySkin().c_str();
@@ -330,7 +484,7 @@ std::string CAudioPluginSkinGUI::GlobalOrFactorySkin() const
     std::string global;
     if (const IAudioPluginDefaultSettings* pSettings = m_Connections.GetDefaultSettings())
         global = TakeText(pSettings->GetSkinFile());
-    return SkinFileExists(global.c_str()) ? global : FactoryDefaultSkin();
+    return FileExists(global.c_str()) ? global : FactoryDefaultSkin();
 }
 
 void CAudioPluginSkinGUI::SetPresetSkinFile(const char* pPath)
@@ -353,7 +507,7 @@ void CAudioPluginSkinGUI::ShowError(const char* pText)
 
 bool CAudioPluginSkinGUI::LoadChosenSkin()
 {
-    if (m_SkinFile.IsEmpty() || m_bUseDefault || !SkinFileExists(m_SkinFile.GetString()))
+    if (m_SkinFile.IsEmpty() || m_bUseDefault || !FileExists(m_SkinFile.GetString()))
     {
         m_SkinFile = GlobalOrFactorySkin().c_str();
         m_bUseDefault = true;
@@ -397,7 +551,7 @@ bool CAudioPluginSkinGUI::ChooseSkinFile()
         GUI::Dialogs::CFileOpenDialog dialog;
         dialog.SetTitle(m_bUseDefault ? "Choose global skin" : "Choose skin for current preset");
         dialog.SetFileTypes("Skin Files (*.xml)", "*.xml");
-        if (SkinFileExists(m_SkinFile.GetString()))
+        if (FileExists(m_SkinFile.GetString()))
             dialog.SetInitialFileName(m_SkinFile.GetString());
         char* pChosen = nullptr;
         if (!dialog.Run(&m_SkinWidget, &pChosen) || pChosen == nullptr)
@@ -435,6 +589,7 @@ bool CAudioPluginSkinGUI::LoadEditorSkin(NSView* pParent)
     if (!m_SkinWidget.IsSkinLoaded(m_SkinFile.GetString(), scale))
     {
         m_SkinWidget.UnloadSkin();
+        m_SkinObjects.clear();
         ApplySkinDefines();
         AppEngine::ISkinModelExposure* pReferenced = m_SkinWidget.PreParseSkin(m_SkinFile.GetString());
         if (pReferenced == nullptr)
@@ -450,10 +605,20 @@ bool CAudioPluginSkinGUI::LoadEditorSkin(NSView* pParent)
                 if (pModel != nullptr)
                     pluginModels.push_back(pModel);
         }
+        const auto actions = CollectSkinActions(*pReferenced);
         AppEngine::CSkinModel& model = m_SkinWidget.GetSkinData().GetSkinModel();
-        ExportPluginObjectsToModel(m_Connections, model, pReferenced, &m_SkinWidget.GetPersistentChangeCommand(),
-                                   &m_SkinWidget.GetChangeCountCommand(), nullptr, nullptr, m_bProxiesActive);
         RegisterSkinValues(model, pReferenced);
+        ExportPluginObjectsToModel(m_Connections, model, pReferenced, &m_SkinWidget.GetPersistentChangeCommand(),
+                                   &m_SkinWidget.GetChangeCountCommand(), &m_ClearInputDefault, &m_ClearOutputDefault,
+                                   m_bProxiesActive);
+        for (const auto& [pName, pAction] : actions)
+        {
+            model.AddAction(pName, pAction, pReferenced, 0);
+            const std::string enabledName = std::string(pName) + ".enabled";
+            if (pReferenced->Contains(enabledName.c_str()))
+                model.AddConstParam(enabledName.c_str(), CreateActionEnabledParam(*pAction, enabledName.c_str()),
+                                    pReferenced, 1);
+        }
         for (AppEngine::ISkinModel* pSource : pluginModels)
             CreateEditorModelProxies(model, *pSource, pReferenced);
         loaded = m_SkinWidget.LoadSkin(m_SkinFile.GetString(), scale);
@@ -465,20 +630,122 @@ bool CAudioPluginSkinGUI::LoadEditorSkin(NSView* pParent)
     return loaded;
 }
 
+std::vector<std::pair<const char*, DataModel::Objects::IConstAction*>> CAudioPluginSkinGUI::CollectSkinActions(
+    const AppEngine::ISkinModelExposure& referenced)
+{
+    const bool history = m_pUndoAction != nullptr;
+    const bool presets = m_Connections.GetPresetsManager() != nullptr;
+    const std::tuple<const char*, DataModel::Objects::IConstAction*, bool> table[] = {
+        {"OpenMenu", &m_OpenMenuAction, true},
+        {"OpenPresetsMenu", &m_PresetsMenuAction, true},
+        {"DisplayAbout", &m_AboutAction, true},
+        {"OpenManual", &m_ManualAction, true},
+        {"OpenWebsite", &m_ProductPageAction, true},
+        {"Undo", m_pUndoAction.get(), history},
+        {"Redo", m_pRedoAction.get(), history},
+        {"LoadPreset", &m_LoadPresetAction, presets},
+        {"SavePreset", &m_SavePresetAsAction, presets},
+        {"SaveCurrentPreset", &m_SavePresetAction, presets},
+        {"RevertCurrentPreset", &m_RevertPresetAction, presets},
+        {"SaveAsDefaultPreset", &m_SaveUserDefaultAction, presets},
+        {"NextPreset", &m_NextPresetAction, presets},
+        {"PreviousPreset", &m_PreviousPresetAction, presets},
+        {"ResetPresetMIDISettings", &m_ResetMIDISettingsAction, true},
+    };
+    std::vector<std::pair<const char*, DataModel::Objects::IConstAction*>> actions;
+    for (const auto& [pName, pAction, condition] : table)
+        if (condition && referenced.Contains(pName))
+            actions.emplace_back(pName, pAction);
+    return actions;
+}
+
 void CAudioPluginSkinGUI::RegisterSkinValues(AppEngine::ISkinModel& model, AppEngine::ISkinModelExposure* pReferenced)
 {
     if (m_Connections.GetMIDIController() == nullptr || pReferenced == nullptr)
         return;
+    using DataModel::Objects::CParamInfo;
+    using DataModel::Objects::CStringInfo;
+    using DataModel::Objects::IConstParamInfo;
+    using DataModel::Objects::IConstStringInfo;
+    using CConstText = DataModel::TConstCaptureValueWrapper<CAudioPluginSkinGUI, IConstStringInfo, CStringInfo, const char*>;
+    using CText = DataModel::TCaptureValueWrapper<CAudioPluginSkinGUI, IConstStringInfo, CStringInfo, const char*,
+                                                  const char*>;
+    using CConstFlag = DataModel::TConstCaptureValueWrapper<CAudioPluginSkinGUI, IConstParamInfo, CParamInfo, bool>;
+    using CZoom = DataModel::TCaptureValueWrapper<CAudioPluginSkinGUI, IConstParamInfo, CParamInfo, double, double>;
+
+    if (pReferenced->Contains("current_preset.name"))
+    {
+        auto* pName = new CConstText(this, &CAudioPluginSkinGUI::GetPresetName, &m_PresetNameChanged);
+        pName->GetDescription().SetName("Preset Name");
+        pName->GetDescription().SetDefaultText("No Name");
+        model.AddConstString("current_preset.name", pName, pReferenced, 1);
+    }
+    const std::pair<const char*, void (CAudioPluginSkinGUI::*)(const char*)> paths[] = {
+        {"current_preset.absolute_path", &CAudioPluginSkinGUI::SetPresetAbsolutePath},
+        {"current_preset.path", &CAudioPluginSkinGUI::SetPresetRelativePath},
+    };
+    for (const auto& [pId, setter] : paths)
+    {
+        if (!pReferenced->Contains(pId))
+            continue;
+        const bool absolute = setter == &CAudioPluginSkinGUI::SetPresetAbsolutePath;
+        auto* pPath = new CText(this,
+                                absolute ? &CAudioPluginSkinGUI::GetPresetAbsolutePath
+                                         : &CAudioPluginSkinGUI::GetPresetRelativePath,
+                                setter, &m_PresetPathChanged);
+        pPath->GetDescription().SetName("Preset Path");
+        model.AddString(pId, pPath, pReferenced, 1);
+    }
+    if (pReferenced->Contains("current_preset.modified"))
+    {
+        auto* pModified = new CConstFlag(this, &CAudioPluginSkinGUI::IsPresetModified, &m_ModifiedChanged);
+        pModified->GetDescription() =
+            CParamInfo(DataModel::Objects::eParamTypeBoolean, "Preset Modified", "", "", nullptr, 0.0, 1.0, 0.0);
+        model.AddConstParam("current_preset.modified", pModified, pReferenced, 1);
+    }
     if (pReferenced->Contains("gui.zoom"))
     {
-        using CZoom = DataModel::TCaptureValueWrapper<CAudioPluginSkinGUI, DataModel::Objects::IConstParamInfo,
-                                                      DataModel::Objects::CParamInfo, double, double>;
         auto* pZoom = new CZoom(this, &CAudioPluginSkinGUI::GetZoomPercent, &CAudioPluginSkinGUI::SetZoomPercent);
-        DataModel::Objects::CParamInfo& info = pZoom->GetDescription();
-        info = DataModel::Objects::CParamInfo(DataModel::Objects::eParamTypeReal, "Zoom", "%", "", nullptr, 70.0, 200.0,
-                                              100.0);
+        pZoom->GetDescription() =
+            CParamInfo(DataModel::Objects::eParamTypeReal, "Zoom", "%", "",
+                       new DataModel::Objects::CParamValueToText("%.0f", false, "{value}"), 70.0, 200.0, 100.0);
         model.AddParam("gui.zoom", pZoom, pReferenced, 1);
     }
+}
+
+void CAudioPluginSkinGUI::SetPresetAbsolutePath(const char* pPath)
+{
+    Core::CCharString path(pPath != nullptr ? pPath : "");
+    System::NormalizePath(path);
+    m_PresetAbsolutePath = path;
+    if (IPresetsManager* pPresets = m_Connections.GetPresetsManager())
+        pPresets->SetCurrentPresetFilePath(path.GetString());
+    MarkPresetModified();
+    m_RevertPresetAction.SetEnabled(true);
+    m_PresetPathChanged.Notify();
+}
+
+void CAudioPluginSkinGUI::SetPresetRelativePath(const char* pPath)
+{
+    const IAudioPluginDataPath* pPaths = m_Connections.GetFilePaths();
+    if (pPaths == nullptr || pPath == nullptr || *pPath == '\0')
+        return;
+    Core::CCharString path(pPath);
+    System::NormalizePath(path);
+    System::CRootPathList roots;
+    for (const char* pRoot : {pPaths->GetFactoryPresetsPath(), pPaths->GetUserPresetsPath()})
+    {
+        Core::CCharString root(pRoot != nullptr ? pRoot : "");
+        System::NormalizePath(root);
+        if (root.IsEmpty())
+            continue;
+        const int count = roots.GetCount();
+        roots.SetSize(count + 1, false);
+        roots[count] = std::move(root);
+    }
+    if (System::FindRootPathIndex(roots, path, true, 0) < 0)
+        return;
+    SetPresetAbsolutePath(path.GetString());
 }
 
 void CAudioPluginSkinGUI::SetZoomPercent(double percent)
