@@ -1,8 +1,11 @@
 // The plug-in's editor object: opening in a host view, the skin choice with its fallbacks and
 // error boxes, host-scale reloads, change tracking and the product hook.
 
+#include "AnalyserSineTestSupport.h"
+
 #include "Platform/AppKitTestFixture.h"
 #include "Support/AppKitTestSupport.h"
+#include "Support/TimerTestSupport.h"
 
 #include "Vantry/AppEngine/CSkinModel.h"
 #include "Vantry/AppEngine/FindObjectById.h"
@@ -14,14 +17,17 @@
 #include "Vantry/Core/TCommand.h"
 
 #include <AppKit/AppKitTestHooks.h>
+#include <CoreFoundation/CFRunLoop.h>
 #include <CoreFoundation/CFRunLoopTestHooks.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace AudioPluginSkinGUITest {
@@ -323,6 +329,233 @@ TEST_F(AudioPluginSkinGUI, TheProductHookMakesOneEditorPerCall)
     ASSERT_NE(dynamic_cast<CAudioPluginSkinGUI*>(pFirst.get()), nullptr);
     ASSERT_NE(dynamic_cast<CAudioPluginSkinGUI*>(pSecond.get()), nullptr);
     EXPECT_NE(pFirst.get(), pSecond.get());
+}
+
+TEST_F(AudioPluginSkinGUI, AnAsynchronousActionRunsLaterAndHoldsTheGestureOpenUntilThen)
+{
+    ConnectAndOpen();
+    Vantry::AppEngine::CGUISkinData& data = pGUI->GetSkinWidget().GetSkinData();
+    Vantry::DataModel::Objects::IAction& action = pGUI->GetOpenMenuAction();
+    CAPSGCounter running(action.GetRunningChangedEvent());
+    CAPSGCounter ended(data.GetEndCaptureEvent());
+    data.BeginCapture();
+    action.Execute();
+    EXPECT_TRUE(action.IsRunning());
+    EXPECT_EQ(running.count, 1);
+    data.EndCapture();
+    EXPECT_TRUE(data.IsCapturing());
+    EXPECT_EQ(ended.count, 0);
+    CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+    EXPECT_FALSE(action.IsRunning());
+    EXPECT_EQ(running.count, 2);
+    EXPECT_FALSE(data.IsCapturing());
+    EXPECT_EQ(ended.count, 1);
+}
+
+TEST_F(AudioPluginSkinGUI, ConnectingSetsTheSaveStatesAndThePeriodicCommandUntilDisconnected)
+{
+    DarwinDrivenClockScope clock;
+    int ticks = 0;
+    struct CTick : Vantry::Core::ICommand
+    {
+        int* pCount;
+        explicit CTick(int* p) : pCount(p) {}
+        void Execute() override { ++*pCount; }
+    } tick(&ticks);
+    record.pGUIIdleCommand = &tick;
+    for (const bool save : {false, true})
+    {
+        SCOPED_TRACE(save);
+        record.options.saveState = save;
+        pGUI->Connect(&record);
+        EXPECT_EQ(pGUI->GetSavePresetAsAction().IsEnabled(), save);
+        EXPECT_EQ(pGUI->GetSaveUserDefaultAction().IsEnabled(), save);
+        // No current preset file: neither "Save" nor "Revert".
+        EXPECT_FALSE(pGUI->GetSavePresetAction().IsEnabled());
+        EXPECT_FALSE(pGUI->GetRevertPresetAction().IsEnabled());
+        EXPECT_FALSE(pGUI->GetManualAction().IsEnabled());
+    }
+    // Without a history or MIDI controller there are no undo actions and no proxy.
+    EXPECT_EQ(pGUI->GetUndoAction(), nullptr);
+    EXPECT_EQ(pGUI->GetCCMessageProxy(), nullptr);
+    APSGWrite(pPaths->GetManualFilePath(), "manual");
+    pGUI->Connect(&record);
+    EXPECT_TRUE(pGUI->GetManualAction().IsEnabled());
+    TestSupport::Advance(150);
+    CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+    EXPECT_EQ(ticks, 1);
+    pGUI->Connect(nullptr);
+    TestSupport::Advance(300);
+    CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(AudioPluginSkinGUI, DisconnectingFromAWorkerWhileTheMainLoopRunsMakesNoGUICallThere)
+{
+    ConnectAndOpen();
+    ASSERT_NE(pGUI->GetNativeView(), nullptr);
+    const unsigned long before = AppKitTestOffMainThreadCalls();
+    std::atomic<bool> done{false};
+    std::thread worker(
+        [&]
+        {
+            while (!CFRunLoopIsWaiting(CFRunLoopGetMain()))
+                std::this_thread::yield();
+            pGUI->Connect(nullptr);
+            done = true;
+            CFRunLoopStop(CFRunLoopGetMain());
+        });
+    while (!done)
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 1.0e6, true);
+    worker.join();
+    EXPECT_EQ(pGUI->GetNativeView(), nullptr);
+    EXPECT_STREQ(pGUI->GetSkinWidget().GetLoadedPath(), "");
+    EXPECT_EQ(AppKitTestOffMainThreadCalls(), before);
+}
+
+TEST_F(AudioPluginSkinGUI, DisposingOnAWorkerWhileTheMainThreadWaitsForItDoesNotDeadlock)
+{
+    // The main thread cannot serve the worker: the detach runs on the worker.
+    m_expectOffMainCalls = true;
+    ConnectAndOpen();
+    std::thread([&] { pGUI.reset(); }).join();
+    EXPECT_EQ(pGUI, nullptr);
+}
+
+// The names a skin refers to, with the real internals over the analyser.
+class AudioPluginSkinGUINames : public AppKitTestBase
+{
+protected:
+    void SetUp() override
+    {
+        AppKitTestBase::SetUp();
+        char pattern[] = "/tmp/skinguinamesXXXXXX";
+        folder = ::mkdtemp(pattern);
+        window = AppKitTest::NewWindow(CGRectMake(0, 0, 400, 300));
+    }
+    void TearDown() override
+    {
+        AppKitTest::Msg(window, "close");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        AppKitTestBase::TearDown();
+    }
+    // Opens the editor over the record with a skin of the body.
+    void Open(CAudioPluginSkinGUI& gui, const Vantry::Audio::Plugin::IPluginGUIConnections& connections,
+              const std::string& body)
+    {
+        const std::string skin = folder + "/names.xml";
+        APSGWrite(skin, "<SKIN>" + body + "</SKIN>");
+        gui.GetSkinWidget().SetShowReport(false);
+        gui.Connect(&connections);
+        gui.SetPresetSkinFile(skin.c_str());
+        ASSERT_TRUE(gui.Open(static_cast<NSView*>(AppKitTest::Msg<id>(window, "contentView"))));
+    }
+    static Vantry::AppEngine::IAppObjectsDictionary& Objects(CAudioPluginSkinGUI& gui)
+    {
+        return gui.GetSkinWidget().GetSkinData().GetSkinModel().GetObjects();
+    }
+
+    std::string folder;
+    id window = nil;
+};
+
+constexpr const char* kAPSGNamesBody =
+    R"X(<INVISIBLE_ACTION_BUTTON action_id="OpenMenu" width="5" height="5"/>
+<INVISIBLE_ACTION_BUTTON action_id="Undo" width="5" height="5"/>
+<PARAM_TEXT param_id="Undo.enabled" width="40" height="20"/>
+<INVISIBLE_ACTION_BUTTON action_id="SavePreset" width="5" height="5"/>
+<INVISIBLE_ACTION_BUTTON action_id="SaveCurrentPreset" width="5" height="5"/>
+<PARAM_TEXT param_id="SaveCurrentPreset.enabled" width="40" height="20"/>
+<INVISIBLE_ACTION_BUTTON action_id="LoadPreset" width="5" height="5"/>
+<TEXT string_id="current_preset.name" width="60" height="20"/>
+<PARAM_TEXT param_id="gui.zoom" width="60" height="20"/>)X";
+
+TEST_F(AudioPluginSkinGUINames, ASkinGetsExactlyTheNamesItRefersTo)
+{
+    using namespace Vantry::AppEngine;
+    PluginInternalsTest::SAnalyserSine s;
+    {
+        CAudioPluginSkinGUI gui;
+        Open(gui, s.Internals().GetConnections(), kAPSGNamesBody);
+        for (const char* pName : {"OpenMenu", "Undo", "SavePreset", "SaveCurrentPreset", "LoadPreset"})
+            EXPECT_NE(FindActionById(Objects(gui), pName, false), nullptr) << pName;
+        for (const char* pName : {"Redo", "DisplayAbout", "NextPreset", "current_preset.path", "OpenMenu.enabled"})
+            EXPECT_EQ(FindObjectById(Objects(gui), pName, false), nullptr) << pName;
+        // "SavePreset" is the Save As dialog, "SaveCurrentPreset" the plain save.
+        EXPECT_STREQ(FindActionById(Objects(gui), "SavePreset", false)->GetInfo().GetName(), "Save As...");
+        EXPECT_STREQ(FindActionById(Objects(gui), "SaveCurrentPreset", false)->GetInfo().GetName(), "Save");
+
+        auto* pName = FindTypedObject<Vantry::DataModel::Objects::IConstCaptureString>(Objects(gui),
+                                                                                       "current_preset.name", false);
+        ASSERT_NE(pName, nullptr);
+        EXPECT_STREQ(pName->GetInfo().GetName(), "Preset Name");
+        EXPECT_STREQ(pName->GetInfo().GetDefaultText(), "No Name");
+        auto* pZoom = FindParamById(Objects(gui), "gui.zoom", false);
+        ASSERT_NE(pZoom, nullptr);
+        EXPECT_EQ(pZoom->GetInfo().GetMin(), 70.0);
+
+        auto* pUndoEnabled = FindConstParamById(Objects(gui), "Undo.enabled", false);
+        ASSERT_NE(pUndoEnabled, nullptr);
+        EXPECT_EQ(pUndoEnabled->GetValue(), gui.GetUndoAction()->IsEnabled() ? 1.0 : 0.0);
+        auto* pSaveEnabled = FindConstParamById(Objects(gui), "SaveCurrentPreset.enabled", false);
+        ASSERT_NE(pSaveEnabled, nullptr);
+        CAPSGCounter saveEnabledChanged(pSaveEnabled->GetValueChangedEvent());
+        const bool wasEnabled = gui.GetSavePresetAction().IsEnabled();
+        gui.GetSavePresetAction().SetEnabled(!wasEnabled);
+        EXPECT_EQ(pSaveEnabled->GetValue(), wasEnabled ? 0.0 : 1.0);
+        EXPECT_EQ(saveEnabledChanged.count, 1);
+        gui.Connect(nullptr);
+    }
+    s.Internals().Disconnect();
+}
+
+TEST_F(AudioPluginSkinGUINames, WithoutHistoryPresetsOrMIDIControllerTheirNamesAreAbsent)
+{
+    using namespace Vantry::AppEngine;
+    Vantry::Audio::Plugin::CGUIConnections empty;
+    CAudioPluginSkinGUI gui;
+    Open(gui, empty, kAPSGNamesBody);
+    EXPECT_NE(FindActionById(Objects(gui), "OpenMenu", false), nullptr);
+    for (const char* pName : {"Undo", "Undo.enabled", "SavePreset", "LoadPreset", "current_preset.name", "gui.zoom"})
+        EXPECT_EQ(FindObjectById(Objects(gui), pName, false), nullptr) << pName;
+    gui.Connect(nullptr);
+}
+
+TEST_F(AudioPluginSkinGUINames, ConnectingMakesUndoRedoAndTheControllerProxyUntilDisconnected)
+{
+    PluginInternalsTest::SAnalyserSine s;
+    {
+        CAudioPluginSkinGUI gui;
+        gui.Connect(&s.Internals().GetConnections());
+        ASSERT_NE(gui.GetUndoAction(), nullptr);
+        EXPECT_STREQ(gui.GetUndoAction()->GetInfo().GetName(), "Undo");
+        ASSERT_NE(gui.GetRedoAction(), nullptr);
+        EXPECT_STREQ(gui.GetRedoAction()->GetInfo().GetName(), "Redo");
+        EXPECT_NE(gui.GetCCMessageProxy(), nullptr);
+        gui.Connect(nullptr);
+        EXPECT_EQ(gui.GetUndoAction(), nullptr);
+        EXPECT_EQ(gui.GetRedoAction(), nullptr);
+        EXPECT_EQ(gui.GetCCMessageProxy(), nullptr);
+    }
+    s.Internals().Disconnect();
+}
+
+TEST_F(AudioPluginSkinGUINames, WorkPendingWhenTheEditorGoesRunsNothing)
+{
+    PluginInternalsTest::SAnalyserSine s;
+    {
+        auto pGUI = std::make_unique<CAudioPluginSkinGUI>();
+        Open(*pGUI, s.Internals().GetConnections(), kAPSGNamesBody);
+        pGUI->SetScaleFactor(2.0);
+        pGUI->RequestUndoPoint();
+        pGUI->GetOpenMenuAction().Execute();
+        pGUI->GetUndoAction()->Execute();
+        pGUI.reset();
+        CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+        EXPECT_FALSE(s.Internals().GetConnections().GetHistoryManager()->CanUndo());
+    }
+    s.Internals().Disconnect();
 }
 
 } // namespace AudioPluginSkinGUITest

@@ -216,7 +216,10 @@ void CAudioPluginSkinGUI::Detach()
 {
     m_SkinWidget.GetSizeEvent().RemoveAllListeners(&m_SizeChangedListener);
     if (HasView())
+    {
         m_SkinWidget.Close();
+        m_SkinWidget.BindToMainThread();
+    }
     m_SkinWidget.UnloadSkin();
     if (m_pPeriodicCommand != nullptr)
     {
@@ -397,7 +400,11 @@ void CAudioPluginSkinGUI::Close()
     Core::CAutoLock lock(m_Lock);
     m_SkinWidget.GetSizeEvent().RemoveAllListeners(&m_SizeChangedListener);
     if (HasView())
+    {
         m_SkinWidget.Close();
+        // Timers and posts keep reaching the main thread while no view exists.
+        m_SkinWidget.BindToMainThread();
+    }
     m_pParentView = nullptr;
     m_bSizeEventPending = false;
     m_bSizeEventSuppressed = false;

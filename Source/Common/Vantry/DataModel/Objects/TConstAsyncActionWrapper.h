@@ -96,13 +96,16 @@ private:
         }
         void Execute() override
         {
-            m_Share.RunIfAlive(
-                [this]
+            TConstAsyncActionWrapper* pWrapper = m_pWrapper;
+            const bool endPending = m_bEndPending;
+            const System::CLivenessToken::CShare& share = m_Share;
+            share.RunIfAlive(
+                [pWrapper, endPending, &share]
                 {
-                    (m_pWrapper->m_pObject->*m_pWrapper->m_Work)();
+                    pWrapper->RunWork();
                     // The work may have destroyed the wrapper.
-                    if (m_Share.IsAlive())
-                        m_pWrapper->Finish(m_bEndPending);
+                    if (share.IsAlive())
+                        pWrapper->Finish(endPending);
                 });
         }
 
@@ -121,6 +124,8 @@ private:
     private:
         TConstAsyncActionWrapper* m_pWrapper;
     };
+
+    void RunWork() { (m_pObject->*m_Work)(); }
 
     // The posted work has run (or could not be posted).
     void Finish(bool endPending)
