@@ -12,9 +12,11 @@
 #include "Vantry/Audio/Plugin/AudioPluginFilePaths.h"
 #include "Vantry/Audio/Plugin/CAudioPluginDefaultSettings.h"
 #include "Vantry/Audio/Plugin/CAudioPluginSkinGUI.h"
+#include "Vantry/Audio/Plugin/CMIDIController.h"
 #include "Vantry/Audio/Plugin/ProductHooks.h"
 #include "Vantry/Core/INotify.h"
 #include "Vantry/Core/TCommand.h"
+#include "Vantry/System/PathUtilities.h"
 
 #include <AppKit/AppKitTestHooks.h>
 #include <CoreFoundation/CFRunLoop.h>
@@ -421,6 +423,69 @@ TEST_F(AudioPluginSkinGUI, DisposingOnAWorkerWhileTheMainThreadWaitsForItDoesNot
     std::thread([&] { pGUI.reset(); }).join();
     EXPECT_EQ(pGUI, nullptr);
 }
+
+TEST_F(AudioPluginSkinGUI, PresetPathsWrittenBySkinsAreResolvedAndNormalised)
+{
+    using Vantry::AppEngine::FindStringById;
+    Vantry::Audio::Plugin::CMIDIController midi(0, 0);
+    record.pMIDIController = &midi;
+    const std::string factory = std::string(pPaths->GetFactoryPresetsPath()) + "/both.preset";
+    APSGWrite(factory, "f");
+    APSGWrite(std::string(pPaths->GetUserPresetsPath()) + "/both.preset", "u");
+    const std::string skin = Skin("paths.xml", R"X(<SKIN><TEXT string_id="current_preset.path" width="9" height="9"/>
+<TEXT string_id="current_preset.absolute_path" width="9" height="9"/></SKIN>)X");
+    pGUI->Connect(&record);
+    pGUI->SetPresetSkinFile(skin.c_str());
+    ASSERT_TRUE(pGUI->Open(Parent()));
+    auto& objects = pGUI->GetSkinWidget().GetSkinData().GetSkinModel().GetObjects();
+    auto* pRelative = FindStringById(objects, "current_preset.path", false);
+    auto* pAbsolute = FindStringById(objects, "current_preset.absolute_path", false);
+    ASSERT_NE(pRelative, nullptr);
+    ASSERT_NE(pAbsolute, nullptr);
+    CAPSGCounter pathChanged(pAbsolute->GetValueChangedEvent());
+
+    // A name naming no file in either folder resolves to nothing, without error.
+    pRelative->SetValue("missing.preset");
+    EXPECT_STREQ(pGUI->GetPresetAbsolutePath(), "");
+    EXPECT_FALSE(pGUI->IsPresetModified());
+    EXPECT_FALSE(pGUI->GetRevertPresetAction().IsEnabled());
+
+    // A name in both folders is the factory folder's file.
+    pRelative->SetValue("both.preset");
+    Vantry::Core::CCharString expected(factory.c_str());
+    Vantry::System::NormalizePath(expected);
+    EXPECT_STREQ(pGUI->GetPresetAbsolutePath(), expected.GetString());
+    EXPECT_TRUE(pGUI->IsPresetModified());
+    EXPECT_TRUE(pGUI->GetRevertPresetAction().IsEnabled());
+    EXPECT_EQ(pathChanged.count, 1);
+
+    const std::string backslashed = root + "\\sub\\x.preset";
+    pAbsolute->SetValue(backslashed.c_str());
+    Vantry::Core::CCharString normalised(backslashed.c_str());
+    Vantry::System::NormalizePath(normalised);
+    EXPECT_STREQ(pGUI->GetPresetAbsolutePath(), normalised.GetString());
+    EXPECT_EQ(std::string(pGUI->GetPresetAbsolutePath()).find('\\'), std::string::npos);
+    pGUI->Connect(nullptr);
+}
+
+
+TEST_F(AudioPluginSkinGUI, AnUndoPointAfterChangesSinceThePresetLoadSetsTheModifiedFlag)
+{
+    ConnectAndOpen();
+    pGUI->RunPresetLoad([] { return true; });
+    EXPECT_FALSE(pGUI->IsPresetModified());
+    auto& undoPoint = dynamic_cast<Vantry::Core::INotify&>(pGUI->GetSkinWidget().GetUndoPointEvent());
+    // No change since the load.
+    undoPoint.Notify();
+    EXPECT_FALSE(pGUI->IsPresetModified());
+    pGUI->RunPresetLoad([] { return true; });
+    pGUI->GetSkinWidget().GetChangeCountCommand().Execute();
+    CAPSGCounter modified(pGUI->GetModifiedChangedEvent());
+    undoPoint.Notify();
+    EXPECT_TRUE(pGUI->IsPresetModified());
+    EXPECT_EQ(modified.count, 1);
+}
+
 
 // The names a skin refers to, with the real internals over the analyser.
 class AudioPluginSkinGUINames : public AppKitTestBase

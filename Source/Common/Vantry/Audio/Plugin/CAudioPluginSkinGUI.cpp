@@ -390,6 +390,7 @@ bool CAudioPluginSkinGUI::Open(NSView* pParentView)
     if (!HasView())
         return false;
     m_SkinWidget.BringToFront();
+    UpdateCurrentPresetInfo();
     if (Serialization::IHistoryManager* pHistory = m_Connections.GetHistoryManager())
         pHistory->UpdateState();
     return true;
