@@ -487,6 +487,17 @@ TEST_F(AudioPluginSkinGUI, AnUndoPointAfterChangesSinceThePresetLoadSetsTheModif
 }
 
 
+TEST_F(AudioPluginSkinGUI, TheHostedPluginPresetActionTypeIsKnownWhileConnected)
+{
+    const std::string skin =
+        Skin("hosted.xml", R"X(<SKIN><MODEL><ACTION id="lp" type="PluginHost::LoadPluginPreset"/></MODEL></SKIN>)X");
+    pGUI->Connect(&record);
+    EXPECT_NE(pGUI->GetSkinWidget().PreParseSkin(skin.c_str()), nullptr);
+    pGUI->Connect(nullptr);
+    EXPECT_EQ(pGUI->GetSkinWidget().PreParseSkin(skin.c_str()), nullptr);
+}
+
+
 // The names a skin refers to, with the real internals over the analyser.
 class AudioPluginSkinGUINames : public AppKitTestBase
 {
