@@ -437,6 +437,7 @@ TEST_F(AudioPluginSkinGUI, PresetPathsWrittenBySkinsAreResolvedAndNormalised)
     pGUI->Connect(&record);
     pGUI->SetPresetSkinFile(skin.c_str());
     ASSERT_TRUE(pGUI->Open(Parent()));
+    pGUI->ClearPresetModified();
     auto& objects = pGUI->GetSkinWidget().GetSkinData().GetSkinModel().GetObjects();
     auto* pRelative = FindStringById(objects, "current_preset.path", false);
     auto* pAbsolute = FindStringById(objects, "current_preset.absolute_path", false);

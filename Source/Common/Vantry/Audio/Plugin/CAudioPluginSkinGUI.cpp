@@ -26,6 +26,7 @@
 #include "Vantry/GUI/Dialogs/CFileDialog.h"
 #include "Vantry/GUI/GUIServices.h"
 #include "Vantry/Serialization/CIncrementalHistoryManager.h"
+#include "Vantry/Serialization/IDeSerialize.h"
 #include "Vantry/System/ITimerProvider.h"
 #include "Vantry/System/PathUtilities.h"
 #include "Vantry/System/RootPaths.h"
@@ -38,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <system_error>
+#include <string_view>
 #include <tuple>
 
 namespace Vantry::Audio::Plugin {
@@ -110,6 +112,25 @@ DataModel::Objects::IConstCaptureParam* CreateActionEnabledParam(const DataModel
         0.0, 1.0, action.IsEnabled() ? 1.0 : 0.0);
     return pParam;
 }
+
+// Reads the root widget's "skin" sub-object into a held model state without applying it.
+class CSkinStateReader : public Serialization::IDeSerialize
+{
+public:
+    CSkinStateReader(AppEngine::CGUISkinWidget& widget, AppEngine::CModelState& state)
+        : m_Widget(widget), m_State(state)
+    {
+    }
+    bool DeSerialize(Serialization::IReadDataStream& stream) override
+    {
+        m_Widget.ExchangeModelState(stream, m_State);
+        return true;
+    }
+
+private:
+    AppEngine::CGUISkinWidget& m_Widget;
+    AppEngine::CModelState& m_State;
+};
 
 } // namespace
 
@@ -198,16 +219,258 @@ IPluginGUI* CreateAudioPluginSkinGUI()
 
 // State
 
-bool CAudioPluginSkinGUI::Serialize(Serialization::IWriteDataStream&) const
+bool CAudioPluginSkinGUI::Serialize(Serialization::IWriteDataStream& stream) const
 {
     Core::CAutoLock lock(m_Lock);
+    WriteState(stream);
     return true;
 }
 
-bool CAudioPluginSkinGUI::DeSerialize(Serialization::IReadDataStream&)
+bool CAudioPluginSkinGUI::DeSerialize(Serialization::IReadDataStream& stream)
 {
     Core::CAutoLock lock(m_Lock);
+    if (!HasView() || m_SkinWidget.GetThreadInvoker().IsInvokerThread())
+        return ReadStateNow(stream);
+    // Another thread while a view exists: the reload and the skin's model state follow on the GUI
+    // thread in one posted command.
+    auto pHeld = std::make_shared<CTempState>(m_Connections.GetCustomPropInitFactory());
+    pHeld->reload = ReadState(stream);
+    CSkinStateReader reader(m_SkinWidget, pHeld->modelState);
+    stream.ReadObject("skin", reader);
+    PostLocked(
+        [this, pHeld]
+        {
+            if (HasView() && pHeld->reload)
+                LoadChosenSkin();
+            m_SkinWidget.ApplyModelState(pHeld->modelState);
+        });
     return true;
+}
+
+bool CAudioPluginSkinGUI::ReadStateNow(Serialization::IReadDataStream& stream)
+{
+    Core::CAutoLock lock(m_Lock);
+    if (ReadState(stream))
+        LoadChosenSkin();
+    stream.ReadObject("skin", m_SkinWidget);
+    return true;
+}
+
+namespace {
+
+bool IsPresetContext(const Containers::IConstNamedAttributes* pContext)
+{
+    const char* pValue = pContext != nullptr ? pContext->GetValue("ApplicativeContext") : nullptr;
+    return pValue != nullptr && std::string_view(pValue) == "Preset";
+}
+
+// The folder, normalised and ending with "/"; empty when none.
+std::string FolderWithSlash(const char* pFolder)
+{
+    Core::CCharString folder(pFolder != nullptr ? pFolder : "");
+    System::NormalizePath(folder);
+    std::string text = folder.GetString();
+    if (!text.empty() && text.back() != '/')
+        text += '/';
+    return text;
+}
+
+constexpr std::string_view kFactorySkinsPlaceholder = "%FACTORY_SKINS_PATH%/";
+constexpr std::string_view kUserSkinsPlaceholder = "%USER_SKINS_PATH%/";
+
+} // namespace
+
+// Only a leading folder is replaced: a path that holds a folder's text further in is another file.
+std::string CAudioPluginSkinGUI::ToStoredSkinPath(const char* pPath) const
+{
+    Core::CCharString normalised(pPath != nullptr ? pPath : "");
+    System::NormalizePath(normalised);
+    std::string path = normalised.GetString();
+    if (const IAudioPluginDataPath* pPaths = m_Connections.GetFilePaths())
+    {
+        const std::pair<std::string, std::string_view> folders[] = {
+            {FolderWithSlash(pPaths->GetFactorySkinsPath()), kFactorySkinsPlaceholder},
+            {FolderWithSlash(pPaths->GetUserSkinsPath()), kUserSkinsPlaceholder},
+        };
+        for (const auto& [folder, placeholder] : folders)
+            if (!folder.empty() && path.compare(0, folder.size(), folder) == 0)
+            {
+                path = std::string(placeholder) + path.substr(folder.size());
+                break;
+            }
+    }
+    else
+    {
+        Core::CCharString relative(path.c_str());
+        if (System::MakeRelativePath(relative, m_DataFolder.GetString()))
+            path = relative.GetString();
+    }
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// Only a leading placeholder is replaced; anything else is taken literally.
+std::string CAudioPluginSkinGUI::FromStoredSkinPath(const char* pStored) const
+{
+    std::string path = pStored != nullptr ? pStored : "";
+    bool replaced = false;
+    if (const IAudioPluginDataPath* pPaths = m_Connections.GetFilePaths())
+    {
+        const std::pair<std::string_view, std::string> placeholders[] = {
+            {kFactorySkinsPlaceholder, FolderWithSlash(pPaths->GetFactorySkinsPath())},
+            {kUserSkinsPlaceholder, FolderWithSlash(pPaths->GetUserSkinsPath())},
+        };
+        for (const auto& [placeholder, folder] : placeholders)
+            if (!folder.empty() && path.compare(0, placeholder.size(), placeholder) == 0)
+            {
+                path = folder + path.substr(placeholder.size());
+                replaced = true;
+                break;
+            }
+    }
+    Core::CCharString normalised(path.c_str());
+    System::NormalizePath(normalised);
+    if (!replaced)
+        System::MakeAbsolutePath(normalised, m_DataFolder.GetString());
+    return normalised.GetString();
+}
+
+void CAudioPluginSkinGUI::WriteState(Serialization::IWriteDataStream& stream) const
+{
+    stream.WriteInt32("version", 1);
+    stream.WriteBool("useDefault", m_bUseDefault);
+    if (!m_bUseDefault)
+        stream.WriteString("skinFile", ToStoredSkinPath(m_SkinFile.GetString()).c_str());
+    if (!IsPresetContext(stream.GetContext()))
+        stream.WriteFloat64("skinZoom", m_SkinZoom);
+    stream.WriteBool("changedSincePresetLoaded", m_bChangedSincePresetLoaded);
+    stream.WriteObject("skin", m_SkinWidget);
+}
+
+bool CAudioPluginSkinGUI::ReadState(Serialization::IReadDataStream& stream)
+{
+    Core::CAutoLock lock(m_Lock);
+    const std::string previousFile = m_SkinFile.GetString();
+    const double previousZoom = m_SkinZoom;
+    const bool previousUseDefault = m_bUseDefault;
+    std::int32_t version = 0;
+    if (!stream.ReadInt32("version", version))
+        version = 0;
+    const bool incremental = stream.IsIncremental();
+    if ((stream.ReadBool("useDefault", m_bUseDefault) || incremental) && !m_bUseDefault)
+    {
+        char* pStored = nullptr;
+        if (stream.ReadString("skinFile", pStored) && pStored != nullptr)
+            m_SkinFile = FromStoredSkinPath(TakeText(pStored).c_str()).c_str();
+        else
+            delete[] pStored;
+    }
+    if (!IsPresetContext(stream.GetContext()))
+    {
+        double zoom = m_SkinZoom;
+        if (stream.ReadFloat64("skinZoom", zoom) && std::isfinite(zoom))
+            m_SkinZoom = std::clamp(zoom, 0.7, 2.0);
+    }
+    if (m_bUseDefault && m_Connections.GetDefaultSettings() != nullptr)
+        m_SkinFile = GlobalOrFactorySkin().c_str();
+    if (version > 0 || incremental)
+    {
+        bool modified = m_bChangedSincePresetLoaded;
+        if (stream.ReadBool("changedSincePresetLoaded", modified))
+            SetModifiedFromState(modified);
+    }
+    if (!HasView())
+        return false;
+    return m_bUseDefault != previousUseDefault || previousFile != m_SkinFile.GetString() || m_SkinZoom != previousZoom;
+}
+
+// "current_preset.modified" is bound to widgets: its event fires on the GUI thread only.
+void CAudioPluginSkinGUI::SetModifiedFromState(bool modified)
+{
+    if (modified == m_bChangedSincePresetLoaded)
+        return;
+    m_bChangedSincePresetLoaded = modified;
+    System::IThreadInvoker& invoker = m_SkinWidget.GetThreadInvoker();
+    if (!HasView() || invoker.IsInvokerThread())
+        m_ModifiedChanged.Notify();
+    else
+        PostGuarded(new CReloadCommand([this] { m_ModifiedChanged.Notify(); }));
+}
+
+// Skin choice commands
+
+void CAudioPluginSkinGUI::PushUndoPointNow()
+{
+    Serialization::IHistoryManager* pHistory = m_Connections.GetHistoryManager();
+    if (pHistory != nullptr && !pHistory->IsRestoring())
+        pHistory->PushState();
+}
+
+void CAudioPluginSkinGUI::UseGlobalSkin()
+{
+    if (m_bUseDefault)
+        return;
+    m_bUseDefault = true;
+    const std::string previous = m_SkinFile.GetString();
+    if (m_Connections.GetDefaultSettings() != nullptr)
+        m_SkinFile = GlobalOrFactorySkin().c_str();
+    if (previous == m_SkinFile.GetString())
+        return;
+    LoadChosenSkin();
+    MarkPresetModified();
+    PushUndoPointNow();
+}
+
+void CAudioPluginSkinGUI::SaveAsGlobalSkin()
+{
+    IAudioPluginDefaultSettings* pSettings = m_Connections.GetDefaultSettings();
+    if (pSettings == nullptr)
+        return;
+    MarkPresetModified();
+    m_bUseDefault = true;
+    if (TakeText(pSettings->GetSkinFile()) != m_SkinFile.GetString())
+    {
+        pSettings->SetSkinFile(m_SkinFile.GetString());
+        pSettings->Save();
+    }
+}
+
+void CAudioPluginSkinGUI::LoadSkinFromFile()
+{
+    const std::string previousFile = m_SkinFile.GetString();
+    const bool previousUseDefault = m_bUseDefault;
+    m_bUseDefault = false;
+    if (ChooseSkinFile())
+    {
+        m_bUseDefault = false;
+        MarkPresetModified();
+        PushUndoPointNow();
+        return;
+    }
+    if (previousFile == m_SkinFile.GetString())
+    {
+        m_bUseDefault = previousUseDefault;
+        return;
+    }
+    m_SkinFile = previousFile.c_str();
+    if (LoadChosenSkin())
+    {
+        m_bUseDefault = false;
+        MarkPresetModified();
+        PushUndoPointNow();
+    }
+    else
+        m_bUseDefault = previousUseDefault;
+}
+
+void CAudioPluginSkinGUI::SelectPresetSkin(const char* pPath)
+{
+    m_SkinFile = pPath != nullptr ? pPath : "";
+    m_bUseDefault = false;
+    if (!LoadChosenSkin())
+        return;
+    MarkPresetModified();
+    PushUndoPointNow();
 }
 
 // Connections
@@ -504,8 +767,14 @@ void CAudioPluginSkinGUI::SetPresetSkinFile(const char* pPath)
         m_SkinFile = GlobalOrFactorySkin().c_str();
         return;
     }
+    Core::CCharString path(pPath);
+    System::NormalizePath(path);
+    if (std::string_view(path.GetString()) == m_SkinFile.GetString() && !m_bUseDefault)
+        return;
+    m_SkinFile = path;
     m_bUseDefault = false;
-    m_SkinFile = pPath;
+    MarkPresetModified();
+    PushUndoPointNow();
 }
 
 void CAudioPluginSkinGUI::ShowError(const char* pText)

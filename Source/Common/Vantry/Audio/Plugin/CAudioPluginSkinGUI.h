@@ -84,8 +84,23 @@ public:
     double GetDimLevel() const { return m_SkinWidget.GetDimLevel(); }
     Core::IEventProvider& GetDimLevelChangedEvent() { return m_SkinWidget.GetDimLevelChangedEvent(); }
 
-    // The current preset shows its own skin (a path) or, with null, the global one.
+    // The current preset shows its own skin (a path) or, with null, the global one. A new path
+    // marks the preset modified and records an undo point; nothing is reloaded.
     void SetPresetSkinFile(const char* pPath);
+
+    // The editor state: "version", "useDefault", "skinFile", "skinZoom",
+    // "changedSincePresetLoaded" and the root widget as "skin".
+    void WriteState(Serialization::IWriteDataStream& stream) const;
+    // Whether the skin must be reloaded.
+    bool ReadState(Serialization::IReadDataStream& stream);
+    // On the GUI thread: reads the state, reloads the skin when needed and applies "skin".
+    bool ReadStateNow(Serialization::IReadDataStream& stream);
+
+    // Skin choice commands (GUI thread).
+    void UseGlobalSkin();
+    void SaveAsGlobalSkin();
+    void LoadSkinFromFile();
+    void SelectPresetSkin(const char* pPath);
 
     // Change tracking of the current preset.
     void MarkPresetModified();
@@ -164,11 +179,26 @@ public:
     const CGUIConnections& GetConnections() const { return m_Connections; }
 
 private:
+    // A state read on another thread while a view exists, held until the GUI thread applies it.
+    struct CTempState
+    {
+        explicit CTempState(DataModel::Objects::ICustomPropertyInitFactory* pSource) : modelState(pSource) {}
+        bool reload = false;
+        AppEngine::CModelState modelState;
+    };
+
     // The skin choice with its fallbacks; true when a skin is loaded.
     bool LoadChosenSkin();
     bool ChooseSkinFile();
     bool LoadEditorSkin(NSView* pParent);
     void ApplySkinDefines();
+    // The skin path as stored: a leading skins folder becomes its placeholder, else relative to
+    // the data folder; and back.
+    std::string ToStoredSkinPath(const char* pPath) const;
+    std::string FromStoredSkinPath(const char* pStored) const;
+    void PushUndoPointNow();
+    // Sets the modified flag; off the GUI thread its event is posted there.
+    void SetModifiedFromState(bool modified);
     // The (name, action) pairs of the names the skin refers to, in their table's order.
     std::vector<std::pair<const char*, DataModel::Objects::IConstAction*>> CollectSkinActions(
         const AppEngine::ISkinModelExposure& referenced);
