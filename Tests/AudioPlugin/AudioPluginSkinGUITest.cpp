@@ -15,7 +15,10 @@
 #include "Vantry/Audio/Plugin/CMIDIController.h"
 #include "Vantry/Audio/Plugin/ProductHooks.h"
 #include "Vantry/Core/INotify.h"
+#include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/Core/TCommand.h"
+#include "Vantry/Serialization/ApplicativeContext.h"
+#include "Vantry/Serialization/CMemDataObject.h"
 #include "Vantry/System/PathUtilities.h"
 
 #include <AppKit/AppKitTestHooks.h>
@@ -496,6 +499,153 @@ TEST_F(AudioPluginSkinGUI, TheHostedPluginPresetActionTypeIsKnownWhileConnected)
     EXPECT_NE(pGUI->GetSkinWidget().PreParseSkin(skin.c_str()), nullptr);
     pGUI->Connect(nullptr);
     EXPECT_EQ(pGUI->GetSkinWidget().PreParseSkin(skin.c_str()), nullptr);
+}
+
+
+// The stored "skinFile" of an editor whose preset has the skin of the path.
+std::string APSGStoredSkinPath(CAudioPluginSkinGUI& gui, const std::string& path)
+{
+    gui.SetPresetSkinFile(path.c_str());
+    Vantry::Serialization::CMemDataObject state;
+    gui.Serialize(state);
+    char* pText = nullptr;
+    if (!state.ReadString("skinFile", pText))
+        return "<none>";
+    std::unique_ptr<char[]> pOwned(pText);
+    return pText;
+}
+
+TEST_F(AudioPluginSkinGUI, SkinPathsAreStoredAgainstTheirFoldersAndReadBackUnderTheCurrentOnes)
+{
+    pGUI->Connect(&record);
+    const std::string factory = pPaths->GetFactorySkinsPath();
+    const std::string user = pPaths->GetUserSkinsPath();
+    struct SCase
+    {
+        std::string path;
+        std::string stored;
+    };
+    const std::vector<SCase> cases = {
+        {factory + "/dark.xml", "%FACTORY_SKINS_PATH%/dark.xml"},
+        {user + "/mine/light.xml", "%USER_SKINS_PATH%/mine/light.xml"},
+        {root + "/elsewhere/a.xml", root + "/elsewhere/a.xml"},
+        {root + "\\elsewhere\\b.xml", root + "/elsewhere/b.xml"},
+        // The factory folder's text further in names another file: left as it is.
+        {"/backup" + factory + "/dark.xml", "/backup" + factory + "/dark.xml"},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(APSGStoredSkinPath(*pGUI, c.path), c.stored) << c.path;
+
+    // Without data paths, relative to the data folder and made absolute again.
+    Vantry::Audio::Plugin::CGUIConnections bare;
+    CAudioPluginSkinGUI noPaths;
+    noPaths.Connect(&bare);
+    std::unique_ptr<char[]> pData(Vantry::Audio::Plugin::GetPluginDataPath());
+    Vantry::Core::CCharString inData((std::string(pData.get()) + "/Skins/x.xml").c_str());
+    Vantry::System::NormalizePath(inData);
+    EXPECT_EQ(APSGStoredSkinPath(noPaths, inData.GetString()), "Skins/x.xml");
+    Vantry::Serialization::CMemDataObject state;
+    noPaths.Serialize(state);
+    noPaths.SetPresetSkinFile(nullptr);
+    noPaths.DeSerialize(state);
+    EXPECT_STREQ(noPaths.GetSkinFile(), inData.GetString());
+
+    // A moved installation: the factory placeholder reads back under the new factory folder.
+    Vantry::Serialization::CMemDataObject moved;
+    pGUI->SetPresetSkinFile((factory + "/dark.xml").c_str());
+    pGUI->Serialize(moved);
+    const std::string executable = root + "/Moved/P.component/Contents/MacOS/P";
+    Vantry::Audio::Plugin::CAudioPluginDllFilePaths movedPaths(
+        nullptr, executable.c_str(),
+        Vantry::Audio::Plugin::SUserFolders{(root + "/Preferences").c_str(), (root + "/Documents").c_str()});
+    Vantry::Audio::Plugin::CGUIConnections movedRecord;
+    movedRecord.pFilePaths = &movedPaths;
+    CAudioPluginSkinGUI reader;
+    reader.Connect(&movedRecord);
+    reader.DeSerialize(moved);
+    Vantry::Core::CCharString expected((std::string(movedPaths.GetFactorySkinsPath()) + "/dark.xml").c_str());
+    Vantry::System::NormalizePath(expected);
+    EXPECT_STREQ(reader.GetSkinFile(), expected.GetString());
+    EXPECT_FALSE(reader.UsesDefaultSkin());
+    // A placeholder further in is taken literally.
+    Vantry::Serialization::CMemDataObject literal;
+    literal.WriteInt32("version", 1);
+    literal.WriteBool("useDefault", false);
+    literal.WriteString("skinFile", "/x/%FACTORY_SKINS_PATH%/dark.xml");
+    reader.DeSerialize(literal);
+    EXPECT_STREQ(reader.GetSkinFile(), "/x/%FACTORY_SKINS_PATH%/dark.xml");
+}
+
+TEST_F(AudioPluginSkinGUI, ReadingTheStateFollowsItsContextVersionAndDefaults)
+{
+    const std::string global = Skin("global.xml", kAPSGGoodSkin);
+    pSettings->SetSkinFile(global.c_str());
+    pGUI->Connect(&record);
+    pGUI->SetPresetSkinFile(Skin("own.xml", kAPSGGoodSkin).c_str());
+    pGUI->SetZoomPercent(150.0);
+
+    // "useDefault" true without "skinFile" restores the global skin.
+    Vantry::Serialization::CMemDataObject global1;
+    global1.WriteInt32("version", 1);
+    global1.WriteBool("useDefault", true);
+    pGUI->DeSerialize(global1);
+    EXPECT_TRUE(pGUI->UsesDefaultSkin());
+    EXPECT_EQ(std::string(pGUI->GetSkinFile()), global);
+
+    // A preset's state leaves the zoom, a host state restores it.
+    Vantry::Containers::CNamedAttributes preset;
+    preset.SetValue(Vantry::Serialization::kApplicativeContextKey, "Preset");
+    Vantry::Serialization::CMemDataObject presetState(&preset);
+    presetState.WriteFloat64("skinZoom", 0.8);
+    pGUI->DeSerialize(presetState);
+    EXPECT_EQ(pGUI->GetSkinZoom(), 1.5);
+    Vantry::Serialization::CMemDataObject hostState;
+    hostState.WriteFloat64("skinZoom", 0.8);
+    pGUI->DeSerialize(hostState);
+    EXPECT_EQ(pGUI->GetSkinZoom(), 0.8);
+
+    // Version 0 from a whole stream leaves the modified flag; version 1 reads it.
+    pGUI->ClearPresetModified();
+    Vantry::Serialization::CMemDataObject version0;
+    version0.WriteBool("changedSincePresetLoaded", true);
+    pGUI->DeSerialize(version0);
+    EXPECT_FALSE(pGUI->IsPresetModified());
+    version0.WriteInt32("version", 1);
+    CAPSGCounter modified(pGUI->GetModifiedChangedEvent());
+    pGUI->DeSerialize(version0);
+    EXPECT_TRUE(pGUI->IsPresetModified());
+    EXPECT_EQ(modified.count, 1);
+}
+
+TEST_F(AudioPluginSkinGUI, AStateReadOnAnotherThreadWhileOpenFollowsOnTheGUIThread)
+{
+    const std::string own = Skin("own.xml", kAPSGGoodSkin);
+    ConnectAndOpen();
+    Vantry::Serialization::CMemDataObject state;
+    state.WriteInt32("version", 1);
+    state.WriteBool("useDefault", false);
+    state.WriteString("skinFile", own.c_str());
+    state.WriteBool("changedSincePresetLoaded", true);
+    bool notifiedOnMain = false;
+    bool notifiedElsewhere = false;
+    struct CWhere : Vantry::Core::ICommand
+    {
+        std::thread::id main = std::this_thread::get_id();
+        bool* pMain = nullptr;
+        bool* pElsewhere = nullptr;
+        void Execute() override { (std::this_thread::get_id() == main ? *pMain : *pElsewhere) = true; }
+    } where;
+    where.pMain = &notifiedOnMain;
+    where.pElsewhere = &notifiedElsewhere;
+    pGUI->GetModifiedChangedEvent().AddListener(&where);
+    std::thread([&] { EXPECT_TRUE(pGUI->DeSerialize(state)); }).join();
+    // Returned at once: the skin is still the old one.
+    EXPECT_EQ(pGUI->GetSkinWidget().GetLoadedPath(), factoryDefault);
+    CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+    EXPECT_EQ(pGUI->GetSkinWidget().GetLoadedPath(), own);
+    EXPECT_TRUE(notifiedOnMain);
+    EXPECT_FALSE(notifiedElsewhere);
+    pGUI->GetModifiedChangedEvent().RemoveAllListeners(&where);
 }
 
 
