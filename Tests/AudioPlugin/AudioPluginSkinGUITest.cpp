@@ -649,6 +649,41 @@ TEST_F(AudioPluginSkinGUI, AStateReadOnAnotherThreadWhileOpenFollowsOnTheGUIThre
 }
 
 
+TEST_F(AudioPluginSkinGUI, AHostThreadWritesTheStateWhileTheGUIThreadChangesTheSkin)
+{
+    APSGWrite(factoryDefault, kAPSGGainSkin);
+    ConnectAndOpen();
+    Vantry::AppEngine::CGUISkinData& data = pGUI->GetSkinWidget().GetSkinData();
+    auto* pGain = Vantry::AppEngine::FindParamById(data.GetSkinModel().GetObjects(), "gain", false);
+    ASSERT_NE(pGain, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
+    std::atomic<int> withSkin{0};
+    std::thread host(
+        [&]
+        {
+            while (!stop)
+            {
+                Vantry::Serialization::CMemDataObject state;
+                pGUI->Serialize(state);
+                ++written;
+                if (state.Exists("skin"))
+                    ++withSkin;
+            }
+        });
+    for (int i = 0; i < 50 || written < 5; ++i)
+    {
+        data.BeginCapture();
+        pGain->SetValue((i % 10) * 0.1);
+        data.EndCapture();
+        CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+    }
+    stop = true;
+    host.join();
+    EXPECT_EQ(withSkin.load(), written.load());
+}
+
+
 // The names a skin refers to, with the real internals over the analyser.
 class AudioPluginSkinGUINames : public AppKitTestBase
 {

@@ -50,6 +50,8 @@ constexpr const char* kSkinLoadError = "Could not load skin. Please choose a val
 constexpr const char* kChosenSkinError = "Could not load skin. Please choose a valid skin file or cancel.";
 constexpr const char* kFactorySkinError = "Could not load factory default skin. Please reinstall the software.";
 constexpr int kPeriodicCommandMs = 100;
+// The root widget's state version.
+constexpr std::int32_t kSkinStateVersion = 2;
 // The custom action factories registered while connected.
 constexpr const char* kConnectedFactoryNames[] = {"load_plugin_action", "PluginHost::ShowPluginMenu",
                                                   "PluginHost::LoadPluginPreset", "LoadPresetFile"};
@@ -132,6 +134,22 @@ private:
     AppEngine::CModelState& m_State;
 };
 
+// Writes a held model state as the root widget writes its own.
+class CCapturedSkinWriter : public Serialization::ISerialize
+{
+public:
+    explicit CCapturedSkinWriter(const AppEngine::CModelState& state) : m_State(state) {}
+    bool Serialize(Serialization::IWriteDataStream& stream) const override
+    {
+        stream.WriteInt32("version", kSkinStateVersion);
+        stream.WriteObject("state", m_State);
+        return true;
+    }
+
+private:
+    const AppEngine::CModelState& m_State;
+};
+
 } // namespace
 
 CAudioPluginSkinGUI::CAudioPluginSkinGUI()
@@ -173,6 +191,7 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
     , m_PresetWatcher(&m_SkinWidget.GetTimerProvider(),
                       new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::UpdateCurrentPresetInfo),
                       true)
+    , m_OnGestureEnded(this, &CAudioPluginSkinGUI::OnGestureEnded)
 {
     // Posts and timers reach the main thread also when a host thread builds the instance.
     m_SkinWidget.BindToMainThread();
@@ -197,6 +216,7 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
         pInfo->SetName(pLabel);
     m_SkinWidget.GetChangedEvent().AddListener(&m_OnSkinChanged);
     m_SkinWidget.GetUndoPointEvent().AddListener(&m_OnUndoPoint);
+    m_SkinWidget.GetSkinData().GetEndCaptureEvent().AddListener(&m_OnGestureEnded);
     m_SkinWidget.SetDefaultRightClickCommand(&m_OpenMenuAction);
     m_DataFolder = TakeText(GetPluginDataPath()).c_str();
 }
@@ -207,6 +227,7 @@ CAudioPluginSkinGUI::~CAudioPluginSkinGUI()
     m_Liveness.Kill();
     m_SkinWidget.GetChangedEvent().RemoveAllListeners(&m_OnSkinChanged);
     m_SkinWidget.GetUndoPointEvent().RemoveAllListeners(&m_OnUndoPoint);
+    m_SkinWidget.GetSkinData().GetEndCaptureEvent().RemoveAllListeners(&m_OnGestureEnded);
     m_SkinWidget.GetSizeEvent().RemoveAllListeners(&m_SizeChangedListener);
     Connect(nullptr);
     m_SkinWidget.SetDefaultRightClickCommand(nullptr);
@@ -224,6 +245,39 @@ bool CAudioPluginSkinGUI::Serialize(Serialization::IWriteDataStream& stream) con
     Core::CAutoLock lock(m_Lock);
     WriteState(stream);
     return true;
+}
+
+bool CAudioPluginSkinGUI::IsGUIThread() const
+{
+    // Asking the invoker changes nothing.
+    return const_cast<AppEngine::CGUISkinWidget&>(m_SkinWidget).GetThreadInvoker().IsInvokerThread();
+}
+
+void CAudioPluginSkinGUI::QueueSkinStateCapture()
+{
+    if (m_bCaptureQueued.exchange(true))
+        return;
+    auto* pCapture = new CReloadCommand([this] { CaptureSkinState(); });
+    if (!m_SkinWidget.GetInvokerSerializer().InvokeAsync(
+            new CGuardedOwnedCommand(m_Liveness.GetShare(), pCapture), true))
+        m_bCaptureQueued = false;
+}
+
+// GUI thread.
+void CAudioPluginSkinGUI::CaptureSkinState()
+{
+    m_bCaptureQueued = false;
+    if (!HasView())
+        return;
+    auto pCaptured = std::make_unique<AppEngine::CModelState>(m_Connections.GetCustomPropInitFactory());
+    m_SkinWidget.GetSkinData().GetSkinModel().SaveState(*pCaptured, nullptr, false);
+    std::lock_guard<std::mutex> lock(m_CaptureMutex);
+    m_pCapturedModelState = std::move(pCaptured);
+}
+
+void CAudioPluginSkinGUI::OnGestureEnded()
+{
+    CaptureSkinState();
 }
 
 bool CAudioPluginSkinGUI::DeSerialize(Serialization::IReadDataStream& stream)
@@ -344,7 +398,23 @@ void CAudioPluginSkinGUI::WriteState(Serialization::IWriteDataStream& stream) co
     if (!IsPresetContext(stream.GetContext()))
         stream.WriteFloat64("skinZoom", m_SkinZoom);
     stream.WriteBool("changedSincePresetLoaded", m_bChangedSincePresetLoaded);
-    stream.WriteObject("skin", m_SkinWidget);
+    // Saving the root widget reads the live model: off the GUI thread while a view exists, the
+    // state the GUI thread captured last is written instead.
+    if (!HasView() || IsGUIThread())
+    {
+        stream.WriteObject("skin", m_SkinWidget);
+        return;
+    }
+    std::unique_ptr<AppEngine::CModelState> pCopy;
+    {
+        std::lock_guard<std::mutex> lock(m_CaptureMutex);
+        if (m_pCapturedModelState != nullptr)
+            pCopy = std::make_unique<AppEngine::CModelState>(*m_pCapturedModelState);
+    }
+    if (pCopy == nullptr)
+        pCopy = std::make_unique<AppEngine::CModelState>(m_Connections.GetCustomPropInitFactory());
+    const CCapturedSkinWriter writer(*pCopy);
+    stream.WriteObject("skin", writer);
 }
 
 bool CAudioPluginSkinGUI::ReadState(Serialization::IReadDataStream& stream)
@@ -903,6 +973,8 @@ bool CAudioPluginSkinGUI::LoadEditorSkin(NSView* pParent)
     if (loaded && !HasView() && pParent != nullptr)
         loaded = m_SkinWidget.CreateInView(pParent);
     m_bSkinAttached = true;
+    if (loaded)
+        CaptureSkinState();
     FirePendingSize();
     return loaded;
 }
@@ -1089,6 +1161,7 @@ void CAudioPluginSkinGUI::OnSkinChanged()
         m_bChangedSincePresetLoaded = true;
         m_ModifiedChanged.Notify();
     }
+    QueueSkinStateCapture();
     m_ModelChanged.Notify();
 }
 

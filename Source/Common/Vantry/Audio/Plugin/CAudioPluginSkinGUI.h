@@ -19,8 +19,10 @@
 #include "Vantry/System/CCriticalSection.h"
 #include "Vantry/System/CLivenessToken.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -197,6 +199,11 @@ private:
     std::string ToStoredSkinPath(const char* pPath) const;
     std::string FromStoredSkinPath(const char* pStored) const;
     void PushUndoPointNow();
+    // The skin's model state as the GUI thread last captured it, for writers on other threads.
+    void QueueSkinStateCapture();
+    bool IsGUIThread() const;
+    void CaptureSkinState();
+    void OnGestureEnded();
     // Sets the modified flag; off the GUI thread its event is posted there.
     void SetModifiedFromState(bool modified);
     // The (name, action) pairs of the names the skin refers to, in their table's order.
@@ -303,6 +310,11 @@ private:
     std::vector<std::pair<std::string, std::string>> m_Defines;
     bool m_bProxiesActive = false;
     bool m_bLoadingPreset = false;
+    Core::TCommand<CAudioPluginSkinGUI> m_OnGestureEnded;
+    std::atomic<bool> m_bCaptureQueued{false};
+    // Guards the captured state and the copy a writer takes of it.
+    mutable std::mutex m_CaptureMutex;
+    std::unique_ptr<AppEngine::CModelState> m_pCapturedModelState;
     System::CLivenessToken m_Liveness;
 };
 
