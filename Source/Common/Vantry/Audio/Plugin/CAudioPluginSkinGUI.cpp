@@ -8,6 +8,7 @@
 #include "Vantry/Audio/Plugin/EditorModelProxies.h"
 #include "Vantry/Audio/Plugin/IAudioPluginModel.h"
 #include "Vantry/Audio/Plugin/PluginModelLoading.h"
+#include "Vantry/Audio/DSP/ProductInfo.h"
 #include "Vantry/Audio/Plugin/IMIDICCMessage.h"
 #include "Vantry/Audio/Plugin/IMIDIController.h"
 #include "Vantry/Audio/Plugin/IPresetsManager.h"
@@ -26,7 +27,9 @@
 #include "Vantry/GUI/Dialogs/CFileDialog.h"
 #include "Vantry/GUI/GUIServices.h"
 #include "Vantry/Serialization/CIncrementalHistoryManager.h"
+#include "Vantry/Serialization/CObjectClipboard.h"
 #include "Vantry/Serialization/IDeSerialize.h"
+#include "Vantry/System/CClipboard.h"
 #include "Vantry/System/ITimerProvider.h"
 #include "Vantry/System/PathUtilities.h"
 #include "Vantry/System/RootPaths.h"
@@ -49,6 +52,11 @@ namespace {
 constexpr const char* kSkinLoadError = "Could not load skin. Please choose a valid skin file or cancel to load default.";
 constexpr const char* kChosenSkinError = "Could not load skin. Please choose a valid skin file or cancel.";
 constexpr const char* kFactorySkinError = "Could not load factory default skin. Please reinstall the software.";
+constexpr const char* kPresetContext = "Preset";
+constexpr const char* kPresetFileTypes = "Presets Files (*.preset)";
+constexpr const char* kLoadPresetErrorTitle = "Load Preset Error";
+constexpr const char* kSavePresetError = "Could not save preset file.";
+constexpr const char* kSavePresetErrorTitle = "Save Preset Error";
 constexpr int kPeriodicCommandMs = 100;
 // The root widget's state version.
 constexpr std::int32_t kSkinStateVersion = 2;
@@ -113,6 +121,25 @@ DataModel::Objects::IConstCaptureParam* CreateActionEnabledParam(const DataModel
         DataModel::Objects::eParamTypeBoolean, pName, "", "", new DataModel::Objects::CEnumToText("disabled;enabled", 0),
         0.0, 1.0, action.IsEnabled() ? 1.0 : 0.0);
     return pParam;
+}
+
+// The factory, then the user presets folder, normalised; empty ones left out.
+System::CRootPathList PresetRoots(const IAudioPluginDataPath& paths, bool* pHasFactory = nullptr)
+{
+    System::CRootPathList roots;
+    for (const char* pRoot : {paths.GetFactoryPresetsPath(), paths.GetUserPresetsPath()})
+    {
+        Core::CCharString root(pRoot != nullptr ? pRoot : "");
+        System::NormalizePath(root);
+        if (root.IsEmpty())
+            continue;
+        if (pHasFactory != nullptr && pRoot == paths.GetFactoryPresetsPath())
+            *pHasFactory = true;
+        const int count = roots.GetCount();
+        roots.SetSize(count + 1, false);
+        roots[count] = std::move(root);
+    }
+    return roots;
 }
 
 // Reads the root widget's "skin" sub-object into a held model state without applying it.
@@ -847,9 +874,9 @@ void CAudioPluginSkinGUI::SetPresetSkinFile(const char* pPath)
     PushUndoPointNow();
 }
 
-void CAudioPluginSkinGUI::ShowError(const char* pText)
+void CAudioPluginSkinGUI::ShowError(const char* pText, const char* pTitle)
 {
-    GUI::ShowErrorMessageBox(m_SkinWidget.GetNativeHandle(), pText, "Error");
+    GUI::ShowErrorMessageBox(m_SkinWidget.GetNativeHandle(), pText, pTitle);
 }
 
 bool CAudioPluginSkinGUI::LoadChosenSkin()
@@ -1081,17 +1108,7 @@ void CAudioPluginSkinGUI::SetPresetRelativePath(const char* pPath)
         return;
     Core::CCharString path(pPath);
     System::NormalizePath(path);
-    System::CRootPathList roots;
-    for (const char* pRoot : {pPaths->GetFactoryPresetsPath(), pPaths->GetUserPresetsPath()})
-    {
-        Core::CCharString root(pRoot != nullptr ? pRoot : "");
-        System::NormalizePath(root);
-        if (root.IsEmpty())
-            continue;
-        const int count = roots.GetCount();
-        roots.SetSize(count + 1, false);
-        roots[count] = std::move(root);
-    }
+    const System::CRootPathList roots = PresetRoots(*pPaths);
     if (System::FindRootPathIndex(roots, path, true, 0) < 0)
         return;
     SetPresetAbsolutePath(path.GetString());
@@ -1204,6 +1221,217 @@ void CAudioPluginSkinGUI::RequestUndoPoint()
             if (pCurrent != nullptr && !pCurrent->IsRestoring())
                 pCurrent->PushState();
         }));
+}
+
+// Preset commands
+
+bool CAudioPluginSkinGUI::LoadPresetFileNow(const char* pPath, const char* pContext, bool markChanged)
+{
+    return RunPresetLoad(
+        [&]
+        {
+            IPresetsManager* pPresets = m_Connections.GetPresetsManager();
+            return pPresets != nullptr && pPresets->LoadPresetFile(pPath, pContext);
+        },
+        markChanged);
+}
+
+void CAudioPluginSkinGUI::LoadPresetFromDialog()
+{
+    if (m_Connections.GetPresetsManager() == nullptr)
+        return;
+    GUI::Dialogs::CFileOpenDialog dialog;
+    dialog.SetTitle("Load Preset");
+    if (const IAudioPluginDataPath* pPaths = m_Connections.GetFilePaths())
+        dialog.SetInitialFileName(m_PresetSavePath.IsEmpty()
+                                      ? (std::string(pPaths->GetUserPresetsPath()) + "/Preset File").c_str()
+                                      : m_PresetSavePath.GetString());
+    dialog.SetFileTypes(kPresetFileTypes, "*.preset");
+    char* pChosen = nullptr;
+    if (!dialog.Run(&m_SkinWidget, &pChosen) || pChosen == nullptr)
+    {
+        delete[] pChosen;
+        return;
+    }
+    const std::string path = TakeText(pChosen);
+    if (!LoadPresetFileNow(path.c_str(), kPresetContext, true))
+        ShowError("Could not load preset file. Invalid preset file.", kLoadPresetErrorTitle);
+}
+
+void CAudioPluginSkinGUI::LoadNextPreset()
+{
+    if (m_Connections.GetPresetsManager() == nullptr)
+        return;
+    RunPresetLoad(
+        [this]
+        {
+            if (IPresetsManager* pPresets = m_Connections.GetPresetsManager())
+                pPresets->SelectNextPreset();
+            return true;
+        });
+}
+
+void CAudioPluginSkinGUI::LoadPreviousPreset()
+{
+    if (m_Connections.GetPresetsManager() == nullptr)
+        return;
+    RunPresetLoad(
+        [this]
+        {
+            if (IPresetsManager* pPresets = m_Connections.GetPresetsManager())
+                pPresets->SelectPreviousPreset();
+            return true;
+        });
+}
+
+void CAudioPluginSkinGUI::RevertPreset()
+{
+    if (m_Connections.GetPresetsManager() == nullptr || m_PresetAbsolutePath.IsEmpty())
+        return;
+    const std::string path = m_PresetAbsolutePath.GetString();
+    if (!LoadPresetFileNow(path.c_str(), kPresetContext, false))
+        ShowError("Could not load preset file.", kLoadPresetErrorTitle);
+}
+
+// A failed save leaves the preset marked modified: its changes are not in any file.
+void CAudioPluginSkinGUI::SaveCurrentPreset()
+{
+    IPresetsManager* pPresets = m_Connections.GetPresetsManager();
+    if (pPresets == nullptr || m_PresetSavePath.IsEmpty())
+        return;
+    ClearPresetModified();
+    const std::string path = m_PresetSavePath.GetString();
+    if (!pPresets->SavePresetFile(path.c_str(), kPresetContext))
+    {
+        ShowError(kSavePresetError, kSavePresetErrorTitle);
+        MarkPresetModified();
+    }
+}
+
+void CAudioPluginSkinGUI::SavePresetAs()
+{
+    if (m_Connections.GetPresetsManager() == nullptr)
+        return;
+    GUI::Dialogs::CFileSaveDialog dialog;
+    dialog.SetTitle("Save Preset As");
+    if (const IAudioPluginDataPath* pPaths = m_Connections.GetFilePaths())
+        dialog.SetInitialFileName(m_PresetSavePath.IsEmpty()
+                                      ? (std::string(pPaths->GetUserPresetsPath()) + "/" + m_PresetName.GetString()).c_str()
+                                      : m_PresetSavePath.GetString());
+    dialog.SetFileTypes(kPresetFileTypes, "*.preset");
+    dialog.SetDefaultExtension("preset");
+    char* pChosen = nullptr;
+    if (!dialog.Run(&m_SkinWidget, &pChosen) || pChosen == nullptr)
+    {
+        delete[] pChosen;
+        return;
+    }
+    const std::string path = TakeText(pChosen);
+    ClearPresetModified();
+    IPresetsManager* pPresets = m_Connections.GetPresetsManager();
+    if (pPresets == nullptr || !pPresets->SavePresetFile(path.c_str(), kPresetContext))
+    {
+        ShowError(kSavePresetError, kSavePresetErrorTitle);
+        MarkPresetModified();
+    }
+    RequestUndoPoint();
+}
+
+void CAudioPluginSkinGUI::SaveAsUserDefault()
+{
+    IPresetsManager* pPresets = m_Connections.GetPresetsManager();
+    if (pPresets == nullptr)
+        return;
+    ClearPresetModified();
+    pPresets->SaveDefaultPreset();
+    RequestUndoPoint();
+}
+
+void CAudioPluginSkinGUI::ClearUserDefault()
+{
+    if (IPresetsManager* pPresets = m_Connections.GetPresetsManager())
+        pPresets->DeleteDefaultPreset();
+}
+
+std::string CAudioPluginSkinGUI::GetPresetClipboardContext() const
+{
+    std::string context = "Preset_";
+    if (const IAudioPluginDataPath* pPaths = m_Connections.GetFilePaths())
+        return context + pPaths->GetPackageId();
+    if (const DSP::IConstFilterProductInfo* pProduct = m_Connections.GetProductInfo())
+    {
+        const char* pManufacturer = pProduct->GetManufacturer();
+        const char* pShortName = pProduct->GetShortName();
+        context += std::string(pManufacturer != nullptr ? pManufacturer : "") + "_" +
+                   (pShortName != nullptr ? pShortName : "") + "_";
+    }
+    return context;
+}
+
+void CAudioPluginSkinGUI::CopyPreset()
+{
+    Serialization::ISerializable* pState = m_Connections.GetSerializableInternals();
+    if (pState == nullptr)
+        return;
+    Serialization::CObjectClipboard clipboard(System::GetGeneralClipboard());
+    clipboard.Clear();
+    if (!clipboard.CopyData(*pState, nullptr, GetPresetClipboardContext().c_str()))
+        ShowError("Failed to copy preset to clipboard.", "Copy Preset Error");
+}
+
+void CAudioPluginSkinGUI::PastePreset()
+{
+    Serialization::ISerializable* pState = m_Connections.GetSerializableInternals();
+    if (pState == nullptr)
+        return;
+    Serialization::CObjectClipboard clipboard(System::GetGeneralClipboard());
+    if (!clipboard.Paste(*pState, nullptr, GetPresetClipboardContext().c_str()))
+        ShowError("Could not paste preset from clipboard.", "Paste Preset Error");
+    RequestUndoPoint();
+}
+
+bool CAudioPluginSkinGUI::CanPastePreset() const
+{
+    if (m_Connections.GetSerializableInternals() == nullptr)
+        return false;
+    Serialization::CObjectClipboard clipboard(System::GetGeneralClipboard());
+    return clipboard.CanPaste(nullptr, GetPresetClipboardContext().c_str());
+}
+
+void CAudioPluginSkinGUI::UpdateCurrentPresetInfo()
+{
+    IPresetsManager* pPresets = m_Connections.GetPresetsManager();
+    if (pPresets == nullptr)
+        return;
+    m_PresetSavePath = "";
+    m_PresetRelativePath = "";
+    m_PresetAbsolutePath = TakeText(pPresets->GetCurrentPresetFilePath()).c_str();
+    if (!m_PresetAbsolutePath.IsEmpty())
+    {
+        int rootIndex = -1;
+        Core::CCharString relative = m_PresetAbsolutePath;
+        if (const IAudioPluginDataPath* pPaths = m_Connections.GetFilePaths())
+        {
+            bool hasFactory = false;
+            const System::CRootPathList roots = PresetRoots(*pPaths, &hasFactory);
+            rootIndex = System::FindContainingRootPath(roots, relative);
+            if (!hasFactory && rootIndex >= 0)
+                ++rootIndex;
+        }
+        m_PresetRelativePath = relative;
+        if (rootIndex != 0)
+            m_PresetSavePath = m_PresetAbsolutePath;
+    }
+    m_SavePresetAction.SetEnabled(m_Connections.GetOptions().saveState && !m_PresetSavePath.IsEmpty());
+    m_RevertPresetAction.SetEnabled(!m_PresetAbsolutePath.IsEmpty() && m_bChangedSincePresetLoaded &&
+                                    FileExists(m_PresetAbsolutePath.GetString()));
+    const std::string name = TakeText(pPresets->GetCurrentPresetName());
+    if (name != m_PresetName.GetString())
+    {
+        m_PresetName = name.c_str();
+        m_PresetNameChanged.Notify();
+    }
+    m_PresetPathChanged.Notify();
 }
 
 } // namespace Vantry::Audio::Plugin

@@ -130,19 +130,22 @@ public:
     void ResetPresetMIDISettings() {}
 
     // Preset commands.
-    void LoadPresetFromDialog() {}
-    void LoadNextPreset() {}
-    void LoadPreviousPreset() {}
-    void RevertPreset() {}
-    void SaveCurrentPreset() {}
-    void SavePresetAs() {}
-    void SaveAsUserDefault() {}
-    void ClearUserDefault() {}
-    void CopyPreset() {}
-    void PastePreset() {}
-    bool CanPastePreset() const { return false; }
+    void LoadPresetFromDialog();
+    void LoadNextPreset();
+    void LoadPreviousPreset();
+    void RevertPreset();
+    void SaveCurrentPreset();
+    void SavePresetAs();
+    void SaveAsUserDefault();
+    void ClearUserDefault();
+    void CopyPreset();
+    void PastePreset();
+    bool CanPastePreset() const;
+    // "Preset_" and the plug-in identifier, else "Preset_" + manufacturer + "_" + short name +
+    // "_", else "Preset_".
+    std::string GetPresetClipboardContext() const;
     // Publishes the current preset's name and paths and enables "Save" and "Revert".
-    void UpdateCurrentPresetInfo() {}
+    void UpdateCurrentPresetInfo();
 
     // The current preset as the skin sees it.
     const char* GetPresetName() const { return m_PresetName.GetString(); }
@@ -219,7 +222,9 @@ private:
     // The global skin file, or the factory default when that file does not exist.
     std::string GlobalOrFactorySkin() const;
     std::string FactoryDefaultSkin() const;
-    void ShowError(const char* pText);
+    void ShowError(const char* pText, const char* pTitle = "Error");
+    // The preset-load gesture over the presets manager's load of the file.
+    bool LoadPresetFileNow(const char* pPath, const char* pContext, bool markChanged);
     void Detach();
     bool HasView() const { return m_SkinWidget.GetNativeHandle() != nullptr; }
     // Posts the command (owned) to the root widget's invoker, guarded by the liveness token.
