@@ -15,10 +15,13 @@
 #include "Vantry/Audio/Plugin/CMIDIController.h"
 #include "Vantry/Audio/Plugin/ProductHooks.h"
 #include "Vantry/Core/INotify.h"
+#include "Vantry/Audio/DSP/ProductInfo.h"
 #include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/Core/TCommand.h"
 #include "Vantry/Serialization/ApplicativeContext.h"
 #include "Vantry/Serialization/CMemDataObject.h"
+#include "Vantry/System/CClipboard.h"
+#include "Vantry/System/ClipboardText.h"
 #include "Vantry/System/PathUtilities.h"
 
 #include <AppKit/AppKitTestHooks.h>
@@ -648,6 +651,24 @@ TEST_F(AudioPluginSkinGUI, AStateReadOnAnotherThreadWhileOpenFollowsOnTheGUIThre
     pGUI->GetModifiedChangedEvent().RemoveAllListeners(&where);
 }
 
+TEST_F(AudioPluginSkinGUI, ThePresetClipboardContextNamesThePlugin)
+{
+    Vantry::Audio::DSP::CFilterProductInfo product("Maker", "Product", nullptr, nullptr, nullptr, 13, "Prod");
+    Vantry::Audio::Plugin::CGUIConnections withProduct;
+    withProduct.pProductInfo = &product;
+    Vantry::Audio::Plugin::CGUIConnections none;
+    const std::pair<const Vantry::Audio::Plugin::CGUIConnections*, std::string> cases[] = {
+        {&record, std::string("Preset_") + pPaths->GetPackageId()},
+        {&withProduct, "Preset_Maker_Prod_"},
+        {&none, "Preset_"},
+    };
+    for (const auto& [pRecord, expected] : cases)
+    {
+        pGUI->Connect(pRecord);
+        EXPECT_EQ(pGUI->GetPresetClipboardContext(), expected);
+    }
+}
+
 
 TEST_F(AudioPluginSkinGUI, AHostThreadWritesTheStateWhileTheGUIThreadChangesTheSkin)
 {
@@ -818,6 +839,81 @@ TEST_F(AudioPluginSkinGUINames, WorkPendingWhenTheEditorGoesRunsNothing)
         EXPECT_FALSE(s.Internals().GetConnections().GetHistoryManager()->CanUndo());
     }
     s.Internals().Disconnect();
+}
+
+TEST_F(AudioPluginSkinGUINames, PresetDialogsStartInTheUserPresetsFolder)
+{
+    PluginInternalsTest::SAnalyserSine s;
+    {
+        CAudioPluginSkinGUI gui;
+        Open(gui, s.Internals().GetConnections(), "");
+        const std::string user = s.Internals().GetConnections().GetFilePaths()->GetUserPresetsPath();
+        AppKitTestResetModal();
+        AppKitTestScriptPanelCancel();
+        gui.LoadPresetFromDialog();
+        AppKitTestScriptPanelCancel();
+        gui.SavePresetAs();
+        const std::vector<AppKitModalRecord> records = AppKitTestModalRecords();
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].messageText, "Load Preset");
+        EXPECT_EQ(records[0].file, "Preset File");
+        EXPECT_EQ(std::filesystem::path(records[0].directory + "/").lexically_normal(),
+                  std::filesystem::path(user + "/").lexically_normal());
+        EXPECT_EQ(records[1].messageText, "Save Preset As");
+        EXPECT_EQ(records[1].file.rfind(gui.GetPresetName(), 0), 0u) << records[1].file;
+        gui.Connect(nullptr);
+    }
+    s.Internals().Disconnect();
+}
+
+TEST_F(AudioPluginSkinGUINames, AFailedSaveReportsAndLeavesThePresetModified)
+{
+    PluginInternalsTest::SAnalyserSine s;
+    {
+        CAudioPluginSkinGUI gui;
+        Open(gui, s.Internals().GetConnections(), "");
+        APSGWrite(folder + "/file.txt", "x");
+        s.Internals().GetConnections().GetPresetsManager()->SetCurrentPresetFilePath((folder + "/file.txt/p.preset").c_str());
+        gui.UpdateCurrentPresetInfo();
+        ASSERT_TRUE(gui.GetSavePresetAction().IsEnabled());
+        gui.MarkPresetModified();
+        AppKitTestResetModal();
+        gui.SaveCurrentPreset();
+        const std::vector<AppKitModalRecord> records = AppKitTestModalRecords();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].messageText, "Save Preset Error");
+        EXPECT_EQ(records[0].informativeText, "Could not save preset file.");
+        EXPECT_TRUE(gui.IsPresetModified());
+        gui.Connect(nullptr);
+    }
+    s.Internals().Disconnect();
+}
+
+TEST_F(AudioPluginSkinGUINames, CopyThenPasteGivesASecondInstanceTheFirstsState)
+{
+    PluginInternalsTest::SAnalyserSine first;
+    PluginInternalsTest::SAnalyserSine second;
+    {
+        CAudioPluginSkinGUI from;
+        CAudioPluginSkinGUI to;
+        from.Connect(&first.Internals().GetConnections());
+        Open(to, second.Internals().GetConnections(), "");
+        auto& source = first.instance.inputs.GetVector()[0];
+        const auto& info = source.GetInfo();
+        source.SetValue(info.GetMin() + (info.GetMax() - info.GetMin()) * 0.25);
+        Vantry::System::WriteTextToClipboard(Vantry::System::GetGeneralClipboard(), "text");
+        EXPECT_FALSE(to.CanPastePreset());
+        from.CopyPreset();
+        EXPECT_TRUE(to.CanPastePreset());
+        AppKitTestResetModal();
+        to.PastePreset();
+        EXPECT_TRUE(AppKitTestModalRecords().empty());
+        EXPECT_EQ(second.instance.inputs.GetAt(0).GetValue(), source.GetValue());
+        from.Connect(nullptr);
+        to.Connect(nullptr);
+    }
+    first.Internals().Disconnect();
+    second.Internals().Disconnect();
 }
 
 } // namespace AudioPluginSkinGUITest
