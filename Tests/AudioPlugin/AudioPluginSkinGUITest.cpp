@@ -13,6 +13,7 @@
 #include "Vantry/Audio/Plugin/CAudioPluginDefaultSettings.h"
 #include "Vantry/Audio/Plugin/CAudioPluginSkinGUI.h"
 #include "Vantry/Audio/Plugin/CMIDIController.h"
+#include "Vantry/Audio/Plugin/IPresetsManager.h"
 #include "Vantry/Audio/Plugin/ProductHooks.h"
 #include "Vantry/Core/INotify.h"
 #include "Vantry/Audio/DSP/ProductInfo.h"
@@ -914,6 +915,63 @@ TEST_F(AudioPluginSkinGUINames, CopyThenPasteGivesASecondInstanceTheFirstsState)
     }
     first.Internals().Disconnect();
     second.Internals().Disconnect();
+}
+
+TEST_F(AudioPluginSkinGUINames, LoadPresetFileTakesTheFirstRootFolderHoldingTheFile)
+{
+    PluginInternalsTest::SAnalyserSine s;
+    {
+        Vantry::Audio::Plugin::IPresetsManager* pPresets = s.Internals().GetConnections().GetPresetsManager();
+        const std::string first = folder + "/first";
+        const std::string second = folder + "/second";
+        std::filesystem::create_directories(first);
+        std::filesystem::create_directories(second);
+        ASSERT_TRUE(pPresets->SavePresetFile((second + "/p.preset").c_str(), "Preset"));
+        pPresets->SetCurrentPresetFilePath("");
+        CAudioPluginSkinGUI gui;
+        Open(gui, s.Internals().GetConnections(),
+             "<MODEL><ACTION id=\"lp\" type=\"LoadPresetFile\" file_path=\"p.preset\" root_path=\"" + first + ";" +
+                 second + "\"/></MODEL><INVISIBLE_ACTION_BUTTON action_id=\"lp\" width=\"5\" height=\"5\"/>");
+        auto* pAction = Vantry::AppEngine::FindActionById(Objects(gui), "lp", false);
+        ASSERT_NE(pAction, nullptr);
+        gui.ClearPresetModified();
+        pAction->Execute();
+        // The model's posts drain at the next tick of its serializer.
+        DarwinDrivenClockScope clock;
+        TestSupport::Advance(200);
+        CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+        std::unique_ptr<char[]> pCurrent(pPresets->GetCurrentPresetFilePath());
+        Vantry::Core::CCharString expected((second + "/p.preset").c_str());
+        Vantry::System::NormalizePath(expected);
+        EXPECT_STREQ(pCurrent.get(), expected.GetString());
+        EXPECT_FALSE(gui.IsPresetModified());
+        gui.Connect(nullptr);
+    }
+    s.Internals().Disconnect();
+}
+
+TEST_F(AudioPluginSkinGUINames, LoadPresetFileNamingAParamFailsToLink)
+{
+    PluginInternalsTest::SAnalyserSine s;
+    {
+        CAudioPluginSkinGUI gui;
+        const std::string skin = folder + "/link.xml";
+        APSGWrite(skin, R"X(<SKIN><MODEL><PARAM id="num"/><ACTION id="lp" type="LoadPresetFile" file_path_string_id="num"/></MODEL>
+<INVISIBLE_ACTION_BUTTON action_id="lp" width="5" height="5"/></SKIN>)X");
+        // The load's report shows the link error.
+        AppKitTestResetModal();
+        AppKitTestScriptPanelCancel();
+        gui.Connect(&s.Internals().GetConnections());
+        gui.SetPresetSkinFile(skin.c_str());
+        gui.Open(static_cast<NSView*>(AppKitTest::Msg<id>(window, "contentView")));
+        bool logged = false;
+        for (const AppKitModalRecord& modal : AppKitTestModalRecords())
+            logged = logged || modal.informativeText.find("num: Unknown object identifier (wrong object type).") !=
+                                   std::string::npos;
+        EXPECT_TRUE(logged);
+        gui.Connect(nullptr);
+    }
+    s.Internals().Disconnect();
 }
 
 } // namespace AudioPluginSkinGUITest

@@ -9,6 +9,7 @@
 #include "Vantry/Audio/Plugin/IAudioPluginModel.h"
 #include "Vantry/Audio/Plugin/PluginModelLoading.h"
 #include "Vantry/Audio/DSP/ProductInfo.h"
+#include "Vantry/Audio/Plugin/CLoadPresetAction.h"
 #include "Vantry/Audio/Plugin/IMIDICCMessage.h"
 #include "Vantry/Audio/Plugin/IMIDIController.h"
 #include "Vantry/Audio/Plugin/IPresetsManager.h"
@@ -657,6 +658,7 @@ void CAudioPluginSkinGUI::ConnectNow(const IPluginGUIConnections* pConnections)
             pPresets->GetPresetChangedEvent().AddListener(&m_PresetWatcher);
             m_pWatchedPresets = pPresets;
             UpdateCurrentPresetInfo();
+            RegisterCustomActionFactory("LoadPresetFile", new CLoadPresetActionFactory(this), true);
         }
         const bool save = m_Connections.GetOptions().saveState;
         m_SavePresetAsAction.SetEnabled(save);
@@ -1432,6 +1434,14 @@ void CAudioPluginSkinGUI::UpdateCurrentPresetInfo()
         m_PresetNameChanged.Notify();
     }
     m_PresetPathChanged.Notify();
+}
+
+Core::ICommand* CAudioPluginSkinGUI::NewPresetFileLoadCommand(const char* pPath, const char* pContext)
+{
+    auto* pLoad = new CReloadCommand(
+        [this, path = std::string(pPath != nullptr ? pPath : ""), context = std::string(pContext != nullptr ? pContext : "")]
+        { LoadPresetFileNow(path.c_str(), context.c_str(), true); });
+    return new CGuardedOwnedCommand(m_Liveness.GetShare(), pLoad);
 }
 
 } // namespace Vantry::Audio::Plugin

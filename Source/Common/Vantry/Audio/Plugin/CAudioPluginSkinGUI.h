@@ -146,6 +146,9 @@ public:
     std::string GetPresetClipboardContext() const;
     // Publishes the current preset's name and paths and enables "Save" and "Revert".
     void UpdateCurrentPresetInfo();
+    // A new command (owned by the receiver) that loads the preset file as the editor's own preset
+    // load while the editor lives; it holds copies of both texts.
+    Core::ICommand* NewPresetFileLoadCommand(const char* pPath, const char* pContext);
 
     // The current preset as the skin sees it.
     const char* GetPresetName() const { return m_PresetName.GetString(); }
