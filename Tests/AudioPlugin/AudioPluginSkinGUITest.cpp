@@ -2,6 +2,7 @@
 // error boxes, host-scale reloads, change tracking and the product hook.
 
 #include "AnalyserSineTestSupport.h"
+#include "../AudioPluginHost/PluginHostTestSupport.h"
 
 #include "Platform/AppKitTestFixture.h"
 #include "Support/AppKitTestSupport.h"
@@ -12,6 +13,7 @@
 #include "Vantry/Audio/Plugin/AudioPluginFilePaths.h"
 #include "Vantry/Audio/Plugin/CAudioPluginDefaultSettings.h"
 #include "Vantry/Audio/Plugin/CAudioPluginSkinGUI.h"
+#include "Vantry/Audio/Plugin/CHostedPluginEditor.h"
 #include "Vantry/Audio/Plugin/CMIDIController.h"
 #include "Vantry/Audio/Plugin/IPresetsManager.h"
 #include "Vantry/Audio/Plugin/ProductHooks.h"
@@ -703,6 +705,34 @@ TEST_F(AudioPluginSkinGUI, AHostThreadWritesTheStateWhileTheGUIThreadChangesTheS
     stop = true;
     host.join();
     EXPECT_EQ(withSkin.load(), written.load());
+}
+
+
+TEST_F(AudioPluginSkinGUI, TheHostedEditorFollowsItsPlugin)
+{
+    std::atomic<int> destroyed{0};
+    PluginHostTest::CCountingPlugin plugin(destroyed);
+    PluginHostTest::CCountingPlugin other(destroyed);
+    Vantry::Audio::Plugin::CHostedPluginEditor hosted(&plugin);
+    const Vantry::Audio::Plugin::CGUIConnections& connections = hosted.GetGUI().GetConnections();
+    EXPECT_STREQ(connections.GetProductInfo()->GetName(), "Counting");
+    EXPECT_EQ(connections.GetInputParams(), &plugin.GetProcessor().GetParams());
+    EXPECT_EQ(connections.GetProcessInfo(), &plugin.GetProcessor().GetProcessInfo());
+    hosted.SetPlugin(&plugin);
+    EXPECT_EQ(connections.GetInputParams(), &plugin.GetProcessor().GetParams());
+    hosted.SetPlugin(&other);
+    EXPECT_EQ(connections.GetInputParams(), &other.GetProcessor().GetParams());
+    hosted.SetPlugin(nullptr);
+    EXPECT_EQ(connections.GetProductInfo(), nullptr);
+    EXPECT_EQ(hosted.GetPlugin(), nullptr);
+
+    // A new preset skin marks the preset modified without loading it.
+    const std::string own = Skin("own.xml", kAPSGGoodSkin);
+    hosted.SetPlugin(&plugin);
+    hosted.SetPresetSkinFile(own.c_str());
+    EXPECT_TRUE(hosted.GetGUI().IsPresetModified());
+    EXPECT_FALSE(hosted.GetGUI().UsesDefaultSkin());
+    EXPECT_STREQ(hosted.GetGUI().GetSkinWidget().GetLoadedPath(), "");
 }
 
 

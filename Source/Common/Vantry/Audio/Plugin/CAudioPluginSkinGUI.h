@@ -183,6 +183,8 @@ public:
     double GetZoomPercent() const { return m_SkinZoom * 100.0; }
     void SetZoomPercent(double percent);
     double GetHostScale() const { return m_HostScale; }
+    // The initial activity of the timer proxies exported to the next skins.
+    void SetProxiesActive(bool active) { m_bProxiesActive = active; }
     AppEngine::CGUISkinWidget& GetSkinWidget() { return m_SkinWidget; }
     const CGUIConnections& GetConnections() const { return m_Connections; }
 
