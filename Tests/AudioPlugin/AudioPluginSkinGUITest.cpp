@@ -736,6 +736,55 @@ TEST_F(AudioPluginSkinGUI, TheHostedEditorFollowsItsPlugin)
 }
 
 
+TEST_F(AudioPluginSkinGUI, SkinChoiceCommandsMarkReloadAndStoreAsTheySay)
+{
+    const std::string global = Skin("global.xml", kAPSGGoodSkin);
+    const std::string own = Skin("own.xml", kAPSGGoodSkin);
+    pSettings->SetSkinFile(global.c_str());
+    ConnectAndOpen();
+    EXPECT_EQ(pGUI->GetSkinWidget().GetLoadedPath(), global);
+
+    // The preset's own skin: loaded and marked modified.
+    pGUI->ClearPresetModified();
+    pGUI->SelectPresetSkin(own.c_str());
+    EXPECT_EQ(pGUI->GetSkinWidget().GetLoadedPath(), own);
+    EXPECT_FALSE(pGUI->UsesDefaultSkin());
+    EXPECT_TRUE(pGUI->IsPresetModified());
+
+    // Back to the global skin.
+    pGUI->ClearPresetModified();
+    pGUI->UseGlobalSkin();
+    EXPECT_TRUE(pGUI->UsesDefaultSkin());
+    EXPECT_EQ(pGUI->GetSkinWidget().GetLoadedPath(), global);
+    EXPECT_TRUE(pGUI->IsPresetModified());
+
+    // The global skin as the preset's own: only the flag changes.
+    pGUI->SelectPresetSkin(global.c_str());
+    pGUI->ClearPresetModified();
+    pGUI->UseGlobalSkin();
+    EXPECT_TRUE(pGUI->UsesDefaultSkin());
+    EXPECT_FALSE(pGUI->IsPresetModified());
+
+    // Saved as the global skin without a reload.
+    pGUI->SelectPresetSkin(own.c_str());
+    pGUI->ClearPresetModified();
+    pGUI->SaveAsGlobalSkin();
+    EXPECT_TRUE(pGUI->UsesDefaultSkin());
+    EXPECT_TRUE(pGUI->IsPresetModified());
+    std::unique_ptr<char[]> pStored(pSettings->GetSkinFile());
+    EXPECT_EQ(std::string(pStored.get()), own);
+
+    // Loading a skin from a file, cancelled: the choice stays.
+    AppKitTestResetModal();
+    AppKitTestScriptPanelCancel();
+    pGUI->ClearPresetModified();
+    pGUI->LoadSkinFromFile();
+    EXPECT_EQ(PanelTitles(), std::vector<std::string>{"Choose skin for current preset"});
+    EXPECT_TRUE(pGUI->UsesDefaultSkin());
+    EXPECT_FALSE(pGUI->IsPresetModified());
+}
+
+
 // The names a skin refers to, with the real internals over the analyser.
 class AudioPluginSkinGUINames : public AppKitTestBase
 {
