@@ -998,6 +998,7 @@ TEST_F(AudioPluginSkinGUINames, CopyThenPasteGivesASecondInstanceTheFirstsState)
 
 TEST_F(AudioPluginSkinGUINames, LoadPresetFileTakesTheFirstRootFolderHoldingTheFile)
 {
+    DarwinDrivenClockScope clock;
     PluginInternalsTest::SAnalyserSine s;
     {
         Vantry::Audio::Plugin::IPresetsManager* pPresets = s.Internals().GetConnections().GetPresetsManager();
@@ -1016,7 +1017,6 @@ TEST_F(AudioPluginSkinGUINames, LoadPresetFileTakesTheFirstRootFolderHoldingTheF
         gui.ClearPresetModified();
         pAction->Execute();
         // The model's posts drain at the next tick of its serializer.
-        DarwinDrivenClockScope clock;
         TestSupport::Advance(200);
         CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
         std::unique_ptr<char[]> pCurrent(pPresets->GetCurrentPresetFilePath());
@@ -1051,6 +1051,39 @@ TEST_F(AudioPluginSkinGUINames, LoadPresetFileNamingAParamFailsToLink)
         gui.Connect(nullptr);
     }
     s.Internals().Disconnect();
+}
+
+TEST_F(AudioPluginSkinGUINames, APresetWithItsOwnSkinLoadedThroughTheSkinsActionReplacesThatSkinSafely)
+{
+    DarwinDrivenClockScope clock;
+    auto* pEditor = new CAudioPluginSkinGUI();
+    pEditor->GetSkinWidget().SetShowReport(false);
+    {
+        PluginInternalsTest::SInstance instance({}, {}, "AU", false,
+                                                [&](Vantry::Audio::Plugin::CAudioPluginSetup& setup) { setup.gui = pEditor; });
+        instance.Connect();
+        instance.pInternals->Initialize(HostSetup(512), 48000.0);
+        Vantry::Audio::Plugin::IPresetsManager* pPresets = instance.pInternals->GetConnections().GetPresetsManager();
+        const std::string preset = folder + "/own.preset";
+        const std::string own = folder + "/own.xml";
+        const std::string global = folder + "/global.xml";
+        APSGWrite(own, kAPSGGoodSkin);
+        APSGWrite(global, "<SKIN><MODEL><ACTION id=\"lp\" type=\"LoadPresetFile\" file_path=\"" + preset +
+                              "\"/></MODEL><INVISIBLE_ACTION_BUTTON action_id=\"lp\" width=\"5\" height=\"5\"/></SKIN>");
+        pEditor->SetPresetSkinFile(own.c_str());
+        ASSERT_TRUE(pEditor->Open(static_cast<NSView*>(AppKitTest::Msg<id>(window, "contentView"))));
+        ASSERT_TRUE(pPresets->SavePresetFile(preset.c_str(), "Preset"));
+        // The preset carries the skin of its own; the editor shows one with the action.
+        pEditor->SelectPresetSkin(global.c_str());
+        ASSERT_EQ(pEditor->GetSkinWidget().GetLoadedPath(), global);
+        auto* pAction = Vantry::AppEngine::FindActionById(Objects(*pEditor), "lp", false);
+        ASSERT_NE(pAction, nullptr);
+        pAction->Execute();
+        TestSupport::Advance(200);
+        CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+        EXPECT_EQ(pEditor->GetSkinWidget().GetLoadedPath(), own);
+        instance.pInternals->Disconnect();
+    }
 }
 
 } // namespace AudioPluginSkinGUITest
