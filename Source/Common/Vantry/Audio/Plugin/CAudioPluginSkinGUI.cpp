@@ -143,6 +143,24 @@ System::CRootPathList PresetRoots(const IAudioPluginDataPath& paths, bool* pHasF
     return roots;
 }
 
+// Posts the owned command to the target when run.
+class CForwardCommand : public Core::ICommand
+{
+public:
+    CForwardCommand(System::IThreadInvoker* pTarget, Core::ICommand* pCommand) : m_pTarget(pTarget), m_pCommand(pCommand)
+    {
+    }
+    void Execute() override
+    {
+        if (m_pCommand != nullptr)
+            m_pTarget->InvokeAsync(m_pCommand.release(), true);
+    }
+
+private:
+    System::IThreadInvoker* m_pTarget;
+    std::unique_ptr<Core::ICommand> m_pCommand;
+};
+
 // Reads the root widget's "skin" sub-object into a held model state without applying it.
 class CSkinStateReader : public Serialization::IDeSerialize
 {
@@ -285,9 +303,7 @@ void CAudioPluginSkinGUI::QueueSkinStateCapture()
 {
     if (m_bCaptureQueued.exchange(true))
         return;
-    auto* pCapture = new CReloadCommand([this] { CaptureSkinState(); });
-    if (!m_SkinWidget.GetInvokerSerializer().InvokeAsync(
-            new CGuardedOwnedCommand(m_Liveness.GetShare(), pCapture), true))
+    if (!PostGuarded(new CReloadCommand([this] { CaptureSkinState(); })))
         m_bCaptureQueued = false;
 }
 
@@ -425,7 +441,8 @@ void CAudioPluginSkinGUI::WriteState(Serialization::IWriteDataStream& stream) co
         stream.WriteString("skinFile", ToStoredSkinPath(m_SkinFile.GetString()).c_str());
     if (!IsPresetContext(stream.GetContext()))
         stream.WriteFloat64("skinZoom", m_SkinZoom);
-    stream.WriteBool("changedSincePresetLoaded", m_bChangedSincePresetLoaded);
+    const bool modified = m_bChangedSincePresetLoaded.load();
+    stream.WriteBool("changedSincePresetLoaded", modified);
     // Saving the root widget reads the live model: off the GUI thread while a view exists, the
     // state the GUI thread captured last is written instead.
     if (!HasView() || IsGUIThread())
@@ -473,7 +490,7 @@ bool CAudioPluginSkinGUI::ReadState(Serialization::IReadDataStream& stream)
         m_SkinFile = GlobalOrFactorySkin().c_str();
     if (version > 0 || incremental)
     {
-        bool modified = m_bChangedSincePresetLoaded;
+        bool modified = m_bChangedSincePresetLoaded.load();
         if (stream.ReadBool("changedSincePresetLoaded", modified))
             SetModifiedFromState(modified);
     }
@@ -1118,6 +1135,7 @@ void CAudioPluginSkinGUI::SetPresetRelativePath(const char* pPath)
 
 void CAudioPluginSkinGUI::SetZoomPercent(double percent)
 {
+    Core::CAutoLock lock(m_Lock);
     if (!std::isfinite(percent))
         return;
     const double zoom = std::clamp(percent, 70.0, 200.0) * 0.01;
@@ -1436,12 +1454,16 @@ void CAudioPluginSkinGUI::UpdateCurrentPresetInfo()
     m_PresetPathChanged.Notify();
 }
 
+// The load may replace the skin, whose model's serializer runs this command under its own lock:
+// the command only hands the load on to the root widget's invoker, where it runs under the GUI
+// lock. (A command still queued in the serializer goes with the skin widget, so the invoker
+// outlives it.)
 Core::ICommand* CAudioPluginSkinGUI::NewPresetFileLoadCommand(const char* pPath, const char* pContext)
 {
     auto* pLoad = new CReloadCommand(
         [this, path = std::string(pPath != nullptr ? pPath : ""), context = std::string(pContext != nullptr ? pContext : "")]
-        { LoadPresetFileNow(path.c_str(), context.c_str(), true); });
-    return new CGuardedOwnedCommand(m_Liveness.GetShare(), pLoad);
+        { RunLockedOrRepost([this, path, context] { LoadPresetFileNow(path.c_str(), context.c_str(), true); }); });
+    return new CForwardCommand(&m_SkinWidget.GetThreadInvoker(), new CGuardedOwnedCommand(m_Liveness.GetShare(), pLoad));
 }
 
 } // namespace Vantry::Audio::Plugin

@@ -313,7 +313,8 @@ private:
     Core::CCharString m_PresetAbsolutePath;
     Core::CCharString m_PresetRelativePath;
     Core::ICommand* m_pPeriodicCommand = nullptr;
-    bool m_bChangedSincePresetLoaded = false;
+    // Written on the GUI thread, read by state writers on other threads.
+    std::atomic<bool> m_bChangedSincePresetLoaded{false};
     std::int32_t m_ChangeCountAtPresetLoad = 0;
     Core::CEventProvider m_ModifiedChanged;
     // In the order set.
