@@ -1086,4 +1086,32 @@ TEST_F(AudioPluginSkinGUINames, APresetWithItsOwnSkinLoadedThroughTheSkinsAction
     }
 }
 
+TEST_F(AudioPluginSkinGUINames, RevertIsEnabledWhileTheSavedPresetIsModifiedAndNotAfterARevert)
+{
+    PluginInternalsTest::SAnalyserSine s;
+    {
+        Vantry::Audio::Plugin::IPresetsManager* pPresets = s.Internals().GetConnections().GetPresetsManager();
+        const std::string preset = folder + "/r.preset";
+        ASSERT_TRUE(pPresets->SavePresetFile(preset.c_str(), "Preset"));
+        CAudioPluginSkinGUI gui;
+        Open(gui, s.Internals().GetConnections(), "");
+        ASSERT_TRUE(pPresets->LoadPresetFile(preset.c_str(), "Preset"));
+        gui.ClearPresetModified();
+        gui.UpdateCurrentPresetInfo();
+        EXPECT_FALSE(gui.GetRevertPresetAction().IsEnabled());
+        EXPECT_TRUE(gui.GetSavePresetAction().IsEnabled());
+        gui.MarkPresetModified();
+        gui.UpdateCurrentPresetInfo();
+        EXPECT_TRUE(gui.GetRevertPresetAction().IsEnabled());
+        AppKitTestResetModal();
+        gui.RevertPreset();
+        EXPECT_TRUE(AppKitTestModalRecords().empty());
+        EXPECT_FALSE(gui.IsPresetModified());
+        gui.UpdateCurrentPresetInfo();
+        EXPECT_FALSE(gui.GetRevertPresetAction().IsEnabled());
+        gui.Connect(nullptr);
+    }
+    s.Internals().Disconnect();
+}
+
 } // namespace AudioPluginSkinGUITest
