@@ -427,6 +427,12 @@ void CWidgetBase::BindToCurrentThread()
     m_TimerProvider.SetRunLoop(ObjCSend<CFRunLoopRef>(runLoop, Sel("getCFRunLoop")));
 }
 
+void CWidgetBase::BindToMainThread()
+{
+    m_ThreadInvoker.SetTargetThread(static_cast<NSThread*>(ObjCSendClass<id>(objc_getClass("NSThread"), Sel("mainThread"))));
+    m_TimerProvider.SetRunLoop(CFRunLoopGetMain());
+}
+
 // CWidget
 
 CWidget::CWidget()

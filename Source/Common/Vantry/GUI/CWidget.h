@@ -221,6 +221,8 @@ public:
     // The view's run-time class for the superclass and base name, made on first use.
     Class GetNativeClass(Class superclass, const char* baseName);
     void BindToCurrentThread();
+    // Posts and timers go to the main thread, whatever thread builds the widget.
+    void BindToMainThread();
     // Keeps framework subviews at their distance from the top edge and raises the changes.
     void OnFrameChanged();
     void DispatchTrackingEvent(INativeEvent& event);

@@ -4,23 +4,34 @@
 
 #include "Vantry/AppEngine/ICustomAppModel.h"
 #include "Vantry/AppEngine/SkinUI/CGUISkinWidget.h"
+#include "Vantry/AppEngine/TActionWrapper.h"
+#include "Vantry/Audio/Plugin/CConstMIDICCMessageTimerProxy.h"
 #include "Vantry/Audio/Plugin/CGUIConnections.h"
 #include "Vantry/Audio/Plugin/IPluginGUI.h"
 #include "Vantry/Core/C2DRectangle.h"
 #include "Vantry/Core/CCharString.h"
 #include "Vantry/Core/CEventProvider.h"
 #include "Vantry/Core/TCommand.h"
+#include "Vantry/DataModel/Objects/TConstAsyncActionWrapper.h"
+#include "Vantry/Serialization/CMemDataObject.h"
+#include "Vantry/System/CTimerCommandAdapter.h"
 #include "Vantry/Serialization/ISerializable.h"
 #include "Vantry/System/CCriticalSection.h"
 #include "Vantry/System/CLivenessToken.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace Vantry::AppEngine {
 class ICustomWidgetFactory;
+}
+namespace Vantry::Serialization {
+class IHistoryManager;
 }
 
 namespace Vantry::Audio::Plugin {
@@ -75,8 +86,23 @@ public:
     double GetDimLevel() const { return m_SkinWidget.GetDimLevel(); }
     Core::IEventProvider& GetDimLevelChangedEvent() { return m_SkinWidget.GetDimLevelChangedEvent(); }
 
-    // The current preset shows its own skin (a path) or, with null, the global one.
+    // The current preset shows its own skin (a path) or, with null, the global one. A new path
+    // marks the preset modified and records an undo point; nothing is reloaded.
     void SetPresetSkinFile(const char* pPath);
+
+    // The editor state: "version", "useDefault", "skinFile", "skinZoom",
+    // "changedSincePresetLoaded" and the root widget as "skin".
+    void WriteState(Serialization::IWriteDataStream& stream) const;
+    // Whether the skin must be reloaded.
+    bool ReadState(Serialization::IReadDataStream& stream);
+    // On the GUI thread: reads the state, reloads the skin when needed and applies "skin".
+    bool ReadStateNow(Serialization::IReadDataStream& stream);
+
+    // Skin choice commands (GUI thread).
+    void UseGlobalSkin();
+    void SaveAsGlobalSkin();
+    void LoadSkinFromFile();
+    void SelectPresetSkin(const char* pPath);
 
     // Change tracking of the current preset.
     void MarkPresetModified();
@@ -93,6 +119,63 @@ public:
     void SuspendModel();
     void ResumeModel();
 
+    // Menus, pages and dialogs reached from the skin.
+    void ShowAboutBox() {}
+    void OpenSkinsWebPage() {}
+    void OpenProductWebPage() {}
+    void OpenManual() {}
+    void BuildSkinMenu() {}
+    void ShowPresetsMenu() {}
+    void OpenLegalInformation() {}
+    void ResetPresetMIDISettings() {}
+
+    // Preset commands.
+    void LoadPresetFromDialog();
+    void LoadNextPreset();
+    void LoadPreviousPreset();
+    void RevertPreset();
+    void SaveCurrentPreset();
+    void SavePresetAs();
+    void SaveAsUserDefault();
+    void ClearUserDefault();
+    void CopyPreset();
+    void PastePreset();
+    bool CanPastePreset() const;
+    // "Preset_" and the plug-in identifier, else "Preset_" + manufacturer + "_" + short name +
+    // "_", else "Preset_".
+    std::string GetPresetClipboardContext() const;
+    // Publishes the current preset's name and paths and enables "Save" and "Revert".
+    void UpdateCurrentPresetInfo();
+    // A new command (owned by the receiver) that loads the preset file as the editor's own preset
+    // load while the editor lives; it holds copies of both texts.
+    Core::ICommand* NewPresetFileLoadCommand(const char* pPath, const char* pContext);
+
+    // The current preset as the skin sees it.
+    const char* GetPresetName() const { return m_PresetName.GetString(); }
+    const char* GetPresetAbsolutePath() const { return m_PresetAbsolutePath.GetString(); }
+    const char* GetPresetRelativePath() const { return m_PresetRelativePath.GetString(); }
+    // Normalised; recorded by the presets manager as the current preset path; marks the preset
+    // modified and enables "Revert".
+    void SetPresetAbsolutePath(const char* pPath);
+    // Resolved against the factory, then the user presets folder; a path naming no file does
+    // nothing.
+    void SetPresetRelativePath(const char* pPath);
+
+    // The skin-visible actions.
+    DataModel::Objects::IAction& GetOpenMenuAction() { return m_OpenMenuAction; }
+    DataModel::Objects::IAction& GetRevertPresetAction() { return m_RevertPresetAction; }
+    DataModel::Objects::IAction& GetSavePresetAction() { return m_SavePresetAction; }
+    DataModel::Objects::IAction& GetSavePresetAsAction() { return m_SavePresetAsAction; }
+    DataModel::Objects::IAction& GetSaveUserDefaultAction() { return m_SaveUserDefaultAction; }
+    DataModel::Objects::IAction& GetManualAction() { return m_ManualAction; }
+    DataModel::Objects::IAction& GetPastePresetAction() { return m_PastePresetAction; }
+    // Null without a history.
+    DataModel::Objects::IAction* GetUndoAction() const { return m_pUndoAction.get(); }
+    DataModel::Objects::IAction* GetRedoAction() const { return m_pRedoAction.get(); }
+    // Null without a MIDI controller.
+    CConstMIDICCMessageTimerProxy* GetCCMessageProxy() const { return m_pCCMessageProxy.get(); }
+    Core::ICommand& GetMarkChangedCommand() { return m_MarkChanged; }
+
     const char* GetSkinFile() const { return m_SkinFile.GetString(); }
     bool UsesDefaultSkin() const { return m_bUseDefault; }
     double GetSkinZoom() const { return m_SkinZoom; }
@@ -100,24 +183,55 @@ public:
     double GetZoomPercent() const { return m_SkinZoom * 100.0; }
     void SetZoomPercent(double percent);
     double GetHostScale() const { return m_HostScale; }
+    // The initial activity of the timer proxies exported to the next skins.
+    void SetProxiesActive(bool active) { m_bProxiesActive = active; }
     AppEngine::CGUISkinWidget& GetSkinWidget() { return m_SkinWidget; }
     // The About box: the product's About skin in a modal window, else an information box.
     void ShowAboutBox();
     const CGUIConnections& GetConnections() const { return m_Connections; }
 
 private:
+    // A state read on another thread while a view exists, held until the GUI thread applies it.
+    struct CTempState
+    {
+        explicit CTempState(DataModel::Objects::ICustomPropertyInitFactory* pSource) : modelState(pSource) {}
+        bool reload = false;
+        AppEngine::CModelState modelState;
+    };
+
     // The skin choice with its fallbacks; true when a skin is loaded.
     bool LoadChosenSkin();
     bool ChooseSkinFile();
     bool LoadEditorSkin(NSView* pParent);
     void ApplySkinDefines();
+    // The skin path as stored: a leading skins folder becomes its placeholder, else relative to
+    // the data folder; and back.
+    std::string ToStoredSkinPath(const char* pPath) const;
+    std::string FromStoredSkinPath(const char* pStored) const;
+    void PushUndoPointNow();
+    // The skin's model state as the GUI thread last captured it, for writers on other threads.
+    void QueueSkinStateCapture();
+    bool IsGUIThread() const;
+    void CaptureSkinState();
+    void OnGestureEnded();
+    // Sets the modified flag; off the GUI thread its event is posted there.
+    void SetModifiedFromState(bool modified);
+    // The (name, action) pairs of the names the skin refers to, in their table's order.
+    std::vector<std::pair<const char*, DataModel::Objects::IConstAction*>> CollectSkinActions(
+        const AppEngine::ISkinModelExposure& referenced);
     void RegisterSkinValues(AppEngine::ISkinModel& model, AppEngine::ISkinModelExposure* pReferenced);
+    // The connection's steps, under the GUI lock, on the thread that may touch the view.
+    void ConnectNow(const IPluginGUIConnections* pConnections);
+    void RegisterHostedPluginFactories();
+    void RemoveCustomFactories();
     void ScheduleReload();
     void Reload();
     // The global skin file, or the factory default when that file does not exist.
     std::string GlobalOrFactorySkin() const;
     std::string FactoryDefaultSkin() const;
-    void ShowError(const char* pText);
+    void ShowError(const char* pText, const char* pTitle = "Error");
+    // The preset-load gesture over the presets manager's load of the file.
+    bool LoadPresetFileNow(const char* pPath, const char* pContext, bool markChanged);
     void Detach();
     bool HasView() const { return m_SkinWidget.GetNativeHandle() != nullptr; }
     // Posts the command (owned) to the root widget's invoker, guarded by the liveness token.
@@ -127,11 +241,21 @@ private:
 
     // Command targets.
     void OnMarkChanged();
+    void ShowInputSettings() {}
+    void ShowOutputSettings() {}
+    void ClearInputDefault() {}
+    void ClearOutputDefault() {}
     void OnSizeChanged();
     void FirePendingSize();
     void OnSkinChanged();
     void OnUndoPoint();
     void OnTimerNoop() {}
+    Core::IEventProvider& GetPresetNameChangedEvent() { return m_PresetNameChanged; }
+    Core::IEventProvider& GetPresetPathChangedEvent() { return m_PresetPathChanged; }
+
+    using CAsyncAction = DataModel::Objects::TConstAsyncActionWrapper<CAudioPluginSkinGUI>;
+    using CSyncAction = AppEngine::TActionWrapper<CAudioPluginSkinGUI>;
+    using CHistoryAction = DataModel::Objects::TConstAsyncActionWrapper<Serialization::IHistoryManager>;
 
     Core::TCommand<CAudioPluginSkinGUI> m_MarkChanged;
     bool m_bUseDefault = true;
@@ -153,15 +277,57 @@ private:
     NSView* m_pParentView = nullptr;
     AppEngine::CGUISkinWidget m_SkinWidget;
     CGUIConnections m_Connections;
+    CAsyncAction m_OpenMenuAction;
+    CAsyncAction m_PresetsMenuAction;
+    CAsyncAction m_LoadPresetAction;
+    CAsyncAction m_NextPresetAction;
+    CAsyncAction m_PreviousPresetAction;
+    CAsyncAction m_AboutAction;
+    CAsyncAction m_RevertPresetAction;
+    CSyncAction m_SavePresetAction;
+    CSyncAction m_SavePresetAsAction;
+    CSyncAction m_SaveUserDefaultAction;
+    CSyncAction m_ClearUserDefaultAction;
+    CSyncAction m_ManualAction;
+    CSyncAction m_ProductPageAction;
+    CSyncAction m_ResetMIDISettingsAction;
+    CSyncAction m_LegalAction;
+    CSyncAction m_CopyPresetAction;
+    CSyncAction m_PastePresetAction;
+    Core::TCommand<CAudioPluginSkinGUI> m_ShowInputSettings;
+    Core::TCommand<CAudioPluginSkinGUI> m_ShowOutputSettings;
+    Core::TCommand<CAudioPluginSkinGUI> m_ClearInputDefault;
+    Core::TCommand<CAudioPluginSkinGUI> m_ClearOutputDefault;
+    std::unique_ptr<CHistoryAction> m_pUndoAction;
+    std::unique_ptr<CHistoryAction> m_pRedoAction;
     mutable System::CCriticalSection m_Lock;
+    Serialization::CMemDataObject m_PresetSettingsState;
+    Serialization::CMemDataObject m_GlobalSettingsState;
+    // Objects made for the loaded skin.
+    std::vector<std::unique_ptr<DataModel::Objects::IConstAction>> m_SkinObjects;
+    std::unique_ptr<CConstMIDICCMessageTimerProxy> m_pCCMessageProxy;
+    System::CTimerCommandAdapter m_PresetWatcher;
+    IPresetsManager* m_pWatchedPresets = nullptr;
+    Core::CEventProvider m_PresetNameChanged;
+    Core::CEventProvider m_PresetPathChanged;
+    Core::CCharString m_PresetName;
+    Core::CCharString m_PresetSavePath;
+    Core::CCharString m_PresetAbsolutePath;
+    Core::CCharString m_PresetRelativePath;
     Core::ICommand* m_pPeriodicCommand = nullptr;
-    bool m_bChangedSincePresetLoaded = false;
+    // Written on the GUI thread, read by state writers on other threads.
+    std::atomic<bool> m_bChangedSincePresetLoaded{false};
     std::int32_t m_ChangeCountAtPresetLoad = 0;
     Core::CEventProvider m_ModifiedChanged;
     // In the order set.
     std::vector<std::pair<std::string, std::string>> m_Defines;
     bool m_bProxiesActive = false;
     bool m_bLoadingPreset = false;
+    Core::TCommand<CAudioPluginSkinGUI> m_OnGestureEnded;
+    std::atomic<bool> m_bCaptureQueued{false};
+    // Guards the captured state and the copy a writer takes of it.
+    mutable std::mutex m_CaptureMutex;
+    std::unique_ptr<AppEngine::CModelState> m_pCapturedModelState;
     System::CLivenessToken m_Liveness;
 };
 
