@@ -144,6 +144,7 @@ TEST_F(SkinContainerElements, ACanvasThatIsNotBuiltLeavesTheRowItStandsIn)
 {
     // No script engine: the error, the element succeeds, nothing is built, and the widget after
     // it still goes into the row.
+    Model().SetScriptEngineFactory(nullptr);
     ASSERT_TRUE(Build(R"X(<ROW><CANVAS render_script="draw()"/><WIDGET width="5" height="5"/></ROW>)X"));
     EXPECT_EQ(Errors(), (Texts{"No script engine available, cannot use script canvas."}));
     EXPECT_EQ(Children(light).size(), 1u);

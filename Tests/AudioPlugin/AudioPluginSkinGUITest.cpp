@@ -1079,7 +1079,7 @@ TEST_F(AudioPluginSkinGUINames, APresetWithItsOwnSkinLoadedThroughTheSkinsAction
         PluginInternalsTest::SInstance instance({}, {}, "AU", false,
                                                 [&](Vantry::Audio::Plugin::CAudioPluginSetup& setup) { setup.gui = pEditor; });
         instance.Connect();
-        instance.pInternals->Initialize(HostSetup(512), 48000.0);
+        instance.pInternals->Initialize(PluginInternalsTest::HostSetup(512), 48000.0);
         Vantry::Audio::Plugin::IPresetsManager* pPresets = instance.pInternals->GetConnections().GetPresetsManager();
         const std::string preset = folder + "/own.preset";
         const std::string own = folder + "/own.xml";

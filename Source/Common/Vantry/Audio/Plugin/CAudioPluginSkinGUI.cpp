@@ -14,7 +14,7 @@
 #include "Vantry/Audio/Plugin/IMIDIController.h"
 #include "Vantry/Audio/Plugin/IPresetsManager.h"
 #include "Vantry/Audio/Plugin/PluginObjectsExport.h"
-#include "Vantry/Audio/PluginHost/CLoadPluginPresetAction.h"
+#include "Vantry/Audio/PluginHost/CLoadAudioPluginAction.h"
 #include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/Core/CAutoLock.h"
 #include "Vantry/Core/ICommand.h"
@@ -633,8 +633,7 @@ void CAudioPluginSkinGUI::RemoveCustomFactories()
 // The hosted-plug-in action factories of the connected editor.
 void CAudioPluginSkinGUI::RegisterHostedPluginFactories()
 {
-    RegisterCustomActionFactory("PluginHost::LoadPluginPreset", new PluginHost::CLoadPluginPresetActionFactory(),
-                                true);
+    PluginHost::RegisterHostedPluginActionFactories(*this, m_SkinWidget.GetSkinUI(), m_MarkChanged);
 }
 
 void CAudioPluginSkinGUI::ConnectNow(const IPluginGUIConnections* pConnections)

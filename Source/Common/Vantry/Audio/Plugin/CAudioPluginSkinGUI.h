@@ -120,7 +120,6 @@ public:
     void ResumeModel();
 
     // Menus, pages and dialogs reached from the skin.
-    void ShowAboutBox() {}
     void OpenSkinsWebPage() {}
     void OpenProductWebPage() {}
     void OpenManual() {}
