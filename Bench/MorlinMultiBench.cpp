@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <thread>
@@ -100,6 +102,7 @@ void WaitUntilTaken(CMorlinMulti& filter)
 // Analysis of a few seconds of audio by instances at once, each fed by a producer thread at
 // the pace its worker takes the blocks, the outputs collected at the output clock (50 Hz of
 // audio); against the same samples through two bare analysers per instance on one thread.
+// The signal is computed once beforehand, so neither side pays for making it.
 void BM_AnalyserRealTime(benchmark::State& state)
 {
     const int instances = static_cast<int>(state.range(0));
@@ -112,6 +115,13 @@ void BM_AnalyserRealTime(benchmark::State& state)
     double filterWall = 0.0;
     double baselineCpu = 0.0;
     double analyserKilobytes = 0.0;
+    TestSupport::CTestBlock signal(2, blocks * kBlock);
+    FillBlock(signal, 0);
+    const auto copyBlock = [&signal](TestSupport::CTestBlock& block, int b) {
+        for (int c = 0; c < 2; ++c)
+            std::memcpy(block.Channel(c), signal.Channel(c) + static_cast<std::ptrdiff_t>(b) * kBlock,
+                sizeof(float) * kBlock);
+    };
     for (auto _ : state) {
         std::vector<std::unique_ptr<CMorlinMulti>> filters;
         for (int i = 0; i < instances; ++i) {
@@ -122,10 +132,10 @@ void BM_AnalyserRealTime(benchmark::State& state)
         const auto wall0 = Clock::now();
         std::vector<std::thread> producers;
         for (int i = 0; i < instances; ++i) {
-            producers.emplace_back([&filter = *filters[static_cast<size_t>(i)], blocks] {
+            producers.emplace_back([&filter = *filters[static_cast<size_t>(i)], blocks, &copyBlock] {
                 TestSupport::CTestBlock block(2, kBlock);
                 for (int b = 0; b < blocks; ++b) {
-                    FillBlock(block, static_cast<long long>(b) * kBlock);
+                    copyBlock(block, b);
                     WaitUntilTaken(filter);
                     filter.Process(block.Get());
                     if (filter.GetOutputClock().IsDue()) {
@@ -161,7 +171,7 @@ void BM_AnalyserRealTime(benchmark::State& state)
         }
         TestSupport::CTestBlock block(2, kBlock);
         for (int b = 0; b < blocks; ++b) {
-            FillBlock(block, static_cast<long long>(b) * kBlock);
+            copyBlock(block, b);
             for (int i = 0; i < instances; ++i) {
                 for (int c = 0; c < 2; ++c) {
                     CMorlinMulti::Analyzer& analyzer = *analyzers[static_cast<size_t>(2 * i + c)];
