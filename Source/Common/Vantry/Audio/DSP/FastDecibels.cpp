@@ -15,13 +15,9 @@ using V4 = double __attribute__((vector_size(32)));
 using U4 = std::uint64_t __attribute__((vector_size(32)));
 using M4 = std::int64_t __attribute__((vector_size(32)));
 
-} // namespace
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void DecibelsOfPowers(const float* powers, const double* weights, double gain, double threshold, double floor,
-    double* out, int count)
+// The loop of DecibelsOfPowers, built into each variant below.
+[[gnu::always_inline]] inline void ConvertPowers(const float* powers, const double* weights, double gain,
+    double threshold, double floor, double* out, int count)
 {
     constexpr double kMaxFinite = std::numeric_limits<double>::max();
     int i = 0;
@@ -69,6 +65,44 @@ void DecibelsOfPowers(const float* powers, const double* weights, double gain, d
             p *= weights[i];
         out[i] = p >= threshold ? FastDecibels(p) : floor;
     }
+}
+
+using ConvertFunction = void (*)(const float*, const double*, double, double, double, double*, int);
+
+void ConvertPortable(const float* powers, const double* weights, double gain, double threshold, double floor,
+    double* out, int count)
+{
+    ConvertPowers(powers, weights, gain, threshold, floor, out, count);
+}
+
+// Chosen at run time rather than through an indirect function (target_clones): a resolver
+// runs before the sanitizers' runtimes are ready.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+[[gnu::target("avx2")]] void ConvertAvx2(const float* powers, const double* weights, double gain,
+    double threshold, double floor, double* out, int count)
+{
+    ConvertPowers(powers, weights, gain, threshold, floor, out, count);
+}
+
+ConvertFunction BestConvert()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &ConvertAvx2 : &ConvertPortable;
+}
+#else
+ConvertFunction BestConvert()
+{
+    return &ConvertPortable;
+}
+#endif
+
+} // namespace
+
+void DecibelsOfPowers(const float* powers, const double* weights, double gain, double threshold, double floor,
+    double* out, int count)
+{
+    static const ConvertFunction s_Convert = BestConvert();
+    s_Convert(powers, weights, gain, threshold, floor, out, count);
 }
 
 } // namespace Vantry::Audio::DSP
