@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <thread>
@@ -100,6 +102,11 @@ void WaitUntilTaken(CMorlinMulti& filter)
 // Analysis of a few seconds of audio by instances at once, each fed by a producer thread at
 // the pace its worker takes the blocks, the outputs collected at the output clock (50 Hz of
 // audio); against the same samples through two bare analysers per instance on one thread.
+// The signal is computed once beforehand, so neither side pays for making it. A producer
+// waits for its worker only when the queue is nearly full, as a live host never waits and the
+// filter wakes its worker when a frame completes or the queue fills (waiting for every block
+// would add a wake-up and two context switches per block that live rendering does not have);
+// dropped_blocks shows that nothing is lost, wakes_per_block the wake-ups asked for.
 void BM_AnalyserRealTime(benchmark::State& state)
 {
     const int instances = static_cast<int>(state.range(0));
@@ -112,6 +119,15 @@ void BM_AnalyserRealTime(benchmark::State& state)
     double filterWall = 0.0;
     double baselineCpu = 0.0;
     double analyserKilobytes = 0.0;
+    long long wakes = 0;
+    long long droppedBlocks = 0;
+    TestSupport::CTestBlock signal(2, blocks * kBlock);
+    FillBlock(signal, 0);
+    const auto copyBlock = [&signal](TestSupport::CTestBlock& block, int b) {
+        for (int c = 0; c < 2; ++c)
+            std::memcpy(block.Channel(c), signal.Channel(c) + static_cast<std::ptrdiff_t>(b) * kBlock,
+                sizeof(float) * kBlock);
+    };
     for (auto _ : state) {
         std::vector<std::unique_ptr<CMorlinMulti>> filters;
         for (int i = 0; i < instances; ++i) {
@@ -120,13 +136,15 @@ void BM_AnalyserRealTime(benchmark::State& state)
         }
         const double cpu0 = ProcessCpuSeconds();
         const auto wall0 = Clock::now();
+        const long long wakes0 = Vantry::System::GetGlobalWorkerThreadsPool().GetWakeRequestCount();
         std::vector<std::thread> producers;
         for (int i = 0; i < instances; ++i) {
-            producers.emplace_back([&filter = *filters[static_cast<size_t>(i)], blocks] {
+            producers.emplace_back([&filter = *filters[static_cast<size_t>(i)], blocks, &copyBlock] {
                 TestSupport::CTestBlock block(2, kBlock);
                 for (int b = 0; b < blocks; ++b) {
-                    FillBlock(block, static_cast<long long>(b) * kBlock);
-                    WaitUntilTaken(filter);
+                    copyBlock(block, b);
+                    if (filter.GetCore().IsQueueNearlyFull())
+                        WaitUntilTaken(filter);
                     filter.Process(block.Get());
                     if (filter.GetOutputClock().IsDue()) {
                         filter.UpdateOutputs();
@@ -138,6 +156,9 @@ void BM_AnalyserRealTime(benchmark::State& state)
         }
         for (std::thread& producer : producers)
             producer.join();
+        wakes += Vantry::System::GetGlobalWorkerThreadsPool().GetWakeRequestCount() - wakes0;
+        for (auto& pFilter : filters)
+            droppedBlocks += pFilter->GetCore().GetDroppedBlocks();
         // What one instance's two analysers hold for their frames, window and powers.
         analyserKilobytes = static_cast<double>(filters[0]->GetAnalyzer(0).GetBufferBytes() +
                                 filters[0]->GetAnalyzer(1).GetBufferBytes()) / 1024.0;
@@ -161,7 +182,7 @@ void BM_AnalyserRealTime(benchmark::State& state)
         }
         TestSupport::CTestBlock block(2, kBlock);
         for (int b = 0; b < blocks; ++b) {
-            FillBlock(block, static_cast<long long>(b) * kBlock);
+            copyBlock(block, b);
             for (int i = 0; i < instances; ++i) {
                 for (int c = 0; c < 2; ++c) {
                     CMorlinMulti::Analyzer& analyzer = *analyzers[static_cast<size_t>(2 * i + c)];
@@ -181,6 +202,8 @@ void BM_AnalyserRealTime(benchmark::State& state)
     state.counters["baseline_realtime_x_cpu"] = instances * audioSeconds * iterations / baselineCpu;
     state.counters["cpu_ratio_to_baseline"] = filterCpu / baselineCpu;
     state.counters["analyser_buffers_kb"] = analyserKilobytes;
+    state.counters["dropped_blocks"] = static_cast<double>(droppedBlocks);
+    state.counters["wakes_per_block"] = static_cast<double>(wakes) / (iterations * blocks * instances);
     state.counters["worker_threads"] = Vantry::System::GetGlobalWorkerThreadsPool().GetThreadsCount();
     state.counters["max_workers"] = Vantry::System::GetGlobalWorkerThreadsPool().GetMaxThreadsCount();
 }

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -754,6 +756,49 @@ TEST(FFTAnalyzerDecibels, FastLogarithmMatchesLog10OverTheWholeRange)
     EXPECT_NEAR(FastDecibels(1e-30), -300.0, 1e-12);
     EXPECT_EQ(FastDecibels(1.0), 0.0);
     EXPECT_EQ(FastDecibels(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+}
+
+// The block conversion gives FastDecibels' bits point by point, with and without weights,
+// for the points shown and the floor for the rest (below the threshold, NaN), over counts
+// that end inside and at the end of a group of four.
+TEST(FFTAnalyzerDecibels, BlockConversionGivesTheBitsOfFastDecibels)
+{
+    using Vantry::Audio::DSP::DecibelsOfPowers;
+    using Vantry::Audio::DSP::FastDecibels;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> exponent(-40.0, 10.0);
+    constexpr double kThreshold = 1e-30;
+    constexpr double kGain = 1.5;
+    for (const int count : {0, 1, 3, 4, 7, 1025})
+    {
+        std::vector<float> powers(static_cast<std::size_t>(count));
+        std::vector<double> weights(powers.size());
+        for (int i = 0; i < count; ++i)
+        {
+            powers[i] = static_cast<float>(std::pow(10.0, exponent(random)));
+            weights[i] = 1.0 + 0.25 * i;
+        }
+        if (count > 2)
+        {
+            powers[1] = 0.0f;
+            powers[2] = std::numeric_limits<float>::quiet_NaN();
+        }
+        const double* const weightings[] = {nullptr, weights.data()};
+        for (const double* pWeights : weightings)
+        {
+            std::vector<double> out(powers.size(), 1234.0);
+            DecibelsOfPowers(powers.data(), pWeights, kGain, kThreshold, -300.0, out.data(), count);
+            for (int i = 0; i < count; ++i)
+            {
+                double p = static_cast<double>(powers[i]) * kGain;
+                if (pWeights)
+                    p *= pWeights[i];
+                const double expected = p >= kThreshold ? FastDecibels(p) : -300.0;
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(out[i]), std::bit_cast<std::uint64_t>(expected))
+                    << "count " << count << " point " << i;
+            }
+        }
+    }
 }
 
 // Blocks fed at once give exactly the spectra of the same samples fed one by one, with

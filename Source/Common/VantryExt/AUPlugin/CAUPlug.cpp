@@ -171,6 +171,7 @@ bool HostNeedsSingleLayoutTag()
 CAUPlug::CAUPlug(AudioComponentInstance instance)
     : AUMIDIEffectBase(instance, false), m_Internals(MakeSetup(), "AU")
 {
+    m_ComponentType = GetComponentDescription().componentType;
     CreateElements();
     SetupBuses();
 
@@ -408,7 +409,7 @@ void CAUPlug::BuildChannelInfos()
     const int count = Vantry::Audio::DSP::GetIOConfigurationsCount(info);
     const SProductHooks& hooks = GetProductHooks();
     const bool mono = hooks.addMonoChannelConfiguration != nullptr && hooks.addMonoChannelConfiguration();
-    if (count < 2 && !mono && GetComponentDescription().componentType == kAudioUnitType_MusicDevice)
+    if (count < 2 && !mono && m_ComponentType == kAudioUnitType_MusicDevice)
         return;
     m_ChannelInfos.SetCount(count + (mono ? 1 : 0));
     for (int k = 0; k < count; ++k)
@@ -671,7 +672,7 @@ void CAUPlug::RenderBlock(const AudioTimeStamp& timeStamp, UInt32 bus, UInt32 fr
 {
     const int nIn = m_InputStreams.GetCount();
     int nOut = m_OutputStreams.GetCount();
-    if (GetComponentDescription().componentType == kAudioUnitType_MIDIProcessor)
+    if (m_ComponentType == kAudioUnitType_MIDIProcessor)
     {
         for (int k = 0; k < nIn; ++k)
             AssignSilent(m_InputStreams[k], frames, true);

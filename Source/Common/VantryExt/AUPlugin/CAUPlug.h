@@ -170,6 +170,8 @@ private:
         m_MIDIInputEvents;
     Vantry::Audio::MIDI::CMIDIEvent m_OutgoingCCEvent;
     Vantry::Audio::MIDI::CMIDIEvent m_IncomingEvent;
+    // The component's type, read once: looking it up takes the registry's locks.
+    OSType m_ComponentType = 0;
     // Written by the instance loop and the initialisation, read by the host's threads.
     std::atomic<int32_t> m_Latency{0};
     std::atomic<int32_t> m_Tail{0};

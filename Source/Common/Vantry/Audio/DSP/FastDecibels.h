@@ -43,67 +43,10 @@ inline double FastDecibels(double p)
     return p > std::numeric_limits<double>::max() ? p : decibels;
 }
 
-namespace FastDecibelsDetail {
-
-// Two doubles at once through the compiler's vector extension (SSE2 registers on x86-64): the
-// same operations as FastDecibels, lane by lane, so the results are the same bits.
-using V2 = double __attribute__((vector_size(16)));
-using U2 = std::uint64_t __attribute__((vector_size(16)));
-using M2 = std::int64_t __attribute__((vector_size(16)));
-
-inline V2 Decibels2(V2 p)
-{
-    const U2 bits = std::bit_cast<U2>(p) + (0x3ff0000000000000ULL - 0x3fe6a09e667f3bcdULL);
-    const U2 exponentBits = (bits >> 52) | 0x4330000000000000ULL;
-    const U2 mantissaBits = (bits & 0x000fffffffffffffULL) + 0x3fe6a09e667f3bcdULL;
-    const V2 k = std::bit_cast<V2>(exponentBits) - (4503599627370496.0 + 1023.0);
-    const V2 m = std::bit_cast<V2>(mantissaBits);
-    const V2 f = m - 1.0;
-    const V2 s = f / (2.0 + f);
-    const V2 z = s * s;
-    const V2 z2 = z * z;
-    const V2 z4 = z2 * z2;
-    const V2 series =
-        ((2.0 / 3.0 + z * (2.0 / 5.0)) + z2 * (2.0 / 7.0 + z * (2.0 / 9.0))) + z4 * (2.0 / 11.0 + z * (2.0 / 13.0));
-    const V2 lnM = f - s * f + s * z * series;
-    const V2 ln = k * 6.93147180369123816490e-01 + (lnM + k * 1.90821492927058770002e-10);
-    const V2 decibels = ln * 4.3429448190325182765;
-    const M2 infinite = p > std::numeric_limits<double>::max();
-    const M2 result = (infinite & std::bit_cast<M2>(p)) | (~infinite & std::bit_cast<M2>(decibels));
-    return std::bit_cast<V2>(result);
-}
-
-} // namespace FastDecibelsDetail
-
 // out[i] = 10 log10(p) for p = powers[i] x gain (x weights[i] when weights are given) when p
-// >= threshold, else floor; threshold at least DBL_MIN. Two points at a time.
-inline void DecibelsOfPowers(const float* powers, const double* weights, double gain, double threshold,
-    double floor, double* out, int count)
-{
-    using namespace FastDecibelsDetail;
-    const V2 one = {1.0, 1.0};
-    const V2 floors = {floor, floor};
-    int i = 0;
-    for (; i + 1 < count; i += 2)
-    {
-        V2 p = {static_cast<double>(powers[i]) * gain, static_cast<double>(powers[i + 1]) * gain};
-        if (weights)
-            p = p * V2{weights[i], weights[i + 1]};
-        const M2 shown = p >= threshold;
-        const M2 argument = (shown & std::bit_cast<M2>(p)) | (~shown & std::bit_cast<M2>(one));
-        const V2 decibels = Decibels2(std::bit_cast<V2>(argument));
-        const M2 value = (shown & std::bit_cast<M2>(decibels)) | (~shown & std::bit_cast<M2>(floors));
-        const V2 result = std::bit_cast<V2>(value);
-        out[i] = result[0];
-        out[i + 1] = result[1];
-    }
-    for (; i < count; ++i)
-    {
-        double p = static_cast<double>(powers[i]) * gain;
-        if (weights)
-            p *= weights[i];
-        out[i] = p >= threshold ? FastDecibels(p) : floor;
-    }
-}
+// >= threshold, else floor; threshold at least DBL_MIN. The same bits as FastDecibels point by
+// point; four points at a time, in AVX registers on processors that have them.
+void DecibelsOfPowers(const float* powers, const double* weights, double gain, double threshold, double floor,
+    double* out, int count);
 
 } // namespace Vantry::Audio::DSP

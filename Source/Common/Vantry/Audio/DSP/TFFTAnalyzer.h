@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vantry/Audio/DSP/AnalyzerFrameKernels.h"
 #include "Vantry/Audio/DSP/FastDecibels.h"
 #include "Vantry/Audio/DSP/RealFFT.h"
 #include "Vantry/Audio/DSP/TFFT.h"
@@ -503,10 +504,18 @@ private:
         const TCompute* window = m_window.GetData();
         // The oldest sample sits where the next one goes.
         const int older = m_size - m_ringPosition;
-        for (int k = 0; k < older; ++k)
-            a[k] = window[k] * static_cast<TCompute>(ring[m_ringPosition + k]);
-        for (int k = older; k < m_size; ++k)
-            a[k] = window[k] * static_cast<TCompute>(ring[k - older]);
+        if constexpr (std::is_same_v<TSample, float>)
+        {
+            MultiplyByWindow(ring + m_ringPosition, window, a, older);
+            MultiplyByWindow(ring, window + older, a + older, m_size - older);
+        }
+        else
+        {
+            for (int k = 0; k < older; ++k)
+                a[k] = window[k] * static_cast<TCompute>(ring[m_ringPosition + k]);
+            for (int k = older; k < m_size; ++k)
+                a[k] = window[k] * static_cast<TCompute>(ring[k - older]);
+        }
         m_changed = true;
         m_hasFrame = true;
         ++m_transforms;
@@ -518,17 +527,11 @@ private:
         const double attack = static_cast<double>(m_attackCoefficient);
         const double release = static_cast<double>(m_releaseCoefficient);
         float* __restrict powers = m_power.GetData();
-        const TCompute* __restrict spectrum = a;
         if (bins > 0)
             powers[0] = Smooth(powers[0], static_cast<double>(static_cast<float>(a[0] * a[0])) * scale, attack, release);
-        // Bins 1 .. N/2 - 1: the loop the compiler vectorises.
+        // Bins 1 .. N/2 - 1: the loop that vectorises.
         const int inner = bins < half ? bins : half;
-        for (int j = 1; j < inner; ++j)
-        {
-            const double raw = static_cast<double>(
-                static_cast<float>(spectrum[2 * j] * spectrum[2 * j] + spectrum[2 * j + 1] * spectrum[2 * j + 1]));
-            powers[j] = Smooth(powers[j], raw * scale, attack, release);
-        }
+        SmoothBinPowers(a, scale, attack, release, powers, 1, inner);
         if (bins > half)
             powers[half] = Smooth(powers[half], a[1] * a[1] * scale, attack, release);
     }
