@@ -539,6 +539,20 @@ void CopyToScreen(id window, cairo_surface_t* backing, const std::vector<CGRect>
     XFlush(p.display);
 }
 
+bool RunUntil(CFStringRef mode, const std::function<bool()>& done)
+{
+    while (!done())
+    {
+        if (!P().display)
+            return false;
+        Serve();
+        if (done())
+            break;
+        CFRunLoopRunInMode(mode, kServeSeconds, true);
+    }
+    return true;
+}
+
 unsigned long XWindowOf(id window)
 {
     auto found = P().windows.find(window);
