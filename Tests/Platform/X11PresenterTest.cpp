@@ -513,7 +513,7 @@ TEST_F(X11Presenter, AScriptedAnswerStillWinsWithThePresenterOn)
     Msg(alert, "release");
 }
 
-TEST_F(X11Presenter, AnUnscriptedPopUpMenuRunsTheItemClickedAndAClickOutsideDismissesIt)
+TEST_F(X11Presenter, AnUnscriptedPopUpMenuRunsTheItemClickedAndAClickOutsideOrEscapeDismissesIt)
 {
     AppKitTestResetModal();
     std::vector<ControlTest::Received> actions;
@@ -556,9 +556,19 @@ TEST_F(X11Presenter, AnUnscriptedPopUpMenuRunsTheItemClickedAndAClickOutsideDism
                         }});
         ASSERT_TRUE(RunUntil([&] { return person.Done() && AppKitTestModalRecords().size() == 2; }));
     }
+    {
+        CPerson person({clickPopUp, menuShown, [&] {
+                            XSetInputFocus(xvfb.Connection(), XWindow(), RevertToParent, CurrentTime);
+                            PressKey(XK_Escape, true);
+                            PressKey(XK_Escape, false);
+                            return true;
+                        }});
+        ASSERT_TRUE(RunUntil([&] { return person.Done() && AppKitTestModalRecords().size() == 3; }));
+    }
     EXPECT_EQ(actions.size(), 1u);
     EXPECT_EQ(Msg<NSInteger>(popUp, "indexOfSelectedItem"), 2);
     EXPECT_EQ(AppKitTestModalRecords()[1].answer, -1);
+    EXPECT_EQ(AppKitTestModalRecords()[2].answer, -1);
     EXPECT_EQ(NSMenuTestTrackedWindow(), nullptr);
     ControlTest::Log() = nullptr;
     Msg(target, "release");

@@ -246,9 +246,11 @@ NSInteger PresentModal(AppKitModalRecord record, NSInteger defaultAnswer, const 
 // Whether a person answers modal things: the presenter shows the windows on a display.
 bool PersonPresent();
 // A modal session a person answers: the main loop runs in the mode (the display served) until
-// the session is stopped (answering its code), or the modal window (when given) is no longer
-// visible or the display goes (answering abandonedAnswer; abandoned set when given).
-NSInteger RunModalByHand(id modalWindow, CFStringRef mode, NSInteger abandonedAnswer, bool* abandoned = nullptr);
+// the session is stopped (answering its code), or the modal window or the watched one (when
+// given) is no longer visible, or the display goes (answering abandonedAnswer; abandoned set
+// when given).
+NSInteger RunModalByHand(id modalWindow, CFStringRef mode, NSInteger abandonedAnswer, bool* abandoned = nullptr,
+                         id watched = nullptr);
 // While set, every event the application is sent goes to the interceptor first, which answers
 // whether it took it (a menu tracked by hand). Answers the interceptor it replaces.
 using EventInterceptor = std::function<bool(id event)>;

@@ -734,14 +734,19 @@ bool PersonPresent()
     return X11::IsPresenting();
 }
 
-NSInteger RunModalByHand(id modalWindow, CFStringRef mode, NSInteger abandonedAnswer, bool* abandoned)
+NSInteger RunModalByHand(id modalWindow, CFStringRef mode, NSInteger abandonedAnswer, bool* abandoned, id watched)
 {
     Session session;
     session.window = modalWindow;
     Sessions().push_back(&session);
+    if (watched)
+        Send(watched, Sel("retain"));
     X11::RunUntil(mode, [&] {
-        return session.stopped || (modalWindow && !Send<BOOL>(modalWindow, Sel("isVisible")));
+        return session.stopped || (modalWindow && !Send<BOOL>(modalWindow, Sel("isVisible"))) ||
+               (watched && !Send<BOOL>(watched, Sel("isVisible")));
     });
+    if (watched)
+        Send(watched, Sel("release"));
     Sessions().pop_back();
     if (abandoned)
         *abandoned = !session.stopped;

@@ -742,9 +742,10 @@ id PresentMenu(id menu, id highlighted, CGRect anchor)
         tracking.shown.push_back(shown);
         EventInterceptor outerInterceptor =
             SetEventInterceptor([&tracking](id event) { return TrackByHand(event, tracking); });
+        // Tracking also ends when the window the menu was opened from (the key window) goes.
         const NSInteger answer =
             RunModalByHand(nullptr, static_cast<CFStringRef>(static_cast<const void*>(NSEventTrackingRunLoopMode)),
-                           -1, &answered.abandoned);
+                           -1, &answered.abandoned, KeyWindow());
         SetEventInterceptor(std::move(outerInterceptor));
         CloseLevelsAbove(0, tracking);
         chosen = tracking.chosen;

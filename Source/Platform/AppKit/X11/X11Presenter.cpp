@@ -553,6 +553,12 @@ bool RunUntil(CFStringRef mode, const std::function<bool()>& done)
     return true;
 }
 
+void Sync()
+{
+    if (P().display)
+        XSync(P().display, False);
+}
+
 unsigned long XWindowOf(id window)
 {
     auto found = P().windows.find(window);

@@ -43,6 +43,9 @@ void CopyToScreen(id window, cairo_surface_t* backing, const std::vector<CGRect>
 // the display is closed. False when it ended without done.
 bool RunUntil(CFStringRef mode, const std::function<bool()>& done);
 
+// Returns once the server has handled every request sent (benchmarks time the copies with it).
+void Sync();
+
 // X windows of shown windows (for tests), 0 when there is none.
 unsigned long XWindowOf(id window);
 // Forgets every window, closes the display; the next use reads the environment again.
