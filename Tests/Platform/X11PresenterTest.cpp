@@ -574,6 +574,77 @@ TEST_F(X11Presenter, AnUnscriptedPopUpMenuRunsTheItemClickedAndAClickOutsideOrEs
     Msg(target, "release");
 }
 
+TEST_F(X11Presenter, SubMenusOpenOnHoverAndTrackingEndsWhenItsWindowCloses)
+{
+    AppKitTestResetModal();
+    std::vector<ControlTest::Received> actions;
+    ControlTest::Log() = &actions;
+    id target = ControlTest::NewTarget("target");
+    ShowProbeWindow();
+    id popUp = ControlTest::NewControl("NSPopUpButton", CGRectMake(10, 10, 120, 24));
+    id menu = Msg<id>(popUp, "menu");
+    Msg(menu, "addItemWithTitle:action:keyEquivalent:", ControlTest::Str("Linear"), sel_registerName("act:"),
+        ControlTest::Str(""));
+    id more = Msg<id>(menu, "addItemWithTitle:action:keyEquivalent:", ControlTest::Str("More"),
+                      static_cast<SEL>(nullptr), ControlTest::Str(""));
+    id sub = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSMenu"), "alloc"), "initWithTitle:", ControlTest::Str("More"));
+    id deep = Msg<id>(sub, "addItemWithTitle:action:keyEquivalent:", ControlTest::Str("Deep"),
+                      sel_registerName("other:"), ControlTest::Str(""));
+    Msg(deep, "setTarget:", target);
+    Msg(menu, "setSubmenu:forItem:", sub, more);
+    Msg(sub, "release");
+    Msg(view, "addSubview:", popUp);
+    Msg(popUp, "release");
+    Msg(window, "display");
+    auto clickPopUp = [&] {
+        if (!Viewable(window))
+            return false;
+        ClickAt(window, 60, 120 - 22);
+        return true;
+    };
+    auto shownAt = [](size_t level) { return reinterpret_cast<id>(NSMenuTestTrackedWindowAt(level)); };
+    {
+        CPerson person({clickPopUp, [&] { return Viewable(shownAt(0)); },
+                        [&] {
+                            PointAt(shownAt(0), 30, 4 + 20 + 10); // over "More"
+                            return true;
+                        },
+                        [&] { return Viewable(shownAt(1)); },
+                        [&] {
+                            ClickAt(shownAt(1), 30, 4 + 10); // "Deep"
+                            return true;
+                        }});
+        ASSERT_TRUE(RunUntil([&] { return person.Done() && !actions.empty(); }));
+    }
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].action, "other:");
+    EXPECT_EQ(actions[0].sender, deep);
+    EXPECT_EQ(shownAt(0), nullptr);
+    {
+        // The window manager closes the window while its pop-up's menu is open.
+        CPerson person({clickPopUp, [&] { return Viewable(shownAt(0)); }, [&] {
+                            XEvent event{};
+                            event.xclient.type = ClientMessage;
+                            event.xclient.window = XWindow();
+                            event.xclient.message_type = XInternAtom(xvfb.Connection(), "WM_PROTOCOLS", False);
+                            event.xclient.format = 32;
+                            event.xclient.data.l[0] = long(XInternAtom(xvfb.Connection(), "WM_DELETE_WINDOW", False));
+                            XSendEvent(xvfb.Connection(), XWindow(), False, NoEventMask, &event);
+                            XSync(xvfb.Connection(), False);
+                            return true;
+                        }});
+        ASSERT_TRUE(RunUntil([&] { return person.Done() && AppKitTestModalRecords().size() == 2; }));
+    }
+    EXPECT_TRUE(AppKitTestModalRecords()[1].abandoned);
+    EXPECT_EQ(shownAt(0), nullptr);
+    EXPECT_FALSE(Msg<BOOL>(window, "isVisible"));
+    EXPECT_EQ(actions.size(), 1u);
+    Msg(window, "release");
+    window = nil;
+    ControlTest::Log() = nullptr;
+    Msg(target, "release");
+}
+
 TEST_F(X11Presenter, AnUnscriptedSavePanelTakesThePathTypedAndRefusesOneThatDoesNotFit)
 {
     AppKitTestResetModal();
