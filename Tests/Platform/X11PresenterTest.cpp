@@ -499,6 +499,38 @@ TEST_F(X11Presenter, AnUnscriptedAlertAnswersTheButtonClicked)
     Msg(alert, "release");
 }
 
+TEST_F(X11Presenter, AnUnscriptedModalWindowRunsUntilStoppedOrClosed)
+{
+    AppKitTestResetModal();
+    ShowProbeWindow();
+    id application = Msg<id>(AppKitTest::ClassObject("NSApplication"), "sharedApplication");
+    {
+        CPerson person({[&] { return Viewable(window); },
+                        [&] {
+                            Msg(application, "stopModalWithCode:", NSInteger(7)); // as the window's own button would
+                            return true;
+                        }});
+        EXPECT_EQ(Msg<NSInteger>(application, "runModalForWindow:", window), 7);
+        EXPECT_TRUE(person.Done());
+    }
+    {
+        // Closed by the window manager: abandoned, answering Cancel.
+        CPerson person({[&] { return Viewable(window); },
+                        [&] {
+                            NSWindowTestPressCloseButton(static_cast<NSWindow*>(window));
+                            return true;
+                        }});
+        EXPECT_EQ(Msg<NSInteger>(application, "runModalForWindow:", window), NSModalResponseCancel);
+        EXPECT_TRUE(person.Done());
+    }
+    const auto records = AppKitTestModalRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_FALSE(records[0].abandoned);
+    EXPECT_TRUE(records[1].abandoned);
+    Msg(window, "release");
+    window = nil;
+}
+
 TEST_F(X11Presenter, AScriptedAnswerStillWinsWithThePresenterOn)
 {
     AppKitTestResetModal();
