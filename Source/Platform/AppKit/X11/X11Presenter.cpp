@@ -466,6 +466,9 @@ void ShowWindow(id window, const SPresentedWindow& info)
     {
         XMapRaised(p.display, w.window);
         w.mapped = true;
+        // Other clients may ask about the window as soon as its id is known: it exists on the
+        // server before this returns.
+        XSync(p.display, False);
     }
     XFlush(p.display);
 }
