@@ -10,6 +10,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <cairo.h>
 
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -293,6 +296,51 @@ TEST_F(CEditorPicture, TheLiveEditorShowsTheSpectraUntilItsWindowCloses)
                   at(tone * std::pow(2.0, 1.0 / 12.0)) - at(tone))
             << tone;
     }
+
+    // A right click on the graph opens the editor's main menu in a window of its own; Escape
+    // closes it.
+    const auto shownWindows = [&] {
+        Window rootWindow = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(x, DefaultRootWindow(x), &rootWindow, &parent, &children, &count);
+        int shown = 0;
+        for (unsigned c = 0; c < count; ++c)
+        {
+            XWindowAttributes childAttributes{};
+            if (XGetWindowAttributes(x, children[c], &childAttributes) && childAttributes.map_state == IsViewable)
+                ++shown;
+        }
+        if (children)
+            XFree(children);
+        return shown;
+    };
+    const auto waitFor = [&](const std::function<bool()>& condition) {
+        for (int i = 0; i < 200; ++i)
+        {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    };
+    const int shownBefore = shownWindows();
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(x, editor, DefaultRootWindow(x), graph.left + graph.width / 2, graph.height / 2, &rootX,
+                          &rootY, &child);
+    XTestFakeMotionEvent(x, -1, rootX, rootY, 0);
+    XTestFakeButtonEvent(x, 3, True, 0);
+    XTestFakeButtonEvent(x, 3, False, 0);
+    XSync(x, False);
+    EXPECT_TRUE(waitFor([&] { return shownWindows() > shownBefore; })) << "no menu window";
+    XSetInputFocus(x, editor, RevertToParent, CurrentTime);
+    XTestFakeKeyEvent(x, XKeysymToKeycode(x, XK_Escape), True, 0);
+    XTestFakeKeyEvent(x, XKeysymToKeycode(x, XK_Escape), False, 0);
+    XSync(x, False);
+    EXPECT_TRUE(waitFor([&] { return shownWindows() == shownBefore; })) << "the menu stays";
 
     // The window manager's close button ends the host.
     XEvent event{};

@@ -3,6 +3,7 @@
 // nothing shown without VANTRY_PRESENTER.
 
 #include "Platform/AppKitTestFixture.h"
+#include "Platform/ControlTestSupport.h"
 #include "Support/XvfbTestSupport.h"
 
 #include <CoreFoundation/CoreFoundation.h>
@@ -10,6 +11,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -80,6 +84,101 @@ protected:
     }
 
     Window XWindow() const { return Window(NSWindowTestXWindow(static_cast<NSWindow*>(window))); }
+
+    // Whether the stand-in window has a mapped X window (false for nil).
+    bool Viewable(id shown) const
+    {
+        const Window w = shown ? Window(NSWindowTestXWindow(static_cast<NSWindow*>(shown))) : 0;
+        XWindowAttributes attributes{};
+        return w && XGetWindowAttributes(xvfb.Connection(), w, &attributes) && attributes.map_state == IsViewable;
+    }
+
+    // Moves the pointer to the pixel of the stand-in window's X window.
+    void PointAt(id shown, int x, int y) const
+    {
+        Display* d = xvfb.Connection();
+        int rootX = 0;
+        int rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(d, Window(NSWindowTestXWindow(static_cast<NSWindow*>(shown))), DefaultRootWindow(d), x,
+                              y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(d, -1, rootX, rootY, 0);
+        XSync(d, False);
+    }
+
+    void ClickAt(id shown, int x, int y) const
+    {
+        PointAt(shown, x, y);
+        XTestFakeButtonEvent(xvfb.Connection(), 1, True, 0);
+        XTestFakeButtonEvent(xvfb.Connection(), 1, False, 0);
+        XSync(xvfb.Connection(), False);
+    }
+
+    void PressKey(KeySym symbol, bool down) const
+    {
+        XTestFakeKeyEvent(xvfb.Connection(), XKeysymToKeycode(xvfb.Connection(), symbol), down ? True : False, 0);
+        XSync(xvfb.Connection(), False);
+    }
+
+    // Types lower-case letters, digits, '.', '/' and spaces, with the keyboard focus on the window.
+    void TypeInto(id shown, const char* text) const
+    {
+        XSetInputFocus(xvfb.Connection(), Window(NSWindowTestXWindow(static_cast<NSWindow*>(shown))), RevertToParent,
+                       CurrentTime);
+        for (const char* c = text; *c; ++c)
+        {
+            const char name[2] = {*c, 0};
+            const KeySym symbol = *c == '.' ? XK_period : *c == '/' ? XK_slash : *c == ' ' ? XK_space : XStringToKeysym(name);
+            PressKey(symbol, true);
+            PressKey(symbol, false);
+        }
+    }
+
+    // What a person does, step after step, from a timer of the main loop in every mode (so it
+    // also acts while a modal question waits): each step runs until it answers true.
+    class CPerson
+    {
+    public:
+        explicit CPerson(std::vector<std::function<bool()>> steps)
+            : m_Steps(std::move(steps))
+        {
+            CFRunLoopTimerContext context{0, this, nullptr, nullptr, nullptr};
+            m_Timer = CFRunLoopTimerCreate(nullptr, CFAbsoluteTimeGetCurrent() + 0.01, 0.01, 0, 0, &Fire, &context);
+            CFRunLoopAddTimer(CFRunLoopGetMain(), m_Timer, kCFRunLoopCommonModes);
+        }
+        ~CPerson()
+        {
+            CFRunLoopTimerInvalidate(m_Timer);
+            CFRelease(m_Timer);
+        }
+        CPerson(const CPerson&) = delete;
+        CPerson& operator=(const CPerson&) = delete;
+        bool Done() const { return m_Next == m_Steps.size(); }
+
+    private:
+        static void Fire(CFRunLoopTimerRef, void* info)
+        {
+            auto* person = static_cast<CPerson*>(info);
+            // Gives up after 5 s, so a missing window fails the test instead of hanging it.
+            if (std::chrono::steady_clock::now() - person->m_Start > std::chrono::seconds(5))
+            {
+                if (!person->Done())
+                {
+                    ADD_FAILURE() << "step " << person->m_Next << " never happened";
+                    person->m_Next = person->m_Steps.size();
+                    // Ends a question still waiting for the person.
+                    Msg(Msg<id>(AppKitTest::ClassObject("NSApplication"), "sharedApplication"), "abortModal");
+                }
+                return;
+            }
+            if (!person->Done() && person->m_Steps[person->m_Next]())
+                ++person->m_Next;
+        }
+        std::vector<std::function<bool()>> m_Steps;
+        size_t m_Next = 0;
+        std::chrono::steady_clock::time_point m_Start = std::chrono::steady_clock::now();
+        CFRunLoopTimerRef m_Timer = nullptr;
+    };
 
     XvfbTest::CXvfb xvfb{1280, 1024};
     std::vector<std::string> windowLog;
@@ -235,6 +334,396 @@ TEST_F(X11Presenter, WithoutThePresenterNothingReachesTheServer)
     EXPECT_EQ(count, 0u);
     if (children)
         XFree(children);
+}
+
+TEST_F(X11Presenter, ADragMovesTheTrackedPointByTheDistanceDragged)
+{
+    viewProbe.handles = {"mouseDown:", "mouseDragged:", "mouseUp:"};
+    ShowProbeWindow();
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    PointAt(window, 40, 30);
+    XTestFakeButtonEvent(xvfb.Connection(), 1, True, 0);
+    PointAt(window, 70, 50);
+    PointAt(window, 100, 70);
+    XTestFakeButtonEvent(xvfb.Connection(), 1, False, 0);
+    XSync(xvfb.Connection(), False);
+    auto count = [&](const char* selector) {
+        return std::count_if(viewProbe.events.begin(), viewProbe.events.end(),
+                             [&](const auto& received) { return received.selector == selector; });
+    };
+    ASSERT_TRUE(RunUntil([&] { return count("mouseUp:") == 1; }));
+    ASSERT_EQ(count("mouseDown:"), 1);
+    ASSERT_GE(count("mouseDragged:"), 1);
+    CGPoint down{};
+    CGPoint dragged{};
+    for (const auto& received : viewProbe.events)
+    {
+        if (received.selector == "mouseDown:")
+            down = received.location;
+        if (received.selector == "mouseDragged:")
+            dragged = received.location;
+    }
+    // 60 pixels right and 40 down: the point moves up 40 in the window's coordinates.
+    EXPECT_EQ(dragged.x - down.x, 60);
+    EXPECT_EQ(dragged.y - down.y, -40);
+}
+
+TEST_F(X11Presenter, ModifierKeysGiveTheirFlagsAndFlagChanges)
+{
+    viewProbe.handles = {"keyDown:", "flagsChanged:"};
+    viewProbe.acceptsFirstResponder = true;
+    ShowProbeWindow();
+    Msg(window, "makeFirstResponder:", view);
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    XSetInputFocus(xvfb.Connection(), XWindow(), RevertToParent, CurrentTime);
+    const struct
+    {
+        KeySym key;
+        NSUInteger flag;
+    } modifiers[] = {
+        {XK_Shift_L, NSEventModifierFlagShift},
+        {XK_Control_L, NSEventModifierFlagControl},
+        {XK_Alt_L, NSEventModifierFlagOption},
+        {XK_Super_L, NSEventModifierFlagCommand},
+    };
+    for (const auto& modifier : modifiers)
+    {
+        SCOPED_TRACE(modifier.flag);
+        viewProbe.events.clear();
+        PressKey(modifier.key, true);
+        PressKey(XK_b, true);
+        PressKey(XK_b, false);
+        PressKey(modifier.key, false);
+        auto changes = [&] {
+            std::vector<NSUInteger> flags;
+            for (const auto& received : viewProbe.events)
+                if (received.selector == "flagsChanged:")
+                    flags.push_back(received.flags & NSEventModifierFlagDeviceIndependentFlagsMask);
+            return flags;
+        };
+        ASSERT_TRUE(RunUntil([&] { return changes().size() == 2; }));
+        EXPECT_EQ(changes(), (std::vector<NSUInteger>{modifier.flag, 0}));
+        bool sawKey = false;
+        for (const auto& received : viewProbe.events)
+            if (received.selector == "keyDown:")
+            {
+                sawKey = true;
+                EXPECT_EQ(received.keyCode, 11); // the platform's code of "b"
+                EXPECT_EQ(received.flags & NSEventModifierFlagDeviceIndependentFlagsMask, modifier.flag);
+            }
+        EXPECT_TRUE(sawKey);
+    }
+}
+
+TEST_F(X11Presenter, TypedTextReachesTheFocusedTextField)
+{
+    ShowProbeWindow();
+    id field = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSTextField"), "alloc"), "initWithFrame:",
+                       CGRectMake(10, 40, 180, 24));
+    Msg(view, "addSubview:", field);
+    Msg(field, "release");
+    Msg(window, "makeFirstResponder:", field);
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    TypeInto(window, "take 42.wav");
+    ASSERT_TRUE(RunUntil([&] { return ControlTest::Text(Msg<id>(field, "stringValue")) == "take 42.wav"; }));
+}
+
+TEST_F(X11Presenter, RedrawingOneViewCopiesOnlyItsRectangle)
+{
+    ShowProbeWindow();
+    AppKitTest::Probe smallProbe = AppKitTest::Filled("small", {0.9, 0.2, 0.1, 1});
+    id small = AppKitTest::NewView(CGRectMake(30, 20, 40, 25), &smallProbe);
+    Msg(view, "addSubview:", small);
+    Msg(small, "release");
+    Msg(window, "display");
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.05, false);
+    Display* x = xvfb.Connection();
+    // Paint the X window black behind the presenter's back; the view's redraw restores its
+    // rectangle alone.
+    GC gc = XCreateGC(x, XWindow(), 0, nullptr);
+    XSetForeground(x, gc, BlackPixel(x, DefaultScreen(x)));
+    XFillRectangle(x, XWindow(), gc, 0, 0, 200, 120);
+    XFreeGC(x, gc);
+    XSync(x, False);
+    smallProbe.fill = {0.1, 0.8, 0.2, 1};
+    Msg(small, "setNeedsDisplay:", YES);
+    ASSERT_TRUE(RunUntil([&] { return smallProbe.draws >= 2; }));
+    CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.05, false);
+    XImage* image = XGetImage(x, XWindow(), 0, 0, 200, 120, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    int copied = 0;
+    int outside = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int xx = 0; xx < 200; ++xx)
+            if ((XGetPixel(image, xx, y) & 0xFFFFFF) != 0)
+            {
+                ++copied;
+                // The view is 30..70 across and 20..45 up: rows 75..100 from the top.
+                if (xx < 30 || xx >= 70 || y < 75 || y >= 100)
+                    ++outside;
+            }
+    XDestroyImage(image);
+    EXPECT_EQ(copied, 40 * 25);
+    EXPECT_EQ(outside, 0);
+    Msg(small, "removeFromSuperview"); // before its probe goes
+}
+
+// ---- Modal questions answered by a person ---------------------------------------------------------
+
+TEST_F(X11Presenter, AnUnscriptedAlertAnswersTheButtonClicked)
+{
+    AppKitTestResetModal();
+    id alert = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSAlert"), "alloc"), "init");
+    Msg(alert, "setMessageText:", ControlTest::Str("Replace the preset?"));
+    Msg(alert, "addButtonWithTitle:", ControlTest::Str("OK"));
+    Msg(alert, "addButtonWithTitle:", ControlTest::Str("Cancel"));
+    id panel = Msg<id>(alert, "window");
+    CPerson person({[&] {
+        if (!Viewable(panel))
+            return false;
+        // The second button: 90 points wide, left of the first (16 from the right, 8 apart),
+        // 16 above the bottom.
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(xvfb.Connection(), Window(NSWindowTestXWindow(static_cast<NSWindow*>(panel))), &attributes);
+        ClickAt(panel, 420 - 16 - 90 - 8 - 45, attributes.height - 16 - 12);
+        return true;
+    }});
+    EXPECT_EQ(Msg<NSInteger>(alert, "runModal"), NSAlertSecondButtonReturn);
+    EXPECT_TRUE(person.Done());
+    const auto records = AppKitTestModalRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_FALSE(records[0].scripted);
+    EXPECT_FALSE(records[0].abandoned);
+    EXPECT_EQ(records[0].answer, NSAlertSecondButtonReturn);
+    Msg(alert, "release");
+}
+
+TEST_F(X11Presenter, AnUnscriptedModalWindowRunsUntilStoppedOrClosed)
+{
+    AppKitTestResetModal();
+    ShowProbeWindow();
+    id application = Msg<id>(AppKitTest::ClassObject("NSApplication"), "sharedApplication");
+    {
+        CPerson person({[&] { return Viewable(window); },
+                        [&] {
+                            Msg(application, "stopModalWithCode:", NSInteger(7)); // as the window's own button would
+                            return true;
+                        }});
+        EXPECT_EQ(Msg<NSInteger>(application, "runModalForWindow:", window), 7);
+        EXPECT_TRUE(person.Done());
+    }
+    {
+        // Closed by the window manager: abandoned, answering Cancel.
+        CPerson person({[&] { return Viewable(window); },
+                        [&] {
+                            NSWindowTestPressCloseButton(static_cast<NSWindow*>(window));
+                            return true;
+                        }});
+        EXPECT_EQ(Msg<NSInteger>(application, "runModalForWindow:", window), NSModalResponseCancel);
+        EXPECT_TRUE(person.Done());
+    }
+    const auto records = AppKitTestModalRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_FALSE(records[0].abandoned);
+    EXPECT_TRUE(records[1].abandoned);
+    Msg(window, "release");
+    window = nil;
+}
+
+TEST_F(X11Presenter, AScriptedAnswerStillWinsWithThePresenterOn)
+{
+    AppKitTestResetModal();
+    id alert = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSAlert"), "alloc"), "init");
+    Msg(alert, "addButtonWithTitle:", ControlTest::Str("OK"));
+    Msg(alert, "addButtonWithTitle:", ControlTest::Str("Cancel"));
+    Msg(alert, "addButtonWithTitle:", ControlTest::Str("Later"));
+    AppKitTestScriptAlertButton(2);
+    EXPECT_EQ(Msg<NSInteger>(alert, "runModal"), NSAlertThirdButtonReturn);
+    ASSERT_EQ(AppKitTestModalRecords().size(), 1u);
+    EXPECT_TRUE(AppKitTestModalRecords()[0].scripted);
+    Msg(alert, "release");
+}
+
+TEST_F(X11Presenter, AnUnscriptedPopUpMenuRunsTheItemClickedAndAClickOutsideOrEscapeDismissesIt)
+{
+    AppKitTestResetModal();
+    std::vector<ControlTest::Received> actions;
+    ControlTest::Log() = &actions;
+    id target = ControlTest::NewTarget("target");
+    ShowProbeWindow();
+    id popUp = ControlTest::NewControl("NSPopUpButton", CGRectMake(10, 10, 120, 24));
+    for (const char* title : {"Linear", "Logarithmic", "Octaves"})
+    {
+        id item = Msg<id>(Msg<id>(popUp, "menu"), "addItemWithTitle:action:keyEquivalent:", ControlTest::Str(title),
+                          sel_registerName("act:"), ControlTest::Str(""));
+        Msg(item, "setTarget:", target);
+    }
+    Msg(view, "addSubview:", popUp);
+    Msg(popUp, "release");
+    Msg(window, "display");
+    auto clickPopUp = [&] {
+        if (!Viewable(window))
+            return false;
+        ClickAt(window, 60, 120 - 22); // inside the pop-up button, 10 up from the bottom
+        return true;
+    };
+    auto menuShown = [&] { return Viewable(reinterpret_cast<id>(NSMenuTestTrackedWindow())); };
+    {
+        // Rows of 20 points under a 4-point margin: the third item's middle is 54 down.
+        CPerson person({clickPopUp, menuShown, [&] {
+                            ClickAt(reinterpret_cast<id>(NSMenuTestTrackedWindow()), 30, 4 + 2 * 20 + 10);
+                            return true;
+                        }});
+        ASSERT_TRUE(RunUntil([&] { return person.Done() && !actions.empty(); }));
+    }
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].action, "act:");
+    EXPECT_EQ(Msg<NSInteger>(popUp, "indexOfSelectedItem"), 2);
+    EXPECT_EQ(NSMenuTestTrackedWindow(), nullptr);
+    {
+        CPerson person({clickPopUp, menuShown, [&] {
+                            ClickAt(window, 190, 10); // the window's top-right corner, away from the menu
+                            return true;
+                        }});
+        ASSERT_TRUE(RunUntil([&] { return person.Done() && AppKitTestModalRecords().size() == 2; }));
+    }
+    {
+        CPerson person({clickPopUp, menuShown, [&] {
+                            XSetInputFocus(xvfb.Connection(), XWindow(), RevertToParent, CurrentTime);
+                            PressKey(XK_Escape, true);
+                            PressKey(XK_Escape, false);
+                            return true;
+                        }});
+        ASSERT_TRUE(RunUntil([&] { return person.Done() && AppKitTestModalRecords().size() == 3; }));
+    }
+    EXPECT_EQ(actions.size(), 1u);
+    EXPECT_EQ(Msg<NSInteger>(popUp, "indexOfSelectedItem"), 2);
+    EXPECT_EQ(AppKitTestModalRecords()[1].answer, -1);
+    EXPECT_EQ(AppKitTestModalRecords()[2].answer, -1);
+    EXPECT_EQ(NSMenuTestTrackedWindow(), nullptr);
+    ControlTest::Log() = nullptr;
+    Msg(target, "release");
+}
+
+TEST_F(X11Presenter, SubMenusOpenOnHoverAndTrackingEndsWhenItsWindowCloses)
+{
+    AppKitTestResetModal();
+    std::vector<ControlTest::Received> actions;
+    ControlTest::Log() = &actions;
+    id target = ControlTest::NewTarget("target");
+    ShowProbeWindow();
+    id popUp = ControlTest::NewControl("NSPopUpButton", CGRectMake(10, 10, 120, 24));
+    id menu = Msg<id>(popUp, "menu");
+    Msg(menu, "addItemWithTitle:action:keyEquivalent:", ControlTest::Str("Linear"), sel_registerName("act:"),
+        ControlTest::Str(""));
+    id more = Msg<id>(menu, "addItemWithTitle:action:keyEquivalent:", ControlTest::Str("More"),
+                      static_cast<SEL>(nullptr), ControlTest::Str(""));
+    id sub = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSMenu"), "alloc"), "initWithTitle:", ControlTest::Str("More"));
+    id deep = Msg<id>(sub, "addItemWithTitle:action:keyEquivalent:", ControlTest::Str("Deep"),
+                      sel_registerName("other:"), ControlTest::Str(""));
+    Msg(deep, "setTarget:", target);
+    Msg(menu, "setSubmenu:forItem:", sub, more);
+    Msg(sub, "release");
+    Msg(view, "addSubview:", popUp);
+    Msg(popUp, "release");
+    Msg(window, "display");
+    auto clickPopUp = [&] {
+        if (!Viewable(window))
+            return false;
+        ClickAt(window, 60, 120 - 22);
+        return true;
+    };
+    auto shownAt = [](size_t level) { return reinterpret_cast<id>(NSMenuTestTrackedWindowAt(level)); };
+    {
+        CPerson person({clickPopUp, [&] { return Viewable(shownAt(0)); },
+                        [&] {
+                            PointAt(shownAt(0), 30, 4 + 20 + 10); // over "More"
+                            return true;
+                        },
+                        [&] { return Viewable(shownAt(1)); },
+                        [&] {
+                            ClickAt(shownAt(1), 30, 4 + 10); // "Deep"
+                            return true;
+                        }});
+        ASSERT_TRUE(RunUntil([&] { return person.Done() && !actions.empty(); }));
+    }
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].action, "other:");
+    EXPECT_EQ(actions[0].sender, deep);
+    EXPECT_EQ(shownAt(0), nullptr);
+    {
+        // The window manager closes the window while its pop-up's menu is open.
+        CPerson person({clickPopUp, [&] { return Viewable(shownAt(0)); }, [&] {
+                            XEvent event{};
+                            event.xclient.type = ClientMessage;
+                            event.xclient.window = XWindow();
+                            event.xclient.message_type = XInternAtom(xvfb.Connection(), "WM_PROTOCOLS", False);
+                            event.xclient.format = 32;
+                            event.xclient.data.l[0] = long(XInternAtom(xvfb.Connection(), "WM_DELETE_WINDOW", False));
+                            XSendEvent(xvfb.Connection(), XWindow(), False, NoEventMask, &event);
+                            XSync(xvfb.Connection(), False);
+                            return true;
+                        }});
+        ASSERT_TRUE(RunUntil([&] { return person.Done() && AppKitTestModalRecords().size() == 2; }));
+    }
+    EXPECT_TRUE(AppKitTestModalRecords()[1].abandoned);
+    EXPECT_EQ(shownAt(0), nullptr);
+    EXPECT_FALSE(Msg<BOOL>(window, "isVisible"));
+    EXPECT_EQ(actions.size(), 1u);
+    Msg(window, "release");
+    window = nil;
+    ControlTest::Log() = nullptr;
+    Msg(target, "release");
+}
+
+TEST_F(X11Presenter, AnUnscriptedSavePanelTakesThePathTypedAndRefusesOneThatDoesNotFit)
+{
+    AppKitTestResetModal();
+    char folder[] = "/tmp/x11-save-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    id panel = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSSavePanel"), "alloc"), "init");
+    Msg(panel, "setReleasedWhenClosed:", NO);
+    id types = Msg<id>(AppKitTest::ClassObject("NSArray"), "arrayWithObject:", ControlTest::Str("wav"));
+    Msg(panel, "setAllowedFileTypes:", types);
+    // OK is 80 wide, 16 from the right and the bottom of the 460 x 122 panel.
+    std::string refusal;
+    auto clickOK = [&] {
+        ClickAt(panel, 460 - 16 - 40, 122 - 16 - 12);
+        return true;
+    };
+    CPerson person({[&] { return Viewable(panel); },
+                    [&] {
+                        TypeInto(panel, "take.txt");
+                        return true;
+                    },
+                    clickOK,
+                    [&] {
+                        refusal = NSSavePanelTestRefusal(static_cast<NSSavePanel*>(panel));
+                        return !refusal.empty();
+                    },
+                    [&] {
+                        for (int i = 0; i < 3; ++i)
+                        {
+                            PressKey(XK_BackSpace, true);
+                            PressKey(XK_BackSpace, false);
+                        }
+                        TypeInto(panel, "wav");
+                        return true;
+                    },
+                    clickOK});
+    const NSInteger answer =
+        Msg<NSInteger>(panel, "runModalForDirectory:file:", ControlTest::Str(folder), static_cast<id>(nullptr));
+    EXPECT_TRUE(person.Done());
+    EXPECT_EQ(answer, NSModalResponseOK);
+    EXPECT_EQ(ControlTest::Text(Msg<id>(panel, "filename")), std::string(folder) + "/take.wav");
+    EXPECT_EQ(refusal, "Only files of the types wav can be chosen.");
+    EXPECT_EQ(std::string(NSSavePanelTestRefusal(static_cast<NSSavePanel*>(panel))), "");
+    const auto records = AppKitTestModalRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].path, std::string(folder) + "/take.wav");
+    Msg(panel, "release");
+    rmdir(folder);
 }
 
 } // namespace X11PresenterTest

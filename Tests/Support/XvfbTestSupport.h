@@ -25,11 +25,12 @@ public:
         for (int number = 90 + int(getpid() % 400); number < 990 && m_Pid <= 0; number += 7)
         {
             struct stat info{};
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+            const std::string digits = std::to_string(number);
+            const std::string socket = std::string("/tmp/.X11-unix/X").append(digits);
+            const std::string lock = std::string("/tmp/.X").append(digits).append("-lock");
             if (stat(socket.c_str(), &info) == 0 || stat(lock.c_str(), &info) == 0)
                 continue;
-            m_Name = ":" + std::to_string(number);
+            m_Name = std::string(":").append(digits);
             const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
             m_Pid = fork();
             if (m_Pid == 0)

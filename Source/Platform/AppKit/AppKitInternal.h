@@ -237,8 +237,24 @@ void PasteboardWriteItems(id pasteboard, const std::vector<id>& items);
 // answerOf may also amend the record.
 using ModalAnswer = std::function<NSInteger(const AppKitModalEntry& entry, AppKitModalRecord& record)>;
 // While a session of a modal window runs, mouse and key events of other windows are dropped.
+// With a person present (the presenter shows the windows) and no entry of its kind, byHand
+// (when given) answers instead of the default, and may amend the record too; a scripted entry
+// always comes first.
+using ModalByHand = std::function<NSInteger(AppKitModalRecord& record)>;
 NSInteger PresentModal(AppKitModalRecord record, NSInteger defaultAnswer, const ModalAnswer& answerOf,
-                       id modalWindow = nullptr);
+                       id modalWindow = nullptr, const ModalByHand& byHand = {});
+// Whether a person answers modal things: the presenter shows the windows on a display.
+bool PersonPresent();
+// A modal session a person answers: the main loop runs in the mode (the display served) until
+// the session is stopped (answering its code), or the modal window or the watched one (when
+// given) is no longer visible, or the display goes (answering abandonedAnswer; abandoned set
+// when given).
+NSInteger RunModalByHand(id modalWindow, CFStringRef mode, NSInteger abandonedAnswer, bool* abandoned = nullptr,
+                         id watched = nullptr);
+// While set, every event the application is sent goes to the interceptor first, which answers
+// whether it took it (a menu tracked by hand). Answers the interceptor it replaces.
+using EventInterceptor = std::function<bool(id event)>;
+EventInterceptor SetEventInterceptor(EventInterceptor interceptor);
 // The window of the innermost running modal session, or nil.
 id ModalSessionWindow();
 

@@ -128,6 +128,9 @@ extern "C" {
 // A new panel (retain count 1, released when closed) showing the alert as it stands, as its
 // runModal shows it; nil for nil.
 NSWindow* NSAlertTestNewPanel(NSAlert* alert);
+// Why the panel, answered by a person, refused the last path OK was clicked with ("" when it
+// did not).
+const char* NSSavePanelTestRefusal(NSSavePanel* panel);
 }
 
 #include <functional>

@@ -4,6 +4,7 @@
 #include <AppKit/AppKitTestHooks.h>
 
 #include "AppKit/AppKitInternal.h"
+#include "AppKit/X11/X11Presenter.h"
 #include "CoreFoundation/CFRunLoopInternal.h"
 #include "CoreGraphics/CGInternal.h"
 
@@ -121,6 +122,11 @@ void AbortModal(id self, SEL cmd)
     StopWithCode(cmd, NSModalResponseAbort);
 }
 
+CFStringRef ModalMode()
+{
+    return static_cast<CFStringRef>(static_cast<const void*>(NSModalPanelRunLoopMode));
+}
+
 NSInteger WindowAnswer(const AppKitModalEntry& entry, AppKitModalRecord&)
 {
     return entry.code;
@@ -137,7 +143,12 @@ NSInteger RunModalForWindow(id self, SEL cmd, id window)
         record.messageText = Utf8Of(Send<id>(window, Sel("title")));
         Send(window, Sel("makeKeyAndOrderFront:"), static_cast<id>(nullptr));
     }
-    NSInteger answer = PresentModal(std::move(record), NSModalResponseCancel, WindowAnswer, window);
+    ModalByHand byHand;
+    if (window)
+        byHand = [window](AppKitModalRecord& shown) {
+            return RunModalByHand(window, ModalMode(), NSModalResponseCancel, &shown.abandoned);
+        };
+    NSInteger answer = PresentModal(std::move(record), NSModalResponseCancel, WindowAnswer, window, byHand);
     if (window)
         Send(window, Sel("release"));
     return answer;
@@ -541,6 +552,29 @@ BOOL AnswerYes(id, SEL)
     return YES;
 }
 
+BOOL AnswerYesTo(id, SEL, id)
+{
+    return YES;
+}
+
+// A click on a button of the panel of a running alert answers that button.
+void AlertContentMouseDown(id self, SEL, id event)
+{
+    AlertState* shown = ShownState(self);
+    id window = Send<id>(self, Sel("window"));
+    if (!shown || !window || ModalSessionWindow() != window)
+        return;
+    const CGPoint point = Send<CGPoint>(self, Sel("convertPoint:fromView:"),
+                                        Send<CGPoint>(event, Sel("locationInWindow")), static_cast<id>(nullptr));
+    const AlertLayout layout = LayOut(*shown);
+    for (size_t i = 0; i < layout.buttons.size(); ++i)
+        if (CGRectContainsPoint(layout.buttons[i], point))
+        {
+            StopWithCode(Sel("stopModalWithCode:"), NSAlertFirstButtonReturn + NSInteger(i));
+            return;
+        }
+}
+
 Class AlertContentClass();
 
 void AlertContentDealloc(id self, SEL sel)
@@ -559,6 +593,8 @@ Class AlertContentClass()
         AddMethod(c, "dealloc", AlertContentDealloc, "v@:");
         AddMethod(c, "isFlipped", AnswerYes, "c@:");
         AddMethod(c, "isOpaque", AnswerYes, "c@:");
+        AddMethod(c, "mouseDown:", AlertContentMouseDown, "v@:@");
+        AddMethod(c, "acceptsFirstMouse:", AnswerYesTo, "c@:@"); // a panel's buttons take the first click
         objc_registerClassPair(c);
         return c;
     }();
@@ -647,7 +683,11 @@ NSInteger RunAlert(id self, SEL cmd)
     record.style = NSInteger(s.style);
     record.buttons = ButtonTitles(s); // an alert given no button shows "OK"
     Send(window, Sel("retain"));
-    NSInteger answer = PresentModal(std::move(record), NSAlertFirstButtonReturn, AlertAnswer, window);
+    NSInteger answer = PresentModal(std::move(record), NSAlertFirstButtonReturn, AlertAnswer, window,
+                                    [window](AppKitModalRecord& shown) {
+                                        return RunModalByHand(window, ModalMode(), NSAlertFirstButtonReturn,
+                                                              &shown.abandoned);
+                                    });
     Send(window, Sel("release"));
     if (AS(self).window)
         Send(AS(self).window, Sel("orderOut:"), static_cast<id>(nullptr));
@@ -689,8 +729,32 @@ id ModalSessionWindow()
     return Sessions().empty() ? nullptr : Sessions().back()->window;
 }
 
+bool PersonPresent()
+{
+    return X11::IsPresenting();
+}
+
+NSInteger RunModalByHand(id modalWindow, CFStringRef mode, NSInteger abandonedAnswer, bool* abandoned, id watched)
+{
+    Session session;
+    session.window = modalWindow;
+    Sessions().push_back(&session);
+    if (watched)
+        Send(watched, Sel("retain"));
+    X11::RunUntil(mode, [&] {
+        return session.stopped || (modalWindow && !Send<BOOL>(modalWindow, Sel("isVisible"))) ||
+               (watched && !Send<BOOL>(watched, Sel("isVisible")));
+    });
+    if (watched)
+        Send(watched, Sel("release"));
+    Sessions().pop_back();
+    if (abandoned)
+        *abandoned = !session.stopped;
+    return session.stopped ? session.code : abandonedAnswer;
+}
+
 NSInteger PresentModal(AppKitModalRecord record, NSInteger defaultAnswer, const ModalAnswer& answerOf,
-                       id modalWindow)
+                       id modalWindow, const ModalByHand& byHand)
 {
     AppKitModalEntry entry;
     if (TakeEntry(record.kind, &entry))
@@ -711,6 +775,8 @@ NSInteger PresentModal(AppKitModalRecord record, NSInteger defaultAnswer, const 
         else
             record.answer = entry.cancel ? defaultAnswer : answerOf(entry, record);
     }
+    else if (byHand && PersonPresent())
+        record.answer = byHand(record);
     else
         record.answer = defaultAnswer;
     NSInteger answer = record.answer;

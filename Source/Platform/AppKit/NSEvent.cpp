@@ -454,11 +454,23 @@ bool IsInputEvent(const EventState& s)
     return KindOf(s.type) || IsKeyEvent(s) || s.type == NSEventTypeMouseMoved || s.type == NSEventTypeScrollWheel;
 }
 
+EventInterceptor& Interceptor()
+{
+    static EventInterceptor interceptor;
+    return interceptor;
+}
+
 // During a modal window's session, mouse and key events of the other windows are dropped.
 void ApplicationSendEvent(id, SEL, id event)
 {
     if (!event || object_getClass(event) != &NSEvent_class || !E(event).window)
         return;
+    if (Interceptor())
+    {
+        const EventInterceptor interceptor = Interceptor(); // it may replace itself
+        if (interceptor(event))
+            return;
+    }
     id modal = ModalSessionWindow();
     if (modal && E(event).window != modal && IsInputEvent(E(event)))
         return;
@@ -528,6 +540,12 @@ void RegisterWindowEventMethods(Class window)
 void RegisterApplicationEventMethods(Class application)
 {
     AddMethod(application, "sendEvent:", ApplicationSendEvent, "v@:@");
+}
+
+EventInterceptor SetEventInterceptor(EventInterceptor interceptor)
+{
+    std::swap(Interceptor(), interceptor);
+    return interceptor;
 }
 
 id NewInputEvent(NSUInteger type, id window, CGPoint location)

@@ -510,10 +510,13 @@ double RowTop(id window, id menu, NSInteger index)
 // pointer resting on the item does: right of the menu's window with its first row level with
 // the item's, or left of it where the screen ends, and kept above the screen's bottom. The
 // window (retain count 1, released when closed) shows the item at the highlighted index.
-id OpenSubmenuWindow(id window, id menu, NSInteger index, NSInteger highlighted)
+id OpenSubmenuWindow(id window, id menu, NSInteger index, NSInteger highlighted,
+                     std::shared_ptr<MenuShown>* shownOut = nullptr)
 {
     id sub = I(M(menu).items[size_t(index)]).submenu;
     auto shown = std::make_shared<MenuShown>(sub, highlighted);
+    if (shownOut)
+        *shownOut = shown;
     const CGRect parent = SendRect(window, Sel("frame"));
     const CGRect screen = ScreenFrame();
     const CGSize size = MenuWindowSize(sub);
@@ -533,6 +536,149 @@ NSInteger IndexOfItemIn(id menu, id item)
     const auto& items = M(menu).items;
     auto found = std::find(items.begin(), items.end(), item);
     return found == items.end() ? -1 : NSInteger(found - items.begin());
+}
+
+// ---- A menu a person answers ------------------------------------------------------------------
+
+// The menus shown by level, beside TrackedWindows(), and what the pointer did.
+struct HandTracking
+{
+    std::vector<std::shared_ptr<MenuShown>> shown;
+    bool pressed = false;
+    bool dragged = false;
+    id chosen = nullptr;
+};
+
+// The index of the row under the point (screen points) in the menu's window, or -1.
+NSInteger RowAt(id window, id menu, CGPoint point)
+{
+    const CGRect frame = SendRect(window, Sel("frame"));
+    double top = CGRectGetMaxY(frame) - kMenuMargin;
+    const auto& items = M(menu).items;
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        const double bottom = top - RowHeight(items[i]);
+        if (point.y <= top && point.y > bottom)
+            return NSInteger(i);
+        top = bottom;
+    }
+    return -1;
+}
+
+// Closes the windows of the levels above the level.
+void CloseLevelsAbove(size_t level, HandTracking& t)
+{
+    while (TrackedWindows().size() > level + 1)
+    {
+        id window = TrackedWindows().back();
+        TrackedWindows().pop_back();
+        t.shown.pop_back();
+        Send(window, Sel("close"));
+    }
+}
+
+void HighlightRow(size_t level, NSInteger row, HandTracking& t)
+{
+    if (t.shown[level]->highlighted == row)
+        return;
+    t.shown[level]->highlighted = row;
+    Send(Send<id>(TrackedWindows()[level], Sel("contentView")), Sel("setNeedsDisplay:"), YES);
+}
+
+void EndHandTracking(NSInteger code)
+{
+    Send(Send<id>(objc_getClass("NSApplication"), Sel("sharedApplication")), Sel("stopModalWithCode:"), code);
+}
+
+// Every input event while the menu is tracked comes here: the pointer over an item highlights
+// it (and opens its sub-menu beside it, closing deeper ones); a release over an enabled item
+// after a press or a drag chooses it; a press outside the menu's windows or Escape dismisses.
+bool TrackByHand(id event, HandTracking& t)
+{
+    const NSUInteger type = Send<NSUInteger>(event, Sel("type"));
+    switch (type)
+    {
+    case NSEventTypeKeyDown:
+        if (Send<unsigned short>(event, Sel("keyCode")) == 53) // Escape
+            EndHandTracking(-1);
+        return true;
+    case NSEventTypeKeyUp:
+    case NSEventTypeFlagsChanged:
+    case NSEventTypeScrollWheel:
+        return true;
+    case NSEventTypeMouseMoved:
+    case NSEventTypeLeftMouseDragged:
+    case NSEventTypeRightMouseDragged:
+    case NSEventTypeOtherMouseDragged:
+    case NSEventTypeLeftMouseDown:
+    case NSEventTypeRightMouseDown:
+    case NSEventTypeOtherMouseDown:
+    case NSEventTypeLeftMouseUp:
+    case NSEventTypeRightMouseUp:
+    case NSEventTypeOtherMouseUp:
+        break;
+    default:
+        return false;
+    }
+    const CGPoint point = Send<CGPoint>(Send<id>(event, Sel("window")), Sel("convertBaseToScreen:"),
+                                        Send<CGPoint>(event, Sel("locationInWindow")));
+    // The deepest menu window under the pointer.
+    size_t level = TrackedWindows().size();
+    while (level > 0 && !CGRectContainsPoint(SendRect(TrackedWindows()[level - 1], Sel("frame")), point))
+        --level;
+    const bool inside = level > 0;
+    NSInteger row = -1;
+    id item = nullptr;
+    if (inside)
+    {
+        --level;
+        id menu = t.shown[level]->menu;
+        row = RowAt(TrackedWindows()[level], menu, point);
+        item = row >= 0 ? M(menu).items[size_t(row)] : nullptr;
+        if (item && (I(item).separator || !I(item).enabled))
+            item = nullptr;
+    }
+    switch (type)
+    {
+    case NSEventTypeLeftMouseDown:
+    case NSEventTypeRightMouseDown:
+    case NSEventTypeOtherMouseDown:
+        if (!inside)
+            EndHandTracking(-1);
+        else
+            t.pressed = true;
+        return true;
+    case NSEventTypeLeftMouseUp:
+    case NSEventTypeRightMouseUp:
+    case NSEventTypeOtherMouseUp:
+        if (item && !I(item).submenu && (t.pressed || t.dragged))
+        {
+            t.chosen = item;
+            HighlightRow(level, row, t);
+            EndHandTracking(t.shown[0]->highlighted);
+        }
+        return true;
+    default:
+        if (type != NSEventTypeMouseMoved)
+            t.dragged = true;
+        if (!inside)
+            return true;
+        HighlightRow(level, item ? row : -1, t);
+        if (item && I(item).submenu)
+        {
+            const bool open = t.shown.size() > level + 1 && t.shown[level + 1]->menu == I(item).submenu;
+            if (!open)
+            {
+                CloseLevelsAbove(level, t);
+                std::shared_ptr<MenuShown> sub;
+                TrackedWindows().push_back(OpenSubmenuWindow(TrackedWindows()[level], t.shown[level]->menu, row, -1, &sub));
+                t.shown.push_back(sub);
+            }
+        }
+        else
+            CloseLevelsAbove(level, t);
+        return true;
+    }
 }
 
 } // namespace
@@ -590,6 +736,20 @@ id PresentMenu(id menu, id highlighted, CGRect anchor)
             Send(subWindow, Sel("close"));
         }
         return entry.choice.front();
+    },
+    nullptr, [&](AppKitModalRecord& answered) -> NSInteger {
+        HandTracking tracking;
+        tracking.shown.push_back(shown);
+        EventInterceptor outerInterceptor =
+            SetEventInterceptor([&tracking](id event) { return TrackByHand(event, tracking); });
+        // Tracking also ends when the window the menu was opened from (the key window) goes.
+        const NSInteger answer =
+            RunModalByHand(nullptr, static_cast<CFStringRef>(static_cast<const void*>(NSEventTrackingRunLoopMode)),
+                           -1, &answered.abandoned, KeyWindow());
+        SetEventInterceptor(std::move(outerInterceptor));
+        CloseLevelsAbove(0, tracking);
+        chosen = tracking.chosen;
+        return chosen ? answer : -1;
     });
     TrackedWindows().swap(outer);
     Send(window, Sel("close"));

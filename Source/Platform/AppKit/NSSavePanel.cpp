@@ -26,6 +26,13 @@ struct PanelState
     bool allTypes = true;
     std::vector<std::string> allowedTypes;
     id filename = nullptr; // retained
+    // Answered by a person: the panel's own controls, the folder relative paths start from,
+    // the path taken and why the last one was refused.
+    id field = nullptr;  // a subview of the content
+    id target = nullptr; // the buttons' target, retained
+    std::string directory;
+    std::string chosen;
+    std::string refusal;
 };
 
 struct PanelObject
@@ -60,6 +67,7 @@ void Dealloc(id self, SEL sel)
     if (PanelState* s = panel->state)
     {
         ReleaseObject(s->filename);
+        ReleaseObject(s->target);
         delete s;
         panel->state = nullptr;
     }
@@ -170,26 +178,189 @@ bool TypeAllowed(const PanelState& s, const std::string& path)
     return false;
 }
 
-// Whether the panel takes the path, by what is there and by its flags.
-bool Fits(id self, const PanelState& s, const std::string& path)
+// Why the panel does not take the path, by what is there and by its flags; empty when it does.
+std::string Refusal(id self, const PanelState& s, const std::string& path)
 {
     CFIndex utf16Length = 0;
     if (!IsValidUtf8(path.data(), path.size(), &utf16Length))
-        return false;
+        return "The path is not UTF-8 text.";
     struct stat info{};
     const bool exists = stat(path.c_str(), &info) == 0;
     const bool folder = exists && S_ISDIR(info.st_mode);
+    std::string types;
+    for (const std::string& type : s.allowedTypes)
+        types += (types.empty() ? "" : ", ") + type;
+    const std::string onlyTypes = "Only files of the types " + types + " can be chosen.";
     if (!IsOpenPanel(self))
-        return !folder && TypeAllowed(s, path);
+    {
+        if (folder)
+            return "\"" + path + "\" is a folder: give the file a name.";
+        return TypeAllowed(s, path) ? std::string() : onlyTypes;
+    }
     if (!exists)
-        return false;
+        return "\"" + path + "\" does not exist.";
     // A folder whose extension is an allowed type is a file package, chosen as a file unless
     // packages are browsed as folders.
     if (folder && !s.treatsPackagesAsDirectories && !s.allTypes && !s.allowedTypes.empty() && TypeAllowed(s, path))
-        return s.canChooseFiles;
+        return s.canChooseFiles ? std::string() : "\"" + path + "\" is a file: choose a folder.";
     if (folder)
-        return s.canChooseDirectories;
-    return s.canChooseFiles && TypeAllowed(s, path);
+        return s.canChooseDirectories ? std::string() : "\"" + path + "\" is a folder: choose a file.";
+    if (!s.canChooseFiles)
+        return "\"" + path + "\" is a file: choose a folder.";
+    return TypeAllowed(s, path) ? std::string() : onlyTypes;
+}
+
+bool Fits(id self, const PanelState& s, const std::string& path)
+{
+    return Refusal(self, s, path).empty();
+}
+
+// ---- The panel a person fills in -----------------------------------------------------------------
+
+constexpr double kHandWidth = 460;
+constexpr double kHandHeight = 122;
+constexpr double kHandMargin = 16;
+constexpr double kHandButtonWidth = 80;
+
+id PanelOfIvar(id object)
+{
+    void* panel = nullptr;
+    object_getInstanceVariable(object, "panel", &panel);
+    return static_cast<id>(panel);
+}
+
+// Flipped content: the folder relative paths start from, above the field, and the reason the
+// last path was refused below it.
+void DrawHandContent(id self, SEL, CGRect)
+{
+    id panel = PanelOfIvar(self);
+    CGContextRef context = CurrentCGContext();
+    if (!panel || !context)
+        return;
+    const PanelState& s = P(panel);
+    const double width = SendRect(self, Sel("bounds")).size.width - 2 * kHandMargin;
+    FillBox(context, SendRect(self, Sel("bounds")), 0.93, 0.93, 0.93);
+    DrawLabel(context, "In " + s.directory, nullptr, CGRectMake(kHandMargin, 10, width, 20), false, true, 0.3);
+    DrawLabel(context, s.refusal, nullptr, CGRectMake(kHandMargin, 62, width, 20), false, true, 0.0);
+}
+
+BOOL HandAnswerYes(id, SEL)
+{
+    return YES;
+}
+
+Class HandContentClass()
+{
+    static Class cls = [] {
+        Class c = objc_allocateClassPair(objc_getClass("NSView"), "NSSavePanelContentView", 0);
+        class_addIvar(c, "panel", sizeof(void*), 3, "^v"); // not retained: the panel owns the view
+        AddMethod(c, "drawRect:", DrawHandContent, "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
+        AddMethod(c, "isFlipped", HandAnswerYes, "c@:");
+        AddMethod(c, "isOpaque", HandAnswerYes, "c@:");
+        objc_registerClassPair(c);
+        return c;
+    }();
+    return cls;
+}
+
+void StopPanel(id panel, NSInteger code)
+{
+    if (ModalSessionWindow() == panel)
+        Send(Send<id>(objc_getClass("NSApplication"), Sel("sharedApplication")), Sel("stopModalWithCode:"), code);
+}
+
+// OK: the path in the field (from the folder when relative) ends the run when it fits, else the
+// panel says why and stays.
+void HandConfirm(id self, SEL, id)
+{
+    id panel = PanelOfIvar(self);
+    if (!panel || ModalSessionWindow() != panel)
+        return;
+    PanelState& s = P(panel);
+    const std::string path = ResolvePath(Utf8Of(Send<id>(s.field, Sel("stringValue"))), s.directory);
+    s.refusal = Refusal(panel, s, path);
+    if (!s.refusal.empty())
+    {
+        Send(Send<id>(panel, Sel("contentView")), Sel("setNeedsDisplay:"), YES);
+        return;
+    }
+    s.chosen = path;
+    StopPanel(panel, NSModalResponseOK);
+}
+
+void HandCancel(id self, SEL, id)
+{
+    StopPanel(PanelOfIvar(self), NSModalResponseCancel);
+}
+
+Class HandTargetClass()
+{
+    static Class cls = [] {
+        Class c = objc_allocateClassPair(objc_getClass("NSObject"), "NSSavePanelControlsTarget", 0);
+        class_addIvar(c, "panel", sizeof(void*), 3, "^v"); // not retained
+        AddMethod(c, "confirm:", HandConfirm, "v@:@");
+        AddMethod(c, "cancel:", HandCancel, "v@:@");
+        objc_registerClassPair(c);
+        return c;
+    }();
+    return cls;
+}
+
+id NewHandButton(const char* title, CGRect frame, id target, const char* action)
+{
+    id button = Send<id>(Send<id>(objc_getClass("NSButton"), Sel("alloc")), Sel("initWithFrame:"), frame);
+    Send(button, Sel("setTitle:"), NewStringObject(title));
+    Send(button, Sel("setTarget:"), target);
+    Send(button, Sel("setAction:"), Sel(action));
+    return button;
+}
+
+// Escape in the panel cancels a run a person answers.
+void PanelCancelOperation(id self, SEL, id)
+{
+    StopPanel(self, NSModalResponseCancel);
+}
+
+// Shows the panel with its own controls: the path field (holding the file name proposed), OK
+// (the default button) and Cancel.
+void ShowByHand(id self, const std::string& directory, const std::string& file)
+{
+    PanelState& s = P(self);
+    const CGRect bounds = CGRectMake(0, 0, kHandWidth, kHandHeight);
+    if (!s.field)
+    {
+        id content = Send<id>(Send<id>(reinterpret_cast<id>(HandContentClass()), Sel("alloc")), Sel("initWithFrame:"),
+                              bounds);
+        object_setInstanceVariable(content, "panel", self);
+        s.target = Send<id>(reinterpret_cast<id>(HandTargetClass()), Sel("new"));
+        object_setInstanceVariable(s.target, "panel", self);
+        s.field = Send<id>(Send<id>(objc_getClass("NSTextField"), Sel("alloc")), Sel("initWithFrame:"),
+                           CGRectMake(kHandMargin, 34, kHandWidth - 2 * kHandMargin, 24));
+        Send(content, Sel("addSubview:"), s.field);
+        Send(s.field, Sel("release"));
+        const double buttonY = kHandHeight - kHandMargin - 24;
+        id ok = NewHandButton("OK", CGRectMake(kHandWidth - kHandMargin - kHandButtonWidth, buttonY, kHandButtonWidth, 24),
+                              s.target, "confirm:");
+        id cancel = NewHandButton(
+            "Cancel", CGRectMake(kHandWidth - kHandMargin - 2 * kHandButtonWidth - 8, buttonY, kHandButtonWidth, 24),
+            s.target, "cancel:");
+        Send(content, Sel("addSubview:"), ok);
+        Send(content, Sel("addSubview:"), cancel);
+        Send(self, Sel("setContentSize:"), bounds.size);
+        Send(self, Sel("setContentView:"), content);
+        Send(self, Sel("setDefaultButtonCell:"), Send<id>(ok, Sel("cell")));
+        Send(ok, Sel("release"));
+        Send(cancel, Sel("release"));
+        Send(content, Sel("release"));
+    }
+    s.directory = directory;
+    s.chosen.clear();
+    s.refusal.clear();
+    Send(s.field, Sel("setStringValue:"), NewStringObject(file));
+    Send(Send<id>(self, Sel("contentView")), Sel("setNeedsDisplay:"), YES);
+    Send(self, Sel("center"));
+    Send(self, Sel("makeKeyAndOrderFront:"), static_cast<id>(nullptr));
+    Send(self, Sel("makeFirstResponder:"), s.field);
 }
 
 NSInteger Run(id self, SEL cmd, id directory, id file)
@@ -221,6 +392,20 @@ NSInteger Run(id self, SEL cmd, id directory, id file)
             }
             chosen = shown.path;
             return NSModalResponseOK;
+        },
+        nullptr, [&](AppKitModalRecord& shown) -> NSInteger {
+            Send(self, Sel("retain"));
+            ShowByHand(self, shown.directory, shown.file);
+            const NSInteger code = RunModalByHand(
+                self, static_cast<CFStringRef>(static_cast<const void*>(NSModalPanelRunLoopMode)),
+                NSModalResponseCancel, &shown.abandoned);
+            Send(self, Sel("orderOut:"), static_cast<id>(nullptr));
+            Send(self, Sel("release"));
+            if (code != NSModalResponseOK || s.chosen.empty())
+                return NSModalResponseCancel;
+            chosen = s.chosen;
+            shown.path = chosen;
+            return NSModalResponseOK;
         });
     if (answer == NSModalResponseOK && !chosen.empty())
         s.filename = Send<id>(NewStringObject(chosen), Sel("retain"));
@@ -249,6 +434,7 @@ void RegisterPanelClasses()
     AddMethod(save, "setAllowedFileTypes:", SetAllowedTypes, "v@:@");
     AddMethod(save, "runModalForDirectory:file:", RunForDirectoryFile, "q@:@@");
     AddMethod(save, "filename", Filename, "@@:");
+    AddMethod(save, "cancelOperation:", PanelCancelOperation, "v@:@");
     Class open = &NSOpenPanel_class;
     _objc_registerBuiltinClass(open);
     AddMethod(open, "setCanChooseDirectories:", SetCanChooseDirectories, "v@:c");
@@ -278,4 +464,9 @@ void AppKitTestScriptPanelCancel(void)
     entry.kind = AppKitModalKind::Panel;
     entry.cancel = true;
     AppKitTestScript(std::move(entry));
+}
+
+extern "C" const char* NSSavePanelTestRefusal(NSSavePanel* panel)
+{
+    return panel ? PlatformImpl::P(reinterpret_cast<id>(panel)).refusal.c_str() : "";
 }

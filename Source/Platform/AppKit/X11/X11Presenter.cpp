@@ -466,6 +466,9 @@ void ShowWindow(id window, const SPresentedWindow& info)
     {
         XMapRaised(p.display, w.window);
         w.mapped = true;
+        // Other clients may ask about the window as soon as its id is known: it exists on the
+        // server before this returns.
+        XSync(p.display, False);
     }
     XFlush(p.display);
 }
@@ -537,6 +540,26 @@ void CopyToScreen(id window, cairo_surface_t* backing, const std::vector<CGRect>
         CopyRect(found->second, backing, x0, y0, x1 - x0, y1 - y0);
     }
     XFlush(p.display);
+}
+
+bool RunUntil(CFStringRef mode, const std::function<bool()>& done)
+{
+    while (!done())
+    {
+        if (!P().display)
+            return false;
+        Serve();
+        if (done())
+            break;
+        CFRunLoopRunInMode(mode, kServeSeconds, true);
+    }
+    return true;
+}
+
+void Sync()
+{
+    if (P().display)
+        XSync(P().display, False);
 }
 
 unsigned long XWindowOf(id window)

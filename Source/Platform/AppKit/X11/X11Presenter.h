@@ -4,10 +4,12 @@
 // display can be opened, and turns the display's input into the same NSEvents the tests
 // inject. Main thread only. Without the presenter every call does nothing.
 
+#include <CoreFoundation/CFRunLoop.h>
 #include <CoreGraphics/CGGeometry.h>
 #include <cairo.h>
 #include <objc/objc.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,14 @@ void HideWindow(id window);
 void ForgetWindow(id window);
 // Copies the rectangles (backing-store pixels, top-left origin) of the backing store.
 void CopyToScreen(id window, cairo_surface_t* backing, const std::vector<CGRect>& pixelRects);
+
+// Waits for a person: runs the main loop in the mode, serving the display itself (its timer
+// does not fire while a modal run is nested in its own firing), until done answers true or
+// the display is closed. False when it ended without done.
+bool RunUntil(CFStringRef mode, const std::function<bool()>& done);
+
+// Returns once the server has handled every request sent (benchmarks time the copies with it).
+void Sync();
 
 // X windows of shown windows (for tests), 0 when there is none.
 unsigned long XWindowOf(id window);
