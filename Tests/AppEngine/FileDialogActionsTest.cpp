@@ -7,9 +7,11 @@
 #include "Support/AppKitTestSupport.h"
 
 #include "Vantry/AppEngine/GUIActions/CLaunchFileDialogAction.h"
+#include "Vantry/AppEngine/GUIActions/CLaunchObjectLoadDialogAction.h"
 #include "Vantry/AppEngine/GUIActions/COpenURLAction.h"
 #include "Vantry/AppEngine/GUIActions/CSaveObjectAction.h"
 #include "Vantry/DataModel/Objects/IAction.h"
+#include "Vantry/Math/CConstantFunction.h"
 
 #include <AppKit/AppKitTestHooks.h>
 #include <gtest/gtest.h>
@@ -59,6 +61,8 @@ protected:
             factory.RegisterCustomActionFactory("SaveObject", new GUIActions::CSaveObjectActionFactory, true);
             factory.RegisterCustomActionFactory("DisplayObjectSaveDialog",
                                                 new GUIActions::CLaunchObjectSaveDialogActionFactory, true);
+            factory.RegisterCustomActionFactory("DisplayObjectLoadDialog",
+                                                new GUIActions::CLaunchObjectLoadDialogActionFactory, true);
         });
     }
     void Run(const char* pId)
@@ -326,7 +330,8 @@ class FileDialogActionsHandler : public SkinUIHandlerTest::CHandlerFixture
 TEST_F(FileDialogActionsHandler, TheHandlerRegistersTheBuiltInActions)
 {
     for (const char* pName : {"DisplayFileOpenDialog", "DisplayFileSaveDialog", "DisplayFolderSelectDialog",
-                              "DisplayMessageBox", "OpenUrl", "OpenDirectory", "DisplayObjectSaveDialog", "SaveObject"})
+                              "DisplayMessageBox", "OpenUrl", "OpenDirectory", "DisplayObjectSaveDialog", "SaveObject",
+                              "DisplayObjectLoadDialog"})
     {
         bool deleted = false;
         EXPECT_FALSE(Handler().RegisterGUIActionFactory(pName, new CFileActionsNotedFactory(deleted))) << pName;
@@ -428,4 +433,66 @@ TEST_F(FileDialogActionsTest, ObjectSaveDialogReportsOnlyWrittenFiles)
     EXPECT_FALSE(gestures.empty());
     for (const std::string& note : gestures)
         EXPECT_EQ(note, "result changed outside a gesture");
+}
+
+TEST_F(FileDialogActionsTest, ObjectLoadDialogReadsBackWhatSaveObjectWrote)
+{
+    using Vantry::DataModel::Objects::ICaptureCurve;
+    const std::string saved = folder / "curve.xml";
+    const std::string objects = folder / "made/Objects";
+    ASSERT_TRUE(BuildActions(R"X(<CURVE id="curve"/><CURVE id="copy"/><PARAM id="gain" max="10" default="4"/>
+        <PARAM id="result" min="-1" max="1" default="-1"/>
+        <ACTION id="save" type="SaveObject" object_id="curve" applicative_type="Shape" file_path=")X" + saved +
+                             R"X("/>
+        <ACTION id="load" type="DisplayObjectLoadDialog" object_id="copy" applicative_type="Shape" title="Open"
+                file_types="*.xml" open_bundles="false" default_path=")X" + objects +
+                             R"X(" result_param_id="result"/>
+        <ACTION id="load_gain" type="DisplayObjectLoadDialog" object_id="gain" result_param_id="result"/>)X"));
+    auto curveAt = [this](const char* pId) {
+        return Vantry::Runtime::QueryInterfaceAs<ICaptureCurve>(model.GetObjects().Find(pId))->GetValue().GetValue(0.5);
+    };
+    Vantry::Runtime::QueryInterfaceAs<ICaptureCurve>(model.GetObjects().Find("curve"))
+        ->SetValue(Vantry::Math::CConstantFunction(3.5));
+    const double before = curveAt("copy");
+    ASSERT_NE(before, 3.5);
+    Run("save");
+
+    AppKitTestScriptPanelCancel();
+    Run("load");
+    const AppKitModalRecord panel = LastPanel();
+    EXPECT_TRUE(panel.openPanel);
+    EXPECT_EQ(panel.directory, objects) << "the missing default folder is made";
+    EXPECT_EQ(panel.messageText, "Open");
+    EXPECT_EQ(panel.allowedTypes, FileActionsTexts{"xml"});
+    EXPECT_FALSE(panel.treatsPackagesAsDirectories);
+    EXPECT_EQ(Param("result").GetValue(), 0.0);
+    EXPECT_EQ(curveAt("copy"), before);
+
+    AppKitTestScriptPanelPath(saved);
+    Run("load");
+    EXPECT_EQ(Param("result").GetValue(), 1.0);
+    EXPECT_EQ(curveAt("copy"), 3.5);
+    EXPECT_EQ(LastPanel().kind, AppKitModalKind::Panel) << "no error box";
+
+    // A file of another kind is refused by the load with its box; the choice still counts.
+    Param("result").SetValue(-1);
+    AppKitTestScriptPanelPath(saved);
+    Run("load_gain");
+    EXPECT_EQ(LastPanel().messageText + " / " + LastPanel().informativeText,
+              "Load File Error / Could not load data from file.");
+    EXPECT_EQ(Param("gain").GetValue(), 4.0);
+    EXPECT_EQ(Param("result").GetValue(), 1.0);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(FileDialogActionsTest, ObjectLoadDialogReportsOnlyItsResultParam)
+{
+    EXPECT_FALSE(BuildActions(R"X(<STRING id="text"/>
+        <ACTION id="load" type="DisplayObjectLoadDialog" object_id="missing" result_param_id="text"/>)X"))
+        << "the links failed";
+    EXPECT_EQ(Messages(), FileActionsTexts{"text: Unknown writable parameter identifier (wrong object type)."});
+    // The dialog still shows; reading the chosen file then fails.
+    AppKitTestScriptPanelPath(folder.MakeFile("any.xml"));
+    Run("load");
+    EXPECT_EQ(LastPanel().messageText, "Load File Error");
 }

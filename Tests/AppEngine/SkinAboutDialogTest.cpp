@@ -2,6 +2,8 @@
 
 #include "ModelDocumentsTestSupport.h"
 #include "Platform/AppKitTestFixture.h"
+#include "Support/PictureCompare.h"
+#include "Support/SceneChecks.h"
 
 #include "Vantry/AppEngine/CGUISkinAboutDialog.h"
 #include "Vantry/AppEngine/FindObjectById.h"
@@ -118,4 +120,12 @@ TEST_F(SkinAboutDialogTest, ASkinThatDoesNotLoadFailsTheCreation)
     Vantry::AppEngine::CGUISkinAboutDialog dialog((documents.Write("<SKIN><NOT_CLOSED>")).c_str(), 1.0);
     dialog.GetSkinWidget().SetShowReport(false);
     EXPECT_FALSE(dialog.Create(static_cast<NSWindow*>(nullptr)));
+}
+
+TEST(SkinAboutDialogScene, MatchesItsReferences)
+{
+    const int seen = SceneChecks::CheckScenes("about-box", [](const SnapshotScenes::Scene& scene, NSWindow* window) {
+        EXPECT_TRUE(PictureCompare::MatchesReference(window, "AppEngine", scene.name, {8, 20}));
+    });
+    EXPECT_EQ(seen, 2);
 }

@@ -10,6 +10,7 @@
 #include "Vantry/AppEngine/SkinUI/CGUISubSkinLightWidget.h"
 #include "Vantry/AppEngine/SkinUI/CSubSkinPersistentData.h"
 #include "Vantry/AppEngine/SkinUI/NestedSkinChain.h"
+#include "Vantry/AppEngineAngelScript/CASAppScriptEngine.h"
 #include "Vantry/CoreUtilities/CMemMessageLog.h"
 #include "Vantry/DataModel/Objects/CEmptyDynamicPropertyValue.h"
 #include "Vantry/GUI/CResourcesManager.h"
@@ -506,5 +507,57 @@ TEST_F(SkinNestedWidget, ImageGroupBoxesMatchTheirPicturesTiledAndStretched)
         RunUntilIdle();
         EXPECT_TRUE(PictureCompare::MatchesReference(static_cast<NSWindow*>(window), "AppEngine",
                                                      zoom == 1.0 ? "image-group-boxes" : "image-group-boxes-scale-2"));
+    }
+}
+
+namespace {
+
+// Whether the model makes full script engines (its factory read without changing it).
+bool SkinNestedRunsFullEngines(Vantry::AppEngine::ISkinModel& model)
+{
+    Vantry::AppEngine::IAppScriptEngineFactory* pEngines = model.SetScriptEngineFactory(nullptr);
+    model.SetScriptEngineFactory(pEngines);
+    const auto* pFactory = dynamic_cast<const Vantry::AppEngineAngelScript::CASAppScriptEngineFactory*>(pEngines);
+    return pFactory != nullptr &&
+           pFactory->GetProfile() == Vantry::AngelScriptEngine::CASEngine::EProfile::kFull;
+}
+
+} // namespace
+
+// The element's own text is as trusted as the skin that holds it; text set later never is.
+TEST_F(SkinNestedWidget, InlineTextIsTrustedOnlyAsTheElementsOwnTextOfATrustedSkin)
+{
+    const std::string inner = NestedSkinText();
+    const std::string container = Write(SkinRootWidgetTest::RootSkin(
+        R"X(<PARAM id="gain" min="0" max="1" default="0.25" persistent="true"/>)X"
+        R"X(<REQUIRED_OBJECTS object_ids="alive;window.loaded"/>)X"));
+    const struct
+    {
+        bool trustedContainer;
+        bool setLater;
+        bool full;
+    } cases[] = {// The trusted root stays once added: the untrusted cases come first.
+                 {false, false, false},
+                 {false, true, false},
+                 {true, false, true},
+                 {true, true, false}};
+    for (const auto& c : cases)
+    {
+        Widget().UnloadSkin();
+        if (c.trustedContainer)
+            Widget().GetSkinData().AddTrustedRoot(container.substr(0, container.rfind('/')).c_str());
+        ASSERT_TRUE(Widget().LoadSkin(container.c_str(), 1.0));
+        EXPECT_EQ(SkinNestedRunsFullEngines(Widget().GetSkinData().GetSkinModel()), c.trustedContainer);
+        CGUISubSkinLightWidget& widget = MakeNested(nullptr, inner.c_str());
+        if (c.setLater)
+        {
+            widget.SetSource(NestedSkinText("q").c_str(), CGUISubSkinLightWidget::kStringSource, nullptr);
+            EXPECT_FALSE(widget.IsInlineStringSource());
+        }
+        ASSERT_TRUE(widget.Reload(nullptr));
+        EXPECT_EQ(SkinNestedRunsFullEngines(widget.GetNestedModel()), c.full)
+            << c.trustedContainer << " " << c.setLater;
+        nested.clear();
+        RunUntilIdle();
     }
 }

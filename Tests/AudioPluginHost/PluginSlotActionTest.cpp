@@ -3,6 +3,10 @@
 // window, bypass, hosted gestures and the work queued on the model's thread).
 
 #include "AudioPluginHost/PluginSlotTestSupport.h"
+#include "System/FileSystemTestSupport.h"
+#include "Vantry/AppEngine/GUIActions/CSaveObjectAction.h"
+#include "Vantry/AppEngine/GUIActions/ObjectActions.h"
+#include "Vantry/DataModel/ModelValueSerializers.h"
 
 namespace LoadPluginSlotTest {
 
@@ -537,6 +541,45 @@ TEST_F(LoadAudioPluginActionTest, TheEditorRegistersTheThreeFactories)
         std::unique_ptr<Vantry::AppEngine::ICustomAction> pMade(editor.factories[i]->Create(attrs));
         EXPECT_NE(dynamic_cast<SlotAction*>(pMade.get()), nullptr);
     }
+}
+
+TEST_F(LoadAudioPluginActionTest, TheEditorGivesSlotsTheSkinsObjectFileActions)
+{
+    namespace GUIActions = Vantry::AppEngine::GUIActions;
+    FileSystemTest::CTempFolder temp;
+    const std::string path = temp / "objects/level.xml";
+    Objects::CCaptureParam level;
+    level.GetDescription().SetMax(10);
+    Vantry::DataModel::ModelValueDeSerializer<Objects::ICaptureParam> levelValue(level);
+    Vantry::Runtime::CDynamicObject& levelObject = AddObject("slot.level");
+    levelObject.AddInterfaceOf<Objects::ICaptureParam>(&level, 0);
+    levelObject.AddInterfaceOf<Objects::IConstCaptureParam>(&level, 0);
+    levelObject.AddInterfaceOf<Vantry::Serialization::IValueSerialize>(&levelValue, 0);
+    levelObject.AddInterfaceOf<Vantry::Serialization::IValueDeSerialize>(&levelValue, 0);
+    attrs.SetValue("load_save_object_id", "slot.level");
+    attrs.SetValue("load_save_applicative_type", "Level");
+    attrs.SetValue("load_save_directories", temp.MakeFolder("objects").c_str());
+    attrs.SetValue("load_save_file_types", "*.xml");
+    CSlotAppModel editor;
+    PH::RegisterHostedPluginActionFactories(editor, hostCapture, changeCommand);
+    Load();
+    std::unique_ptr<Vantry::AppEngine::ICustomAction> pMade(editor.factories[0]->Create(attrs));
+    auto& slot = dynamic_cast<SlotAction&>(*pMade);
+    EXPECT_TRUE(slot.Link(model));
+    EXPECT_NE(dynamic_cast<GUIActions::CSaveObjectAction*>(slot.GetObjectSaveAction()), nullptr);
+    auto* pLoad = dynamic_cast<GUIActions::CLoadObjectAction*>(slot.GetObjectLoadAction());
+    ASSERT_NE(pLoad, nullptr);
+
+    // A chosen object file is read into the slot's object.
+    level.SetValue(7.5);
+    ASSERT_TRUE(GUIActions::CSaveObjectAction::WriteObjectFile(levelObject, path.c_str(), "Level", nullptr));
+    level.SetValue(1);
+    slot.GetChosenFile().SetValue(path.c_str());
+    slot.OnObjectFileChosen();
+    EXPECT_EQ(std::string(pLoad->GetFilePath()), path);
+    EXPECT_EQ(level.GetValue(), 7.5);
+    EXPECT_TRUE(AppKitTestModalRecords().empty()) << "no load error box";
+    pMade.reset();
 }
 
 } // namespace LoadPluginSlotTest

@@ -218,6 +218,12 @@ CLoadObjectAction::CLoadObjectAction(const char* pObjectId, const char* pFilePat
     System::NormalizePath(m_FilePath);
 }
 
+void CLoadObjectAction::SetFilePath(const char* pPath)
+{
+    m_FilePath = pPath ? pPath : "";
+    System::NormalizePath(m_FilePath);
+}
+
 CLoadObjectAction::~CLoadObjectAction()
 {
     Unlink();

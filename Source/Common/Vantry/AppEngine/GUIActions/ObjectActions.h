@@ -98,6 +98,8 @@ public:
 
     const System::CRootPathList& GetRootFolders() const { return m_RootFolders; }
     const char* GetFilePath() const { return m_FilePath.GetString(); }
+    // The path loaded when no file path string is linked (normalised; null empties it).
+    void SetFilePath(const char* pPath);
 
 private:
     // Resolves the path and loads it; false when the file could not be loaded.

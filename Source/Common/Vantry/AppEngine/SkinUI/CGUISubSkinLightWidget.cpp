@@ -5,6 +5,7 @@
 #include "Vantry/AppEngine/LoadReport.h"
 #include "Vantry/AppEngine/SkinModelObjectsExport.h"
 #include "Vantry/AppEngine/SkinUI/CSkinUIFactory.h"
+#include "Vantry/AppEngineAngelScript/CASAppScriptEngine.h"
 #include "Vantry/Core/IMessageLog.h"
 #include "Vantry/DataModel/Objects/IAction.h"
 #include "Vantry/Graphics/C2DGraphics.h"
@@ -340,6 +341,18 @@ const char* CGUISubSkinLightWidget::ResolveRootPath(CSkinParser& parser)
     return parser.GetRootPath();
 }
 
+bool CGUISubSkinLightWidget::IsTrustedInlineText(const char* pText) const
+{
+    if (!m_bInlineStringSource || std::strcmp(pText ? pText : "", m_Sources[kStringSource].GetString()) != 0)
+        return false;
+    // The containing skin's model runs full engines only when its own document is trusted.
+    ISkinModel& container = m_pParent->GetSkinModel();
+    IAppScriptEngineFactory* pEngines = container.SetScriptEngineFactory(nullptr);
+    container.SetScriptEngineFactory(pEngines);
+    const auto* pFull = dynamic_cast<const AppEngineAngelScript::CASAppScriptEngineFactory*>(pEngines);
+    return pFull != nullptr && pFull->GetProfile() == AngelScriptEngine::CASEngine::EProfile::kFull;
+}
+
 bool CGUISubSkinLightWidget::LoadSource(const char* pSource, std::int32_t type, CModelState* pState, bool& found)
 {
     found = true;
@@ -347,6 +360,7 @@ bool CGUISubSkinLightWidget::LoadSource(const char* pSource, std::int32_t type, 
     CSkinParser parser(&m_Log);
     RestoreParserState(parser);
     CSkinUIFactory factory(&m_Log, &parser, this, m_pResources, nullptr);
+    factory.SetTrustedString(!file && IsTrustedInlineText(pSource));
     CSkinUIElementsHandler& handler = factory.GetElementsHandler();
     handler.SetState(m_HandlerState);
     handler.GetModelFactory().SetEnableAfterBuild(m_pParent->GetSkinModel().IsEnabled());

@@ -174,6 +174,9 @@ private:
     bool Post(ReloadRequest* pRequest);
     void DeleteParked();
     bool IsSameSource(const char* pText, std::int32_t type) const;
+    // The element's own inline text in a skin whose model runs full script engines: its scripts
+    // are trusted as the skin's are. Text set later (stored state, ".innerORBIX") is not.
+    bool IsTrustedInlineText(const char* pText) const;
     // Pre-parse steps shared with LoadSource: the parser state replayed and the root path set.
     void RestoreParserState(CSkinParser& parser);
     const char* ResolveRootPath(CSkinParser& parser);

@@ -2,6 +2,7 @@
 
 #include "Vantry/AppEngine/GUIActions/CLaunchFileDialogAction.h"
 #include "Vantry/AppEngine/GUIActions/CLaunchFolderSelectDialogAction.h"
+#include "Vantry/AppEngine/GUIActions/CLaunchObjectLoadDialogAction.h"
 #include "Vantry/AppEngine/GUIActions/COpenURLAction.h"
 #include "Vantry/AppEngine/GUIActions/CSaveObjectAction.h"
 #include "Vantry/AppEngine/GUIActions/CShowMessageBoxAction.h"
@@ -261,7 +262,8 @@ void CSkinUIElementsHandler::RegisterGUIActions()
         {"DisplayMessageBox", []() -> ICustomActionFactory* { return new GUIActions::CShowMessageBoxActionFactory; }},
         {"OpenUrl", []() -> ICustomActionFactory* { return new GUIActions::COpenURLActionFactory; }},
         {"OpenDirectory", []() -> ICustomActionFactory* { return new GUIActions::COpenDirectoryActionFactory; }},
-        {"DisplayObjectLoadDialog", nullptr},
+        {"DisplayObjectLoadDialog",
+         []() -> ICustomActionFactory* { return new GUIActions::CLaunchObjectLoadDialogActionFactory; }},
         {"DisplayObjectSaveDialog",
          []() -> ICustomActionFactory* { return new GUIActions::CLaunchObjectSaveDialogActionFactory; }},
         {"CopyObject", &GUIActions::NewCopyObjectActionFactory},

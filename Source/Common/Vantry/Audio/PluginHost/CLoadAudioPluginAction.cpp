@@ -2,6 +2,8 @@
 
 #include "Vantry/AppEngine/AttributeReaders.h"
 #include "Vantry/AppEngine/CDirectoryMenuBuilder.h"
+#include "Vantry/AppEngine/GUIActions/CSaveObjectAction.h"
+#include "Vantry/AppEngine/GUIActions/ObjectActions.h"
 #include "Vantry/AppEngine/ICustomAppModel.h"
 #include "Vantry/AppEngine/SkinUI/CGUISkinWidget.h"
 #include "Vantry/Audio/Plugin/IAudioProcessor.h"
@@ -202,6 +204,23 @@ void SetHostedGenericEditorMaker(HostedGenericEditorMaker maker)
 void SetObjectFileActions(const SObjectFileActions& actions)
 {
     g_ObjectFileActions = actions;
+}
+
+namespace {
+
+void SetObjectLoadPath(AppEngine::ICustomAction& loadAction, const char* pPath)
+{
+    if (auto* pLoad = dynamic_cast<AppEngine::GUIActions::CLoadObjectAction*>(&loadAction))
+        pLoad->SetFilePath(pPath);
+}
+
+} // namespace
+
+SObjectFileActions GetSkinObjectFileActions()
+{
+    static AppEngine::GUIActions::CSaveObjectActionFactory s_SaveFactory;
+    static AppEngine::GUIActions::CLoadObjectActionFactory s_LoadFactory;
+    return {&s_SaveFactory, &s_LoadFactory, &SetObjectLoadPath};
 }
 
 CLoadAudioPluginAction::CLoadAudioPluginAction(Core::ICapture* pHostCapture, Core::ICommand* pEditorChangeCommand)
@@ -1105,6 +1124,7 @@ AppEngine::ICustomAction* CLoadAudioPluginActionFactory::Create(const Containers
 void RegisterHostedPluginActionFactories(AppEngine::ICustomAppModel& editor, Core::ICapture& hostCapture,
                                          Core::ICommand& editorChangeCommand)
 {
+    SetObjectFileActions(GetSkinObjectFileActions());
     editor.RegisterCustomActionFactory("load_plugin_action",
                                        new CLoadAudioPluginActionFactory(&hostCapture, &editorChangeCommand), true);
     editor.RegisterCustomActionFactory("PluginHost::ShowPluginMenu",

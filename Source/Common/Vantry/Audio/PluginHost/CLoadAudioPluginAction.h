@@ -77,6 +77,9 @@ struct SObjectFileActions
     void (*pSetLoadPath)(AppEngine::ICustomAction& loadAction, const char* pPath) = nullptr;
 };
 void SetObjectFileActions(const SObjectFileActions& actions);
+// The skins' own: "SaveObject" and "LoadObject", the load action taking the chosen path as its
+// file path.
+SObjectFileActions GetSkinObjectFileActions();
 
 class CLoadAudioPluginAction : public AppEngine::CBaseCustomAction
 {
@@ -409,7 +412,8 @@ private:
 
 // Registers "load_plugin_action", "PluginHost::ShowPluginMenu" and
 // "PluginHost::LoadPluginPreset" (unless that name is taken) with the editor, each factory
-// owned by it. The host capture and the change command must outlive the factories.
+// owned by it, and gives the slots the skins' object file actions. The host capture and the
+// change command must outlive the factories.
 void RegisterHostedPluginActionFactories(AppEngine::ICustomAppModel& editor, Core::ICapture& hostCapture,
                                          Core::ICommand& editorChangeCommand);
 
