@@ -215,23 +215,63 @@ void CIncrementalMemDataObject::Keep(CSharedDataBuffer* pBaseCell)
 
 bool CIncrementalMemDataObject::Fill(const ISerialize& object)
 {
-    if (m_pBase != nullptr && m_index.GetCount() == 0)
+    const bool empty = m_index.GetCount() == 0;
+    if (m_pBase != nullptr && empty)
     {
         m_index.ShareAll(m_pBase->m_index);
         m_holdsObjects = m_holdsObjects || m_pBase->m_holdsObjects;
         m_fillStamp = NextFillStamp();
         m_written = 0;
     }
+    m_writeRecord = {};
+    m_writes = empty ? 0 : 1;
+    m_writesAtRecordAsked = SIZE_MAX;
+    m_writesAtRecordKept = SIZE_MAX;
+    m_keepUnwritten = false;
     const bool result = object.Serialize(*this);
     EndFill();
+    // A record describes the snapshot only when its writer wrote it alone.
+    if (m_writesAtRecordAsked != 0 || m_writesAtRecordKept != m_writes)
+        m_writeRecord = {};
+    m_writesAtRecordAsked = SIZE_MAX;
+    m_writesAtRecordKept = SIZE_MAX;
+    m_keepUnwritten = false;
     return result;
+}
+
+SWriteRecord CIncrementalMemDataObject::GetBaseWriteRecord()
+{
+    m_writesAtRecordAsked = m_writes;
+    if (m_writes != 0 || !IsFilling() || m_written != 0 || m_index.GetCount() != m_pBase->m_index.GetCount())
+        return {};
+    return m_pBase->m_writeRecord;
+}
+
+void CIncrementalMemDataObject::KeepWriteRecord(const SWriteRecord& record, bool partial)
+{
+    m_writeRecord = record;
+    m_writesAtRecordKept = m_writes;
+    // Only a writer handed the base's record can have left names out.
+    m_keepUnwritten = partial && m_writesAtRecordAsked == 0 && IsFilling();
 }
 
 void CIncrementalMemDataObject::EndFill()
 {
     if (!IsFilling())
         return;
-    if (m_written != m_index.GetCount())
+    if (m_keepUnwritten)
+    {
+        // The writer wrote only what changed: the base's names not written again stay, shared.
+        m_index.ForEach([this](CSharedDataBuffer* pCell) {
+            if (pCell->GetStamp() != m_fillStamp)
+            {
+                pCell->AddShare();
+                pCell->SetStamp(m_fillStamp);
+                ++m_written;
+            }
+        });
+    }
+    else if (m_written != m_index.GetCount())
     {
         std::vector<CSharedDataBuffer*> notWritten;
         m_index.ForEach([&](CSharedDataBuffer* pCell) {
@@ -328,6 +368,7 @@ bool CIncrementalMemDataObject::WriteValue(const char* name, TEquals equals, TWr
         Remove(name);
         return false;
     }
+    Wrote();
     const uint64_t hash = CSnapshotIndex::HashName(name);
     CSharedDataBuffer* pBaseCell = FindInBase(name, hash);
     if (pBaseCell != nullptr && equals(pBaseCell->GetBuffer()))
@@ -407,6 +448,7 @@ bool CIncrementalMemDataObject::WriteObject(const char* name, const ISerialize& 
         Remove(name);
         return false;
     }
+    Wrote();
     const uint64_t hash = CSnapshotIndex::HashName(name);
     CSharedDataBuffer* pBaseCell = FindInBase(name, hash);
     m_holdsObjects = true;
@@ -451,13 +493,16 @@ bool CIncrementalMemDataObject::WriteObject(const char* name, const ISerialize& 
 
 bool CIncrementalMemDataObject::Clear()
 {
+    Wrote();
     ReleaseAll();
+    m_writeRecord = {};
     m_unchanged = false;
     return true;
 }
 
 bool CIncrementalMemDataObject::Remove(const char* name)
 {
+    Wrote();
     if (name != nullptr)
     {
         if (CSharedDataBuffer* pRemoved = m_index.Remove(name, CSnapshotIndex::HashName(name)))

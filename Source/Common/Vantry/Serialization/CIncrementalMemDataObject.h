@@ -53,6 +53,10 @@ public:
     bool WriteData(const char* name, const void* data, size_t size) override;
     // The name keeps no value when the object's Serialize fails.
     bool WriteObject(const char* name, const ISerialize& object) override;
+    // While filling over a base, before anything was written: the record the base kept.
+    SWriteRecord GetBaseWriteRecord() override;
+    // The record is kept when its writer was the only writer of this fill.
+    void KeepWriteRecord(const SWriteRecord& record, bool partial) override;
 
     // Releases every value; the snapshot is no longer unchanged.
     virtual bool Clear();
@@ -102,6 +106,8 @@ private:
     // A cell left the index: released when this snapshot held a share of it.
     void Dropped(CSharedDataBuffer* pCell);
     bool IsFilling() const { return m_fillStamp != 0; }
+    // Counts a write (or removal) of the fill.
+    void Wrote() { ++m_writes; }
     // Drops the base's names not written again.
     void EndFill();
     // Shares the base's cell when equals finds it holding the value, else stores a new cell
@@ -130,6 +136,14 @@ private:
     // False while no object was ever written here (nor held by the base shared at a fill): the
     // snapshot then holds values only.
     bool m_holdsObjects = false;
+    // The record of a writer that wrote the whole snapshot (see IWriteDataStream::GetBaseWriteRecord).
+    SWriteRecord m_writeRecord;
+    // During a fill: the writes made, the writes made when the record was asked for and when it
+    // was handed back (none: SIZE_MAX), and whether the base's names not written again stay.
+    size_t m_writes = 0;
+    size_t m_writesAtRecordAsked = SIZE_MAX;
+    size_t m_writesAtRecordKept = SIZE_MAX;
+    bool m_keepUnwritten = false;
 };
 
 } // namespace Vantry::Serialization
