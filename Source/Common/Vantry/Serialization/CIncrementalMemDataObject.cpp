@@ -223,43 +223,45 @@ bool CIncrementalMemDataObject::Fill(const ISerialize& object)
         m_fillStamp = NextFillStamp();
         m_written = 0;
     }
-    m_writeRecord = {};
-    m_writes = empty ? 0 : 1;
-    m_writesAtRecordAsked = SIZE_MAX;
-    m_writesAtRecordKept = SIZE_MAX;
-    m_keepUnwritten = false;
+    m_pWriteRecord.reset();
+    SFillWrites fillWrites;
+    fillWrites.writes = empty ? 0 : 1;
+    m_pFillWrites = &fillWrites;
     const bool result = object.Serialize(*this);
     EndFill();
+    m_pFillWrites = nullptr;
     // A record describes the snapshot only when its writer wrote it alone.
-    if (m_writesAtRecordAsked != 0 || m_writesAtRecordKept != m_writes)
-        m_writeRecord = {};
-    m_writesAtRecordAsked = SIZE_MAX;
-    m_writesAtRecordKept = SIZE_MAX;
-    m_keepUnwritten = false;
+    if (fillWrites.atRecordAsked == 0 && fillWrites.atRecordKept == fillWrites.writes)
+        m_pWriteRecord = std::move(fillWrites.pRecord);
     return result;
 }
 
 SWriteRecord CIncrementalMemDataObject::GetBaseWriteRecord()
 {
-    m_writesAtRecordAsked = m_writes;
-    if (m_writes != 0 || !IsFilling() || m_written != 0 || m_index.GetCount() != m_pBase->m_index.GetCount())
+    if (m_pFillWrites == nullptr)
         return {};
-    return m_pBase->m_writeRecord;
+    m_pFillWrites->atRecordAsked = m_pFillWrites->writes;
+    if (m_pFillWrites->writes != 0 || !IsFilling() || m_written != 0 || m_pBase->m_pWriteRecord == nullptr)
+        return {};
+    return *m_pBase->m_pWriteRecord;
 }
 
 void CIncrementalMemDataObject::KeepWriteRecord(const SWriteRecord& record, bool partial)
 {
-    m_writeRecord = record;
-    m_writesAtRecordKept = m_writes;
+    if (m_pFillWrites == nullptr)
+        return;
+    SFillWrites& fill = *m_pFillWrites;
+    fill.pRecord = record.pParts != nullptr ? std::make_unique<SWriteRecord>(record) : nullptr;
+    fill.atRecordKept = fill.writes;
     // Only a writer handed the base's record can have left names out.
-    m_keepUnwritten = partial && m_writesAtRecordAsked == 0 && IsFilling();
+    fill.keepUnwritten = partial && fill.atRecordAsked == 0 && IsFilling();
 }
 
 void CIncrementalMemDataObject::EndFill()
 {
     if (!IsFilling())
         return;
-    if (m_keepUnwritten)
+    if (m_pFillWrites != nullptr && m_pFillWrites->keepUnwritten)
     {
         // The writer wrote only what changed: the base's names not written again stay, shared.
         m_index.ForEach([this](CSharedDataBuffer* pCell) {
@@ -495,7 +497,7 @@ bool CIncrementalMemDataObject::Clear()
 {
     Wrote();
     ReleaseAll();
-    m_writeRecord = {};
+    m_pWriteRecord.reset();
     m_unchanged = false;
     return true;
 }

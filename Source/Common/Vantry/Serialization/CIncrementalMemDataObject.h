@@ -3,6 +3,8 @@
 #include "Vantry/Serialization/CSnapshotIndex.h"
 #include "Vantry/Serialization/IReadWriteDataStream.h"
 
+#include <memory>
+
 namespace Vantry::Serialization {
 
 class CIncrementalDataBuffer;
@@ -107,7 +109,11 @@ private:
     void Dropped(CSharedDataBuffer* pCell);
     bool IsFilling() const { return m_fillStamp != 0; }
     // Counts a write (or removal) of the fill.
-    void Wrote() { ++m_writes; }
+    void Wrote()
+    {
+        if (m_pFillWrites != nullptr)
+            ++m_pFillWrites->writes;
+    }
     // Drops the base's names not written again.
     void EndFill();
     // Shares the base's cell when equals finds it holding the value, else stores a new cell
@@ -136,14 +142,20 @@ private:
     // False while no object was ever written here (nor held by the base shared at a fill): the
     // snapshot then holds values only.
     bool m_holdsObjects = false;
-    // The record of a writer that wrote the whole snapshot (see IWriteDataStream::GetBaseWriteRecord).
-    SWriteRecord m_writeRecord;
     // During a fill: the writes made, the writes made when the record was asked for and when it
     // was handed back (none: SIZE_MAX), and whether the base's names not written again stay.
-    size_t m_writes = 0;
-    size_t m_writesAtRecordAsked = SIZE_MAX;
-    size_t m_writesAtRecordKept = SIZE_MAX;
-    bool m_keepUnwritten = false;
+    struct SFillWrites
+    {
+        size_t writes = 0;
+        size_t atRecordAsked = SIZE_MAX;
+        size_t atRecordKept = SIZE_MAX;
+        bool keepUnwritten = false;
+        std::unique_ptr<SWriteRecord> pRecord;
+    };
+    // The record of a writer that wrote the whole snapshot (see IWriteDataStream::GetBaseWriteRecord).
+    std::unique_ptr<SWriteRecord> m_pWriteRecord;
+    // The fill's writes while Fill runs, else null.
+    SFillWrites* m_pFillWrites = nullptr;
 };
 
 } // namespace Vantry::Serialization
