@@ -239,3 +239,39 @@ TEST_F(XMLNamedAttributesTest, UnpairedSurrogateNeverCrashes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(XMLTextToUtf8Test, EncodesEveryLengthAndRefusesUnpairedSurrogates)
+{
+    struct SCase
+    {
+        std::u16string text;
+        bool ok;
+        std::string utf8;
+    };
+    const SCase cases[] = {
+        {u"", true, ""},
+        {u"a\u00e9\u20ac", true, "a\xc3\xa9\xe2\x82\xac"},
+        {u"\u07ff\u0800\uffff", true, "\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf"},
+        {u"\U0001D11E\U0010FFFF", true, "\xf0\x9d\x84\x9e\xf4\x8f\xbf\xbf"},
+        {std::u16string(u"a") + char16_t(0xD800), false, ""},            // high surrogate at the end
+        {std::u16string(u"a") + char16_t(0xDC00) + u"b", false, ""},     // low surrogate alone
+        {std::u16string(1, char16_t(0xD800)) + u"b", false, ""},         // high surrogate, no low one
+    };
+    for (const SCase& c : cases)
+    {
+        std::string out;
+        const bool ok = Vantry::AppEngine::XMLTextToUtf8(reinterpret_cast<const XMLCh*>(c.text.c_str()), out);
+        EXPECT_EQ(ok, c.ok) << c.utf8;
+        if (c.ok)
+        {
+            EXPECT_EQ(out, c.utf8);
+        }
+    }
+    std::string out = "x";
+    EXPECT_TRUE(Vantry::AppEngine::XMLTextToUtf8(nullptr, out));
+    EXPECT_EQ(out, "");
+}
+
+} // namespace

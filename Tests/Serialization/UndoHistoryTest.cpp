@@ -450,6 +450,8 @@ public:
         return stream.ReadObject("data", m_data) && paramsRead;
     }
 
+    std::list<Param>& Params() { return m_params; }
+
 private:
     std::list<Param> m_params;
     CMemDataObject m_data;
@@ -534,6 +536,70 @@ TEST(UndoHistory, ChangesInTwoDistantListItemsAreBothUndoneAndRedone)
     for (bool incremental : {false, true})
         ExpectEveryStateReached<ModelShapeState>(states, incremental,
                                                  [](const ModelShapeState& s) { return s.Get(); });
+}
+
+// One target changed in place between pushes, as an editor changes it (pushes then write only
+// the items changed, moved or new): undo and redo reach every recorded state, also after a
+// change made following an undo.
+TEST(UndoHistory, InPlaceChangesOfListItemsReachEveryState)
+{
+    using Param = ModelShapeState::Param;
+    using Params = std::list<Param>;
+    const auto at = [](Params& params, int index) { return std::next(params.begin(), index); };
+    const std::vector<std::function<void(Params&)>> changes = {
+        [&](Params& p) { at(p, 3)->SetValue(7.0); at(p, 290)->SetValue(-7.0); }, // two distant values
+        [&](Params& p) { at(p, 290)->SetValue(0.29); },                          // one of them back
+        [&](Params& p) { at(p, 150)->SetName("renamed"); },                      // a name, same value
+        [&](Params& p) { p.splice(at(p, 10), p, at(p, 11)); },                   // two items swapped
+        [&](Params& p) { p.emplace(at(p, 100), "inserted", 1.5); },              // an item inserted
+        [&](Params& p) { p.pop_front(); },                                       // the first item gone
+        [&](Params& p) { at(p, 5)->Value() = 9.0; },                             // a value through its reference
+        [&](Params& p) { *at(p, 20) = *at(p, 21); },                             // an item assigned
+    };
+    for (bool incremental : {false, true})
+    {
+        ModelShape start;
+        for (int i = 0; i < 300; ++i)
+            start.params.emplace_back("param_" + std::to_string(i), 0.001 * i);
+        ModelShapeState target(start);
+        CIncrementalHistoryManager history(&target);
+        history.SetIncrementalRestore(incremental);
+        history.PushState();
+        std::vector<ModelShape> states = {target.Get()};
+        for (const auto& change : changes)
+        {
+            change(target.Params());
+            history.PushState();
+            states.push_back(target.Get());
+        }
+        ASSERT_EQ(history.GetCount(), static_cast<int32_t>(states.size()));
+        for (size_t i = states.size() - 1; i-- > 0;)
+        {
+            history.Undo();
+            EXPECT_EQ(target.Get(), states[i]) << "undo to state " << i << (incremental ? ", incremental" : "");
+        }
+        for (size_t i = 1; i < states.size(); ++i)
+        {
+            history.Redo();
+            EXPECT_EQ(target.Get(), states[i]) << "redo to state " << i << (incremental ? ", incremental" : "");
+        }
+
+        // Back three steps, then a new change: it replaces the redo branch.
+        for (int i = 0; i < 3; ++i)
+            history.Undo();
+        const ModelShape before = target.Get();
+        at(target.Params(), 7)->SetValue(-1.0);
+        history.PushState();
+        const ModelShape after = target.Get();
+        EXPECT_FALSE(history.CanRedo());
+        history.Undo();
+        EXPECT_EQ(target.Get(), before) << (incremental ? "incremental" : "whole");
+        history.Redo();
+        EXPECT_EQ(target.Get(), after) << (incremental ? "incremental" : "whole");
+        history.Undo();
+        history.Undo();
+        EXPECT_EQ(target.Get(), states[states.size() - 5]) << (incremental ? "incremental" : "whole");
+    }
 }
 
 TEST(UndoHistory, WithoutTargetNothingHappens)

@@ -103,15 +103,8 @@ CCharString ToText(const XMLCh* text)
 {
     if (text == nullptr || xercesc::XMLPlatformUtils::fgTransService == nullptr)
         return CCharString();
-    try
-    {
-        const xercesc::TranscodeToStr utf8(text, "UTF-8");
-        return CCharString(reinterpret_cast<const char*>(utf8.str()));
-    }
-    catch (const xercesc::XMLException&)
-    {
-        return CCharString();
-    }
+    thread_local std::string utf8;
+    return XMLTextToUtf8(text, utf8) ? CCharString(utf8.c_str()) : CCharString();
 }
 
 // Takes the command over; a tag registered before loses its command.

@@ -4,6 +4,8 @@
 
 #include <xercesc/util/XercesDefs.hpp>
 
+#include <string>
+
 namespace Vantry::AppEngine {
 
 // Named attributes filled from the XML parser's attributes. Texts are transcoded from
@@ -19,5 +21,9 @@ public:
     // cannot be transcoded, sets nothing; a null value counts as "".
     virtual void SetXMLValue(const XMLCh* name, const XMLCh* value);
 };
+
+// The parser's UTF-16 text (null: "") as UTF-8 in out; false, with out unspecified, for a text
+// holding an unpaired surrogate.
+bool XMLTextToUtf8(const XMLCh* text, std::string& out);
 
 } // namespace Vantry::AppEngine

@@ -215,23 +215,65 @@ void CIncrementalMemDataObject::Keep(CSharedDataBuffer* pBaseCell)
 
 bool CIncrementalMemDataObject::Fill(const ISerialize& object)
 {
-    if (m_pBase != nullptr && m_index.GetCount() == 0)
+    const bool empty = m_index.GetCount() == 0;
+    if (m_pBase != nullptr && empty)
     {
         m_index.ShareAll(m_pBase->m_index);
         m_holdsObjects = m_holdsObjects || m_pBase->m_holdsObjects;
         m_fillStamp = NextFillStamp();
         m_written = 0;
     }
+    m_pWriteRecord.reset();
+    SFillWrites fillWrites;
+    fillWrites.writes = empty ? 0 : 1;
+    m_pFillWrites = &fillWrites;
     const bool result = object.Serialize(*this);
     EndFill();
+    m_pFillWrites = nullptr;
+    // A record describes the snapshot only when its writer wrote it alone.
+    if (fillWrites.atRecordAsked == 0 && fillWrites.atRecordKept == fillWrites.writes)
+        m_pWriteRecord = std::move(fillWrites.pRecord);
     return result;
+}
+
+SWriteRecord CIncrementalMemDataObject::GetBaseWriteRecord()
+{
+    if (m_pFillWrites == nullptr)
+        return {};
+    m_pFillWrites->atRecordAsked = m_pFillWrites->writes;
+    if (m_pFillWrites->writes != 0 || !IsFilling() || m_written != 0 || m_pBase->m_pWriteRecord == nullptr)
+        return {};
+    return *m_pBase->m_pWriteRecord;
+}
+
+void CIncrementalMemDataObject::KeepWriteRecord(const SWriteRecord& record, bool partial)
+{
+    if (m_pFillWrites == nullptr)
+        return;
+    SFillWrites& fill = *m_pFillWrites;
+    fill.pRecord = record.pParts != nullptr ? std::make_unique<SWriteRecord>(record) : nullptr;
+    fill.atRecordKept = fill.writes;
+    // Only a writer handed the base's record can have left names out.
+    fill.keepUnwritten = partial && fill.atRecordAsked == 0 && IsFilling();
 }
 
 void CIncrementalMemDataObject::EndFill()
 {
     if (!IsFilling())
         return;
-    if (m_written != m_index.GetCount())
+    if (m_pFillWrites != nullptr && m_pFillWrites->keepUnwritten)
+    {
+        // The writer wrote only what changed: the base's names not written again stay, shared.
+        m_index.ForEach([this](CSharedDataBuffer* pCell) {
+            if (pCell->GetStamp() != m_fillStamp)
+            {
+                pCell->AddShare();
+                pCell->SetStamp(m_fillStamp);
+                ++m_written;
+            }
+        });
+    }
+    else if (m_written != m_index.GetCount())
     {
         std::vector<CSharedDataBuffer*> notWritten;
         m_index.ForEach([&](CSharedDataBuffer* pCell) {
@@ -328,6 +370,7 @@ bool CIncrementalMemDataObject::WriteValue(const char* name, TEquals equals, TWr
         Remove(name);
         return false;
     }
+    Wrote();
     const uint64_t hash = CSnapshotIndex::HashName(name);
     CSharedDataBuffer* pBaseCell = FindInBase(name, hash);
     if (pBaseCell != nullptr && equals(pBaseCell->GetBuffer()))
@@ -407,6 +450,7 @@ bool CIncrementalMemDataObject::WriteObject(const char* name, const ISerialize& 
         Remove(name);
         return false;
     }
+    Wrote();
     const uint64_t hash = CSnapshotIndex::HashName(name);
     CSharedDataBuffer* pBaseCell = FindInBase(name, hash);
     m_holdsObjects = true;
@@ -451,13 +495,16 @@ bool CIncrementalMemDataObject::WriteObject(const char* name, const ISerialize& 
 
 bool CIncrementalMemDataObject::Clear()
 {
+    Wrote();
     ReleaseAll();
+    m_pWriteRecord.reset();
     m_unchanged = false;
     return true;
 }
 
 bool CIncrementalMemDataObject::Remove(const char* name)
 {
+    Wrote();
     if (name != nullptr)
     {
         if (CSharedDataBuffer* pRemoved = m_index.Remove(name, CSnapshotIndex::HashName(name)))

@@ -3,6 +3,8 @@
 #include "Vantry/Serialization/CSnapshotIndex.h"
 #include "Vantry/Serialization/IReadWriteDataStream.h"
 
+#include <memory>
+
 namespace Vantry::Serialization {
 
 class CIncrementalDataBuffer;
@@ -53,6 +55,10 @@ public:
     bool WriteData(const char* name, const void* data, size_t size) override;
     // The name keeps no value when the object's Serialize fails.
     bool WriteObject(const char* name, const ISerialize& object) override;
+    // While filling over a base, before anything was written: the record the base kept.
+    SWriteRecord GetBaseWriteRecord() override;
+    // The record is kept when its writer was the only writer of this fill.
+    void KeepWriteRecord(const SWriteRecord& record, bool partial) override;
 
     // Releases every value; the snapshot is no longer unchanged.
     virtual bool Clear();
@@ -102,6 +108,12 @@ private:
     // A cell left the index: released when this snapshot held a share of it.
     void Dropped(CSharedDataBuffer* pCell);
     bool IsFilling() const { return m_fillStamp != 0; }
+    // Counts a write (or removal) of the fill.
+    void Wrote()
+    {
+        if (m_pFillWrites != nullptr)
+            ++m_pFillWrites->writes;
+    }
     // Drops the base's names not written again.
     void EndFill();
     // Shares the base's cell when equals finds it holding the value, else stores a new cell
@@ -130,6 +142,20 @@ private:
     // False while no object was ever written here (nor held by the base shared at a fill): the
     // snapshot then holds values only.
     bool m_holdsObjects = false;
+    // During a fill: the writes made, the writes made when the record was asked for and when it
+    // was handed back (none: SIZE_MAX), and whether the base's names not written again stay.
+    struct SFillWrites
+    {
+        size_t writes = 0;
+        size_t atRecordAsked = SIZE_MAX;
+        size_t atRecordKept = SIZE_MAX;
+        bool keepUnwritten = false;
+        std::unique_ptr<SWriteRecord> pRecord;
+    };
+    // The record of a writer that wrote the whole snapshot (see IWriteDataStream::GetBaseWriteRecord).
+    std::unique_ptr<SWriteRecord> m_pWriteRecord;
+    // The fill's writes while Fill runs, else null.
+    SFillWrites* m_pFillWrites = nullptr;
 };
 
 } // namespace Vantry::Serialization

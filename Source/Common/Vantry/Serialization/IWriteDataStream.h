@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Vantry/Serialization/SWriteRecord.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -26,6 +28,20 @@ public:
     virtual bool WriteObject(const char* name, const ISerialize& object) = 0;
     virtual const Containers::IConstNamedAttributes* GetContext() const = 0;
     virtual ~IWriteDataStream() = default;
+
+    // For a writer that follows its parts' changes and is the only writer of the stream: asked
+    // before it writes anything, the record it left in the values this stream starts from (no
+    // parts: none, and everything must be written). With a record, the writer may write only
+    // the parts changed since the record's stamp, and then must call KeepWriteRecord with
+    // partial set.
+    virtual SWriteRecord GetBaseWriteRecord() { return {}; }
+    // The record (parts may be null) for the next write over this stream; partial: the names of
+    // the starting values not written again stay.
+    virtual void KeepWriteRecord(const SWriteRecord& record, bool partial)
+    {
+        (void)record;
+        (void)partial;
+    }
 };
 
 } // namespace Vantry::Serialization

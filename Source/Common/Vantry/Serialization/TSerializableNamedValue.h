@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vantry/Core/CCharString.h"
+#include "Vantry/Serialization/ChangeStamp.h"
 #include "Vantry/Serialization/IReadDataStream.h"
 #include "Vantry/Serialization/ISerializable.h"
 #include "Vantry/Serialization/IWriteDataStream.h"
@@ -16,6 +17,8 @@ struct TNamedValueTraits
     using Argument = const T&;
     // A pair of this form reads successfully only when both "name" and "value" were read.
     static constexpr bool kStrict = true;
+    // Whether every change of the value goes through the pair (an object can change inside).
+    static constexpr bool kFollowsChanges = false;
 
     static const T& Get(const Storage& value) { return value; }
     static void Set(Storage& value, Argument argument) { value = argument; }
@@ -29,6 +32,7 @@ struct TNamedValueTraits<double>
     using Storage = double;
     using Argument = double;
     static constexpr bool kStrict = true;
+    static constexpr bool kFollowsChanges = true;
 
     static double Get(const Storage& value) { return value; }
     static void Set(Storage& value, Argument argument) { value = argument; }
@@ -42,6 +46,7 @@ struct TNamedValueTraits<int>
     using Storage = int;
     using Argument = int;
     static constexpr bool kStrict = true;
+    static constexpr bool kFollowsChanges = true;
 
     static int Get(const Storage& value) { return value; }
     static void Set(Storage& value, Argument argument) { value = argument; }
@@ -57,6 +62,7 @@ struct TNamedValueTraits<char*>
     using Storage = Core::CCharString;
     using Argument = const char*;
     static constexpr bool kStrict = false;
+    static constexpr bool kFollowsChanges = true;
 
     static const char* Get(const Storage& value) { return value.GetString(); }
     static void Set(Storage& value, Argument argument) { value = argument; }
@@ -83,8 +89,15 @@ public:
 
     TSerializableNamedValue() = default;
     TSerializableNamedValue(const char* name, typename Traits::Argument value) : m_name(name) { Traits::Set(m_value, value); }
-    TSerializableNamedValue(const TSerializableNamedValue&) = default;
-    TSerializableNamedValue& operator=(const TSerializableNamedValue&) = default;
+    // A copy is a new object: its stamp is its own.
+    TSerializableNamedValue(const TSerializableNamedValue& other) : m_name(other.m_name), m_value(other.m_value) {}
+    TSerializableNamedValue& operator=(const TSerializableNamedValue& other)
+    {
+        m_name = other.m_name;
+        m_value = other.m_value;
+        Changed();
+        return *this;
+    }
     ~TSerializableNamedValue() override = default;
 
     bool Serialize(IWriteDataStream& stream) const override
@@ -97,6 +110,7 @@ public:
     // A part found replaces the old one.
     bool DeSerialize(IReadDataStream& stream) override
     {
+        Changed();
         char* name = nullptr;
         const bool nameRead = stream.ReadString("name", name);
         if (nameRead)
@@ -111,15 +125,35 @@ public:
     }
 
     const char* GetName() const { return m_name.GetString(); }
-    void SetName(const char* name) { m_name = name; }
+    void SetName(const char* name)
+    {
+        m_name = name;
+        Changed();
+    }
     decltype(auto) GetValue() const { return Traits::Get(m_value); }
-    void SetValue(typename Traits::Argument value) { Traits::Set(m_value, value); }
-    Storage& Value() { return m_value; }
+    void SetValue(typename Traits::Argument value)
+    {
+        Traits::Set(m_value, value);
+        Changed();
+    }
+    // Counts as a change: the value may be changed through the reference.
+    Storage& Value()
+    {
+        Changed();
+        return m_value;
+    }
     const Storage& Value() const { return m_value; }
 
+    // The change stamp of the last change of the name or value (or of the making of the pair);
+    // kUnfollowedChangeStamp for a value that can change inside.
+    uint64_t GetChangeStamp() const { return Traits::kFollowsChanges ? m_changeStamp : kUnfollowedChangeStamp; }
+
 private:
+    void Changed() { m_changeStamp = NextChangeStamp(); }
+
     Core::CCharString m_name;
     Storage m_value{};
+    uint64_t m_changeStamp = NextChangeStamp();
 };
 
 } // namespace Vantry::Serialization
