@@ -895,8 +895,13 @@ TEST_F(AudioPluginSkinGUINames, WithoutHistoryPresetsOrMIDIControllerTheirNamesA
     using namespace Vantry::AppEngine;
     Vantry::Audio::Plugin::CGUIConnections empty;
     CAudioPluginSkinGUI gui;
-    Open(gui, empty, kAPSGNamesBody);
+    Open(gui, empty, R"X(<INVISIBLE_ACTION_BUTTON action_id="OpenMenu" width="5" height="5"/>)X");
     EXPECT_NE(FindActionById(Objects(gui), "OpenMenu", false), nullptr);
+    // A skin naming them fails to link them: the editor made none.
+    const std::string skin = folder + "/absent.xml";
+    APSGWrite(skin, std::string("<SKIN>") + kAPSGNamesBody + "</SKIN>");
+    gui.SetPresetSkinFile(skin.c_str());
+    CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
     for (const char* pName : {"Undo", "Undo.enabled", "SavePreset", "LoadPreset", "current_preset.name", "gui.zoom"})
         EXPECT_EQ(FindObjectById(Objects(gui), pName, false), nullptr) << pName;
     gui.Connect(nullptr);
@@ -1126,6 +1131,33 @@ TEST_F(AudioPluginSkinGUINames, RevertIsEnabledWhileTheSavedPresetIsModifiedAndN
         EXPECT_FALSE(gui.IsPresetModified());
         gui.UpdateCurrentPresetInfo();
         EXPECT_FALSE(gui.GetRevertPresetAction().IsEnabled());
+        gui.Connect(nullptr);
+    }
+    s.Internals().Disconnect();
+}
+
+// A factory preset is not overwritten: "Save" waits for "Save As"; a user preset can be saved.
+TEST_F(AudioPluginSkinGUINames, SaveIsDisabledOnAFactoryPresetAndEnabledOnAUserPreset)
+{
+    PluginInternalsTest::SAnalyserSine s;
+    {
+        CAudioPluginSkinGUI gui;
+        Open(gui, s.Internals().GetConnections(), "");
+        const auto* pPaths = s.Internals().GetConnections().GetFilePaths();
+        Vantry::Audio::Plugin::IPresetsManager* pPresets = s.Internals().GetConnections().GetPresetsManager();
+        const struct
+        {
+            std::string folder;
+            bool saveEnabled;
+        } cases[] = {{pPaths->GetFactoryPresetsPath(), false}, {pPaths->GetUserPresetsPath(), true}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.folder);
+            pPresets->SetCurrentPresetFilePath((c.folder + "/Bright.preset").c_str());
+            gui.UpdateCurrentPresetInfo();
+            EXPECT_EQ(gui.GetSavePresetAction().IsEnabled(), c.saveEnabled);
+            EXPECT_TRUE(gui.GetSavePresetAsAction().IsEnabled());
+        }
         gui.Connect(nullptr);
     }
     s.Internals().Disconnect();

@@ -25,6 +25,8 @@ void CAudioPluginSkinGUI::ShowAboutBox()
     if (pAboutFile && *pAboutFile && System::PathExists(pAboutFile))
     {
         AppEngine::CGUISkinAboutDialog dialog(pAboutFile, m_HostScale * m_SkinZoom);
+        // The product's own About skin runs its scripts in full engines.
+        dialog.GetSkinWidget().GetSkinData().AddTrustedRoot(pPaths->GetFactoryDataPath());
         if (pProduct)
         {
             dialog.SetProductInfo(*pProduct);
