@@ -155,7 +155,8 @@ TEST_F(SkinWidgetProperties, KeyEventsPublishTheirCharactersAndCodeOnlyWhenTheEv
     EXPECT_STREQ(pCode->GetInfo().GetValueToText()->ValueToText(16.0).GetString(), "Delete");
     EXPECT_EQ(Find("k.key_released.characters"), nullptr);
     EXPECT_NE(FindAs<IConstCaptureString>("k.key_pressed.characters"), nullptr);
-    EXPECT_EQ(Find("k.key_pressed.key"), nullptr);
+    // The key code goes with its event.
+    EXPECT_NE(FindAs<IConstCaptureParam>("k.key_pressed.key"), nullptr);
 
     // The event's name is taken: neither sub-object is made, and nothing after it.
     Reference("j.key_pressed.key");

@@ -8,8 +8,8 @@
 #include "Vantry/AppEngine/ISkinModel.h"
 #include "Vantry/AppEngine/ISkinModelExposure.h"
 #include "Vantry/AppEngine/SkinUI/CSkinUIElementsHandler.h"
+#include "Vantry/AppEngine/SkinUI/PublishedPropertyWrappers.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
-#include "Vantry/Core/THolder.h"
 #include "Vantry/DataModel/Objects/CEnumToText.h"
 #include "Vantry/DataModel/Objects/CParamInfo.h"
 #include "Vantry/DataModel/Objects/CParamValueToText.h"
@@ -36,19 +36,6 @@ struct SPublishedParam
     bool paramInfo = false;
     // The value of the first of the texts.
     int firstTextValue = 0;
-};
-
-// A wrapper over an access object that it holds by value: the access reaches the target
-// through plain member functions, which the wrapper's member pointers can name.
-template <class Access, class Wrapper>
-class THeldAccessWrapper : private Core::THolder<Access>, public Wrapper
-{
-public:
-    template <class... Args>
-    explicit THeldAccessWrapper(const Access& access, Args... args)
-        : Core::THolder<Access>(access), Wrapper(&this->GetHeld(), args...)
-    {
-    }
 };
 
 class CWidgetStatePublisher
