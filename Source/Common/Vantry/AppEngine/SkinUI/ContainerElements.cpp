@@ -221,28 +221,34 @@ bool CSkinUIElementsHandler::OnOrbixWidgetStart(const IConstNamedAttributes& att
                                 [pNested]
                                 {
                                     return new CSubSkinString(pNested, &CGUISubSkinLightWidget::GetFileSource,
-                                                                   &CGUISubSkinLightWidget::SetFileSource,
-                                                                   &pNested->GetFileSourceChangedEvent());
-                                });
+                                                              &CGUISubSkinLightWidget::SetFileSource,
+                                                              &pNested->GetFileSourceChangedEvent());
+                                },
+                                false);
         publisher.PublishString("innerORBIX", pNested->GetStringSource(),
                                 [pNested]
                                 {
                                     return new CSubSkinString(pNested, &CGUISubSkinLightWidget::GetStringSource,
-                                                                   &CGUISubSkinLightWidget::SetStringSource,
-                                                                   &pNested->GetStringSourceChangedEvent());
-                                });
-        publisher.Publish("load_enabled", {"Load Enabled", eParamTypeBoolean, 0.0, 1.0, "Disabled;Enabled"},
+                                                              &CGUISubSkinLightWidget::SetStringSource,
+                                                              &pNested->GetStringSourceChangedEvent());
+                                },
+                                false);
+        SPublishedParam loadEnabled{"Load Enabled", eParamTypeBoolean, 0.0, 1.0, "Disabled;Enabled"};
+        loadEnabled.readsInfo = false;
+        publisher.Publish("load_enabled", loadEnabled,
                           pNested->IsLoadEnabled() ? 1.0 : 0.0, false,
                           [pNested]
                           {
                               return new CSubSkinBoolParam(pNested, &CGUISubSkinLightWidget::IsLoadEnabled,
-                                                          &CGUISubSkinLightWidget::SetLoadEnabled);
+                                                           &CGUISubSkinLightWidget::SetLoadEnabled);
                           });
-        publisher.Publish("loaded", {"Loaded", eParamTypeBoolean, 0.0, 1.0, "Not loaded;Loaded"}, 0.0, true,
+        SPublishedParam loaded{"Loaded", eParamTypeBoolean, 0.0, 1.0, "Not loaded;Loaded"};
+        loaded.readsInfo = false;
+        publisher.Publish("loaded", loaded, 0.0, true,
                           [pNested]
                           {
                               return new CSkinWidgetBoolParam(pNested, &ISkinWidget::IsOpen,
-                                                            &pNested->GetOpenChangedEvent());
+                                                              &pNested->GetOpenChangedEvent());
                           });
         result = publisher.GetResult();
         if (result && IsAttributeTrue(attributes, "persistent"))

@@ -36,6 +36,8 @@ struct SPublishedParam
     bool paramInfo = false;
     // The value of the first of the texts.
     int firstTextValue = 0;
+    // False: no attribute of the element adjusts the description.
+    bool readsInfo = true;
 };
 
 class CWidgetStatePublisher
@@ -76,8 +78,11 @@ public:
         auto* pWrapper = make();
         DataModel::Objects::CParamInfo& info = pWrapper->GetDescription();
         Describe(info, description, description.pName ? description.pName : id.c_str(), defaultValue);
-        const bool read = description.paramInfo ? m_Factory.ReadPrefixedParamInfo(info, m_Attributes, pProperty)
-                                                 : m_Factory.ReadPrefixedObjectInfo(info, m_Attributes, pProperty);
+        bool read = true;
+        if (description.paramInfo)
+            read = m_Factory.ReadPrefixedParamInfo(info, m_Attributes, pProperty);
+        else if (description.readsInfo)
+            read = m_Factory.ReadPrefixedObjectInfo(info, m_Attributes, pProperty);
         using Wrapper = std::remove_pointer_t<decltype(pWrapper)>;
         bool registered = false;
         ISkinModel& model = m_Factory.GetSkinModel();
@@ -96,9 +101,9 @@ public:
     }
 
     // The same for a string: named by its id, its default text given, its info attributes read
-    // with the property's prefix.
+    // with the property's prefix unless readsInfo is false.
     template <class Make>
-    void PublishString(const char* pProperty, const char* pDefaultText, Make make)
+    void PublishString(const char* pProperty, const char* pDefaultText, Make make, bool readsInfo = true)
     {
         const std::string id = GetReferencedId(pProperty);
         if (id.empty())
@@ -107,7 +112,7 @@ public:
         DataModel::Objects::CStringInfo& info = pWrapper->GetDescription();
         info.SetName(id.c_str());
         info.SetDefaultText(pDefaultText);
-        const bool read = m_Factory.ReadPrefixedObjectInfo(info, m_Attributes, pProperty);
+        const bool read = !readsInfo || m_Factory.ReadPrefixedObjectInfo(info, m_Attributes, pProperty);
         const bool registered =
             m_Factory.GetSkinModel().AddString(id.c_str(), pWrapper, &m_Factory.GetReferencedIds(), 1);
         m_bResult = read && registered;

@@ -38,8 +38,9 @@ bool ExposePushedState(CSkinUIElementsHandler& handler, CPushableWidgetState& st
                        const IConstNamedAttributes& attributes)
 {
     CWidgetStatePublisher publisher(handler, attributes);
-    publisher.Publish("pushed", {"Pushed", DataModel::Objects::eParamTypeBoolean, 0.0, 1.0, "up;down"},
-                      state.IsPushed() ? 1.0 : 0.0, true, [&state] {
+    SPublishedParam description{"Pushed", DataModel::Objects::eParamTypeBoolean, 0.0, 1.0, "up;down"};
+    description.readsInfo = false;
+    publisher.Publish("pushed", description, state.IsPushed() ? 1.0 : 0.0, true, [&state] {
                           return new CPushedParam(&state, &CPushableWidgetState::IsPushed,
                                                   &CPushableWidgetState::SetPushed, &state.GetPushedChangedEvent());
                       });
