@@ -232,4 +232,33 @@ TEST_F(SkinPublishedProperties, GraphicsViewsAndControlsFollowTheirRows)
     EXPECT_FALSE(pRx->IsCapturing());
 }
 
+// A widget with keys and one with a drag source.
+TEST_F(SkinPublishedProperties, WidgetInputAndDragDropFollowTheirRows)
+{
+    const std::vector<const char*> names = {
+        "w.focus",         "w.opacity",   "w.mouse_over",   "w.mouse_position.y", "w.mouse_down", "w.key_pressed.key",
+        "d.dragging",      "d.drag_operation"};
+    ASSERT_TRUE(Load(SkinRootWidgetTest::RootSkin(
+        R"X(<MODEL><PARAM id="sink" min="-1000" max="1000"/><PARAM id="o"/></MODEL>
+            <ROW>
+              <WIDGET id="w" width="20" height="10" handled_keys="a;Enter" opacity="0.5"/>
+              <WIDGET id="d" width="20" height="10" drag_source_ids="o"/>
+            </ROW>)X" + Links(names))));
+    using K = EPPKind;
+    constexpr double kMax = 1.7976931348623157e308;
+    CheckRows({
+        // The widget takes a NaN opacity as opaque.
+        {"w.opacity", K::Writable, nullptr, 0, 1, 0.5, 2, std::numeric_limits<double>::quiet_NaN(), 1, 1},
+        {"w.opacity", K::Writable, nullptr, 0, 1, 0.5, 2, 0.25, 0.25, 1},
+        {"w.mouse_over", K::ReadOnly, nullptr, 0, 1, 0, 0, 0, 0, 0},
+        {"w.mouse_position.y", K::ReadOnly, nullptr, -kMax, kMax, 0, 2, 0, 0, 0},
+        {"w.mouse_down", K::ReadOnly, nullptr, 0, 7, 0, 2, 0, 0, 0},
+        {"w.key_pressed.key", K::ReadOnly, nullptr, 0, 38, 0, 1, 0, 38, 0},
+        {"d.dragging", K::ReadOnly, nullptr, 0, 1, 0, 0, 0, 0, 0},
+        {"d.drag_operation", K::ReadOnly, nullptr, 0, 4, 0, 1, 0, 0, 0},
+    });
+    for (const char* pId : {"w.mouse_position.x", "w.key_pressed.characters", "w.key_released", "d.dropping"})
+        EXPECT_EQ(Model().GetObjects().Find(pId), nullptr) << pId;
+}
+
 } // namespace

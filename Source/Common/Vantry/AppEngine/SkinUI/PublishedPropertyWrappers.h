@@ -35,6 +35,7 @@
 #include "Vantry/DataModel/TConstCaptureValueSubStructWrapper.h"
 #include "Vantry/DataModel/TConstCaptureValueWrapper.h"
 #include "Vantry/GUI/CDragDropSourceBase.h"
+#include "Vantry/GUI/CDragDropState.h"
 #include "Vantry/GUI/CDragDropTargetBase.h"
 #include "Vantry/GUI/CWidgetLayoutCell.h"
 #include "Vantry/GUI/IObject.h"
@@ -203,11 +204,11 @@ using CWindowTitleString = THeldAccessWrapper<CWindowTitleAccess, TPublishedStri
 using CWindowControllerBoolParam = TPublishedParam<CWindowController, bool, bool>;
 using CWindowControllerDoubleParam = TPublishedParam<CWindowController, double, double>;
 
-// Drag and drop: "dragging", "drag_operation", "dropping", "drop_operation".
-using CDragSourceBoolParam = TConstPublishedParam<GUI::CDragDropSourceBase, bool>;
-using CDragSourceOperationParam = TConstPublishedParam<GUI::CDragDropSourceBase, GUI::DragDropOperation>;
-using CDropTargetBoolParam = TConstPublishedParam<GUI::CDragDropTargetBase, bool>;
-using CDropTargetOperationParam = TConstPublishedParam<GUI::CDragDropTargetBase, GUI::DragDropOperation>;
+// Drag and drop: "dragging", "drag_operation" of a CDragDropSourceBase and "dropping",
+// "drop_operation" of a CDragDropTargetBase, over the drag-and-drop state both share (the
+// class that declares the getters, which is not the first base of either).
+using CDragDropActiveParam = TConstPublishedParam<GUI::CDragDropState, bool>;
+using CDragDropOperationParam = TConstPublishedParam<GUI::CDragDropState, GUI::DragDropOperation>;
 
 // The input trackers: pointer position and buttons, the keys' characters and last key.
 using CMousePositionParam = TConstPublishedParam<CWidgetMousePositionWrapper, double>;

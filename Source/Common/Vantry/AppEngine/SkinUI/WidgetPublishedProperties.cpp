@@ -363,13 +363,13 @@ bool ExposeWidgetProperties(CSkinUIElementsHandler& handler, GUI::IWidgetBase& w
             publisher.Fail();
         if (publisher.Wants(".dragging"))
             publisher.AddParam(".dragging",
-                               new CDragSourceBoolParam(pDragSource, &GUI::CDragDropState::IsActive,
-                                                  &pDragSource->GetActiveEvent()),
+                               new CDragDropActiveParam(static_cast<GUI::CDragDropState*>(pDragSource),
+                                                    &GUI::CDragDropState::IsActive, &pDragSource->GetActiveEvent()),
                                kBooleanShape);
         if (publisher.Wants(".drag_operation"))
             publisher.AddParam(".drag_operation",
-                               new CDragSourceOperationParam(pDragSource, &GUI::CDragDropState::GetOperation,
-                                                       &pDragSource->GetOperationEvent()),
+                               new CDragDropOperationParam(static_cast<GUI::CDragDropState*>(pDragSource),
+                                                    &GUI::CDragDropState::GetOperation, &pDragSource->GetOperationEvent()),
                                kDragOperationShape);
     }
     if (pDropTarget)
@@ -378,13 +378,13 @@ bool ExposeWidgetProperties(CSkinUIElementsHandler& handler, GUI::IWidgetBase& w
             publisher.Fail();
         if (publisher.Wants(".dropping"))
             publisher.AddParam(".dropping",
-                               new CDropTargetBoolParam(pDropTarget, &GUI::CDragDropState::IsActive,
-                                                  &pDropTarget->GetActiveEvent()),
+                               new CDragDropActiveParam(static_cast<GUI::CDragDropState*>(pDropTarget),
+                                                    &GUI::CDragDropState::IsActive, &pDropTarget->GetActiveEvent()),
                                kBooleanShape);
         if (publisher.Wants(".drop_operation"))
             publisher.AddParam(".drop_operation",
-                               new CDropTargetOperationParam(pDropTarget, &GUI::CDragDropState::GetOperation,
-                                                       &pDropTarget->GetOperationEvent()),
+                               new CDragDropOperationParam(static_cast<GUI::CDragDropState*>(pDropTarget),
+                                                    &GUI::CDragDropState::GetOperation, &pDropTarget->GetOperationEvent()),
                                kDragOperationShape);
     }
     PublishMouseProperties(publisher, widget, handler.GetScaling() * GetBuiltSkinZoom(handler));
