@@ -261,4 +261,23 @@ TEST_F(SkinPublishedProperties, WidgetInputAndDragDropFollowTheirRows)
         EXPECT_EQ(Model().GetObjects().Find(pId), nullptr) << pId;
 }
 
+// A window's rows: its controller's positions and flags, its focus and opacity.
+TEST_F(SkinPublishedProperties, WindowsFollowTheirRows)
+{
+    const std::vector<const char*> names = {"win.h_position", "win.modal", "win.opacity", "win.focus"};
+    ShowInWindow();
+    ASSERT_TRUE(Load(SkinRootWidgetTest::RootSkin(
+        R"X(<MODEL><PARAM id="sink" min="-1000" max="1000"/></MODEL>
+            <ROW><WINDOW id="win" h_position="20" v_position="30"><ROW><WIDGET width="20" height="10"/></ROW></WINDOW>
+            </ROW>)X" + Links(names))));
+    using K = EPPKind;
+    CheckRows({
+        {"win.h_position", K::Writable, "H Position", 0, kPPIntMax, 20, 1, 150, 150, 1},
+        {"win.h_position", K::Writable, "H Position", 0, kPPIntMax, 20, 1, 150, 150, 0},
+        {"win.modal", K::Writable, nullptr, 0, 1, 0, 0, 0.5, 1, 1},
+        {"win.opacity", K::Writable, nullptr, 0, 1, 1, 2, 0.5, 0.5, 1},
+        {"win.focus", K::Writable, nullptr, 0, 1, 0, 0, 0, 0, 0},
+    });
+}
+
 } // namespace
