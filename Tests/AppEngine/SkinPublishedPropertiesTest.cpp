@@ -280,4 +280,41 @@ TEST_F(SkinPublishedProperties, WindowsFollowTheirRows)
     });
 }
 
+// Properties of all three tables linked to each other and to the model, loaded, driven and
+// unloaded ten times: no wrapper outlives its target and the turned viewpoint comes back.
+TEST_F(SkinPublishedProperties, ReloadsKeepNothingStaleAndRestoreThePersistentViewpoint)
+{
+    const std::string path = Write(SkinRootWidgetTest::RootSkin(
+        R"X(<MODEL><PARAM id="p" min="0" max="1"/><PARAM id="sink" min="-1000" max="1000"/><SURFACE id="sf"/></MODEL>
+            <ROW>
+              <CELL id="c" width="10" height="10"/>
+              <IMAGE_PARAM_KNOB id="k" param_id="p"/>
+              <IMAGE_PARAM_METER id="mt" param_id="p"/>
+              <WIDGET id="w" width="20" height="10"/>
+              <VIEW_3D id="v" width="40" height="30" persistent_viewpoint="true">
+                <COLOR_SURFACE_3D id="s" surface_id="sf"/></VIEW_3D>
+            </ROW>
+            <PARAM_LINK from="window.opacity" to="c.display"/>
+            <PARAM_LINK from="mt.value" to="k.value"/>
+            <PARAM_LINK from="w.opacity" to="s.opacity"/>
+            <PARAM_LINK from="w.mouse_position.x" to="sink"/>
+            <PARAM_LINK from="v.transform.rx" to="sink"/>)X"));
+    ShowInWindow();
+    for (int load = 0; load < 10; ++load)
+    {
+        SCOPED_TRACE(load);
+        ASSERT_TRUE(Widget().LoadSkin(path.c_str(), 1.0));
+        PPObjects::ICaptureParam* pRx = Param("v.transform.rx");
+        ASSERT_NE(pRx, nullptr);
+        if (load > 0)
+            EXPECT_NEAR(pRx->GetValue(), 45, 1e-4);
+        pRx->SetValue(45);
+        Param("window.opacity")->SetValue(0.0);
+        Param("w.opacity")->SetValue(0.5);
+        Param("p")->SetValue(0.75);
+        RunUntilIdle();
+        Widget().UnloadSkin();
+    }
+}
+
 } // namespace
