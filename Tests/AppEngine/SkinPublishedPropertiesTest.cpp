@@ -6,6 +6,7 @@
 
 #include "Support/CommandTestSupport.h"
 
+#include "Vantry/AppEngine/CAppObjectsDictionary.h"
 #include "Vantry/AppEngine/ConnectCommands.h"
 #include "Vantry/DataModel/Objects/IParamInfo.h"
 #include "Vantry/DataModel/Objects/IParamValueToText.h"
@@ -164,8 +165,8 @@ TEST_F(SkinPublishedProperties, GraphicsViewsAndControlsFollowTheirRows)
         "xc.positions_count", "k.positions_count", "mt.value",     "cg.orientation",  "k.zoom",
         "k2.value",         "v.transform.rx",   "v.transform.tz"};
     ASSERT_TRUE(Load(SkinRootWidgetTest::RootSkin(
-        R"X(<MODEL><PARAM id="p" min="0" max="10"/><PARAM id="q" min="0" max="1"/><PARAM id="sink" min="-1000" max="1000"/>
-              <CURVE id="cv"/><SURFACE id="sf"/></MODEL>
+        R"X(<MODEL><PARAM id="p" min="0" max="10"/><PARAM id="q" min="0" max="1"/>
+              <PARAM id="sink" min="-1000" max="1000"/><CURVE id="cv"/><SURFACE id="sf"/></MODEL>
             <ROW>
               <GRID id="g" width="200" height="50" x_param_info_id="p.info" x_zoom="1.5" x_subdiv_count="2"/>
               <CURVE_GRAPH id="cg" curve_id="cv" width="20" height="10" anti_alias="false"/>
@@ -307,7 +308,9 @@ TEST_F(SkinPublishedProperties, ReloadsKeepNothingStaleAndRestoreThePersistentVi
         PPObjects::ICaptureParam* pRx = Param("v.transform.rx");
         ASSERT_NE(pRx, nullptr);
         if (load > 0)
+        {
             EXPECT_NEAR(pRx->GetValue(), 45, 1e-4);
+        }
         pRx->SetValue(45);
         Param("window.opacity")->SetValue(0.0);
         Param("w.opacity")->SetValue(0.5);
@@ -315,6 +318,30 @@ TEST_F(SkinPublishedProperties, ReloadsKeepNothingStaleAndRestoreThePersistentVi
         RunUntilIdle();
         Widget().UnloadSkin();
     }
+}
+
+// Elements whose properties nobody names, or without an id, add no object to the model.
+TEST_F(SkinPublishedProperties, UnnamedPropertiesMakeNoWrapper)
+{
+    const std::string elements =
+        R"X(<CELL $c width="10" height="10"/><INVISIBLE_PARAM_BUTTON $b param_id="p" width="8" height="8"/>
+            <WIDGET $w width="10" height="10"/><GRID $g x_param_info_id="p.info" width="10" height="10"/>
+            <VIEW_3D $v width="10" height="10"><COLOR_SURFACE_3D $s surface_id="sf"/></VIEW_3D>)X";
+    // The elements with the ids "c", "b" … or with none.
+    const auto withIds = [&elements](bool ids) {
+        std::string body = elements;
+        for (std::size_t at = body.find('$'); at != std::string::npos; at = body.find('$'))
+            body.replace(at, 2, ids ? std::string("id=\"") + body[at + 1] + "\"" : std::string());
+        return body;
+    };
+    const auto count = [this](const std::string& body) {
+        EXPECT_TRUE(Load(SkinRootWidgetTest::RootSkin(
+            R"X(<MODEL><PARAM id="p" min="0" max="1"/><SURFACE id="sf"/></MODEL><ROW>)X" + body + "</ROW>")));
+        const int objects = dynamic_cast<Vantry::AppEngine::CAppObjectsDictionary&>(Model().GetObjects()).GetCount();
+        Widget().UnloadSkin();
+        return objects;
+    };
+    EXPECT_EQ(count(withIds(true)), count(withIds(false)));
 }
 
 } // namespace

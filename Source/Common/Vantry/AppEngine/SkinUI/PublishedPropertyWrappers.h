@@ -66,8 +66,8 @@ public:
 };
 
 template <class Target, class V>
-using TConstPublishedParam =
-    DataModel::TConstCaptureValueWrapper<Target, DataModel::Objects::IConstParamInfo, DataModel::Objects::CParamInfo, V>;
+using TConstPublishedParam = DataModel::TConstCaptureValueWrapper<Target, DataModel::Objects::IConstParamInfo,
+                                                                  DataModel::Objects::CParamInfo, V>;
 template <class Target, class V, class Arg>
 using TPublishedParam = DataModel::TCaptureValueWrapper<Target, DataModel::Objects::IConstParamInfo,
                                                         DataModel::Objects::CParamInfo, V, Arg>;

@@ -137,7 +137,8 @@ bool CSkinUIElementsHandler::OnView3DStart(const IConstNamedAttributes& attribut
             SPublishedParam description{nullptr, DataModel::Objects::eParamTypeReal, transform.min, transform.max};
             description.paramInfo = transform.paramInfo;
             publisher.Publish(transform.pProperty, description, (pViewer->*transform.get)(), false, [&] {
-                return new COpenGLWidgetFloatParam(pViewer, transform.get, transform.set, &(pViewer->*transform.event)(),
+                return new COpenGLWidgetFloatParam(pViewer, transform.get, transform.set,
+                                                   &(pViewer->*transform.event)(),
                                         &pViewer->GetViewCapture());
             });
             if (persistent)
@@ -231,7 +232,8 @@ bool CSkinUIElementsHandler::OnXYCurves3DStart(const IConstNamedAttributes& attr
     SPublishedParam description{nullptr, DataModel::Objects::eParamTypeInteger, 0.0, static_cast<double>(INT_MAX)};
     description.paramInfo = true;
     publisher.Publish("positions_count", description, pCurves->GetPositionsCount(), false, [pCurves] {
-        return new C3DXYZCurvesIntParam(pCurves, &GL::C3DXYZCurves::GetPositionsCount, &GL::C3DXYZCurves::SetPositionsCount);
+        return new C3DXYZCurvesIntParam(pCurves, &GL::C3DXYZCurves::GetPositionsCount,
+                                        &GL::C3DXYZCurves::SetPositionsCount);
     });
     return publisher.GetResult() && result;
 }
@@ -253,7 +255,8 @@ bool CSkinUIElementsHandler::OnColorSurface3DStart(const IConstNamedAttributes& 
     SPublishedParam description{nullptr, DataModel::Objects::eParamTypeInteger, 1.0, 2.0, "wireframe;solid"};
     description.firstTextValue = 1;
     publisher.Publish("draw_style", description, pSurface->GetDrawStyle(), false, [pSurface] {
-        return new C3DColorSurfaceStyleParam(pSurface, &GL::C3DColorSurface::GetDrawStyle, &GL::C3DColorSurface::SetDrawStyle);
+        return new C3DColorSurfaceStyleParam(pSurface, &GL::C3DColorSurface::GetDrawStyle,
+                                             &GL::C3DColorSurface::SetDrawStyle);
     });
     return publisher.GetResult() && result;
 }

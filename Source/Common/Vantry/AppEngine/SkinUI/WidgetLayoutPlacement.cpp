@@ -94,14 +94,16 @@ GUI::CLightWidgetLayoutCell* CreateLightWidgetLayoutCell(CSkinUIElementsHandler&
                                                          const Core::C2DSize& size, bool fitWidth, bool fitHeight,
                                                          bool applySize)
 {
-    return CreateCell<GUI::CLightWidgetLayoutCell, CLightWidgetCellBoolParam>(handler, widget, attributes, size, fitWidth, fitHeight, applySize);
+    return CreateCell<GUI::CLightWidgetLayoutCell, CLightWidgetCellBoolParam>(handler, widget, attributes, size,
+                                                                              fitWidth, fitHeight, applySize);
 }
 
 GUI::CWidgetLayoutCell* CreateWidgetLayoutCell(CSkinUIElementsHandler& handler, GUI::IWidget& widget,
                                                const IConstNamedAttributes& attributes, const Core::C2DSize& size,
                                                bool fitWidth, bool fitHeight, bool applySize)
 {
-    return CreateCell<GUI::CWidgetLayoutCell, CWidgetCellBoolParam>(handler, widget, attributes, size, fitWidth, fitHeight, applySize);
+    return CreateCell<GUI::CWidgetLayoutCell, CWidgetCellBoolParam>(handler, widget, attributes, size, fitWidth,
+                                                                    fitHeight, applySize);
 }
 
 bool PlaceNativeWidget(CSkinUIElementsHandler& handler, GUI::ICreatableWidget& widget,

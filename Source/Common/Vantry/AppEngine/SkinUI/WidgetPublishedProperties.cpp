@@ -369,7 +369,8 @@ bool ExposeWidgetProperties(CSkinUIElementsHandler& handler, GUI::IWidgetBase& w
         if (publisher.Wants(".drag_operation"))
             publisher.AddParam(".drag_operation",
                                new CDragDropOperationParam(static_cast<GUI::CDragDropState*>(pDragSource),
-                                                    &GUI::CDragDropState::GetOperation, &pDragSource->GetOperationEvent()),
+                                                    &GUI::CDragDropState::GetOperation,
+                                                    &pDragSource->GetOperationEvent()),
                                kDragOperationShape);
     }
     if (pDropTarget)
@@ -384,7 +385,8 @@ bool ExposeWidgetProperties(CSkinUIElementsHandler& handler, GUI::IWidgetBase& w
         if (publisher.Wants(".drop_operation"))
             publisher.AddParam(".drop_operation",
                                new CDragDropOperationParam(static_cast<GUI::CDragDropState*>(pDropTarget),
-                                                    &GUI::CDragDropState::GetOperation, &pDropTarget->GetOperationEvent()),
+                                                    &GUI::CDragDropState::GetOperation,
+                                                    &pDropTarget->GetOperationEvent()),
                                kDragOperationShape);
     }
     PublishMouseProperties(publisher, widget, handler.GetScaling() * GetBuiltSkinZoom(handler));

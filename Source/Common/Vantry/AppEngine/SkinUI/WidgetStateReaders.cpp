@@ -57,10 +57,14 @@ bool Read3DObjectAttributes(CSkinUIElementsHandler& handler, I3DObject& object, 
 
     CWidgetStatePublisher publisher(handler, attributes);
     publisher.Publish("opacity", {nullptr, DataModel::Objects::eParamTypeReal, 0.0, 1.0}, object.GetOpacity(), false,
-                      [&object] { return new C3DObjectFloatParam(&object, &I3DObject::GetOpacity, &I3DObject::SetOpacity); });
+                      [&object] {
+                          return new C3DObjectFloatParam(&object, &I3DObject::GetOpacity, &I3DObject::SetOpacity);
+                      });
     publisher.Publish("visible", {nullptr, DataModel::Objects::eParamTypeBoolean, 0.0, 1.0, "false;true"},
                       object.IsVisible() ? 1.0 : 0.0, false,
-                      [&object] { return new C3DObjectBoolParam(&object, &I3DObject::IsVisible, &I3DObject::SetVisible); });
+                      [&object] {
+                          return new C3DObjectBoolParam(&object, &I3DObject::IsVisible, &I3DObject::SetVisible);
+                      });
     return publisher.GetResult();
 }
 
