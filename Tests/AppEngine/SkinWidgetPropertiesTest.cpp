@@ -155,7 +155,8 @@ TEST_F(SkinWidgetProperties, KeyEventsPublishTheirCharactersAndCodeOnlyWhenTheEv
     EXPECT_STREQ(pCode->GetInfo().GetValueToText()->ValueToText(16.0).GetString(), "Delete");
     EXPECT_EQ(Find("k.key_released.characters"), nullptr);
     EXPECT_NE(FindAs<IConstCaptureString>("k.key_pressed.characters"), nullptr);
-    EXPECT_EQ(Find("k.key_pressed.key"), nullptr);
+    // The key code goes with its event.
+    EXPECT_NE(FindAs<IConstCaptureParam>("k.key_pressed.key"), nullptr);
 
     // The event's name is taken: neither sub-object is made, and nothing after it.
     Reference("j.key_pressed.key");
@@ -170,6 +171,34 @@ TEST_F(SkinWidgetProperties, KeyEventsPublishTheirCharactersAndCodeOnlyWhenTheEv
     EXPECT_EQ(Find("j.key_pressed.characters"), nullptr);
     EXPECT_EQ(Find("j.focus"), nullptr);
     skinData.GetSkinModel().Clear();
+}
+
+// Naming a key event or its key code publishes both; the code's own derived objects and the
+// characters still need their names.
+TEST_F(SkinWidgetProperties, AKeyCodeGoesWithItsEvent)
+{
+    Reference("k.key_pressed");
+    Reference("k.key_released.key");
+    Reference("k.key_released.key.info");
+    EXPECT_TRUE(Expose(light, Attributes({{"id", "k"}, {"handled_keys", "all"}})));
+    for (const char* pId : {"k.key_pressed", "k.key_released"})
+        EXPECT_NE(Find(pId), nullptr) << pId;
+    for (const char* pId : {"k.key_pressed.key", "k.key_released.key"})
+        EXPECT_NE(FindAs<IConstCaptureParam>(pId), nullptr) << pId;
+    EXPECT_NE(Find("k.key_released.key.info"), nullptr);
+    for (const char* pId : {"k.key_pressed.key.info", "k.key_pressed.characters", "k.key_released.characters"})
+        EXPECT_EQ(Find(pId), nullptr) << pId;
+    skinData.GetSkinModel().Clear();
+}
+
+// A scale that is not a finite number above 0 counts as 1: the position stays a number.
+TEST_F(SkinWidgetProperties, AZeroScaleGivesUnscaledPositions)
+{
+    Reference("z.mouse_position.x");
+    skinData.SetPixelScale(0.0);
+    EXPECT_TRUE(Expose(light, Attributes({{"id", "z"}})));
+    light.GetMouseTarget().OnMouseMove(SWPMouseEvent(Vantry::Core::C2DPoint(30, 10)));
+    EXPECT_EQ(Value("z.mouse_position.x"), 30.0);
 }
 
 TEST_F(SkinWidgetProperties, FocusAndOpacityAreWritable)

@@ -17,6 +17,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -426,6 +427,40 @@ TEST_F(Viewer3DTest, CameraSettersRedrawAndNotifyOnlyOnAChange)
     EXPECT_EQ(log, (std::vector<std::string>{"ty", "rz"}));
     EXPECT_NEAR(viewer.GetRz(), 180, 1e-4);
     EXPECT_EQ(viewer.GetZRatio(), 3.0f);
+}
+
+// A NaN always differs from the stored value: without the check it would be stored, fire at
+// every write and blank the scene (and a saved viewpoint with it).
+TEST_F(Viewer3DTest, NonFiniteCameraValuesAreIgnored)
+{
+    viewer.SetInitialTx(0.25f);
+    viewer.SetInitialRy(30);
+    viewer.ResetView();
+    log.clear();
+    const int before = viewer.invalidations;
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()})
+    {
+        viewer.SetXRatio(bad);
+        viewer.SetYRatio(bad);
+        viewer.SetZRatio(bad);
+        viewer.SetTx(bad);
+        viewer.SetTz(bad);
+        viewer.SetRx(bad);
+        viewer.SetRy(bad);
+        viewer.SetInitialTx(bad);
+        viewer.SetInitialRy(bad);
+    }
+    EXPECT_EQ(viewer.invalidations, before);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(viewer.GetXRatio(), 1.0f);
+    EXPECT_EQ(viewer.GetTz(), -2.0f);
+    EXPECT_EQ(viewer.GetTx(), 0.25f);
+    EXPECT_NEAR(viewer.GetRy(), 30, 1e-4);
+    viewer.SetTx(0);
+    viewer.ResetView();
+    EXPECT_EQ(viewer.GetTx(), 0.25f) << "the initial view keeps its finite values";
+    EXPECT_NEAR(viewer.GetRy(), 30, 1e-4);
 }
 
 // The surfaces in their three styles, the curves with their curtain, the grid and a turned view,

@@ -24,7 +24,7 @@
 #include "Vantry/DataModel/Objects/CParamInfo.h"
 #include "Vantry/DataModel/Objects/CParamValueToText.h"
 #include "Vantry/DataModel/Objects/ParamType.h"
-#include "Vantry/DataModel/TCaptureValueWrapper.h"
+#include "Vantry/AppEngine/SkinUI/PublishedPropertyWrappers.h"
 #include "Vantry/GUI/CWidget.h"
 #include "Vantry/GUI/ILightWidget.h"
 #include "Vantry/GUI/LightWidgets/CGraphicsLightWidget.h"
@@ -52,8 +52,6 @@ constexpr const char* kLoadFailed = "Fatal error: skin loading failed";
 // The language version of this engine, announced to every skin it loads.
 constexpr const char* kEngineLanguageVersion = "2.7";
 
-using CWindowOpacityParam = DataModel::TCaptureValueWrapper<ISkinWidget, IConstParamInfo, CParamInfo, double, double>;
-using CWindowLoadedParam = DataModel::TConstCaptureValueWrapper<ISkinWidget, IConstParamInfo, CParamInfo, bool>;
 
 class CSkinStartCommand : public CSkinParser::IStartCommand
 {
@@ -389,7 +387,7 @@ bool CSkinUIFactory::PublishWindowObjects(const IConstNamedAttributes& attribute
     bool result = true;
     if (ids.Contains("window.opacity") && !model.GetObjects().Find("window.opacity"))
     {
-        auto* pParam = new CWindowOpacityParam(m_pSkinWidget, &ISkinWidget::GetDimLevel, &ISkinWidget::SetDimLevel);
+        auto* pParam = new CSkinWidgetDoubleParam(m_pSkinWidget, &ISkinWidget::GetDimLevel, &ISkinWidget::SetDimLevel);
         CParamInfo& info = pParam->GetDescription();
         info.SetName("Window Opacity");
         result = modelFactory.ReadPrefixedObjectInfo(info, attributes, "window.opacity");
@@ -402,7 +400,7 @@ bool CSkinUIFactory::PublishWindowObjects(const IConstNamedAttributes& attribute
     }
     if (ids.Contains("window.loaded"))
     {
-        auto* pParam = new CWindowLoadedParam(m_pSkinWidget, &ISkinWidget::IsOpen,
+        auto* pParam = new CSkinWidgetBoolParam(m_pSkinWidget, &ISkinWidget::IsOpen,
                                               &m_pSkinWidget->GetOpenChangedEvent());
         CParamInfo& info = pParam->GetDescription();
         info.SetName("Window Loaded");

@@ -22,8 +22,7 @@
 #include "Vantry/Core/TReturnCommand.h"
 #include "Vantry/DataModel/GUIWidgets/CGUIImageGroupBox.h"
 #include "Vantry/DataModel/Objects/ParamType.h"
-#include "Vantry/DataModel/TCaptureValueWrapper.h"
-#include "Vantry/DataModel/TConstCaptureValueWrapper.h"
+#include "Vantry/AppEngine/SkinUI/PublishedPropertyWrappers.h"
 #include "Vantry/GUI/CWindow.h"
 #include "Vantry/GUI/LightWidgets/CGraphicsLightWidget.h"
 #include "Vantry/Graphics/C2DGraphics.h"
@@ -38,14 +37,6 @@ using Containers::IConstNamedAttributes;
 
 namespace {
 
-using CNestedSourceString =
-    DataModel::TCaptureValueWrapper<CGUISubSkinLightWidget, DataModel::Objects::IConstStringInfo,
-                                    DataModel::Objects::CStringInfo, const char*, const char*>;
-using CNestedFlagParam = DataModel::TCaptureValueWrapper<CGUISubSkinLightWidget, DataModel::Objects::IConstParamInfo,
-                                                         DataModel::Objects::CParamInfo, bool, bool>;
-using CNestedLoadedParam = DataModel::TConstCaptureValueWrapper<CGUISubSkinLightWidget,
-                                                                DataModel::Objects::IConstParamInfo,
-                                                                DataModel::Objects::CParamInfo, bool>;
 
 // "width" and "height" in skin units; a missing or negative size is not given (0).
 struct SContainerSize
@@ -229,29 +220,35 @@ bool CSkinUIElementsHandler::OnOrbixWidgetStart(const IConstNamedAttributes& att
         publisher.PublishString("src", pNested->GetFileSource(),
                                 [pNested]
                                 {
-                                    return new CNestedSourceString(pNested, &CGUISubSkinLightWidget::GetFileSource,
-                                                                   &CGUISubSkinLightWidget::SetFileSource,
-                                                                   &pNested->GetFileSourceChangedEvent());
-                                });
+                                    return new CSubSkinString(pNested, &CGUISubSkinLightWidget::GetFileSource,
+                                                              &CGUISubSkinLightWidget::SetFileSource,
+                                                              &pNested->GetFileSourceChangedEvent());
+                                },
+                                false);
         publisher.PublishString("innerORBIX", pNested->GetStringSource(),
                                 [pNested]
                                 {
-                                    return new CNestedSourceString(pNested, &CGUISubSkinLightWidget::GetStringSource,
-                                                                   &CGUISubSkinLightWidget::SetStringSource,
-                                                                   &pNested->GetStringSourceChangedEvent());
-                                });
-        publisher.Publish("load_enabled", {"Load Enabled", eParamTypeBoolean, 0.0, 1.0, "Disabled;Enabled"},
+                                    return new CSubSkinString(pNested, &CGUISubSkinLightWidget::GetStringSource,
+                                                              &CGUISubSkinLightWidget::SetStringSource,
+                                                              &pNested->GetStringSourceChangedEvent());
+                                },
+                                false);
+        SPublishedParam loadEnabled{"Load Enabled", eParamTypeBoolean, 0.0, 1.0, "Disabled;Enabled"};
+        loadEnabled.readsInfo = false;
+        publisher.Publish("load_enabled", loadEnabled,
                           pNested->IsLoadEnabled() ? 1.0 : 0.0, false,
                           [pNested]
                           {
-                              return new CNestedFlagParam(pNested, &CGUISubSkinLightWidget::IsLoadEnabled,
-                                                          &CGUISubSkinLightWidget::SetLoadEnabled);
+                              return new CSubSkinBoolParam(pNested, &CGUISubSkinLightWidget::IsLoadEnabled,
+                                                           &CGUISubSkinLightWidget::SetLoadEnabled);
                           });
-        publisher.Publish("loaded", {"Loaded", eParamTypeBoolean, 0.0, 1.0, "Not loaded;Loaded"}, 0.0, true,
+        SPublishedParam loaded{"Loaded", eParamTypeBoolean, 0.0, 1.0, "Not loaded;Loaded"};
+        loaded.readsInfo = false;
+        publisher.Publish("loaded", loaded, 0.0, true,
                           [pNested]
                           {
-                              return new CNestedLoadedParam(pNested, &CGUISubSkinLightWidget::IsOpen,
-                                                            &pNested->GetOpenChangedEvent());
+                              return new CSkinWidgetBoolParam(pNested, &ISkinWidget::IsOpen,
+                                                              &pNested->GetOpenChangedEvent());
                           });
         result = publisher.GetResult();
         if (result && IsAttributeTrue(attributes, "persistent"))

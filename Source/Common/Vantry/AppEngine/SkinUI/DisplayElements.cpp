@@ -17,8 +17,7 @@
 #include "Vantry/DataModel/GUIWidgets/CGUISurfaceColorMap.h"
 #include "Vantry/DataModel/GUIWidgets/CXYCurvesViewer.h"
 #include "Vantry/DataModel/Objects/ParamType.h"
-#include "Vantry/DataModel/TCaptureValueWrapper.h"
-#include "Vantry/DataModel/TConstCaptureValueWrapper.h"
+#include "Vantry/AppEngine/SkinUI/PublishedPropertyWrappers.h"
 #include "Vantry/Graphics/CTextDrawer.h"
 
 #include <climits>
@@ -108,10 +107,9 @@ void SizeDrawer(Graphics::I2DGraphics& drawer, const Core::C2DSize& size, double
     drawer.SetSize(Core::C2DSize(RoundSkinValue(size.GetWidth() * scale), RoundSkinValue(size.GetHeight() * scale)));
 }
 
-template <class Drawer>
+template <class CExtraPixelsParam, class Drawer>
 bool PublishExtraPixels(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes, Drawer& drawer)
 {
-    using CExtraPixelsParam = DataModel::TConstCaptureValueWrapper<Drawer, IConstParamInfo, CParamInfo, double>;
     const Shape shape{DataModel::Objects::eParamTypeInteger, 0.0, kMaxCount};
     bool result =
         PublishElementValue(handler, attributes, "x_extra_pixels", shape, "", drawer.GetXExtraPixels(), [&drawer] {
@@ -126,10 +124,9 @@ bool PublishExtraPixels(CSkinUIElementsHandler& handler, const IConstNamedAttrib
     return result;
 }
 
-template <class Drawer>
+template <class CAntiAliasParam, class Drawer>
 bool PublishAntiAlias(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes, Drawer& drawer)
 {
-    using CAntiAliasParam = DataModel::TCaptureValueWrapper<Drawer, IConstParamInfo, CParamInfo, bool, bool>;
     return PublishElementValue(handler, attributes, "anti_alias",
                                Shape{DataModel::Objects::eParamTypeBoolean, 0.0, 1.0, "Off;On", Shape::kObjectInfo},
                                "anti_alias", drawer.IsAntiAlias() ? 1.0 : 0.0, [&drawer] {
@@ -254,20 +251,19 @@ bool CSkinUIElementsHandler::OnGridStart(const IConstNamedAttributes& attributes
     drawer.SetYSubdivCount(GetIntAttribute(attributes, "y_subdiv_count", 0));
 
     const SElementSize size = ReadElementSize(attributes, Core::C2DSize());
-    result = PublishExtraPixels(*this, attributes, drawer) && result;
-    using CSubdivParam = DataModel::TCaptureValueWrapper<GW::CGridGraphics, IConstParamInfo, CParamInfo, int, int>;
+    result = PublishExtraPixels<CGridExtraPixelsParam>(*this, attributes, drawer) && result;
     const Shape countShape{DataModel::Objects::eParamTypeInteger, 0.0, kMaxCount, nullptr, Shape::kParamInfo};
     result =
         PublishElementValue(*this, attributes, "x_subdiv_count", countShape, "x_subdiv_count", drawer.GetXSubdivCount(),
                             [&drawer] {
-                                return new CSubdivParam(&drawer, &GW::CGridGraphics::GetXSubdivCount,
+                                return new CGridIntParam(&drawer, &GW::CGridGraphics::GetXSubdivCount,
                                                         &GW::CGridGraphics::SetXSubdivCount);
                             }) &&
         result;
     result =
         PublishElementValue(*this, attributes, "y_subdiv_count", countShape, "y_subdiv_count", drawer.GetYSubdivCount(),
                             [&drawer] {
-                                return new CSubdivParam(&drawer, &GW::CGridGraphics::GetYSubdivCount,
+                                return new CGridIntParam(&drawer, &GW::CGridGraphics::GetYSubdivCount,
                                                         &GW::CGridGraphics::SetYSubdivCount);
                             }) &&
         result;
@@ -299,8 +295,8 @@ bool CSkinUIElementsHandler::OnCurveGraphStart(const IConstNamedAttributes& attr
     drawer.SetLineWidth(GetDoubleAttribute(attributes, "line_width", 1.0) * scale);
 
     const SElementSize size = ReadElementSize(attributes, Core::C2DSize());
-    result = PublishExtraPixels(*this, attributes, drawer) && result;
-    result = PublishAntiAlias(*this, attributes, drawer) && result;
+    result = PublishExtraPixels<CCurveGraphicsExtraPixelsParam>(*this, attributes, drawer) && result;
+    result = PublishAntiAlias<CCurveGraphicsBoolParam>(*this, attributes, drawer) && result;
     SizeDrawer(drawer, size.size, scale);
     return InsertWidget(pWidget, attributes, false, size.size, size.widthNotGiven, size.heightNotGiven, true, true) &&
            result;
@@ -327,27 +323,23 @@ bool CSkinUIElementsHandler::OnXYCurvesGraphStart(const IConstNamedAttributes& a
     drawer.SetPositionsCount(GetIntAttribute(attributes, "positions_count", 1024));
 
     const SElementSize size = ReadElementSize(attributes, Core::C2DSize());
-    result = PublishExtraPixels(*this, attributes, drawer) && result;
-    result = PublishAntiAlias(*this, attributes, drawer) && result;
-    using CStyleParam =
-        DataModel::TCaptureValueWrapper<GW::CXYCurvesGraphics, IConstParamInfo, CParamInfo,
-                                        GW::CXYCurvesGraphics::EGraphStyle, GW::CXYCurvesGraphics::EGraphStyle>;
+    result = PublishExtraPixels<CXYCurvesExtraPixelsParam>(*this, attributes, drawer) && result;
+    result = PublishAntiAlias<CXYCurvesBoolParam>(*this, attributes, drawer) && result;
     result =
         PublishElementValue(*this, attributes, "graph_style",
                             Shape{DataModel::Objects::eParamTypeInteger, 0.0, 1.0, "Dots;Curve", Shape::kObjectInfo},
                             "graph_style", drawer.GetGraphStyle(),
                             [&drawer] {
-                                return new CStyleParam(&drawer, &GW::CXYCurvesGraphics::GetGraphStyle,
+                                return new CXYCurvesStyleParam(&drawer, &GW::CXYCurvesGraphics::GetGraphStyle,
                                                        &GW::CXYCurvesGraphics::SetGraphStyle);
                             }) &&
         result;
-    using CCountParam = DataModel::TCaptureValueWrapper<GW::CXYCurvesGraphics, IConstParamInfo, CParamInfo, int, int>;
     result =
         PublishElementValue(*this, attributes, "positions_count",
                             Shape{DataModel::Objects::eParamTypeInteger, 0.0, kMaxCount, nullptr, Shape::kParamInfo},
                             "positions_count", drawer.GetPositionsCount(),
                             [&drawer] {
-                                return new CCountParam(&drawer, &GW::CXYCurvesGraphics::GetPositionsCount,
+                                return new CXYCurvesIntParam(&drawer, &GW::CXYCurvesGraphics::GetPositionsCount,
                                                        &GW::CXYCurvesGraphics::SetPositionsCount);
                             }) &&
         result;
@@ -377,7 +369,7 @@ bool CSkinUIElementsHandler::OnCurveGridStart(const IConstNamedAttributes& attri
     drawer.SetYSubdivCount(GetIntAttribute(attributes, "y_subdiv_count", 0));
 
     const SElementSize size = ReadElementSize(attributes, Core::C2DSize());
-    result = PublishExtraPixels(*this, attributes, drawer) && result;
+    result = PublishExtraPixels<CGridExtraPixelsParam>(*this, attributes, drawer) && result;
     SizeDrawer(drawer, size.size, scale);
     return InsertWidget(pWidget, attributes, false, size.size, size.widthNotGiven, size.heightNotGiven, true, true) &&
            result;
@@ -448,15 +440,13 @@ bool CSkinUIElementsHandler::OnCurveOverTimeColorMapStart(const IConstNamedAttri
     drawer.SetSampleRate(GetFloatAttribute(attributes, "sample_rate", 1.0f));
 
     const SElementSize size = ReadElementSize(attributes, Core::C2DSize());
-    result = PublishExtraPixels(*this, attributes, drawer) && result;
-    using CPausedParam =
-        DataModel::TCaptureValueWrapper<GW::CGUICurveOverTimeColorMapDrawer, IConstParamInfo, CParamInfo, bool, bool>;
+    result = PublishExtraPixels<CCurveOverTimeExtraPixelsParam>(*this, attributes, drawer) && result;
     result = PublishElementValue(
                  *this, attributes, "paused",
                  Shape{DataModel::Objects::eParamTypeBoolean, 0.0, 1.0, "running;paused", Shape::kObjectInfo}, "paused",
                  drawer.IsPaused() ? 1.0 : 0.0,
                  [&drawer] {
-                     return new CPausedParam(&drawer, &GW::CGUICurveOverTimeColorMapDrawer::IsPaused,
+                     return new CCurveOverTimeBoolParam(&drawer, &GW::CGUICurveOverTimeColorMapDrawer::IsPaused,
                                              &GW::CGUICurveOverTimeColorMapDrawer::SetPaused);
                  }) &&
              result;
@@ -482,7 +472,7 @@ bool CSkinUIElementsHandler::OnSurfaceColorMapStart(const IConstNamedAttributes&
     drawer.SetSampleRate(GetFloatAttribute(attributes, "sample_rate", 1.0f));
 
     const SElementSize size = ReadElementSize(attributes, Core::C2DSize());
-    result = PublishExtraPixels(*this, attributes, drawer) && result;
+    result = PublishExtraPixels<CSurfaceColorMapExtraPixelsParam>(*this, attributes, drawer) && result;
     SizeDrawer(drawer, size.size, scale);
     return InsertWidget(pWidget, attributes, false, size.size, size.widthNotGiven, size.heightNotGiven, true, true) &&
            result;

@@ -20,7 +20,7 @@
 #include "Vantry/DataModel/GUIWidgets/CGUIXYZoomSelector.h"
 #include "Vantry/DataModel/GUIWidgets/CParamPads.h"
 #include "Vantry/DataModel/Objects/ParamType.h"
-#include "Vantry/DataModel/TCaptureValueWrapper.h"
+#include "Vantry/AppEngine/SkinUI/PublishedPropertyWrappers.h"
 #include "Vantry/GUI/CTooltip.h"
 #include "Vantry/Graphics/CTextDrawer.h"
 #include "Vantry/Graphics/IBitmap.h"
@@ -119,15 +119,12 @@ bool PublishPixelRange(CSkinUIElementsHandler& handler, const IConstNamedAttribu
                        GW::CParamScratchPad& pad, const char* pAxis, int (GW::CParamScratchPad::*get)() const,
                        void (GW::CParamScratchPad::*set)(int))
 {
-    using CRangeParam =
-        DataModel::TCaptureValueWrapper<GW::CParamScratchPad, DataModel::Objects::IConstParamInfo,
-                                        DataModel::Objects::CParamInfo, int, int>;
     const std::string name = std::string(pAxis) + "pixel_range";
     return PublishElementValue(
         handler, attributes, name,
         SElementValueShape{DataModel::Objects::eParamTypeInteger, 0.0, double(INT_MAX), nullptr,
                            SElementValueShape::kParamInfo},
-        name, (pad.*get)(), [&pad, get, set] { return new CRangeParam(&pad, get, set); });
+        name, (pad.*get)(), [&pad, get, set] { return new CScratchPadIntParam(&pad, get, set); });
 }
 
 // The text's size in skin units; it is laid out at the given width, or without limit and

@@ -21,7 +21,7 @@
 #include "Vantry/DataModel/Objects/CEnumToText.h"
 #include "Vantry/DataModel/Objects/CParamInfo.h"
 #include "Vantry/DataModel/Objects/ParamType.h"
-#include "Vantry/DataModel/TCaptureValueWrapper.h"
+#include "Vantry/AppEngine/SkinUI/PublishedPropertyWrappers.h"
 #include "Vantry/Graphics/CImageCatalog.h"
 #include "Vantry/Graphics/IBitmap.h"
 
@@ -204,7 +204,7 @@ void SizeLinearGraphics(const IConstNamedAttributes& attributes, Graphics& graph
 }
 
 // Publishes "<id>.loop" ("false;true") over the button's loop flag when the skin refers to it.
-template <class Button>
+template <class LoopParam, class Button>
 bool PublishLoop(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes, Button& button)
 {
     const char* pId = attributes.GetValue("id");
@@ -214,9 +214,7 @@ bool PublishLoop(CSkinUIElementsHandler& handler, const IConstNamedAttributes& a
     CSkinModelFactory& factory = handler.GetModelFactory();
     if (!factory.GetReferencedIds().Contains(id.c_str()))
         return true;
-    using CLoopParam = DataModel::TCaptureValueWrapper<Button, DataModel::Objects::IConstParamInfo,
-                                                       DataModel::Objects::CParamInfo, bool, bool>;
-    auto* pParam = new CLoopParam(&button, &Button::GetLoop, &Button::SetLoop);
+    auto* pParam = new LoopParam(&button, &Button::GetLoop, &Button::SetLoop);
     DataModel::Objects::CParamInfo& info = pParam->GetDescription();
     info.SetName("Loop");
     const bool read = factory.ReadPrefixedObjectInfo(info, attributes, "loop");
@@ -264,7 +262,7 @@ bool CSkinUIElementsHandler::OnImageParamButtonStart(const IConstNamedAttributes
     LoadFilmStripStates(*this, attributes, graphics, PushableStates());
     graphics.SizeToImages();
     result = ExposePushedState(*this, pWidget->GetPushableState(), attributes) && result;
-    result = PublishLoop(*this, attributes, *pWidget) && result;
+    result = PublishLoop<CImageButtonLoopParam>(*this, attributes, *pWidget) && result;
     return InsertSizedFromGraphics(*this, pWidget, attributes, true, scale) && result;
 }
 
@@ -454,7 +452,7 @@ bool CSkinUIElementsHandler::OnInvisibleParamButtonStart(const IConstNamedAttrib
     result = m_ModelFactory.ReadEnabledAttribute(pWidget->GetUserControl(), attributes, "default_keys_") && result;
     const SControlSize size = ReadControlSize(attributes);
     result = ExposePushedState(*this, pWidget->GetPushableState(), attributes) && result;
-    result = PublishLoop(*this, attributes, *pWidget) && result;
+    result = PublishLoop<CInvisibleButtonLoopParam>(*this, attributes, *pWidget) && result;
     return InsertSizedFromAttributes(*this, pWidget, attributes, size) && result;
 }
 

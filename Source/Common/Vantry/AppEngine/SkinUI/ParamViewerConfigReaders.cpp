@@ -13,8 +13,7 @@
 #include "Vantry/DataModel/Controls/ISurfaceViewer.h"
 #include "Vantry/DataModel/GUIWidgets/CPushableImageWidgetGraphics.h"
 #include "Vantry/DataModel/Objects/ParamType.h"
-#include "Vantry/DataModel/TCaptureValueWrapper.h"
-#include "Vantry/DataModel/TConstCaptureValueWrapper.h"
+#include "Vantry/AppEngine/SkinUI/PublishedPropertyWrappers.h"
 #include "Vantry/Graphics/IBitmap.h"
 #include "Vantry/Math/EParamValueCurve.h"
 
@@ -32,13 +31,6 @@ using DataModel::Objects::IConstParamInfo;
 
 namespace {
 
-using CStepsCountParam = DataModel::TCaptureValueWrapper<IParamViewerConfig, IConstParamInfo, CParamInfo, int, int>;
-using CConfigRealParam =
-    DataModel::TCaptureValueWrapper<IParamViewerConfig, IConstParamInfo, CParamInfo, double, double>;
-using COrientationParam =
-    DataModel::TCaptureValueWrapper<DataModel::Controls::ICurveViewer, IConstParamInfo, CParamInfo, bool, bool>;
-using CViewerPositionParam =
-    DataModel::TConstCaptureValueWrapper<DataModel::Controls::IParamViewer, IConstParamInfo, CParamInfo, double>;
 
 std::string Prefixed(const char* pPrefix, const char* pName)
 {
@@ -98,8 +90,8 @@ bool ReadParamViewerConfig(CSkinUIElementsHandler& handler, IParamViewerConfig& 
                  Shape{DataModel::Objects::eParamTypeInteger, 0.0, double(INT_MAX), nullptr, Shape::kParamInfo},
                  name("positions_count"), config.GetStepsCount(),
                  [&config] {
-                     return new CStepsCountParam(&config, &IParamViewerConfig::GetStepsCount,
-                                                 &IParamViewerConfig::SetStepsCount, &config.GetChangedEvent());
+                     return new CViewerConfigIntParam(&config, &IParamViewerConfig::GetStepsCount,
+                                                      &IParamViewerConfig::SetStepsCount);
                  }) &&
              result;
     const double maxZoom = GetDoubleAttribute(attributes, name("max_zoom").c_str(), 10.0);
@@ -107,7 +99,7 @@ bool ReadParamViewerConfig(CSkinUIElementsHandler& handler, IParamViewerConfig& 
                                  Shape{DataModel::Objects::eParamTypeReal, 1.0, maxZoom, nullptr, Shape::kParamInfo},
                                  name("zoom"), config.GetZoom(),
                                  [&config] {
-                                     return new CConfigRealParam(&config, &IParamViewerConfig::GetZoom,
+                                     return new CViewerConfigDoubleParam(&config, &IParamViewerConfig::GetZoom,
                                                                  &IParamViewerConfig::SetZoom,
                                                                  &config.GetZoomChangedEvent());
                                  }) &&
@@ -116,7 +108,7 @@ bool ReadParamViewerConfig(CSkinUIElementsHandler& handler, IParamViewerConfig& 
                                  Shape{DataModel::Objects::eParamTypeReal, 0.0, 1.0, nullptr, Shape::kObjectInfo},
                                  name("offset"), config.GetZoomOffset(),
                                  [&config] {
-                                     return new CConfigRealParam(&config, &IParamViewerConfig::GetZoomOffset,
+                                     return new CViewerConfigDoubleParam(&config, &IParamViewerConfig::GetZoomOffset,
                                                                  &IParamViewerConfig::SetZoomOffset,
                                                                  &config.GetZoomOffsetChangedEvent());
                                  }) &&
@@ -143,7 +135,7 @@ bool ExposeParamViewerValue(CSkinUIElementsHandler& handler, DataModel::Controls
                  handler, attributes, "value",
                  Shape{DataModel::Objects::eParamTypeReal, 0.0, 1.0, nullptr, Shape::kNoInfo}, "", viewer.GetPosition(),
                  [&viewer] {
-                     return new CViewerPositionParam(&viewer, &DataModel::Controls::IParamViewer::GetPosition,
+                     return new CParamViewerDoubleParam(&viewer, &DataModel::Controls::IParamViewer::GetPosition,
                                                      &viewer.GetValueChangedEvent(), &viewer);
                  }) &&
              result;
@@ -162,9 +154,8 @@ bool ReadXYParamViewerConfig(CSkinUIElementsHandler& handler, DataModel::Control
                  Shape{DataModel::Objects::eParamTypeBoolean, 0.0, 1.0, "horizontal;vertical", Shape::kObjectInfo},
                  Prefixed(pPrefix, "orientation"), viewer.IsVertical() ? 1.0 : 0.0,
                  [&viewer] {
-                     return new COrientationParam(&viewer, &DataModel::Controls::ICurveViewer::IsVertical,
-                                                  &DataModel::Controls::ICurveViewer::SetVertical,
-                                                  &viewer.GetConfigChangedEvent());
+                     return new CCurveViewerBoolParam(&viewer, &DataModel::Controls::ICurveViewer::IsVertical,
+                                                      &DataModel::Controls::ICurveViewer::SetVertical);
                  }) &&
              result;
     return result;

@@ -6,7 +6,6 @@
 #include "Vantry/AppEngine/SkinUI/CWindowController.h"
 #include "Vantry/AppEngine/SkinUI/WidgetPublishedProperties.h"
 #include "Vantry/AppEngine/SkinUI/WidgetStatePublisher.h"
-#include "Vantry/DataModel/TCaptureValueWrapper.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
 #include "Vantry/GUI/IWindow.h"
 
@@ -25,36 +24,6 @@ private:
     CWindowController& m_Controller;
 };
 
-// The window's title through the const getter the value wrapper names; never null.
-class CWindowTitleAccess
-{
-public:
-    explicit CWindowTitleAccess(GUI::IWindow* pWindow) : m_pWindow(pWindow) {}
-    const char* GetTitle() const
-    {
-        const char* pTitle = m_pWindow->GetTitle();
-        return pTitle ? pTitle : "";
-    }
-    void SetTitle(const char* pTitle) { m_pWindow->SetTitle(pTitle); }
-
-private:
-    GUI::IWindow* m_pWindow;
-};
-
-using CWindowTitleString = THeldAccessWrapper<
-    CWindowTitleAccess, DataModel::TCaptureValueWrapper<CWindowTitleAccess, DataModel::Objects::IConstStringInfo,
-                                                        DataModel::Objects::CStringInfo, const char*, const char*>>;
-
-using CWindowFocusParam = DataModel::TCaptureValueWrapper<GUI::IObject, DataModel::Objects::IConstParamInfo,
-                                                         DataModel::Objects::CParamInfo, bool, bool>;
-using CWindowOpacityParam = DataModel::TCaptureValueWrapper<GUI::IObject, DataModel::Objects::IConstParamInfo,
-                                                           DataModel::Objects::CParamInfo, float, float>;
-using CControllerFlagParam = DataModel::TCaptureValueWrapper<CWindowController, DataModel::Objects::IConstParamInfo,
-                                                            DataModel::Objects::CParamInfo, bool, bool>;
-using CControllerPositionParam =
-    DataModel::TCaptureValueWrapper<CWindowController, DataModel::Objects::IConstParamInfo,
-                                    DataModel::Objects::CParamInfo, double, double>;
-
 void PublishWindowState(CWidgetStatePublisher& publisher, GUI::IWindow& window, CWindowController& controller)
 {
     using DataModel::Objects::eParamTypeBoolean;
@@ -63,23 +32,23 @@ void PublishWindowState(CWidgetStatePublisher& publisher, GUI::IWindow& window, 
     const SPublishedParam flag{nullptr, eParamTypeBoolean, 0.0, 1.0};
     publisher.Publish("focus", flag, 0.0, false,
                       [&] {
-                          return new CWindowFocusParam(&window, &GUI::IObject::HasFocus, &GUI::IObject::SetFocus,
+                          return new CObjectBoolParam(&window, &GUI::IObject::HasFocus, &GUI::IObject::SetFocus,
                                                        &window.GetFocusChangedEvent());
                       });
     publisher.Publish("opacity", {nullptr, eParamTypeReal, 0.0, 1.0}, window.GetOpacity(), false,
                       [&] {
-                          return new CWindowOpacityParam(&window, &GUI::IObject::GetOpacity,
+                          return new CObjectFloatParam(&window, &GUI::IObject::GetOpacity,
                                                          &GUI::IObject::SetOpacity, &window.GetOpacityChangedEvent());
                       });
     publisher.Publish("visible", flag, controller.IsVisible() ? 1.0 : 0.0, false,
                       [&] {
-                          return new CControllerFlagParam(&controller, &CWindowController::IsVisible,
+                          return new CWindowControllerBoolParam(&controller, &CWindowController::IsVisible,
                                                           &CWindowController::SetVisible,
                                                           &controller.GetVisibleChangedEvent());
                       });
     publisher.Publish("modal", flag, controller.IsModal() ? 1.0 : 0.0, false,
                       [&] {
-                          return new CControllerFlagParam(&controller, &CWindowController::IsModal,
+                          return new CWindowControllerBoolParam(&controller, &CWindowController::IsModal,
                                                           &CWindowController::SetModal);
                       });
     const CWindowTitleAccess title(&window);
@@ -92,14 +61,14 @@ void PublishWindowState(CWidgetStatePublisher& publisher, GUI::IWindow& window, 
     publisher.Publish("h_position", {"H Position", eParamTypeInteger, 0.0, 2147483647.0, nullptr, true, true},
                       controller.GetHPosition(), false,
                       [&] {
-                          return new CControllerPositionParam(&controller, &CWindowController::GetHPosition,
+                          return new CWindowControllerDoubleParam(&controller, &CWindowController::GetHPosition,
                                                               &CWindowController::SetHPosition,
                                                               &controller.GetHPositionChangedEvent());
                       });
     publisher.Publish("v_position", {"V Position", eParamTypeInteger, 0.0, 2147483647.0, nullptr, true, true},
                       controller.GetVPosition(), false,
                       [&] {
-                          return new CControllerPositionParam(&controller, &CWindowController::GetVPosition,
+                          return new CWindowControllerDoubleParam(&controller, &CWindowController::GetVPosition,
                                                               &CWindowController::SetVPosition,
                                                               &controller.GetVPositionChangedEvent());
                       });

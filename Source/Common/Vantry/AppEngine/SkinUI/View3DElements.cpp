@@ -13,8 +13,7 @@
 #include "Vantry/AppEngine/SkinUI/WidgetStateReaders.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
 #include "Vantry/DataModel/Objects/CStringInfo.h"
-#include "Vantry/DataModel/TCaptureValueWrapper.h"
-#include "Vantry/DataModel/TConstCaptureValueWrapper.h"
+#include "Vantry/AppEngine/SkinUI/PublishedPropertyWrappers.h"
 #include "Vantry/GUI/OpenGL/C3DColorSurface.h"
 #include "Vantry/GUI/OpenGL/C3DGrid.h"
 #include "Vantry/GUI/OpenGL/C3DXYZCurves.h"
@@ -32,9 +31,6 @@ namespace GL = GUI::OpenGL;
 
 namespace {
 
-using CViewerParam = DataModel::TCaptureValueWrapper<GL::COpenGLWidget, IConstParamInfo, CParamInfo, float, float>;
-using CViewerText = DataModel::TConstCaptureValueWrapper<GUI::COpenGLWidgetBase, DataModel::Objects::IConstStringInfo,
-                                                         DataModel::Objects::CStringInfo, const char*>;
 
 struct SViewerTransform
 {
@@ -121,7 +117,6 @@ bool CSkinUIElementsHandler::OnView3DStart(const IConstNamedAttributes& attribut
     CWidgetStatePublisher publisher(*this, attributes);
     if (publisher.HasId())
     {
-        using CRatioParam = CViewerParam;
         const struct
         {
             const char* pProperty;
@@ -133,7 +128,7 @@ bool CSkinUIElementsHandler::OnView3DStart(const IConstNamedAttributes& attribut
         for (const auto& ratio : ratios)
             publisher.Publish(ratio.pProperty, {nullptr, DataModel::Objects::eParamTypeReal, 0.0, 1.0},
                               (pViewer->*ratio.get)(), false,
-                              [&] { return new CRatioParam(pViewer, ratio.get, ratio.set); });
+                              [&] { return new COpenGLWidgetFloatParam(pViewer, ratio.get, ratio.set); });
         // The user turning or moving the view is a gesture of the skin.
         GetSkinData().AddCaptureSource(&pViewer->GetViewCapture());
         const std::string id = attributes.GetValue("id");
@@ -142,7 +137,8 @@ bool CSkinUIElementsHandler::OnView3DStart(const IConstNamedAttributes& attribut
             SPublishedParam description{nullptr, DataModel::Objects::eParamTypeReal, transform.min, transform.max};
             description.paramInfo = transform.paramInfo;
             publisher.Publish(transform.pProperty, description, (pViewer->*transform.get)(), false, [&] {
-                return new CViewerParam(pViewer, transform.get, transform.set, &(pViewer->*transform.event)(),
+                return new COpenGLWidgetFloatParam(pViewer, transform.get, transform.set,
+                                                   &(pViewer->*transform.event)(),
                                         &pViewer->GetViewCapture());
             });
             if (persistent)
@@ -161,7 +157,7 @@ bool CSkinUIElementsHandler::OnView3DStart(const IConstNamedAttributes& attribut
             if (textId.empty())
                 continue;
             // No event: a reader gets the text of the context at the time of its read.
-            auto* pText = new CViewerText(pViewer, text.get);
+            auto* pText = new C3DViewerString(pViewer, text.get);
             pText->GetDescription().SetName(textId.c_str());
             published = m_ModelFactory.GetSkinModel().AddConstString(textId.c_str(), pText,
                                                                      &m_ModelFactory.GetReferencedIds(), 1) &&
@@ -232,12 +228,12 @@ bool CSkinUIElementsHandler::OnXYCurves3DStart(const IConstNamedAttributes& attr
     result = ReadXYParamViewerConfig(*this, pCurves->GetYViewer(), attributes, "y_curve.") && result;
     SetColor(GetColorAttribute(attributes, "color", PackedTextColor(GetCurrentTextColor())), *pCurves);
     pCurves->SetPositionsCount(GetIntAttribute(attributes, "positions_count", 1024));
-    using CCountParam = DataModel::TCaptureValueWrapper<GL::C3DXYZCurves, IConstParamInfo, CParamInfo, int, int>;
     CWidgetStatePublisher publisher(*this, attributes);
     SPublishedParam description{nullptr, DataModel::Objects::eParamTypeInteger, 0.0, static_cast<double>(INT_MAX)};
     description.paramInfo = true;
     publisher.Publish("positions_count", description, pCurves->GetPositionsCount(), false, [pCurves] {
-        return new CCountParam(pCurves, &GL::C3DXYZCurves::GetPositionsCount, &GL::C3DXYZCurves::SetPositionsCount);
+        return new C3DXYZCurvesIntParam(pCurves, &GL::C3DXYZCurves::GetPositionsCount,
+                                        &GL::C3DXYZCurves::SetPositionsCount);
     });
     return publisher.GetResult() && result;
 }
@@ -255,12 +251,12 @@ bool CSkinUIElementsHandler::OnColorSurface3DStart(const IConstNamedAttributes& 
     pSurface->SetLowColor(low.red, low.green, low.blue);
     pSurface->SetHighColor(high.red, high.green, high.blue);
     pSurface->SetDrawStyle(ReadDrawStyle(attributes, nullptr));
-    using CStyleParam = DataModel::TCaptureValueWrapper<GL::C3DColorSurface, IConstParamInfo, CParamInfo, int, int>;
     CWidgetStatePublisher publisher(*this, attributes);
     SPublishedParam description{nullptr, DataModel::Objects::eParamTypeInteger, 1.0, 2.0, "wireframe;solid"};
     description.firstTextValue = 1;
     publisher.Publish("draw_style", description, pSurface->GetDrawStyle(), false, [pSurface] {
-        return new CStyleParam(pSurface, &GL::C3DColorSurface::GetDrawStyle, &GL::C3DColorSurface::SetDrawStyle);
+        return new C3DColorSurfaceStyleParam(pSurface, &GL::C3DColorSurface::GetDrawStyle,
+                                             &GL::C3DColorSurface::SetDrawStyle);
     });
     return publisher.GetResult() && result;
 }

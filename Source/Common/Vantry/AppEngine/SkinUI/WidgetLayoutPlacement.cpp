@@ -11,7 +11,7 @@
 #include "Vantry/AppEngine/SkinUI/TOpenWindowCommand.h"
 #include "Vantry/AppEngine/SwitchParams.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
-#include "Vantry/DataModel/TCaptureValueWrapper.h"
+#include "Vantry/AppEngine/SkinUI/PublishedPropertyWrappers.h"
 #include "Vantry/GUI/CWidgetLayoutCell.h"
 
 #include <string>
@@ -21,10 +21,6 @@ namespace Vantry::AppEngine {
 using Containers::IConstNamedAttributes;
 
 namespace {
-
-using CCellVisibleParam =
-    DataModel::TCaptureValueWrapper<GUI::CBaseWidgetLayoutCell, DataModel::Objects::IConstParamInfo,
-                                    DataModel::Objects::CParamInfo, bool, bool>;
 
 Layout::ELayoutType ReadLayoutType(const IConstNamedAttributes& attributes)
 {
@@ -36,7 +32,9 @@ Layout::ELayoutType ReadLayoutType(const IConstNamedAttributes& attributes)
 }
 
 // Steps 2 onwards of a widget cell, once it is made with the element's layout settings.
-bool SetUpWidgetCell(CSkinUIElementsHandler& handler, GUI::CBaseWidgetLayoutCell& cell,
+// VisibleParam: the kind of the cell's "visible".
+template <class VisibleParam, class Cell>
+bool SetUpWidgetCell(CSkinUIElementsHandler& handler, Cell& cell,
                      const IConstNamedAttributes& attributes, const Core::C2DSize& size, bool fitWidth, bool fitHeight,
                      bool applySize)
 {
@@ -56,13 +54,13 @@ bool SetUpWidgetCell(CSkinUIElementsHandler& handler, GUI::CBaseWidgetLayoutCell
     const std::string id = std::string(pId) + ".visible";
     if (!factory.GetReferencedIds().Contains(id.c_str()))
         return result;
-    auto* pParam = new CCellVisibleParam(&cell, &GUI::CBaseWidgetLayoutCell::IsWidgetVisible,
+    auto* pParam = new VisibleParam(&cell, &GUI::CBaseWidgetLayoutCell::IsWidgetVisible,
                                          &GUI::CBaseWidgetLayoutCell::SetWidgetVisible);
     return PublishSwitch(factory, pParam, pParam->GetDescription(), attributes, id, "visible", "Hide;Show",
                          cell.IsWidgetVisible());
 }
 
-template <class Cell, class Widget>
+template <class Cell, class VisibleParam, class Widget>
 Cell* CreateCell(CSkinUIElementsHandler& handler, Widget& widget, const IConstNamedAttributes& attributes,
                  const Core::C2DSize& size, bool fitWidth, bool fitHeight, bool applySize)
 {
@@ -70,7 +68,8 @@ Cell* CreateCell(CSkinUIElementsHandler& handler, Widget& widget, const IConstNa
     auto* pCell = new Cell(&widget, GetIntAttribute(attributes, "h_margin", margin),
                            GetIntAttribute(attributes, "v_margin", margin), GetIntAttribute(attributes, "spacing", 0),
                            ReadLayoutType(attributes));
-    return SetUpWidgetCell(handler, *pCell, attributes, size, fitWidth, fitHeight, applySize) ? pCell : nullptr;
+    return SetUpWidgetCell<VisibleParam>(handler, *pCell, attributes, size, fitWidth, fitHeight, applySize) ? pCell
+                                                                                                            : nullptr;
 }
 
 // The contexts of the elements nested in a native host: the same window, the host, the light
@@ -95,14 +94,16 @@ GUI::CLightWidgetLayoutCell* CreateLightWidgetLayoutCell(CSkinUIElementsHandler&
                                                          const Core::C2DSize& size, bool fitWidth, bool fitHeight,
                                                          bool applySize)
 {
-    return CreateCell<GUI::CLightWidgetLayoutCell>(handler, widget, attributes, size, fitWidth, fitHeight, applySize);
+    return CreateCell<GUI::CLightWidgetLayoutCell, CLightWidgetCellBoolParam>(handler, widget, attributes, size,
+                                                                              fitWidth, fitHeight, applySize);
 }
 
 GUI::CWidgetLayoutCell* CreateWidgetLayoutCell(CSkinUIElementsHandler& handler, GUI::IWidget& widget,
                                                const IConstNamedAttributes& attributes, const Core::C2DSize& size,
                                                bool fitWidth, bool fitHeight, bool applySize)
 {
-    return CreateCell<GUI::CWidgetLayoutCell>(handler, widget, attributes, size, fitWidth, fitHeight, applySize);
+    return CreateCell<GUI::CWidgetLayoutCell, CWidgetCellBoolParam>(handler, widget, attributes, size, fitWidth,
+                                                                    fitHeight, applySize);
 }
 
 bool PlaceNativeWidget(CSkinUIElementsHandler& handler, GUI::ICreatableWidget& widget,

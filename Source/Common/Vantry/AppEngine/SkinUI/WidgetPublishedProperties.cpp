@@ -16,7 +16,7 @@
 #include "Vantry/DataModel/Objects/CParamInfo.h"
 #include "Vantry/DataModel/Objects/CStringInfo.h"
 #include "Vantry/DataModel/Objects/ParamType.h"
-#include "Vantry/DataModel/TCaptureValueWrapper.h"
+#include "Vantry/AppEngine/SkinUI/PublishedPropertyWrappers.h"
 #include "Vantry/GUI/CWidget.h"
 #include "Vantry/GUI/ICursor.h"
 #include "Vantry/GUI/IWidgetBase.h"
@@ -28,6 +28,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <type_traits>
 
 namespace Vantry::AppEngine {
@@ -40,26 +41,23 @@ using DataModel::Objects::IConstStringInfo;
 
 namespace {
 
-using CMouseOverParam = DataModel::TConstCaptureValueWrapper<GUI::IWidgetBase, IConstParamInfo, CParamInfo, bool>;
-using CMousePositionParam =
-    DataModel::TConstCaptureValueWrapper<CWidgetMousePositionWrapper, IConstParamInfo, CParamInfo, double>;
-using CMouseScreenPositionParam =
-    DataModel::TConstCaptureValueWrapper<CWidgetMousePositionWrapper, IConstParamInfo, CParamInfo, int>;
-using CMouseButtonsParam =
-    DataModel::TConstCaptureValueWrapper<CWidgetMouseButtonsState, IConstParamInfo, CParamInfo, int>;
-using CKeyParam = DataModel::TConstCaptureValueWrapper<CWidgetKeyEventsWrapper, IConstParamInfo, CParamInfo, int>;
-using CKeyCharactersString =
-    DataModel::TConstCaptureValueWrapper<CWidgetKeyEventsWrapper, IConstStringInfo, CStringInfo, const char*>;
-using CFocusParam = DataModel::TCaptureValueWrapper<GUI::IObject, IConstParamInfo, CParamInfo, bool, bool>;
-using COpacityParam = DataModel::TCaptureValueWrapper<GUI::IObject, IConstParamInfo, CParamInfo, float, float>;
-using CDraggingParam = DataModel::TConstCaptureValueWrapper<CModelDragSourceCapture, IConstParamInfo, CParamInfo, bool>;
-using CDragOperationParam =
-    DataModel::TConstCaptureValueWrapper<CModelDragSourceCapture, IConstParamInfo, CParamInfo, int>;
-using CDroppingParam = DataModel::TConstCaptureValueWrapper<CModelDropTargetCapture, IConstParamInfo, CParamInfo, bool>;
-using CDropOperationParam =
-    DataModel::TConstCaptureValueWrapper<CModelDropTargetCapture, IConstParamInfo, CParamInfo, int>;
-using CControlPositionParam =
-    DataModel::TCaptureValueWrapper<DataModel::Controls::CParamControl, IConstParamInfo, CParamInfo, double, double>;
+// The filter of a key param: its own name, and what the referenced names hold for the
+// objects derived from it.
+class CKeyParamExposure : public ISkinModelExposure
+{
+public:
+    CKeyParamExposure(ISkinModelExposure& ids, std::string name) : m_Ids(ids), m_Name(std::move(name)) {}
+    void AddId(const char* pId) override { m_Ids.AddId(pId); }
+    bool Contains(const char* pId) const override { return pId && (m_Name == pId || m_Ids.Contains(pId)); }
+    void CopyTo(ISkinModelExposure& target, const char* pPrefix, const char* pReplacement) const override
+    {
+        m_Ids.CopyTo(target, pPrefix, pReplacement);
+    }
+
+private:
+    ISkinModelExposure& m_Ids;
+    std::string m_Name;
+};
 
 constexpr const char* kKeyCodeTexts =
     "character;Enter;Space;Tab;Esc;Shift;Alt;Cmd;Ctrl;ArrowUp;ArrowDown;ArrowLeft;ArrowRight;PgUp;PgDn;Insert;"
@@ -111,11 +109,15 @@ public:
     // Whether the property is still to be considered: nothing failed so far and the skin refers
     // to it.
     bool Wants(const char* pSuffix) const { return m_bResult && m_Ids.Contains(Identifier(pSuffix).c_str()); }
+    ISkinModelExposure& GetIds() const { return m_Ids; }
+    std::string Identifier(const char* pSuffix) const { return m_Id + pSuffix; }
 
     // Describes the wrapper's info and registers it (owned) as a writable or read-only param.
     template <class Wrapper>
-    bool AddParam(const char* pSuffix, Wrapper* pWrapper, const SParamShape& shape)
+    bool AddParam(const char* pSuffix, Wrapper* pWrapper, const SParamShape& shape,
+                  ISkinModelExposure* pFilter = nullptr)
     {
+        ISkinModelExposure* pIds = pFilter ? pFilter : &m_Ids;
         const std::string id = Identifier(pSuffix);
         CParamInfo& info = pWrapper->GetDescription();
         info.SetName(id.c_str());
@@ -129,13 +131,14 @@ public:
             info.SetValueToText(new DataModel::Objects::CEnumToText(shape.pValueTexts, 0), true);
         bool registered = false;
         if constexpr (std::is_convertible_v<Wrapper*, DataModel::Objects::ICaptureParam*>)
-            registered = m_Model.AddParam(id.c_str(), pWrapper, &m_Ids, 1);
+            registered = m_Model.AddParam(id.c_str(), pWrapper, pIds, 1);
         else
-            registered = m_Model.AddConstParam(id.c_str(), pWrapper, &m_Ids, 1);
+            registered = m_Model.AddConstParam(id.c_str(), pWrapper, pIds, 1);
         return Note(registered && result);
     }
 
-    bool AddConstString(const char* pSuffix, CKeyCharactersString* pWrapper)
+    template <class Wrapper>
+    bool AddConstString(const char* pSuffix, Wrapper* pWrapper)
     {
         const std::string id = Identifier(pSuffix);
         pWrapper->GetDescription().SetName(id.c_str());
@@ -158,7 +161,6 @@ public:
     }
 
 private:
-    std::string Identifier(const char* pSuffix) const { return m_Id + pSuffix; }
 
     bool Note(bool result)
     {
@@ -179,7 +181,7 @@ void PublishMouseProperties(CPropertyPublisher& publisher, GUI::IWidgetBase& wid
     if (publisher.Wants(".mouse_over"))
         publisher.AddParam(
             ".mouse_over",
-            new CMouseOverParam(&widget, &GUI::IWidgetBase::IsMouseOver, &widget.GetMouseOverChangedEvent()),
+            new CWidgetBaseBoolParam(&widget, &GUI::IWidgetBase::IsMouseOver, &widget.GetMouseOverChangedEvent()),
             kBooleanShape);
 
     CWidgetMousePositionWrapper* pTracker = nullptr;
@@ -233,8 +235,10 @@ void PublishMouseProperties(CPropertyPublisher& publisher, GUI::IWidgetBase& wid
         publisher.AddEvent(".mouse_wheel_down", wheel().GetWheelDownEvent());
 }
 
-// The key event, then, when it was registered, its characters and its key code.
-void PublishKeyProperties(CPropertyPublisher& publisher, CWidgetKeyEventsWrapper* pKeys, const std::string& event,
+// The key event, then, when it was registered, its characters (when referenced) and its key
+// code, which goes with the event.
+template <class Tracker, class CharactersString, class KeyParam>
+void PublishKeyProperties(CPropertyPublisher& publisher, Tracker* pKeys, const std::string& event,
                           const char* pKeyInfoPrefix)
 {
     publisher.Own(pKeys);
@@ -242,14 +246,14 @@ void PublishKeyProperties(CPropertyPublisher& publisher, CWidgetKeyEventsWrapper
         return;
     const std::string characters = event + ".characters";
     if (publisher.Wants(characters.c_str()))
-        publisher.AddConstString(characters.c_str(),
-                                 new CKeyCharactersString(pKeys, &CWidgetKeyEventsWrapper::GetCharacters,
-                                                          &pKeys->GetCharactersChangedEvent()));
+        publisher.AddConstString(characters.c_str(), new CharactersString(pKeys, &Tracker::GetCharacters,
+                                                                          &pKeys->GetCharactersChangedEvent()));
     const std::string key = event + ".key";
-    if (publisher.Wants(key.c_str()))
-        publisher.AddParam(key.c_str(),
-                           new CKeyParam(pKeys, &CWidgetKeyEventsWrapper::GetKey, &pKeys->GetKeyChangedEvent()),
-                           KeyCodeShape(pKeyInfoPrefix));
+    if (!publisher.GetResult())
+        return;
+    CKeyParamExposure filter(publisher.GetIds(), publisher.Identifier(key.c_str()));
+    publisher.AddParam(key.c_str(), new KeyParam(pKeys, &Tracker::GetKey, &pKeys->GetKeyChangedEvent()),
+                       KeyCodeShape(pKeyInfoPrefix), &filter);
 }
 
 // A drag source when "drag_source_ids" is not empty: owned by the model, a capture of the skin,
@@ -359,13 +363,14 @@ bool ExposeWidgetProperties(CSkinUIElementsHandler& handler, GUI::IWidgetBase& w
             publisher.Fail();
         if (publisher.Wants(".dragging"))
             publisher.AddParam(".dragging",
-                               new CDraggingParam(pDragSource, &CModelDragSourceCapture::IsDragging,
-                                                  &pDragSource->GetActiveEvent()),
+                               new CDragDropActiveParam(static_cast<GUI::CDragDropState*>(pDragSource),
+                                                    &GUI::CDragDropState::IsActive, &pDragSource->GetActiveEvent()),
                                kBooleanShape);
         if (publisher.Wants(".drag_operation"))
             publisher.AddParam(".drag_operation",
-                               new CDragOperationParam(pDragSource, &CModelDragSourceCapture::GetOperationCode,
-                                                       &pDragSource->GetOperationEvent()),
+                               new CDragDropOperationParam(static_cast<GUI::CDragDropState*>(pDragSource),
+                                                    &GUI::CDragDropState::GetOperation,
+                                                    &pDragSource->GetOperationEvent()),
                                kDragOperationShape);
     }
     if (pDropTarget)
@@ -374,31 +379,32 @@ bool ExposeWidgetProperties(CSkinUIElementsHandler& handler, GUI::IWidgetBase& w
             publisher.Fail();
         if (publisher.Wants(".dropping"))
             publisher.AddParam(".dropping",
-                               new CDroppingParam(pDropTarget, &CModelDropTargetCapture::IsDropping,
-                                                  &pDropTarget->GetActiveEvent()),
+                               new CDragDropActiveParam(static_cast<GUI::CDragDropState*>(pDropTarget),
+                                                    &GUI::CDragDropState::IsActive, &pDropTarget->GetActiveEvent()),
                                kBooleanShape);
         if (publisher.Wants(".drop_operation"))
             publisher.AddParam(".drop_operation",
-                               new CDropOperationParam(pDropTarget, &CModelDropTargetCapture::GetOperationCode,
-                                                       &pDropTarget->GetOperationEvent()),
+                               new CDragDropOperationParam(static_cast<GUI::CDragDropState*>(pDropTarget),
+                                                    &GUI::CDragDropState::GetOperation,
+                                                    &pDropTarget->GetOperationEvent()),
                                kDragOperationShape);
     }
     PublishMouseProperties(publisher, widget, handler.GetScaling() * GetBuiltSkinZoom(handler));
     const char* pHandledKeys = attributes.GetValue("handled_keys");
     if (publisher.Wants(".key_pressed"))
-        PublishKeyProperties(publisher, new CWidgetKeyDownEventsWrapper(&widget, pHandledKeys), ".key_pressed",
-                             "key_pressed.key");
+        PublishKeyProperties<CWidgetKeyDownEventsWrapper, CKeyDownCharactersString, CKeyDownKeyParam>(
+            publisher, new CWidgetKeyDownEventsWrapper(&widget, pHandledKeys), ".key_pressed", "key_pressed.key");
     if (publisher.Wants(".key_released"))
-        PublishKeyProperties(publisher, new CWidgetKeyUpEventsWrapper(&widget, pHandledKeys), ".key_released",
-                             "key_released.key");
+        PublishKeyProperties<CWidgetKeyUpEventsWrapper, CKeyUpCharactersString, CKeyUpKeyParam>(
+            publisher, new CWidgetKeyUpEventsWrapper(&widget, pHandledKeys), ".key_released", "key_released.key");
     if (publisher.Wants(".focus"))
         publisher.AddParam(".focus",
-                           new CFocusParam(&widget, &GUI::IObject::HasFocus, &GUI::IObject::SetFocus,
+                           new CObjectBoolParam(&widget, &GUI::IObject::HasFocus, &GUI::IObject::SetFocus,
                                            &widget.GetFocusChangedEvent()),
                            {0.0, 1.0, DataModel::Objects::eParamTypeBoolean, 0.0, "focus"});
     if (publisher.Wants(".opacity"))
         publisher.AddParam(".opacity",
-                           new COpacityParam(&widget, &GUI::IObject::GetOpacity, &GUI::IObject::SetOpacity,
+                           new CObjectFloatParam(&widget, &GUI::IObject::GetOpacity, &GUI::IObject::SetOpacity,
                                              &widget.GetOpacityChangedEvent()),
                            {0.0, 1.0, DataModel::Objects::eParamTypeReal, widget.GetOpacity(), "opacity"});
     return publisher.GetResult();
@@ -443,7 +449,7 @@ bool ExposeControlValue(CSkinUIElementsHandler& handler, DataModel::Controls::CP
     // The position is a normalised real in [0, 1]: published as real, so that nothing that
     // honours the type snaps it to 0 or 1.
     return publisher.AddParam(suffix.c_str(),
-                              new CControlPositionParam(&control, &DataModel::Controls::CParamControl::GetPosition,
+                              new CControlDoubleParam(&control, &DataModel::Controls::CParamControl::GetPosition,
                                                         &DataModel::Controls::CParamControl::SetPosition,
                                                         &control.GetValueChangedEvent(),
                                                         static_cast<Core::ICapture*>(&control)),

@@ -8,8 +8,8 @@
 #include "Vantry/AppEngine/ISkinModel.h"
 #include "Vantry/AppEngine/ISkinModelExposure.h"
 #include "Vantry/AppEngine/SkinUI/CSkinUIElementsHandler.h"
+#include "Vantry/AppEngine/SkinUI/PublishedPropertyWrappers.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
-#include "Vantry/Core/THolder.h"
 #include "Vantry/DataModel/Objects/CEnumToText.h"
 #include "Vantry/DataModel/Objects/CParamInfo.h"
 #include "Vantry/DataModel/Objects/CParamValueToText.h"
@@ -36,19 +36,8 @@ struct SPublishedParam
     bool paramInfo = false;
     // The value of the first of the texts.
     int firstTextValue = 0;
-};
-
-// A wrapper over an access object that it holds by value: the access reaches the target
-// through plain member functions, which the wrapper's member pointers can name.
-template <class Access, class Wrapper>
-class THeldAccessWrapper : private Core::THolder<Access>, public Wrapper
-{
-public:
-    template <class... Args>
-    explicit THeldAccessWrapper(const Access& access, Args... args)
-        : Core::THolder<Access>(access), Wrapper(&this->GetHeld(), args...)
-    {
-    }
+    // False: no attribute of the element adjusts the description.
+    bool readsInfo = true;
 };
 
 class CWidgetStatePublisher
@@ -89,8 +78,11 @@ public:
         auto* pWrapper = make();
         DataModel::Objects::CParamInfo& info = pWrapper->GetDescription();
         Describe(info, description, description.pName ? description.pName : id.c_str(), defaultValue);
-        const bool read = description.paramInfo ? m_Factory.ReadPrefixedParamInfo(info, m_Attributes, pProperty)
-                                                 : m_Factory.ReadPrefixedObjectInfo(info, m_Attributes, pProperty);
+        bool read = true;
+        if (description.paramInfo)
+            read = m_Factory.ReadPrefixedParamInfo(info, m_Attributes, pProperty);
+        else if (description.readsInfo)
+            read = m_Factory.ReadPrefixedObjectInfo(info, m_Attributes, pProperty);
         using Wrapper = std::remove_pointer_t<decltype(pWrapper)>;
         bool registered = false;
         ISkinModel& model = m_Factory.GetSkinModel();
@@ -109,9 +101,9 @@ public:
     }
 
     // The same for a string: named by its id, its default text given, its info attributes read
-    // with the property's prefix.
+    // with the property's prefix unless readsInfo is false.
     template <class Make>
-    void PublishString(const char* pProperty, const char* pDefaultText, Make make)
+    void PublishString(const char* pProperty, const char* pDefaultText, Make make, bool readsInfo = true)
     {
         const std::string id = GetReferencedId(pProperty);
         if (id.empty())
@@ -120,7 +112,7 @@ public:
         DataModel::Objects::CStringInfo& info = pWrapper->GetDescription();
         info.SetName(id.c_str());
         info.SetDefaultText(pDefaultText);
-        const bool read = m_Factory.ReadPrefixedObjectInfo(info, m_Attributes, pProperty);
+        const bool read = !readsInfo || m_Factory.ReadPrefixedObjectInfo(info, m_Attributes, pProperty);
         const bool registered =
             m_Factory.GetSkinModel().AddString(id.c_str(), pWrapper, &m_Factory.GetReferencedIds(), 1);
         m_bResult = read && registered;

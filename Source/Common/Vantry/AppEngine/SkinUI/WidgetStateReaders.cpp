@@ -4,7 +4,6 @@
 #include "Vantry/AppEngine/SkinUI/WidgetStatePublisher.h"
 #include "Vantry/DataModel/GUIWidgets/CPushableWidgetState.h"
 #include "Vantry/DataModel/GUIWidgets/I3DObject.h"
-#include "Vantry/DataModel/TCaptureValueWrapper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,35 +20,11 @@ using DataModel::Objects::IConstParamInfo;
 
 namespace {
 
-using CPushedParam = DataModel::TCaptureValueWrapper<CPushableWidgetState, IConstParamInfo, CParamInfo, bool, bool>;
-
-// A 3D object's opacity and visibility through plain member functions.
-class C3DObjectAccess
+// Within the float range; what is not a number counts as opaque.
+float ToOpacity(double opacity)
 {
-public:
-    explicit C3DObjectAccess(I3DObject* pObject) : m_pObject(pObject) {}
-
-    double GetOpacity() const { return m_pObject->GetOpacity(); }
-    void SetOpacity(double opacity) { m_pObject->SetOpacity(ToOpacity(opacity)); }
-    bool IsVisible() const { return m_pObject->IsVisible(); }
-    void SetVisible(bool visible) { m_pObject->SetVisible(visible); }
-
-    // Within the float range; what is not a number counts as opaque.
-    static float ToOpacity(double opacity)
-    {
-        return std::isnan(opacity) ? 1.0f : static_cast<float>(std::clamp(opacity, -1.0, 2.0));
-    }
-
-private:
-    I3DObject* m_pObject;
-};
-
-template <class V>
-using T3DObjectWrapper = DataModel::TCaptureValueWrapper<C3DObjectAccess, IConstParamInfo, CParamInfo, V, V>;
-template <class V>
-using T3DObjectParam = THeldAccessWrapper<C3DObjectAccess, T3DObjectWrapper<V>>;
-using COpacityParam = T3DObjectParam<double>;
-using CVisibleParam = T3DObjectParam<bool>;
+    return std::isnan(opacity) ? 1.0f : static_cast<float>(std::clamp(opacity, -1.0, 2.0));
+}
 
 // A coordinate within the float range (non-finite values give 0).
 float ToCoordinate(double value)
@@ -63,8 +38,9 @@ bool ExposePushedState(CSkinUIElementsHandler& handler, CPushableWidgetState& st
                        const IConstNamedAttributes& attributes)
 {
     CWidgetStatePublisher publisher(handler, attributes);
-    publisher.Publish("pushed", {"Pushed", DataModel::Objects::eParamTypeBoolean, 0.0, 1.0, "up;down"},
-                      state.IsPushed() ? 1.0 : 0.0, true, [&state] {
+    SPublishedParam description{"Pushed", DataModel::Objects::eParamTypeBoolean, 0.0, 1.0, "up;down"};
+    description.readsInfo = false;
+    publisher.Publish("pushed", description, state.IsPushed() ? 1.0 : 0.0, true, [&state] {
                           return new CPushedParam(&state, &CPushableWidgetState::IsPushed,
                                                   &CPushableWidgetState::SetPushed, &state.GetPushedChangedEvent());
                       });
@@ -73,22 +49,21 @@ bool ExposePushedState(CSkinUIElementsHandler& handler, CPushableWidgetState& st
 
 bool Read3DObjectAttributes(CSkinUIElementsHandler& handler, I3DObject& object, const IConstNamedAttributes& attributes)
 {
-    object.SetOpacity(C3DObjectAccess::ToOpacity(GetDoubleAttribute(attributes, "opacity", 1.0)));
+    object.SetOpacity(ToOpacity(GetDoubleAttribute(attributes, "opacity", 1.0)));
     object.SetVisible(!IsAttributeFalse(attributes, "visible"));
     object.SetPosition(ToCoordinate(GetDoubleAttribute(attributes, "x_position", 0.0)),
                        ToCoordinate(GetDoubleAttribute(attributes, "y_position", 0.0)),
                        ToCoordinate(GetDoubleAttribute(attributes, "z_position", 0.0)));
 
     CWidgetStatePublisher publisher(handler, attributes);
-    const C3DObjectAccess access(&object);
     publisher.Publish("opacity", {nullptr, DataModel::Objects::eParamTypeReal, 0.0, 1.0}, object.GetOpacity(), false,
-                      [&access] {
-                          return new COpacityParam(access, &C3DObjectAccess::GetOpacity, &C3DObjectAccess::SetOpacity);
+                      [&object] {
+                          return new C3DObjectFloatParam(&object, &I3DObject::GetOpacity, &I3DObject::SetOpacity);
                       });
     publisher.Publish("visible", {nullptr, DataModel::Objects::eParamTypeBoolean, 0.0, 1.0, "false;true"},
                       object.IsVisible() ? 1.0 : 0.0, false,
-                      [&access] {
-                          return new CVisibleParam(access, &C3DObjectAccess::IsVisible, &C3DObjectAccess::SetVisible);
+                      [&object] {
+                          return new C3DObjectBoolParam(&object, &I3DObject::IsVisible, &I3DObject::SetVisible);
                       });
     return publisher.GetResult();
 }

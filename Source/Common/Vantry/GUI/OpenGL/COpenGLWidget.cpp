@@ -91,7 +91,7 @@ COpenGLWidget::~COpenGLWidget() = default;
 
 void COpenGLWidget::SetXRatio(float ratio)
 {
-    if (ratio == m_XRatio)
+    if (!std::isfinite(ratio) || ratio == m_XRatio)
         return;
     m_XRatio = ratio;
     InvalidateAll();
@@ -99,7 +99,7 @@ void COpenGLWidget::SetXRatio(float ratio)
 
 void COpenGLWidget::SetYRatio(float ratio)
 {
-    if (ratio == m_YRatio)
+    if (!std::isfinite(ratio) || ratio == m_YRatio)
         return;
     m_YRatio = ratio;
     InvalidateAll();
@@ -107,7 +107,7 @@ void COpenGLWidget::SetYRatio(float ratio)
 
 void COpenGLWidget::SetZRatio(float ratio)
 {
-    if (ratio == m_ZRatio)
+    if (!std::isfinite(ratio) || ratio == m_ZRatio)
         return;
     m_ZRatio = ratio;
     InvalidateAll();
@@ -115,17 +115,20 @@ void COpenGLWidget::SetZRatio(float ratio)
 
 void COpenGLWidget::SetInitialRx(float degrees)
 {
-    m_InitialRx = ToRadians(degrees);
+    if (std::isfinite(degrees))
+        m_InitialRx = ToRadians(degrees);
 }
 
 void COpenGLWidget::SetInitialRy(float degrees)
 {
-    m_InitialRy = ToRadians(degrees);
+    if (std::isfinite(degrees))
+        m_InitialRy = ToRadians(degrees);
 }
 
 void COpenGLWidget::SetInitialRz(float degrees)
 {
-    m_InitialRz = ToRadians(degrees);
+    if (std::isfinite(degrees))
+        m_InitialRz = ToRadians(degrees);
 }
 
 void COpenGLWidget::ResetView()
@@ -145,9 +148,15 @@ void COpenGLWidget::ResetView()
     m_RzChangedEvent.Notify();
 }
 
+void COpenGLWidget::SetInitial(float& value, float newValue)
+{
+    if (std::isfinite(newValue))
+        value = newValue;
+}
+
 void COpenGLWidget::SetTranslation(float& value, float newValue, Core::CEventProvider& event)
 {
-    if (newValue == value)
+    if (!std::isfinite(newValue) || newValue == value)
         return;
     value = newValue;
     InvalidateAll();

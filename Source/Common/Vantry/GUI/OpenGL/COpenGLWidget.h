@@ -19,7 +19,8 @@ public:
     COpenGLWidget();
     ~COpenGLWidget() override;
 
-    // Scale of the unit cube along each axis; a change redraws.
+    // Scale of the unit cube along each axis; a change redraws. The camera's setters, the
+    // initial view's included, ignore what is not a finite number.
     void SetXRatio(float ratio);
     void SetYRatio(float ratio);
     void SetZRatio(float ratio);
@@ -28,9 +29,9 @@ public:
     float GetZRatio() const { return m_ZRatio; }
 
     // The view ResetView returns to; angles in degrees. Stored only.
-    void SetInitialTx(float tx) { m_InitialTx = tx; }
-    void SetInitialTy(float ty) { m_InitialTy = ty; }
-    void SetInitialTz(float tz) { m_InitialTz = tz; }
+    void SetInitialTx(float tx) { SetInitial(m_InitialTx, tx); }
+    void SetInitialTy(float ty) { SetInitial(m_InitialTy, ty); }
+    void SetInitialTz(float tz) { SetInitial(m_InitialTz, tz); }
     void SetInitialRx(float degrees);
     void SetInitialRy(float degrees);
     void SetInitialRz(float degrees);
@@ -103,6 +104,7 @@ private:
     void Turn(const Core::C2DPoint& last, const Core::C2DPoint& current);
     void Pan(const Core::C2DPoint& last, const Core::C2DPoint& current);
     void Zoom(int delta, bool fine);
+    static void SetInitial(float& value, float newValue);
     void SetTranslation(float& value, float newValue, Core::CEventProvider& event);
     void SetAngle(float& value, float degrees, Core::CEventProvider& event);
 
