@@ -2,13 +2,7 @@
 
 namespace Vantry::AngelScriptEngine {
 
-// The modules' declarations are not there yet: loading one registers nothing. "Vn::GUI" is in
-// ScriptGUIAPI.cpp.
-
-bool RegisterGraphicsScriptAPI(AngelScript::asIScriptEngine* /*pEngine*/)
-{
-    return true;
-}
+// "Vn::GUI" is in ScriptGUIAPI.cpp and "Vn::Graphics" in ScriptGraphicsAPI.cpp.
 
 bool RegisterOpenGLScriptAPIIfNative(AngelScript::asIScriptEngine* /*pEngine*/)
 {
