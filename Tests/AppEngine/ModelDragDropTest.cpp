@@ -153,7 +153,7 @@ protected:
         ASSERT_TRUE(Vantry::AppEngine::CModelObjectContentWriter(*Find("source")).Serialize(file));
         ASSERT_TRUE(file.SaveFile(path.c_str()));
     }
-    Texts Errors() const { return Messages(Vantry::Core::IMessageLog::kError); }
+    std::vector<std::string> Errors() const { return Messages(Vantry::Core::IMessageLog::kError); }
 
     AppKitTest::Pool pool;
     id window = nil;
@@ -317,7 +317,7 @@ TEST_F(ModelDragDrop, IdsThatCannotBeUsedAreLoggedAndTheOthersStillWork)
     empty.SetSize(Vantry::Core::C2DSize(10, 10));
     ASSERT_TRUE(Expose(empty, {{"drop_target_ids", ""}}));
     EXPECT_FALSE(BuildModel(kMDDModel));
-    const Texts errors = Errors();
+    const std::vector<std::string> errors = Errors();
     EXPECT_NE(std::find(errors.begin(), errors.end(), "missing: Unknown identifier (object does not exist)."),
               errors.end());
     EXPECT_NE(std::find(errors.begin(), errors.end(),

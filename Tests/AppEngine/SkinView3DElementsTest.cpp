@@ -10,6 +10,7 @@
 #include "Support/PictureCompare.h"
 #include "Support/SceneChecks.h"
 
+#include "Vantry/AppEngine/C3DGLScriptObject.h"
 #include "Vantry/AppEngine/CModelState.h"
 #include "Vantry/AppEngine/SkinUI/CSkinUIFactory.h"
 #include "Vantry/DataModel/GUIWidgets/CGUIRuler.h"
@@ -215,7 +216,8 @@ TEST_F(SkinView3DElements, AScriptObjectNeedsItsScript)
     EXPECT_TRUE(exposed.Contains("b"));
     EXPECT_TRUE(exposed.Contains("c"));
     ASSERT_NE(Root(), nullptr);
-    EXPECT_EQ(Root()->GetChildren().size(), 1u);
+    ASSERT_EQ(Root()->GetChildren().size(), 2u);
+    EXPECT_NE(dynamic_cast<Vantry::AppEngine::C3DGLScriptObject*>(Root()->GetChildren()[1]), nullptr);
     EXPECT_EQ(Handler().GetStackSizes(), EmptyStacks());
     skinData.Reset();
     skinData.GetSkinModel().SetScriptEngineFactory(nullptr);
