@@ -92,6 +92,29 @@ TEST_P(GraphicsScriptAPI, ARenderScriptFillsThroughTheCurrentContext)
     EXPECT_EQ(target.Pixel(2, 8), (RGBColor{0, 0, 0}));
 }
 
+TEST_P(GraphicsScriptAPI, ArcsMasksAndPathsThatStay)
+{
+    const std::string context = "Vn::Graphics::Context@ c = Vn::Graphics::GetCurrentContext(); c.path.Clear();\n";
+    // A quarter circle in degrees around (10, 10): only the lower right quadrant.
+    ASSERT_TRUE(Render(context + "c.SaveState(); c.transform.Translate(10, 10); c.source.SetRGB(1, 0, 0);\n"
+                                 "c.path.MoveTo(0, 0); c.path.Arc(0, 0, 10, 0, 90); c.path.Close(); c.FillPath();\n"
+                                 "c.RestoreState();"));
+    EXPECT_EQ(target.Pixel(14, 14), (RGBColor{255, 0, 0}));
+    EXPECT_EQ(target.Pixel(5, 5), (RGBColor{0, 0, 0}));
+    EXPECT_EQ(target.Pixel(14, 5), (RGBColor{0, 0, 0}));
+    // The stroked path is still there to fill.
+    ASSERT_TRUE(Render(context + "c.source.SetRGB(0, 1, 0); c.path.Rectangle(2, 2, 6, 6); c.StrokePath(); c.FillPath();"));
+    EXPECT_EQ(target.Pixel(5, 5), (RGBColor{0, 255, 0}));
+    // Without a mask PaintWithMask paints as Paint; a transparent mask selected before or inside a
+    // saved state stays selected after it is restored.
+    ASSERT_TRUE(Render(context + "c.source.SetRGB(0, 0, 1); c.PaintWithMask();"));
+    EXPECT_EQ(target.Pixel(5, 5), (RGBColor{0, 0, 255}));
+    ASSERT_TRUE(Render(context + "c.mask.SetRGBA(0, 0, 0, 0); c.SaveState(); c.RestoreState();\n"
+                                 "c.source.SetRGB(1, 1, 1); c.PaintWithMask();\n"
+                                 "c.SaveState(); c.mask.SetRGBA(0, 0, 0, 0); c.RestoreState(); c.PaintWithMask();"));
+    EXPECT_EQ(target.Pixel(5, 5), (RGBColor{0, 0, 255}));
+}
+
 TEST_P(GraphicsScriptAPI, QuarterTurnsAreExact)
 {
     struct SRotation
