@@ -1,8 +1,10 @@
 // The script-drawn 3D object running real OpenGL render scripts: what it draws, its children,
-// and nothing of its own once disconnected.
+// and nothing of its own once disconnected; and a skin drawing with both kinds of scripts.
 
 #include "AngelScriptEngine/ScriptEngineTestSupport.h"
 #include "GUI/GLFeedbackTestSupport.h"
+#include "Support/PictureCompare.h"
+#include "Support/SceneChecks.h"
 #include "Vantry/AppEngine/C3DGLScriptObject.h"
 #include "Vantry/AppEngineAngelScript/CASAppScriptEngine.h"
 
@@ -61,3 +63,13 @@ TEST(GLScriptObject, DrawsItsScriptThenItsChildrenAndOnlyTheChildrenOnceDisconne
 }
 
 } // namespace
+
+TEST(ScriptDrawingScene, MatchesItsReference)
+{
+    SCRIPT_ENGINE_TEST_SKIP_UNDER_ASAN();
+    const int seen =
+        SceneChecks::CheckScenes("script-drawing-skin", [](const SnapshotScenes::Scene& scene, NSWindow* window) {
+            EXPECT_TRUE(PictureCompare::MatchesReference(window, "AppEngineAngelScript", scene.name, {8, 20}));
+        });
+    EXPECT_EQ(seen, 1);
+}
