@@ -233,6 +233,15 @@ TEST_P(GraphicsScriptAPI, ASecondRequestRegistersNothing)
     EXPECT_TRUE(engine.LoadScriptAPIModule("Vn::Graphics"));
     EXPECT_EQ(pEngine->GetObjectTypeCount(), types);
     EXPECT_EQ(pEngine->GetGlobalFunctionCount(), functions);
+    // Bitmaps are 32-bit unless the script asks otherwise.
+    pEngine->SetDefaultNamespace("Vn::Graphics");
+    const AngelScript::asIScriptFunction* pCreate =
+        pEngine->GetGlobalFunctionByDecl("Bitmap@ CreateBitmap(int, int, EPixelFormat)");
+    pEngine->SetDefaultNamespace("");
+    ASSERT_NE(pCreate, nullptr);
+    const char* pDefault = nullptr;
+    pCreate->GetParam(2, nullptr, nullptr, nullptr, &pDefault);
+    EXPECT_STREQ(pDefault, "Vn :: Graphics :: k32Bits") << "as the engine writes it back";
 }
 
 class GraphicsScriptAPISandboxed : public ScriptEngineTest::CScriptEngineFixture
