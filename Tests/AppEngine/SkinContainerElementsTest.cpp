@@ -6,6 +6,7 @@
 
 #include "Support/AppKitTestSupport.h"
 #include "Support/CommandTestSupport.h"
+#include "Vantry/AppEngine/CScriptCanvasGraphics.h"
 #include "Vantry/AppEngine/IAppScriptEngine.h"
 #include "Vantry/AppEngine/SkinUI/CGUISubSkinLightWidget.h"
 #include "Vantry/AppEngine/SkinUI/CWindowController.h"
@@ -13,6 +14,8 @@
 #include "Vantry/DataModel/GUIWidgets/CGUIImageGroupBox.h"
 #include "Vantry/GUI/LightWidgets/CGraphicsLightWidget.h"
 #include "Vantry/Graphics/C2DGraphics.h"
+#include "Vantry/Graphics/CBitmap.h"
+#include "Vantry/Graphics/IDrawSurface.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +33,7 @@ using Vantry::Containers::IConstNamedAttributes;
 using Vantry::Core::C2DSize;
 using ContainerLight = Vantry::GUI::LightWidgets::CGraphicsLightWidget;
 
-// Records what the canvas asks of the engine; its commands do nothing.
+// Records what the canvas asks of the engine and the runs of its commands.
 class CContainerTestScriptEngine : public Vantry::AppEngine::IAppScriptEngine
 {
 public:
@@ -48,7 +51,9 @@ public:
     {
         m_Calls.push_back(std::string("command ") + pCode + " " + (pOwnerId ? pOwnerId : "") + " " +
                           (pSection ? pSection : "") + " " + std::to_string(lineOffset));
-        return new TestSupport::CFunctionCommand([] {});
+        return new TestSupport::CFunctionCommand([&calls = m_Calls, code = std::string(pCode)] {
+            calls.push_back("run " + code);
+        });
     }
     bool Build(Vantry::Core::IMessageLog*) override { return true; }
     bool SetObjectScriptClass(const char*, const char*) override { return true; }
@@ -143,7 +148,7 @@ TEST_F(SkinContainerElements, AWidgetPaintsItsColourOrNothingAndHoldsTheWidgetsI
 TEST_F(SkinContainerElements, ACanvasThatIsNotBuiltLeavesTheRowItStandsIn)
 {
     // No script engine: the error, the element succeeds, nothing is built, and the widget after
-    // it still goes into the row.
+    // it still goes into the row. (Skin models get sandboxed engines by default.)
     Model().SetScriptEngineFactory(nullptr);
     ASSERT_TRUE(Build(R"X(<ROW><CANVAS render_script="draw()"/><WIDGET width="5" height="5"/></ROW>)X"));
     EXPECT_EQ(Errors(), (Texts{"No script engine available, cannot use script canvas."}));
@@ -171,6 +176,45 @@ TEST_F(SkinContainerElements, ACanvasCompilesItsScriptIntoACommandOfTheModel)
     ASSERT_EQ(engines.calls.size(), 2u);
     EXPECT_EQ(engines.calls[0], "module Vn::Graphics");
     EXPECT_EQ(engines.calls[1], "command draw() c " + path + " 2");
+    skinData.Reset();
+    Model().SetScriptEngineFactory(nullptr);
+}
+
+TEST_F(SkinContainerElements, ACanvasIsAScaledScriptDrawnWidgetThatStopsWithItsModel)
+{
+    CContainerTestScriptEngineFactory engines;
+    Model().SetScriptEngineFactory(&engines);
+    skinData.SetPixelScale(2.0);
+    Reference("c.Invalidate");
+    ASSERT_TRUE(Build(R"X(<CANVAS id="c" render_script="draw()" width="10" height="6" scaling="1.5" mouse_sensitive="true"/>)X"
+                      R"X(<CANVAS id="d" render_script="other()" script_handles_opacity="1"/>)X"));
+    const auto children = Children(light);
+    ASSERT_EQ(children.size(), 2u);
+    auto* pCanvas = dynamic_cast<Vantry::AppEngine::CScriptCanvasGraphics*>(&children[0]->GetGraphics());
+    auto* pOther = dynamic_cast<Vantry::AppEngine::CScriptCanvasGraphics*>(&children[1]->GetGraphics());
+    ASSERT_NE(pCanvas, nullptr);
+    ASSERT_NE(pOther, nullptr);
+    EXPECT_EQ(pCanvas->GetDrawingScale(), 3.0);
+    EXPECT_EQ(pCanvas->GetSize(), C2DSize(30, 18));
+    EXPECT_TRUE(pCanvas->HitTest(Vantry::Core::C2DPoint(1, 1)));
+    EXPECT_FALSE(pCanvas->SetOpacity(0.5));
+    EXPECT_EQ(pOther->GetDrawingScale(), 2.0);
+    EXPECT_FALSE(pOther->HitTest(Vantry::Core::C2DPoint(1, 1)));
+    EXPECT_TRUE(pOther->SetOpacity(0.5));
+    EXPECT_NE(Find("c.Invalidate"), nullptr);
+    EXPECT_EQ(Find("d.Invalidate"), nullptr) << "not referenced";
+
+    Vantry::Graphics::CDIBBitmap bitmap(C2DSize(4, 4), 32);
+    const std::unique_ptr<Vantry::Graphics::IDrawSurface> surface(bitmap.CreateDrawSurface());
+    engines.calls.clear();
+    pCanvas->Draw(*surface);
+    EXPECT_EQ(engines.calls, (Texts{"run draw()"}));
+    // The model lets go of its commands when it closes; the canvas runs none afterwards.
+    skinData.GetSkinModel().DisconnectAll();
+    engines.calls.clear();
+    pCanvas->Draw(*surface);
+    pOther->Draw(*surface);
+    EXPECT_TRUE(engines.calls.empty());
     skinData.Reset();
     Model().SetScriptEngineFactory(nullptr);
 }

@@ -10,6 +10,7 @@
 #include "Support/PictureCompare.h"
 #include "Support/SceneChecks.h"
 
+#include "Vantry/AppEngine/C3DGLScriptObject.h"
 #include "Vantry/AppEngine/CModelState.h"
 #include "Vantry/AppEngine/SkinUI/CSkinUIFactory.h"
 #include "Vantry/DataModel/GUIWidgets/CGUIRuler.h"
@@ -215,8 +216,37 @@ TEST_F(SkinView3DElements, AScriptObjectNeedsItsScript)
     EXPECT_TRUE(exposed.Contains("b"));
     EXPECT_TRUE(exposed.Contains("c"));
     ASSERT_NE(Root(), nullptr);
-    EXPECT_EQ(Root()->GetChildren().size(), 1u);
+    ASSERT_EQ(Root()->GetChildren().size(), 2u);
+    EXPECT_NE(dynamic_cast<Vantry::AppEngine::C3DGLScriptObject*>(Root()->GetChildren()[1]), nullptr);
     EXPECT_EQ(Handler().GetStackSizes(), EmptyStacks());
+    skinData.Reset();
+    skinData.GetSkinModel().SetScriptEngineFactory(nullptr);
+}
+
+TEST_F(SkinView3DElements, AScriptObjectRunsItsCommandUntilTheModelCloses)
+{
+    TestSupport::CRecordingScriptEngineFactory engines;
+    skinData.GetSkinModel().SetScriptEngineFactory(&engines);
+    ASSERT_NE(skinData.GetSkinModel().GetScriptEngine(), nullptr);
+    ASSERT_TRUE(Build("<VIEW_3D><GL_OBJECT_3D id=\"g\" render_script=\"draw();\" x_position=\"0.25\" visible=\"false\">"
+                      "<GRID_3D/></GL_OBJECT_3D></VIEW_3D>",
+                      {"g.Invalidate"}));
+    ASSERT_NE(Root(), nullptr);
+    ASSERT_EQ(Root()->GetChildren().size(), 1u);
+    auto* pObject = dynamic_cast<Vantry::AppEngine::C3DGLScriptObject*>(Root()->GetChildren()[0]);
+    ASSERT_NE(pObject, nullptr);
+    EXPECT_FLOAT_EQ(pObject->GetX(), 0.25f);
+    EXPECT_FALSE(pObject->IsVisible());
+    EXPECT_EQ(pObject->GetChildren().size(), 1u);
+    EXPECT_EQ(engines.record.calls, View3DTexts{"command draw(); as g"});
+    ASSERT_NE(Find("g.Invalidate"), nullptr);
+    pObject->DrawSelf();
+    EXPECT_EQ(engines.record.runs, View3DTexts{"draw();"});
+
+    // The model lets go of the command when it closes; the object runs it no more.
+    skinData.GetSkinModel().DisconnectAll();
+    pObject->DrawSelf();
+    EXPECT_EQ(engines.record.runs.size(), 1u);
     skinData.Reset();
     skinData.GetSkinModel().SetScriptEngineFactory(nullptr);
 }

@@ -14,5 +14,7 @@ bool RegisterGUIScriptAPI(AngelScript::asIScriptEngine* pEngine);
 bool RegisterGraphicsScriptAPI(AngelScript::asIScriptEngine* pEngine);
 // "OpenGL": the fixed-function OpenGL interface, registered only where native calls are possible.
 bool RegisterOpenGLScriptAPIIfNative(AngelScript::asIScriptEngine* pEngine);
+// The OpenGL module's typedefs, constants and functions, in the current namespace.
+void RegisterOpenGLScriptAPI(AngelScript::asIScriptEngine* pEngine);
 
 } // namespace Vantry::AngelScriptEngine

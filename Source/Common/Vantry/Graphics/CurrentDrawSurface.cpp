@@ -7,11 +7,13 @@ namespace Vantry::Graphics {
 namespace {
 
 IDrawSurface* s_pCurrentDrawSurface = nullptr;
+unsigned long s_nPeriod = 1;
 
 } // namespace
 
 IDrawSurface* SetCurrentDrawSurface(IDrawSurface* pSurface)
 {
+    ++s_nPeriod;
     return std::exchange(s_pCurrentDrawSurface, pSurface);
 }
 
@@ -28,6 +30,11 @@ IDrawSurface* SetSharedDrawSurface(IDrawSurface* pSurface)
 IDrawSurface* GetSharedDrawSurface()
 {
     return GetCurrentDrawSurface();
+}
+
+unsigned long GetSharedDrawSurfacePeriod()
+{
+    return s_nPeriod;
 }
 
 } // namespace Vantry::Graphics

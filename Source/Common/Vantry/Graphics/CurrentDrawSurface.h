@@ -17,5 +17,8 @@ IDrawSurface* GetCurrentDrawSurface();
 // The same register under the names the script drawing code uses.
 IDrawSurface* SetSharedDrawSurface(IDrawSurface* pSurface);
 IDrawSurface* GetSharedDrawSurface();
+// Counts the changes of the register: what was read from the surface in one period is stale in
+// the next, even when the same surface is set again.
+unsigned long GetSharedDrawSurfacePeriod();
 
 } // namespace Vantry::Graphics

@@ -2,6 +2,7 @@
 // and nested skins, with the window content step and the nested-skin pre-parse.
 
 #include "Vantry/AppEngine/AttributeReaders.h"
+#include "Vantry/AppEngine/CScriptCanvasGraphics.h"
 #include "Vantry/AppEngine/CSkinModelFactory.h"
 #include "Vantry/AppEngine/CSkinParser.h"
 #include "Vantry/AppEngine/IAppScriptEngine.h"
@@ -18,9 +19,11 @@
 #include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
 #include "Vantry/Core/IMessageLog.h"
+#include "Vantry/Core/TCommand.h"
 #include "Vantry/Core/TDestroyAdapter.h"
 #include "Vantry/Core/TReturnCommand.h"
 #include "Vantry/DataModel/GUIWidgets/CGUIImageGroupBox.h"
+#include "Vantry/DataModel/Objects/CAction.h"
 #include "Vantry/DataModel/Objects/ParamType.h"
 #include "Vantry/AppEngine/SkinUI/PublishedPropertyWrappers.h"
 #include "Vantry/GUI/CWindow.h"
@@ -153,8 +156,24 @@ bool CSkinUIElementsHandler::OnCanvasStart(const IConstNamedAttributes& attribut
                                                       m_pParser->GetCurrentLineNumber() - 1);
     if (!pCommand)
         return false;
-    m_ModelFactory.GetSkinModel().TakeOwnership(new Core::TDestroyAdapter<Core::ICommand>(pCommand));
-    return true;
+    ISkinModel& model = m_ModelFactory.GetSkinModel();
+    model.TakeOwnership(new Core::TDestroyAdapter<Core::ICommand>(pCommand));
+    auto* pCanvas = new CScriptCanvasGraphics(pCommand, IsAttributeTrue(attributes, "mouse_sensitive"),
+                                              IsAttributeTrue(attributes, "script_handles_opacity"));
+    // The scale at the enclosing cell, before the canvas gets its own.
+    pCanvas->SetDrawingScale(GetScaling() * GetCurrentScaleFactor());
+    // The command goes with the model: the canvas must not run it afterwards.
+    model.AddDisconnectable(pCanvas, 0);
+    auto* pWidget = new GUI::LightWidgets::CGraphicsLightWidget(pCanvas, true);
+    const bool result = InsertContainerWidget(pWidget, attributes);
+    const char* pId = NonEmpty(attributes.GetValue("id"));
+    const std::string invalidate = pId ? std::string(pId) + ".Invalidate" : std::string();
+    if (invalidate.empty() || !m_ModelFactory.GetReferencedIds().Contains(invalidate.c_str()))
+        return result;
+    auto* pAction =
+        new DataModel::Objects::CAction(new Core::TCommand<GUI::CLightWidget>(pWidget, &GUI::CLightWidget::InvalidateAll));
+    pAction->GetDescription().SetName("Invalidate");
+    return model.AddDisconnectableAction(invalidate.c_str(), pAction, &m_ModelFactory.GetReferencedIds(), 1) && result;
 }
 
 bool CSkinUIElementsHandler::BeginWindowContent(GUI::CGenericWindow& window, const IConstNamedAttributes& attributes)

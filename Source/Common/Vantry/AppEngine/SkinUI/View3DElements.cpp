@@ -1,7 +1,10 @@
 // The 3D view elements: the OpenGL viewer of a scene and the objects written inside it.
 
 #include "Vantry/AppEngine/AttributeReaders.h"
+#include "Vantry/AppEngine/C3DGLScriptObject.h"
 #include "Vantry/AppEngine/CSkinModelFactory.h"
+#include "Vantry/AppEngine/CSkinParser.h"
+#include "Vantry/AppEngine/IAppScriptEngine.h"
 #include "Vantry/AppEngine/ISkinModel.h"
 #include "Vantry/AppEngine/ISkinUI.h"
 #include "Vantry/AppEngine/SkinUI/CSkinUIElementsHandler.h"
@@ -12,6 +15,10 @@
 #include "Vantry/AppEngine/SkinUI/WidgetStatePublisher.h"
 #include "Vantry/AppEngine/SkinUI/WidgetStateReaders.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
+#include "Vantry/Core/IMessageLog.h"
+#include "Vantry/Core/TCommand.h"
+#include "Vantry/Core/TDestroyAdapter.h"
+#include "Vantry/DataModel/Objects/CAction.h"
 #include "Vantry/DataModel/Objects/CStringInfo.h"
 #include "Vantry/AppEngine/SkinUI/PublishedPropertyWrappers.h"
 #include "Vantry/GUI/OpenGL/C3DColorSurface.h"
@@ -299,8 +306,28 @@ bool CSkinUIElementsHandler::OnGLObject3DStart(const IConstNamedAttributes& attr
         return false;
     }
     m_ModelFactory.AddIdList(attributes.GetValue("requires"), &m_ModelFactory.GetScriptExposedIds());
-    // The script-drawn object comes with the OpenGL module of the script engine.
-    return true;
+    IAppScriptEngine* pEngine = m_ModelFactory.GetScriptEngineIfMade();
+    pEngine->RequireModule("OpenGL");
+    Core::ICommand* pCommand = pEngine->CreateCommand(pScript, attributes.GetValue("id"),
+                                                      m_pParser->GetCurrentFilePath(),
+                                                      m_pParser->GetCurrentLineNumber() - 1);
+    if (!pCommand)
+        return false;
+    ISkinModel& model = m_ModelFactory.GetSkinModel();
+    model.TakeOwnership(new Core::TDestroyAdapter<Core::ICommand>(pCommand));
+    auto* pObject = new C3DGLScriptObject(pCommand);
+    const bool result = Insert3DObject(pObject, attributes);
+    model.AddDisconnectable(pObject, 0);
+    const char* pId = attributes.GetValue("id");
+    const std::string invalidate = pId && *pId ? std::string(pId) + ".Invalidate" : std::string();
+    if (!invalidate.empty() && m_ModelFactory.GetReferencedIds().Contains(invalidate.c_str()))
+    {
+        auto* pAction =
+            new DataModel::Objects::CAction(new Core::TCommand<C3DGLScriptObject>(pObject, &C3DGLScriptObject::Invalidate));
+        pAction->GetDescription().SetName("Invalidate");
+        model.AddDisconnectableAction(invalidate.c_str(), pAction, &m_ModelFactory.GetReferencedIds(), 1);
+    }
+    return result;
 }
 
 } // namespace Vantry::AppEngine
