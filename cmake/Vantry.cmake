@@ -39,6 +39,7 @@ set(VANTRY_AREAS "" CACHE INTERNAL "")
 # share them through a header.
 option(VANTRY_UNITY_BUILD "Compile the sources of each test program in batches" ON)
 set(VANTRY_UNITY_BATCH 8 CACHE STRING "Sources per batch")
+option(VANTRY_UNITY_FRAMEWORK "Compile the sources of each framework area in batches too" ON)
 set(VANTRY_TEST_SHARDS 2 CACHE STRING "Processes a test program runs as, unless its area sets TEST_SHARDS")
 
 # One static library per area; an area without sources is an interface library.
@@ -71,6 +72,9 @@ function(_vantry_add_lib name dir glob)
   if(srcs)
     add_library(${target} ${kind} ${srcs})
     target_link_libraries(${target} PUBLIC vantry_options)
+    if(kind STREQUAL "STATIC" AND VANTRY_UNITY_FRAMEWORK)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTRY_UNITY_BATCH})
+    endif()
     if(grammars)
       target_include_directories(${target} PUBLIC ${gen_dir})
       target_link_libraries(${target} PUBLIC antlr3c)

@@ -14,8 +14,8 @@ using Core::CCharString;
 using DataModel::Objects::ICollectionItem;
 using DataModel::Objects::IConstCollection;
 
-CForEachSkinCollection::CForEachSkinCollection(const char* id)
-    : CSkinCollectionBase(id), m_countChangingListener(this, &CForEachSkinCollection::OnSourceCountChanging),
+CForEachSkinCollection::CForEachSkinCollection(const char* pId)
+    : CSkinCollectionBase(pId), m_countChangingListener(this, &CForEachSkinCollection::OnSourceCountChanging),
       m_changedListener(this, &CForEachSkinCollection::OnSourceChanged)
 {
 }

@@ -16,7 +16,7 @@ namespace Vantry::AppEngine {
 class CForEachSkinCollection : public CSkinCollectionBase
 {
 public:
-    explicit CForEachSkinCollection(const char* id);
+    explicit CForEachSkinCollection(const char* pId);
     // Disconnects, then destroys the items.
     ~CForEachSkinCollection() override;
 

@@ -13,11 +13,6 @@ using DataModel::Objects::IConstAction;
 
 namespace {
 
-SEL Sel(const char* name)
-{
-    return sel_registerName(name);
-}
-
 constexpr int kPopupSide = 10;
 
 } // namespace

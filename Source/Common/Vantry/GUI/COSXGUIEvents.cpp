@@ -21,16 +21,11 @@ using namespace Keys;
 
 namespace {
 
-SEL Selector(const char* name)
-{
-    return sel_registerName(name);
-}
-
 // The one UTF-16 code unit of a one-unit string, else -1.
 int SingleCodeUnit(id text)
 {
-    static const SEL length = Selector("length");
-    static const SEL characterAtIndex = Selector("characterAtIndex:");
+    static const SEL length = Sel("length");
+    static const SEL characterAtIndex = Sel("characterAtIndex:");
     if (!text || ObjCSend<NSUInteger>(text, length) != 1)
         return -1;
     return ObjCSend<unsigned short>(text, characterAtIndex, NSUInteger(0));
@@ -38,13 +33,13 @@ int SingleCodeUnit(id text)
 
 int EventCharacter(NSEvent* event)
 {
-    static const SEL characters = Selector("characters");
+    static const SEL characters = Sel("characters");
     return event ? SingleCodeUnit(ObjCSend<id>(event, characters)) : -1;
 }
 
 NSUInteger ModifierFlags(NSEvent* event)
 {
-    static const SEL modifierFlags = Selector("modifierFlags");
+    static const SEL modifierFlags = Sel("modifierFlags");
     return ObjCSend<NSUInteger>(event, modifierFlags);
 }
 
@@ -98,9 +93,9 @@ COSXMouseEvent::COSXMouseEvent(const COSXNativeNSEvent& nativeEvent, bool leftDo
 
 Core::C2DPoint COSXMouseEvent::GetPosition() const
 {
-    static const SEL locationInWindow = Selector("locationInWindow");
-    static const SEL convertPointFromView = Selector("convertPoint:fromView:");
-    static const SEL isKindOfClass = Selector("isKindOfClass:");
+    static const SEL locationInWindow = Sel("locationInWindow");
+    static const SEL convertPointFromView = Sel("convertPoint:fromView:");
+    static const SEL isKindOfClass = Sel("isKindOfClass:");
     NSEvent* event = m_pNativeEvent->GetNSEvent();
     if (!event)
         return Core::C2DPoint();
@@ -144,9 +139,9 @@ bool COSXMouseEvent::IsAnyButtonDown() const
 
 int COSXMouseWheelEvent::GetDelta() const
 {
-    static const SEL hasPreciseScrollingDeltas = Selector("hasPreciseScrollingDeltas");
-    static const SEL deltaXSelector = Selector("deltaX");
-    static const SEL deltaYSelector = Selector("deltaY");
+    static const SEL hasPreciseScrollingDeltas = Sel("hasPreciseScrollingDeltas");
+    static const SEL deltaXSelector = Sel("deltaX");
+    static const SEL deltaYSelector = Sel("deltaY");
     NSEvent* event = m_pNativeEvent->GetNSEvent();
     if (!event)
         return 0;
@@ -203,8 +198,8 @@ Core::C2DPoint COSXPositionEvent::GetPosition() const
 
 EVirtualKey NativeEventToVirtualKey(NSEvent* event)
 {
-    static const SEL type = Selector("type");
-    static const SEL charactersIgnoringModifiers = Selector("charactersIgnoringModifiers");
+    static const SEL type = Sel("type");
+    static const SEL charactersIgnoringModifiers = Sel("charactersIgnoringModifiers");
     if (!event)
         return kUnknown;
     switch (ObjCSend<NSEventType>(event, type))

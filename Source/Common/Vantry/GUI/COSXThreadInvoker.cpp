@@ -19,19 +19,14 @@ namespace {
 
 const char* const kCallbackDataName = "ObjCCallbackClass_callbackData";
 
-SEL Selector(const char* name)
-{
-    return sel_registerName(name);
-}
-
 id CurrentThread()
 {
-    return ObjCSendClass<id>(objc_getClass("NSThread"), Selector("currentThread"));
+    return ObjCSendClass<id>(objc_getClass("NSThread"), Sel("currentThread"));
 }
 
 void Release(id object)
 {
-    ObjCSend(object, Selector("release"));
+    ObjCSend(object, Sel("release"));
 }
 
 } // namespace
@@ -78,7 +73,7 @@ Class COSXThreadInvoker::GetCallbackClass()
         if (Class found = FindRuntimeClass(name.GetString()))
             return found;
         Class made = AllocateRuntimeClass(name.GetString(), nullptr);
-        AddMethodVoid(made, Selector("OnCallback"), &COSXThreadInvoker::OnCallback);
+        AddMethodVoid(made, Sel("OnCallback"), &COSXThreadInvoker::OnCallback);
         class_addIvar(made, kCallbackDataName, sizeof(void*), 3, "^v");
         RegisterRuntimeClass(made);
         // A class recorded earlier under the name stays in force.
@@ -111,7 +106,7 @@ void COSXThreadInvoker::SetTargetThread(NSThread* pThread)
     {
         CAutoLock lock(m_pLiveness->setLock);
         previous = m_TargetThread;
-        m_TargetThread = pThread ? ObjCSend<id>(pThread, Selector("retain")) : nil;
+        m_TargetThread = pThread ? ObjCSend<id>(pThread, Sel("retain")) : nil;
     }
     if (previous)
         Release(previous);
@@ -125,11 +120,11 @@ bool COSXThreadInvoker::Post(ICommand* pCommand, bool owned, bool wait)
     {
         CAutoLock lock(m_pLiveness->setLock);
         if (m_TargetThread)
-            target = ObjCSend<id>(m_TargetThread, Selector("retain"));
+            target = ObjCSend<id>(m_TargetThread, Sel("retain"));
     }
     id callback = nil;
     if (CastToRuntimeClass(target, objc_getClass("NSThread")))
-        callback = ObjCSend<id>(class_createInstance(GetCallbackClass(), 0), Selector("init"));
+        callback = ObjCSend<id>(class_createInstance(GetCallbackClass(), 0), Sel("init"));
     if (!callback)
     {
         if (target)
@@ -149,20 +144,20 @@ bool COSXThreadInvoker::Post(ICommand* pCommand, bool owned, bool wait)
     }
     object_setInstanceVariable(callback, kCallbackDataName, new STicket{m_pLiveness, sequence});
 
-    const SEL onCallback = Selector("OnCallback");
+    const SEL onCallback = Sel("OnCallback");
     const bool fromTarget = target == CurrentThread();
-    if (!wait && fromTarget && ObjCSend<BOOL>(target, Selector("isMainThread")))
+    if (!wait && fromTarget && ObjCSend<BOOL>(target, Sel("isMainThread")))
     {
         // Posts of the main thread to itself run in the default and modal-panel modes only.
         const void* modes[] = {NSDefaultRunLoopMode, NSModalPanelRunLoopMode};
         CFArrayRef array = CFArrayCreate(nullptr, modes, 2, &kCFTypeArrayCallBacks);
-        ObjCSend(callback, Selector("performSelector:onThread:withObject:waitUntilDone:modes:"), onCallback, target,
+        ObjCSend(callback, Sel("performSelector:onThread:withObject:waitUntilDone:modes:"), onCallback, target,
                  nil, NO, array);
         CFRelease(array);
     }
     else
     {
-        ObjCSend(callback, Selector("performSelector:onThread:withObject:waitUntilDone:"), onCallback, target, nil,
+        ObjCSend(callback, Sel("performSelector:onThread:withObject:waitUntilDone:"), onCallback, target, nil,
                  wait ? YES : NO);
     }
     Release(target);

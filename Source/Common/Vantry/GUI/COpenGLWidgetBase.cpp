@@ -14,11 +14,6 @@ namespace {
 
 const char* const kWidgetMemberName = "m_COpenGLWidgetBaseMember";
 
-SEL Sel(const char* name)
-{
-    return sel_registerName(name);
-}
-
 id NewPixelFormat(const NSOpenGLPixelFormatAttribute* attributes)
 {
     id format = ObjCSendClass<id>(reinterpret_cast<Class>(objc_getClass("NSOpenGLPixelFormat")), Sel("alloc"));

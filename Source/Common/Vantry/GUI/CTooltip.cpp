@@ -14,11 +14,6 @@ namespace {
 
 constexpr const char* kCallbackMember = "m_CallbackDataMember";
 
-SEL Sel(const char* name)
-{
-    return sel_registerName(name);
-}
-
 } // namespace
 
 struct CTooltipBase::SMethods

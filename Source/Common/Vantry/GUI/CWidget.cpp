@@ -20,11 +20,6 @@ using namespace Private;
 
 namespace {
 
-SEL Sel(const char* name)
-{
-    return sel_registerName(name);
-}
-
 bool Responds(const void* object, const char* selector)
 {
     return object && ObjCSend<BOOL>(object, Sel("respondsToSelector:"), Sel(selector));

@@ -20,11 +20,6 @@ namespace {
 
 constinit std::atomic<bool> s_bRegistryGone{false};
 
-SEL Sel(const char* name)
-{
-    return sel_registerName(name);
-}
-
 // The module's adopted views and live adapters. One object owns both, so that at module exit
 // the adapters are detached (their views given their own classes back) while the map and its
 // lock still exist; it is made on first use, after the module's class registry, so that it is
@@ -125,12 +120,12 @@ CWidgetAdapter::CWidgetAdapter(NSView* view)
     CWidgetAdapterRegistry* pRegistry = CWidgetAdapterRegistry::Get();
     if (view && !WidgetFromNativeView(view))
     {
-        Class own = ObjCSend<Class>(view, Private::Sel("class"));
+        Class own = ObjCSend<Class>(view, Sel("class"));
         if (Class adapterClass = GetNativeClass(own, "GUIWidgetAdapter"))
         {
             m_View = view;
             m_LastWindow = GetNativeWindow();
-            m_bCanBecomeKeyView = ObjCSend<BOOL>(view, Private::Sel("canBecomeKeyView")) != NO;
+            m_bCanBecomeKeyView = ObjCSend<BOOL>(view, Sel("canBecomeKeyView")) != NO;
             SetRuntimeClass(view, adapterClass);
             BindToCurrentThread();
         }
@@ -174,7 +169,7 @@ void CWidgetAdapter::Close()
     if (!view)
         return;
     // Kept alive through the removal, whose deallocation would delete this adapter.
-    ObjCSend(view, Private::Sel("retain"));
+    ObjCSend(view, Sel("retain"));
     const Class own = m_Superclass;
     CWidgetBase::Close();
     if (own)
@@ -182,7 +177,7 @@ void CWidgetAdapter::Close()
     if (CWidgetAdapterRegistry* pRegistry = CWidgetAdapterRegistry::Get())
         pRegistry->Erase(view, this);
     Private::CAutoreleasePoolGuard pool;
-    ObjCSend(view, Private::Sel("release"));
+    ObjCSend(view, Sel("release"));
 }
 
 void CWidgetAdapter::OnDealloc(INativeEvent& event)

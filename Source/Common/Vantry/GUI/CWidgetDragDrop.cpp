@@ -27,11 +27,6 @@ const char* const kSourcePartIvar = "ObjCDraggingSourceClass_source";
 const char* const kSourceMaskIvar = "ObjCDraggingSourceClass_allowedOperations";
 const char* const kProviderIvar = "ObjCDataProviderClass_provider";
 
-SEL Sel(const char* name)
-{
-    return sel_registerName(name);
-}
-
 void* ReadIvar(id object, const char* name)
 {
     void* value = nullptr;

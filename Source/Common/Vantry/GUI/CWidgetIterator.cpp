@@ -9,11 +9,6 @@ namespace Vantry::GUI {
 
 namespace {
 
-SEL Sel(const char* name)
-{
-    return sel_registerName(name);
-}
-
 } // namespace
 
 CWidgetIterator::CWidgetIterator(IWidget* pWidget, bool includeForeignViews)

@@ -27,11 +27,6 @@ namespace {
 const char* const kTrackerIvarName = "m_GUIWidgetBaseDataMember";
 const NSUInteger kTrackingOptions = 1603;
 
-SEL Sel(const char* name)
-{
-    return sel_registerName(name);
-}
-
 bool Responds(const void* object, SEL selector)
 {
     return object && ObjCSend<BOOL>(object, Sel("respondsToSelector:"), selector);

@@ -17,11 +17,6 @@ namespace {
 
 constexpr NSUInteger kCompositeSourceOver = 2;
 
-SEL Sel(const char* name)
-{
-    return sel_registerName(name);
-}
-
 bool IsFlipped(NSView* view)
 {
     return ObjCSend<BOOL>(view, Sel("isFlipped")) != NO;

@@ -17,11 +17,6 @@ using namespace Private;
 
 namespace {
 
-SEL Sel(const char* name)
-{
-    return sel_registerName(name);
-}
-
 id Application()
 {
     return ObjCSendClass<id>(objc_getClass("NSApplication"), Sel("sharedApplication"));

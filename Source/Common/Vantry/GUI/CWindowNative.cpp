@@ -17,11 +17,6 @@ namespace {
 const char* const kStarterWindowIvarName = "m_GUIWindowBaseMember";
 const char* const kStarterNativeWindowIvarName = "m_NativeWindowMember";
 
-SEL Sel(const char* name)
-{
-    return sel_registerName(name);
-}
-
 void AddPointerIvar(Class cls, const char* name)
 {
     if (cls)

@@ -16,11 +16,6 @@ const SEL s_onAction = sel_registerName("onAction:");
 const SEL s_menuItemSelected = sel_registerName("menuItemSelected:");
 const SEL s_isFlipped = sel_registerName("isFlipped");
 
-SEL Selector(const char* name)
-{
-    return sel_registerName(name);
-}
-
 id CastTo(id object, const char* className)
 {
     return CastToRuntimeClass(object, objc_getClass(className));
@@ -52,7 +47,7 @@ void OnMenuItemSelected(id self, SEL, id sender)
     auto* pCallback = static_cast<Core::TIArgCommand<int>*>(ReadIvar(self, kCallbackIvarName));
     if (!menu || !pCallback)
         return;
-    pCallback->Execute(static_cast<int>(ObjCSend<NSInteger>(menu, Selector("indexOfItem:"), sender)));
+    pCallback->Execute(static_cast<int>(ObjCSend<NSInteger>(menu, Sel("indexOfItem:"), sender)));
 }
 
 BOOL AnswerFlipped(id, SEL)
@@ -86,40 +81,40 @@ Class MenuItemTargetClass()
 
 id NewInstance(Class cls)
 {
-    return cls ? ObjCSend<id>(class_createInstance(cls, 0), Selector("init")) : nil;
+    return cls ? ObjCSend<id>(class_createInstance(cls, 0), Sel("init")) : nil;
 }
 
 } // namespace
 
 void AutoreleasePoolPush(id& slot)
 {
-    slot = ObjCSend<id>(ObjCSendClass<id>(objc_getClass("NSAutoreleasePool"), Selector("alloc")), Selector("init"));
+    slot = ObjCSend<id>(ObjCSendClass<id>(objc_getClass("NSAutoreleasePool"), Sel("alloc")), Sel("init"));
 }
 
 void AutoreleasePoolPop(id& slot)
 {
     if (slot)
-        ObjCSend(slot, Selector("release"));
+        ObjCSend(slot, Sel("release"));
     slot = nil;
 }
 
 NSString* NSStringFromUTF8(const char* text)
 {
-    static const SEL initWithUTF8String = Selector("initWithUTF8String:");
-    id made = ObjCSend<id>(ObjCSendClass<id>(objc_getClass("NSString"), Selector("alloc")), initWithUTF8String,
+    static const SEL initWithUTF8String = Sel("initWithUTF8String:");
+    id made = ObjCSend<id>(ObjCSendClass<id>(objc_getClass("NSString"), Sel("alloc")), initWithUTF8String,
                            text ? text : "");
     if (!made)
-        made = ObjCSend<id>(ObjCSendClass<id>(objc_getClass("NSString"), Selector("alloc")), initWithUTF8String, "");
+        made = ObjCSend<id>(ObjCSendClass<id>(objc_getClass("NSString"), Sel("alloc")), initWithUTF8String, "");
     return static_cast<NSString*>(made);
 }
 
 NSColor* NSColorFromRGB(const Graphics::RGBColor& color)
 {
     constexpr float kScale = 255.0f;
-    id made = ObjCSendClass<id>(objc_getClass("NSColor"), Selector("colorWithCalibratedRed:green:blue:alpha:"),
+    id made = ObjCSendClass<id>(objc_getClass("NSColor"), Sel("colorWithCalibratedRed:green:blue:alpha:"),
                                 static_cast<double>(color.red / kScale), static_cast<double>(color.green / kScale),
                                 static_cast<double>(color.blue / kScale), 1.0);
-    return static_cast<NSColor*>(ObjCSend<id>(made, Selector("retain")));
+    return static_cast<NSColor*>(ObjCSend<id>(made, Sel("retain")));
 }
 
 NSView* ToNSView(id object)

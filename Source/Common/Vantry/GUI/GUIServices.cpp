@@ -19,11 +19,6 @@ using namespace Private;
 
 namespace {
 
-SEL Selector(const char* name)
-{
-    return sel_registerName(name);
-}
-
 id ClassObject(const char* name)
 {
     return reinterpret_cast<id>(objc_getClass(name));
@@ -32,23 +27,23 @@ id ClassObject(const char* name)
 void Release(const void* object)
 {
     if (object)
-        ObjCSend(object, Selector("release"));
+        ObjCSend(object, Sel("release"));
 }
 
 void SetAlertText(id alert, const char* selector, const char* text)
 {
     NSString* string = NSStringFromUTF8(text);
-    ObjCSend<void, id>(alert, Selector(selector), string);
+    ObjCSend<void, id>(alert, Sel(selector), string);
     Release(string);
 }
 
 // A new alert (release it) with its texts and style; call inside a pool.
 id NewAlert(const char* text, const char* title, NSInteger style)
 {
-    id alert = ObjCSend<id>(ObjCSend<id>(ClassObject("NSAlert"), Selector("alloc")), Selector("init"));
+    id alert = ObjCSend<id>(ObjCSend<id>(ClassObject("NSAlert"), Sel("alloc")), Sel("init"));
     SetAlertText(alert, "setInformativeText:", text);
     SetAlertText(alert, "setMessageText:", title);
-    ObjCSend<void, NSUInteger>(alert, Selector("setAlertStyle:"), NSUInteger(style));
+    ObjCSend<void, NSUInteger>(alert, Sel("setAlertStyle:"), NSUInteger(style));
     return alert;
 }
 
@@ -56,7 +51,7 @@ void ShowSimpleMessageBox(const char* text, const char* title, NSInteger style)
 {
     CAutoreleasePoolGuard pool;
     id alert = NewAlert(text, title, style);
-    ObjCSend<NSInteger>(alert, Selector("runModal"));
+    ObjCSend<NSInteger>(alert, Sel("runModal"));
     Release(alert);
 }
 
@@ -78,11 +73,11 @@ NSInteger AlertStyleOfRequest(std::int32_t style)
 void OnMessageBoxTimeout(CFRunLoopTimerRef, void* info)
 {
     id alert = static_cast<id>(info);
-    id application = ObjCSend<id>(ClassObject("NSApplication"), Selector("sharedApplication"));
-    ObjCSend<void, NSInteger>(application, Selector("stopModalWithCode:"), -1);
-    id window = ObjCSend<id>(alert, Selector("window"));
-    ObjCSend<void, id>(window, Selector("orderOut:"), nil);
-    ObjCSend(window, Selector("close"));
+    id application = ObjCSend<id>(ClassObject("NSApplication"), Sel("sharedApplication"));
+    ObjCSend<void, NSInteger>(application, Sel("stopModalWithCode:"), -1);
+    id window = ObjCSend<id>(alert, Sel("window"));
+    ObjCSend<void, id>(window, Sel("orderOut:"), nil);
+    ObjCSend(window, Sel("close"));
 }
 
 CFStringRef const kTimerModes[] = {
@@ -99,8 +94,8 @@ CFRunLoopTimerRef AddMessageBoxTimer(id alert, std::int32_t seconds)
                                                    OnMessageBoxTimeout, &context);
     if (!timer)
         return nullptr;
-    id runLoop = ObjCSend<id>(ClassObject("NSRunLoop"), Selector("currentRunLoop"));
-    auto loop = reinterpret_cast<CFRunLoopRef>(ObjCSend<void*>(runLoop, Selector("getCFRunLoop")));
+    id runLoop = ObjCSend<id>(ClassObject("NSRunLoop"), Sel("currentRunLoop"));
+    auto loop = reinterpret_cast<CFRunLoopRef>(ObjCSend<void*>(runLoop, Sel("getCFRunLoop")));
     for (CFStringRef mode : kTimerModes)
         CFRunLoopAddTimer(loop, timer, mode);
     return timer;
@@ -110,8 +105,8 @@ void RemoveMessageBoxTimer(CFRunLoopTimerRef timer)
 {
     if (!timer)
         return;
-    id runLoop = ObjCSend<id>(ClassObject("NSRunLoop"), Selector("currentRunLoop"));
-    auto loop = reinterpret_cast<CFRunLoopRef>(ObjCSend<void*>(runLoop, Selector("getCFRunLoop")));
+    id runLoop = ObjCSend<id>(ClassObject("NSRunLoop"), Sel("currentRunLoop"));
+    auto loop = reinterpret_cast<CFRunLoopRef>(ObjCSend<void*>(runLoop, Sel("getCFRunLoop")));
     for (CFStringRef mode : kTimerModes)
         CFRunLoopRemoveTimer(loop, timer, mode);
     CFRelease(timer);
@@ -134,7 +129,7 @@ int PackColor(int red, int green, int blue)
 
 int ComponentOf(id color, const char* selector)
 {
-    return static_cast<int>(ObjCSend<double>(color, Selector(selector)) * 255);
+    return static_cast<int>(ObjCSend<double>(color, Sel(selector)) * 255);
 }
 
 // Draws the colour into one pixel and reads it (pattern colours convert to no RGB space).
@@ -147,14 +142,14 @@ int DrawnColor(id color)
         return 0;
     CAutoreleasePoolGuard pool;
     id graphicsContext = ObjCSend<id, void*, BOOL>(ClassObject("NSGraphicsContext"),
-                                                   Selector("graphicsContextWithGraphicsPort:flipped:"), context, NO);
+                                                   Sel("graphicsContextWithGraphicsPort:flipped:"), context, NO);
     if (!graphicsContext)
         return 0;
-    id previous = ObjCSend<id>(ClassObject("NSGraphicsContext"), Selector("currentContext"));
-    ObjCSend<void, id>(ClassObject("NSGraphicsContext"), Selector("setCurrentContext:"), graphicsContext);
-    ObjCSend(color, Selector("setFill"));
+    id previous = ObjCSend<id>(ClassObject("NSGraphicsContext"), Sel("currentContext"));
+    ObjCSend<void, id>(ClassObject("NSGraphicsContext"), Sel("setCurrentContext:"), graphicsContext);
+    ObjCSend(color, Sel("setFill"));
     NSRectFill(NSMakeRect(0, 0, 1, 1));
-    ObjCSend<void, id>(ClassObject("NSGraphicsContext"), Selector("setCurrentContext:"), previous);
+    ObjCSend<void, id>(ClassObject("NSGraphicsContext"), Sel("setCurrentContext:"), previous);
     const Graphics::RGBColor pixel = pPixels->GetPixel(Core::C2DPoint(0, 0));
     return PackColor(pixel.red, pixel.green, pixel.blue);
 }
@@ -184,11 +179,11 @@ int ShowMessageBoxWithButtons(const CMessageBoxRequest& request)
     for (int i = 0; i < buttons; ++i)
     {
         NSString* title = NSStringFromUTF8(request.buttons[i]);
-        ObjCSend<id, id>(alert, Selector("addButtonWithTitle:"), title);
+        ObjCSend<id, id>(alert, Sel("addButtonWithTitle:"), title);
         Release(title);
     }
     CFRunLoopTimerRef timer = request.timeoutSeconds >= 1 ? AddMessageBoxTimer(alert, request.timeoutSeconds) : nullptr;
-    const NSInteger result = ObjCSend<NSInteger>(alert, Selector("runModal"));
+    const NSInteger result = ObjCSend<NSInteger>(alert, Sel("runModal"));
     RemoveMessageBoxTimer(timer);
     Release(alert);
     if (result == 0 && request.buttonCount == 0)
@@ -199,21 +194,21 @@ int ShowMessageBoxWithButtons(const CMessageBoxRequest& request)
 
 NSCursor* GetCurrentMouseCursor()
 {
-    return static_cast<NSCursor*>(ObjCSend<id>(ClassObject("NSCursor"), Selector("currentCursor")));
+    return static_cast<NSCursor*>(ObjCSend<id>(ClassObject("NSCursor"), Sel("currentCursor")));
 }
 
 void SetMouseCursor(id cursor)
 {
     NSCursor* pCursor = ToNSCursor(cursor);
     if (pCursor && pCursor != GetCurrentMouseCursor())
-        ObjCSend(pCursor, Selector("set"));
+        ObjCSend(pCursor, Sel("set"));
 }
 
 NSCursor* GetSystemCursor(int kind)
 {
     const char* method = kind >= 1 && kind <= 13 ? kCursorMethods[kind] : kCursorMethods[0];
-    id cursor = ObjCSend<id>(ClassObject("NSCursor"), Selector(method));
-    return static_cast<NSCursor*>(ObjCSend<id>(cursor, Selector("retain")));
+    id cursor = ObjCSend<id>(ClassObject("NSCursor"), Sel(method));
+    return static_cast<NSCursor*>(ObjCSend<id>(cursor, Sel("retain")));
 }
 
 NSCursor* LoadCursorFromFile(const char*)
@@ -223,12 +218,12 @@ NSCursor* LoadCursorFromFile(const char*)
 
 Core::C2DPoint GetMouseScreenPosition()
 {
-    return ScreenPointToFramework(ObjCSend<NSPoint>(ClassObject("NSEvent"), Selector("mouseLocation")));
+    return ScreenPointToFramework(ObjCSend<NSPoint>(ClassObject("NSEvent"), Sel("mouseLocation")));
 }
 
 bool IsMouseButtonDown(int button)
 {
-    const NSUInteger pressed = ObjCSend<NSUInteger>(ClassObject("NSEvent"), Selector("pressedMouseButtons"));
+    const NSUInteger pressed = ObjCSend<NSUInteger>(ClassObject("NSEvent"), Sel("pressedMouseButtons"));
     return (pressed >> (static_cast<unsigned>(button) % 32u)) & 1u;
 }
 
@@ -255,10 +250,10 @@ int GetSystemColor(int kind)
     if (kind < 0 || kind > 3)
         return 0;
     CAutoreleasePoolGuard pool;
-    id color = ObjCSend<id>(ClassObject("NSColor"), Selector(kColorMethods[kind]));
-    id converted = ObjCSend<id, id>(color, Selector("colorUsingColorSpaceName:"), NSCalibratedRGBColorSpace);
+    id color = ObjCSend<id>(ClassObject("NSColor"), Sel(kColorMethods[kind]));
+    id converted = ObjCSend<id, id>(color, Sel("colorUsingColorSpaceName:"), NSCalibratedRGBColorSpace);
     if (!converted)
-        converted = ObjCSend<id, id>(color, Selector("colorUsingColorSpaceName:"), NSDeviceRGBColorSpace);
+        converted = ObjCSend<id, id>(color, Sel("colorUsingColorSpaceName:"), NSDeviceRGBColorSpace);
     if (converted)
         return PackColor(ComponentOf(converted, "redComponent"), ComponentOf(converted, "greenComponent"),
                          ComponentOf(converted, "blueComponent"));
@@ -280,10 +275,10 @@ void ScreenToNativeViewPoint(NSView* view, Core::C2DPoint& point)
     if (ToNSWindow(window))
     {
         const NSPoint base =
-            ObjCSend<NSPoint, NSPoint>(window, Selector("convertScreenToBase:"), FrameworkPointToScreen(point));
+            ObjCSend<NSPoint, NSPoint>(window, Sel("convertScreenToBase:"), FrameworkPointToScreen(point));
         point = WindowPointToFramework(window, base);
     }
-    const NSPoint inView = ObjCSend<NSPoint, NSPoint, id>(view, Selector("convertPoint:fromView:"),
+    const NSPoint inView = ObjCSend<NSPoint, NSPoint, id>(view, Sel("convertPoint:fromView:"),
                                                           FrameworkPointToWindow(window, point), nil);
     point = ViewPointToFramework(view, inView);
 }
@@ -294,7 +289,7 @@ void NativeViewPointToScreen(NSView* view, Core::C2DPoint& point)
     if (!window)
         return;
     const NSPoint inWindow =
-        ObjCSend<NSPoint, NSPoint, id>(view, Selector("convertPoint:toView:"), FrameworkPointToView(view, point), nil);
+        ObjCSend<NSPoint, NSPoint, id>(view, Sel("convertPoint:toView:"), FrameworkPointToView(view, point), nil);
     point = WindowPointToFramework(window, inWindow);
     WindowPointToScreen(window, point);
 }
@@ -304,7 +299,7 @@ void WindowPointToScreen(NSWindow* window, Core::C2DPoint& point)
     if (!(window = ToNSWindow(window)))
         return;
     const NSPoint screen =
-        ObjCSend<NSPoint, NSPoint>(window, Selector("convertBaseToScreen:"), FrameworkPointToWindow(window, point));
+        ObjCSend<NSPoint, NSPoint>(window, Sel("convertBaseToScreen:"), FrameworkPointToWindow(window, point));
     point = ScreenPointToFramework(screen);
 }
 
@@ -317,12 +312,12 @@ void SetNativeViewParent(NSView* view, NSView* parent)
         pWidget->SetParentWidget(pParentWidget);
         return;
     }
-    if (!view || !parent || ObjCSend<id>(view, Selector("superview")) == parent)
+    if (!view || !parent || ObjCSend<id>(view, Sel("superview")) == parent)
         return;
     const Core::C2DPoint position = GetNativeViewFrameworkPosition(view);
-    ObjCSend<id>(view, Selector("retain"));
-    ObjCSend(view, Selector("removeFromSuperview"));
-    ObjCSend<void, id>(parent, Selector("addSubview:"), view);
+    ObjCSend<id>(view, Sel("retain"));
+    ObjCSend(view, Sel("removeFromSuperview"));
+    ObjCSend<void, id>(parent, Sel("addSubview:"), view);
     SetNativeViewPosition(view, position);
     InvalidateNativeView(view);
     InvalidateNativeView(parent);
@@ -333,7 +328,7 @@ bool IsNativeViewVisible(NSView* view)
 {
     if (IWidget* pWidget = GetWidgetOfView(view))
         return pWidget->IsShown();
-    return view && !ObjCSend<BOOL>(view, Selector("isHiddenOrHasHiddenAncestor"));
+    return view && !ObjCSend<BOOL>(view, Sel("isHiddenOrHasHiddenAncestor"));
 }
 
 Core::C2DPoint GetNativeViewPosition(NSView* view)
@@ -355,14 +350,14 @@ void SetNativeWindowOpacity(NSWindow* window, float opacity)
     if (IWindow* pWindow = GetWindowOfNativeWindow(window))
         pWindow->SetOpacity(opacity);
     else if ((window = ToNSWindow(window)))
-        ObjCSend<void, double>(window, Selector("setAlphaValue:"), static_cast<double>(opacity));
+        ObjCSend<void, double>(window, Sel("setAlphaValue:"), static_cast<double>(opacity));
 }
 
 bool IsNativeWindowOpaque(NSWindow* window)
 {
     if (IWindow* pWindow = GetWindowOfNativeWindow(window))
         return pWindow->GetOpacity() == 1.0f;
-    return (window = ToNSWindow(window)) && ObjCSend<double>(window, Selector("alphaValue")) == 1.0;
+    return (window = ToNSWindow(window)) && ObjCSend<double>(window, Sel("alphaValue")) == 1.0;
 }
 
 Core::C2DPoint GetRectOrigin(const Core::C2DRectangle& rect)

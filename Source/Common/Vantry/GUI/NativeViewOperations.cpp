@@ -11,29 +11,24 @@ namespace Vantry::GUI::Private {
 
 namespace {
 
-SEL Selector(const char* name)
-{
-    return sel_registerName(name);
-}
-
 NSRect Frame(const void* object)
 {
-    return ObjCSend<NSRect>(object, Selector("frame"));
+    return ObjCSend<NSRect>(object, Sel("frame"));
 }
 
 void MarkForDisplay(const void* view)
 {
-    ObjCSend<void, BOOL>(view, Selector("setNeedsDisplay:"), YES);
+    ObjCSend<void, BOOL>(view, Sel("setNeedsDisplay:"), YES);
 }
 
 bool RespondsTo(const void* object, const char* selector)
 {
-    return ObjCSend<BOOL>(object, Selector("respondsToSelector:"), Selector(selector)) != NO;
+    return ObjCSend<BOOL>(object, Sel("respondsToSelector:"), Sel(selector)) != NO;
 }
 
 NSView* Superview(const void* view)
 {
-    return static_cast<NSView*>(ObjCSend<id>(view, Selector("superview")));
+    return static_cast<NSView*>(ObjCSend<id>(view, Sel("superview")));
 }
 
 // Re-adds the view to its superview at that place; nothing for a content view.
@@ -42,7 +37,7 @@ void Reposition(NSView* view, NSWindowOrderingMode place, NSView* relativeTo)
     if (!view || IsContentView(view))
         return;
     if (NSView* superview = Superview(view))
-        ObjCSend<void, id, NSWindowOrderingMode, id>(superview, Selector("addSubview:positioned:relativeTo:"), view,
+        ObjCSend<void, id, NSWindowOrderingMode, id>(superview, Sel("addSubview:positioned:relativeTo:"), view,
                                                      place, relativeTo);
 }
 
@@ -51,13 +46,13 @@ void SetFrameKeepingTopEdge(NSWindow* window, double width, double height)
 {
     const NSRect frame = Frame(window);
     const double y = frame.origin.y + std::max(0.0, frame.size.height - 1) - std::max(0.0, height - 1);
-    ObjCSend<void, NSRect, BOOL>(window, Selector("setFrame:display:"), NSMakeRect(frame.origin.x, y, width, height),
+    ObjCSend<void, NSRect, BOOL>(window, Sel("setFrame:display:"), NSMakeRect(frame.origin.x, y, width, height),
                                  YES);
 }
 
 NSRect ContentRect(NSWindow* window)
 {
-    return ObjCSend<NSRect, NSRect>(window, Selector("contentRectForFrameRect:"), Frame(window));
+    return ObjCSend<NSRect, NSRect>(window, Sel("contentRectForFrameRect:"), Frame(window));
 }
 
 // Answers YES to "qlaExtShouldNotMoveWhileResize".
@@ -66,15 +61,15 @@ const char* const kShouldNotMove = "qlaExtShouldNotMoveWhileResize";
 bool AnswersShouldNotMove(const void* view, bool& responds)
 {
     responds = RespondsTo(view, kShouldNotMove);
-    return responds && ObjCSend<BOOL>(view, Selector(kShouldNotMove));
+    return responds && ObjCSend<BOOL>(view, Sel(kShouldNotMove));
 }
 
 } // namespace
 
 bool IsContentView(NSView* view)
 {
-    id window = view ? ObjCSend<id>(view, Selector("window")) : nil;
-    return window && ObjCSend<id>(window, Selector("contentView")) == view;
+    id window = view ? ObjCSend<id>(view, Sel("window")) : nil;
+    return window && ObjCSend<id>(window, Sel("contentView")) == view;
 }
 
 Core::C2DPoint GetNativeViewFrameworkPosition(NSView* view)
@@ -87,7 +82,7 @@ Core::C2DPoint GetNativeViewFrameworkPosition(NSView* view)
 void InvalidateNativeViewRect(NSView* view, const Core::C2DRectangle& rect)
 {
     if (view)
-        ObjCSend<void, NSRect>(view, Selector("setNeedsDisplayInRect:"), FrameworkRectToView(view, rect));
+        ObjCSend<void, NSRect>(view, Sel("setNeedsDisplayInRect:"), FrameworkRectToView(view, rect));
 }
 
 void InvalidateNativeView(NSView* view)
@@ -101,7 +96,7 @@ void MoveNativeViewBy(NSView* view, const Core::C2DPoint& offset)
     if (!view || offset == Core::C2DPoint())
         return;
     const NSRect frame = Frame(view);
-    ObjCSend<void, NSPoint>(view, Selector("setFrameOrigin:"),
+    ObjCSend<void, NSPoint>(view, Sel("setFrameOrigin:"),
                             NSMakePoint(frame.origin.x + offset.GetX(), frame.origin.y - offset.GetY()));
     MarkForDisplay(view);
 }
@@ -111,7 +106,7 @@ void SetNativeViewPosition(NSView* view, const Core::C2DPoint& position)
     if (!view || IsContentView(view))
         return;
     const Core::C2DSize size = RoundedSize(Frame(view).size);
-    ObjCSend<void, NSRect>(view, Selector("setFrame:"),
+    ObjCSend<void, NSRect>(view, Sel("setFrame:"),
                            FrameworkRectToView(Superview(view), Core::C2DRectangle(position, size)));
     MarkForDisplay(view);
 }
@@ -130,23 +125,23 @@ void SetNativeViewSize(NSView* view, const Core::C2DSize& size)
     bool responds = false;
     const bool shouldNotMove = AnswersShouldNotMove(view, responds);
     if (shouldNotMove || (!responds && !hasWidget) || contentView)
-        ObjCSend<void, NSSize>(view, Selector("setFrameSize:"), NSMakeSize(size.GetWidth(), size.GetHeight()));
+        ObjCSend<void, NSSize>(view, Sel("setFrameSize:"), NSMakeSize(size.GetWidth(), size.GetHeight()));
     else
-        ObjCSend<void, NSRect>(view, Selector("setFrame:"),
+        ObjCSend<void, NSRect>(view, Sel("setFrame:"),
                                FrameworkRectToView(Superview(view), Core::C2DRectangle(position, size)));
 
-    if (change != 0 && !ObjCSend<BOOL>(view, Selector("isFlipped")) && !hasWidget)
+    if (change != 0 && !ObjCSend<BOOL>(view, Sel("isFlipped")) && !hasWidget)
     {
-        id subviews = ObjCSend<id>(view, Selector("subviews"));
-        const NSUInteger count = ObjCSend<NSUInteger>(subviews, Selector("count"));
+        id subviews = ObjCSend<id>(view, Sel("subviews"));
+        const NSUInteger count = ObjCSend<NSUInteger>(subviews, Sel("count"));
         for (NSUInteger i = 0; i < count; ++i)
         {
-            auto* subview = static_cast<NSView*>(ObjCSend<id>(subviews, Selector("objectAtIndex:"), i));
+            auto* subview = static_cast<NSView*>(ObjCSend<id>(subviews, Sel("objectAtIndex:"), i));
             bool subResponds = false;
             if (AnswersShouldNotMove(subview, subResponds) || (!subResponds && !GetWidgetOfView(subview)))
                 continue;
             const NSRect subFrame = Frame(subview);
-            ObjCSend<void, NSPoint>(subview, Selector("setFrameOrigin:"),
+            ObjCSend<void, NSPoint>(subview, Sel("setFrameOrigin:"),
                                     NSMakePoint(subFrame.origin.x, subFrame.origin.y + change));
             MarkForDisplay(subview);
         }
@@ -164,13 +159,13 @@ Core::C2DSize GetNativeViewFrameSize(NSView* view)
 void SetNativeViewVisible(NSView* view, bool visible)
 {
     if (view)
-        ObjCSend<void, BOOL>(view, Selector("setHidden:"), visible ? NO : YES);
+        ObjCSend<void, BOOL>(view, Sel("setHidden:"), visible ? NO : YES);
 }
 
 void SetNativeViewEnabled(NSView* view, bool enabled)
 {
     if (view && RespondsTo(view, "setEnabled:"))
-        ObjCSend<void, BOOL>(view, Selector("setEnabled:"), enabled ? YES : NO);
+        ObjCSend<void, BOOL>(view, Sel("setEnabled:"), enabled ? YES : NO);
 }
 
 void RemoveNativeView(NSView* view)
@@ -178,7 +173,7 @@ void RemoveNativeView(NSView* view)
     if (!view)
         return;
     CAutoreleasePoolGuard pool;
-    ObjCSend(view, Selector("removeFromSuperview"));
+    ObjCSend(view, Sel("removeFromSuperview"));
 }
 
 void BringNativeViewToFront(NSView* view)
@@ -210,7 +205,7 @@ NSView* GetNativeParentView(NSView* view)
 
 NSWindow* GetNativeViewWindow(NSView* view)
 {
-    return view ? static_cast<NSWindow*>(ObjCSend<id>(view, Selector("window"))) : nullptr;
+    return view ? static_cast<NSWindow*>(ObjCSend<id>(view, Sel("window"))) : nullptr;
 }
 
 void FocusNativeView(NSView* view)
@@ -218,25 +213,25 @@ void FocusNativeView(NSView* view)
     NSWindow* window = GetNativeViewWindow(view);
     if (!window)
         return;
-    ObjCSend<BOOL, id>(window, Selector("makeFirstResponder:"), view);
-    ObjCSend(window, Selector("makeKeyWindow"));
+    ObjCSend<BOOL, id>(window, Sel("makeFirstResponder:"), view);
+    ObjCSend(window, Sel("makeKeyWindow"));
 }
 
 bool HasNativeFocus(NSView* view)
 {
     NSWindow* window = GetNativeViewWindow(view);
-    return window && ObjCSend<id>(window, Selector("firstResponder")) == view &&
-           ObjCSend<BOOL>(window, Selector("isKeyWindow"));
+    return window && ObjCSend<id>(window, Sel("firstResponder")) == view &&
+           ObjCSend<BOOL>(window, Sel("isKeyWindow"));
 }
 
 bool HitTestNativeView(NSView* view, const Core::C2DPoint& point)
 {
-    return view && ObjCSend<id, NSPoint>(view, Selector("hitTest:"), FrameworkPointToView(view, point)) != nil;
+    return view && ObjCSend<id, NSPoint>(view, Sel("hitTest:"), FrameworkPointToView(view, point)) != nil;
 }
 
 bool IsNativeViewOpaque(NSView* view)
 {
-    return view && ObjCSend<BOOL>(view, Selector("isOpaque"));
+    return view && ObjCSend<BOOL>(view, Sel("isOpaque"));
 }
 
 Core::C2DPoint GetNativeViewScreenPosition(NSView* view)
@@ -251,7 +246,7 @@ void MoveNativeWindowBy(NSWindow* window, const Core::C2DPoint& offset)
     if (!(window = ToNSWindow(window)))
         return;
     const NSRect frame = Frame(window);
-    ObjCSend<void, NSPoint>(window, Selector("setFrameOrigin:"),
+    ObjCSend<void, NSPoint>(window, Sel("setFrameOrigin:"),
                             NSMakePoint(frame.origin.x + offset.GetX(), frame.origin.y - offset.GetY()));
 }
 
@@ -263,7 +258,7 @@ void SetNativeWindowTopLeft(NSWindow* window, const Core::C2DPoint& position)
     // converts to; so the window's position reads back as the point given.
     NSPoint topLeft = FrameworkPointToScreen(position);
     topLeft.y += 1;
-    ObjCSend<void, NSPoint>(window, Selector("setFrameTopLeftPoint:"), topLeft);
+    ObjCSend<void, NSPoint>(window, Sel("setFrameTopLeftPoint:"), topLeft);
 }
 
 void SetNativeWindowFrameSize(NSWindow* window, const Core::C2DSize& size)
@@ -276,7 +271,7 @@ void ResizeNativeWindowToContent(NSWindow* window, const Core::C2DSize& contentS
 {
     if (!(window = ToNSWindow(window)))
         return;
-    const NSRect frame = ObjCSend<NSRect, NSRect>(window, Selector("frameRectForContentRect:"),
+    const NSRect frame = ObjCSend<NSRect, NSRect>(window, Sel("frameRectForContentRect:"),
                                                   NSMakeRect(0, 0, contentSize.GetWidth(), contentSize.GetHeight()));
     const Core::C2DSize size = RoundedSize(frame.size);
     SetFrameKeepingTopEdge(window, size.GetWidth(), size.GetHeight());
@@ -285,33 +280,33 @@ void ResizeNativeWindowToContent(NSWindow* window, const Core::C2DSize& contentS
 void ShowNativeWindow(NSWindow* window, bool show)
 {
     if ((window = ToNSWindow(window)))
-        ObjCSend<void, id>(window, Selector(show ? "orderFront:" : "orderOut:"), nil);
+        ObjCSend<void, id>(window, Sel(show ? "orderFront:" : "orderOut:"), nil);
 }
 
 void ActivateNativeWindow(NSWindow* window)
 {
     if ((window = ToNSWindow(window)))
-        ObjCSend<void, id>(window, Selector("makeKeyAndOrderFront:"), nil);
+        ObjCSend<void, id>(window, Sel("makeKeyAndOrderFront:"), nil);
 }
 
 void ShowNativeWindowTopMost(NSWindow* window)
 {
     if (!(window = ToNSWindow(window)))
         return;
-    ObjCSend<void, NSInteger>(window, Selector("setLevel:"), 1000);
-    ObjCSend<void, id>(window, Selector("makeKeyAndOrderFront:"), nil);
+    ObjCSend<void, NSInteger>(window, Sel("setLevel:"), 1000);
+    ObjCSend<void, id>(window, Sel("makeKeyAndOrderFront:"), nil);
 }
 
 void MakeNativeWindowKey(NSWindow* window)
 {
     if ((window = ToNSWindow(window)))
-        ObjCSend(window, Selector("makeKeyWindow"));
+        ObjCSend(window, Sel("makeKeyWindow"));
 }
 
 void SetNativeWindowAlpha(NSWindow* window, float alpha)
 {
     if ((window = ToNSWindow(window)))
-        ObjCSend<void, double>(window, Selector("setAlphaValue:"), static_cast<double>(alpha));
+        ObjCSend<void, double>(window, Sel("setAlphaValue:"), static_cast<double>(alpha));
 }
 
 void SetNativeWindowTitle(NSWindow* window, const char* title)
@@ -320,16 +315,16 @@ void SetNativeWindowTitle(NSWindow* window, const char* title)
         return;
     CAutoreleasePoolGuard pool;
     NSString* text = NSStringFromUTF8(title);
-    ObjCSend<void, id>(window, Selector("setTitle:"), text);
-    ObjCSend(text, Selector("release"));
+    ObjCSend<void, id>(window, Sel("setTitle:"), text);
+    ObjCSend(text, Sel("release"));
 }
 
 void GetNativeWindowTitle(NSWindow* window, Core::CCharString& title)
 {
     if (!(window = ToNSWindow(window)))
         return;
-    id text = ObjCSend<id>(window, Selector("title"));
-    title.AssignCString(text ? ObjCSend<const char*>(text, Selector("UTF8String")) : "");
+    id text = ObjCSend<id>(window, Sel("title"));
+    title.AssignCString(text ? ObjCSend<const char*>(text, Sel("UTF8String")) : "");
 }
 
 void CloseNativeWindow(NSWindow* window)
@@ -337,19 +332,19 @@ void CloseNativeWindow(NSWindow* window)
     if (!(window = ToNSWindow(window)))
         return;
     CAutoreleasePoolGuard pool;
-    if (id parent = ObjCSend<id>(window, Selector("parentWindow")))
-        ObjCSend<void, id>(parent, Selector("removeChildWindow:"), window);
-    ObjCSend(window, Selector("close"));
+    if (id parent = ObjCSend<id>(window, Sel("parentWindow")))
+        ObjCSend<void, id>(parent, Sel("removeChildWindow:"), window);
+    ObjCSend(window, Sel("close"));
 }
 
 bool IsNativeWindowVisible(NSWindow* window)
 {
-    return (window = ToNSWindow(window)) && ObjCSend<BOOL>(window, Selector("isVisible"));
+    return (window = ToNSWindow(window)) && ObjCSend<BOOL>(window, Sel("isVisible"));
 }
 
 bool IsNativeWindowKey(NSWindow* window)
 {
-    return (window = ToNSWindow(window)) && ObjCSend<BOOL>(window, Selector("isKeyWindow"));
+    return (window = ToNSWindow(window)) && ObjCSend<BOOL>(window, Sel("isKeyWindow"));
 }
 
 Core::C2DSize GetNativeWindowFrameSize(NSWindow* window)
@@ -384,8 +379,8 @@ NSWindow* GetOwnerOfNativeWindow(NSWindow* window)
     if (!(window = ToNSWindow(window)))
         return nullptr;
     if (RespondsTo(window, "CWindowBase_GetOwningWindow"))
-        return static_cast<NSWindow*>(ObjCSend<id>(window, Selector("CWindowBase_GetOwningWindow")));
-    return static_cast<NSWindow*>(ObjCSend<id>(window, Selector("parentWindow")));
+        return static_cast<NSWindow*>(ObjCSend<id>(window, Sel("CWindowBase_GetOwningWindow")));
+    return static_cast<NSWindow*>(ObjCSend<id>(window, Sel("parentWindow")));
 }
 
 } // namespace Vantry::GUI::Private

@@ -6,6 +6,12 @@
 
 namespace Vantry::GUI {
 
+// The selector of the name.
+inline SEL Sel(const char* name)
+{
+    return sel_registerName(name);
+}
+
 // True when a result of type R comes back in memory through a hidden pointer argument
 // (x86_64: a class or union larger than 16 bytes, or one that is not trivially copyable);
 // such messages go through objc_msgSend_stret.

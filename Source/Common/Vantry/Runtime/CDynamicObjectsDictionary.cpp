@@ -24,7 +24,7 @@ struct SObjectOfEntry
     }
 };
 
-char* CopyText(const char* pText)
+char* CopyKeyText(const char* pText)
 {
     const std::size_t size = std::strlen(pText) + 1;
     char* pCopy = new char[size];
@@ -93,7 +93,7 @@ bool CDynamicObjectsDictionary::Add(const char* pName, IDynamicObject* pObject, 
         return false;
     }
     // One hashed insertion; a name already there costs a copy of the text, not a second look-up.
-    const char* pKey = CopyText(pName);
+    const char* pKey = CopyKeyText(pName);
     if (!m_objects.emplace(pKey, pHolder).second)
     {
         delete[] pKey;

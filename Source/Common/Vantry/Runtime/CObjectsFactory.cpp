@@ -5,10 +5,10 @@
 namespace Vantry::Runtime {
 
 namespace {
-constexpr std::size_t kInitialBuckets = 16;
+constexpr std::size_t kFactoryInitialBuckets = 16;
 }
 
-CObjectsFactory::CObjectsFactory() : m_factories(kInitialBuckets)
+CObjectsFactory::CObjectsFactory() : m_factories(kFactoryInitialBuckets)
 {
     m_factories.max_load_factor(1.0f);
 }

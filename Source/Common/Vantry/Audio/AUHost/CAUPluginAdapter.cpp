@@ -228,13 +228,13 @@ int GetAUCategory(std::uint32_t componentType)
 // ---- CAUPluginAdapter --------------------------------------------------------------------
 
 CAUPluginAdapter::CAUPluginAdapter(
-    AudioUnit unit, const char* pPluginName, const char* pVendorName, const AUComponentID& id)
-    : m_Unit(unit), m_ID(id), m_pProcessor(std::make_unique<CAUAudioProcessor>(unit)),
+    AudioUnit unit, const char* pPluginName, const char* pVendorName, const AUComponentID& componentId)
+    : m_Unit(unit), m_ID(componentId), m_pProcessor(std::make_unique<CAUAudioProcessor>(unit)),
       m_pPresetFile(std::make_unique<CAUPresetFile>(unit))
 {
     m_ProductInfo.SetName(pPluginName != nullptr ? pPluginName : "");
     m_ProductInfo.SetManufacturer(pVendorName);
-    m_ProductInfo.SetCategory(GetAUCategory(id.type));
+    m_ProductInfo.SetCategory(GetAUCategory(componentId.type));
 
     if (HasAUCocoaView(unit))
         m_pEditor = std::make_unique<CAUEditorAdapter>(unit);

@@ -99,7 +99,7 @@ class CAUPluginAdapter : public virtual Plugin::IAudioPlugin
 {
 public:
     // Takes the instance over.
-    CAUPluginAdapter(AudioUnit unit, const char* pPluginName, const char* pVendorName, const AUComponentID& id);
+    CAUPluginAdapter(AudioUnit unit, const char* pPluginName, const char* pVendorName, const AUComponentID& componentId);
     CAUPluginAdapter(const CAUPluginAdapter&) = delete;
     CAUPluginAdapter& operator=(const CAUPluginAdapter&) = delete;
 

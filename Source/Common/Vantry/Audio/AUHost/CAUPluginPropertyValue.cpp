@@ -10,7 +10,7 @@ namespace Vantry::Audio::AUHost {
 
 namespace {
 
-std::int32_t AsInt32(std::uint32_t code)
+std::int32_t PropertyAsInt32(std::uint32_t code)
 {
     return static_cast<std::int32_t>(code);
 }
@@ -128,9 +128,9 @@ bool CAUPluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream) 
     bool written = stream.WriteObject("ioMap", GetIOMap());
     written = stream.WriteString("type", "au") && written;
     written = stream.WriteString("pluginName", m_PluginName.GetString()) && written;
-    written = stream.WriteInt32("pluginID.type", AsInt32(m_ID.type)) && written;
-    written = stream.WriteInt32("pluginID.subType", AsInt32(m_ID.subType)) && written;
-    written = stream.WriteInt32("pluginID.manufacturer", AsInt32(m_ID.manufacturer)) && written;
+    written = stream.WriteInt32("pluginID.type", PropertyAsInt32(m_ID.type)) && written;
+    written = stream.WriteInt32("pluginID.subType", PropertyAsInt32(m_ID.subType)) && written;
+    written = stream.WriteInt32("pluginID.manufacturer", PropertyAsInt32(m_ID.manufacturer)) && written;
     const CAUPluginAdapter* pAdapter = GetAdapter();
     const bool hasState = pAdapter != nullptr || m_pSavedState != nullptr;
     stream.WriteBool("savedState", hasState);

@@ -33,7 +33,7 @@ constexpr std::int64_t kCountOffset = 24;
 constexpr std::int64_t kVersionOffset = 12;
 constexpr std::int64_t kFormOffset = 8;
 // What effGetProgramName may write.
-constexpr std::size_t kProgramNameRoom = 96;
+constexpr std::size_t kPresetProgramNameRoom = 96;
 
 std::uint32_t ReadUInt32(const Bytes& file, std::int64_t offset)
 {
@@ -428,9 +428,9 @@ void CVSTPresetFile::AppendHeader(Bytes& out, const char* pForm, std::int32_t co
 
 void CVSTPresetFile::AppendProgramName(Bytes& out) const
 {
-    char name[kProgramNameRoom] = {};
+    char name[kPresetProgramNameRoom] = {};
     Dispatch(effGetProgramName, 0, 0, name);
-    name[kProgramNameRoom - 1] = '\0';
+    name[kPresetProgramNameRoom - 1] = '\0';
     const std::size_t length = std::min(std::strlen(name), static_cast<std::size_t>(kNameSize - 1));
     const std::size_t start = out.size();
     out.insert(out.end(), static_cast<std::size_t>(kNameSize), 0);

@@ -17,11 +17,6 @@ using namespace Private;
 
 namespace {
 
-SEL Sel(const char* name)
-{
-    return sel_registerName(name);
-}
-
 constexpr NSInteger kPanelOK = 1;
 constexpr NSUInteger kInitialTypesCapacity = 3;
 

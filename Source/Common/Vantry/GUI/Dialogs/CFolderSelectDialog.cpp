@@ -8,12 +8,7 @@ namespace Vantry::GUI::Dialogs {
 
 namespace {
 
-SEL Sel(const char* name)
-{
-    return sel_registerName(name);
-}
-
-constexpr NSInteger kPanelOK = 1;
+constexpr NSInteger kFolderPanelOK = 1;
 
 } // namespace
 
@@ -43,7 +38,7 @@ bool CFolderSelectDialog::Run(IWidget* /*pParent*/, char** ppPath)
     ObjCSend<void, BOOL>(m_Panel, Sel("setCanChooseFiles:"), NO);
     const NSInteger answer = ObjCSend<NSInteger, id, id, id>(m_Panel, Sel("runModalForDirectory:file:types:"), folder,
                                                              nil, nil);
-    const char* chosen = answer == kPanelOK ? Private::PanelFilename(m_Panel) : nullptr;
+    const char* chosen = answer == kFolderPanelOK ? Private::PanelFilename(m_Panel) : nullptr;
     if (!chosen)
         return false;
     *ppPath = Core::CCharString(chosen).Duplicate();

@@ -12,7 +12,7 @@ namespace {
 
 constexpr NSUInteger kPushOnPushOff = 1;
 constexpr NSUInteger kSwitch = 3;
-constexpr NSUInteger kRoundedBezel = 1;
+constexpr NSUInteger kCheckBoxRoundedBezel = 1;
 constexpr int kDefaultSide = 18;
 
 } // namespace
@@ -60,7 +60,7 @@ void CCheckBoxBase::ApplyLook()
         return;
     ObjCSend<void, NSUInteger>(control, ControlSelector("setButtonType:"), m_bPushButtonLook ? kPushOnPushOff : kSwitch);
     if (m_bPushButtonLook)
-        ObjCSend<void, NSUInteger>(control, ControlSelector("setBezelStyle:"), kRoundedBezel);
+        ObjCSend<void, NSUInteger>(control, ControlSelector("setBezelStyle:"), kCheckBoxRoundedBezel);
 }
 
 bool CCheckBoxBase::CreateNativeView(IWidget* pParent)

@@ -11,17 +11,17 @@ using namespace Private;
 
 namespace {
 
-constexpr NSUInteger kRoundedBezel = 1;
+constexpr NSUInteger kDropDownRoundedBezel = 1;
 constexpr NSUInteger kArrowAtBottom = 2;
-constexpr int kDefaultWidth = 80;
-constexpr int kDefaultHeight = 25;
+constexpr int kDropDownDefaultWidth = 80;
+constexpr int kDropDownDefaultHeight = 25;
 
 } // namespace
 
 CDropDownListWidgetBase::CDropDownListWidgetBase() : m_SelectionCommand(this, &CDropDownListWidgetBase::OnItemSelected)
 {
     m_ItemTarget = CreateMenuItemTarget(&m_SelectionCommand, nil);
-    SetSize(Core::C2DSize(kDefaultWidth, kDefaultHeight));
+    SetSize(Core::C2DSize(kDropDownDefaultWidth, kDropDownDefaultHeight));
     SetCanBecomeKeyView(true);
 }
 
@@ -96,7 +96,7 @@ bool CDropDownListWidgetBase::CreateNativeView(IWidget* pParent)
     CAutoreleasePoolGuard pool;
     ObjCSend<void, BOOL>(control, ControlSelector("setPullsDown:"), NO);
     ObjCSend<void, BOOL>(control, ControlSelector("setAutoenablesItems:"), NO);
-    ObjCSend<void, NSUInteger>(control, ControlSelector("setBezelStyle:"), kRoundedBezel);
+    ObjCSend<void, NSUInteger>(control, ControlSelector("setBezelStyle:"), kDropDownRoundedBezel);
     if (ApplyControlFont(control, m_pFont.get(), true))
         ObjCSend<void, NSUInteger>(ObjCSend<id>(control, ControlSelector("cell")), ControlSelector("setArrowPosition:"),
                                    kArrowAtBottom);

@@ -12,7 +12,7 @@ using namespace Private;
 
 namespace {
 
-constexpr int kDefaultSide = 200;
+constexpr int kTabDefaultSide = 200;
 constexpr const char* kCallbackIvarName = "m_callbackMember";
 constexpr const char* kDelegateClassName = "CTabWidget_COSXTabWidgetTarget";
 
@@ -60,7 +60,7 @@ CTabWidget::CTabWidget() : m_SelectCommand(this, &CTabWidget::OnTabSelected)
         m_Delegate = ObjCSend<id>(class_createInstance(cls, 0), ControlSelector("init"));
         object_setInstanceVariable(m_Delegate, kCallbackIvarName, static_cast<Core::TIArgCommand<int>*>(&m_SelectCommand));
     }
-    SetSize(Core::C2DSize(kDefaultSide, kDefaultSide));
+    SetSize(Core::C2DSize(kTabDefaultSide, kTabDefaultSide));
     SetCanBecomeKeyView(true);
 }
 
