@@ -142,9 +142,9 @@ void CGeneralSettingsPane::CloseContent()
         m_pHost->ResetInput();
 }
 
-std::vector<const char*> CGeneralSettingsPane::GetShownTexts() const
+std::vector<std::string> CGeneralSettingsPane::GetShownTexts() const
 {
-    std::vector<const char*> texts;
+    std::vector<std::string> texts;
     for (GUI::LightWidgets::CTextLightWidget* pLabel : m_Labels)
         texts.push_back(pLabel->GetText().GetValue());
     return texts;

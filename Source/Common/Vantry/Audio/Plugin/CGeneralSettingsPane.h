@@ -12,6 +12,7 @@
 #include "Vantry/GUI/Widgets/CTextEditBoxBase.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Vantry::GUI {
@@ -61,7 +62,7 @@ public:
     DataModel::Objects::ICaptureParam* GetUseGlobalSkinParam() const { return m_pUseGlobalSkinParam.get(); }
     DataModel::Objects::ICaptureParam* GetRefreshRateParam() const { return m_pRefreshRateParam.get(); }
     // The texts shown, in order (empty while closed).
-    std::vector<const char*> GetShownTexts() const;
+    std::vector<std::string> GetShownTexts() const;
 
 private:
     void CloseContent();
