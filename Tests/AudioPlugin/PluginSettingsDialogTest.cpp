@@ -3,8 +3,15 @@
 
 #include "Platform/AppKitTestFixture.h"
 #include "Support/AppKitTestSupport.h"
+#include "Support/CommandTestSupport.h"
 
+#include "Vantry/Audio/DSP/ProductInfo.h"
+#include "Vantry/Audio/Plugin/AudioPluginFilePaths.h"
+#include "Vantry/Audio/Plugin/CAudioPluginDefaultSettings.h"
 #include "Vantry/Audio/Plugin/CAudioPluginSkinGUI.h"
+#include "Vantry/Audio/Plugin/CGUIConnections.h"
+#include "Vantry/Audio/Plugin/CMIDIController.h"
+#include "Vantry/GUI/CocoaUtilities.h"
 #include "Vantry/Audio/Plugin/CMIDICCMessage.h"
 #include "Vantry/Audio/Plugin/CMIDICCSetting.h"
 #include "Vantry/Audio/Plugin/CPluginSettingsDialog.h"
@@ -20,12 +27,20 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+// The platform's key window (the window shown last).
+namespace PlatformImpl {
+id KeyWindow();
+}
 
 namespace PluginSettingsDialogTest {
 
@@ -435,6 +450,197 @@ TEST_F(PluginSettingsDialog, ReopeningBuildsEverythingAfresh)
     pOpen->SetVisible(false);
     ASSERT_TRUE(pOpen->Create(static_cast<NSWindow*>(nullptr)));
     pOpen.reset();
+}
+
+void WriteSettingsTestFile(const std::string& path, const char* pText)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << pText;
+}
+
+class EditorSettingsDialogs : public AppKitTestBase
+{
+protected:
+    void SetUp() override
+    {
+        AppKitTestBase::SetUp();
+        AppKitTestResetModal();
+        char pattern[] = "/tmp/settingsdlgXXXXXX";
+        root = ::mkdtemp(pattern);
+        pPaths = std::make_unique<AP::CAudioPluginDllFilePaths>(
+            nullptr, (root + "/P.component/Contents/MacOS/P").c_str(),
+            AP::SUserFolders{(root + "/Preferences").c_str(), (root + "/Documents").c_str()});
+        pDefaults = std::make_unique<AP::CAudioPluginDefaultSettings>(*pPaths);
+        factoryDefault = pPaths->GetDefaultSkinFilePath();
+        WriteSettingsTestFile(factoryDefault, "<SKIN></SKIN>");
+        ownSkin = std::string(pPaths->GetFactorySkinsPath()) + "/own.xml";
+        WriteSettingsTestFile(ownSkin, "<SKIN></SKIN>");
+        AP::CMIDICCSettings globalSettings;
+        globalSettings.SetSize(2, true);
+        pDefaults->SetInputCCSettings(globalSettings);
+        pDefaults->SetOutputCCSettings(globalSettings);
+        record.pFilePaths = pPaths.get();
+        record.pDefaultSettings = pDefaults.get();
+        record.pMIDIController = &midi;
+        record.pInputParams = &inputParams;
+        record.pOutputParams = &outputParams;
+        record.pInputCCFollowsGlobal = &inputFollows;
+        record.pOutputCCFollowsGlobal = &outputFollows;
+        record.pProductInfo = &product;
+        pGUI = std::make_unique<AP::CAudioPluginSkinGUI>();
+        pGUI->GetSkinWidget().SetShowReport(false);
+        pGUI->GetModelChangedEvent().AddListener(&modelChanged);
+        window = AppKitTest::NewWindow(CGRectMake(0, 0, 300, 200));
+        pGUI->Connect(&record);
+        EXPECT_TRUE(pGUI->Open(static_cast<NSView*>(AppKitTest::Msg<id>(window, "contentView"))));
+    }
+    void TearDown() override
+    {
+        pGUI.reset();
+        AppKitTest::Msg(window, "close");
+        AppKitTestResetModal();
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+        AppKitTestBase::TearDown();
+    }
+    // The settings dialog shown over the editor's window.
+    static AP::CPluginSettingsDialog* OpenDialog()
+    {
+        auto* pWindow = Vantry::GUI::Private::GetWindowOfNativeWindow(static_cast<NSWindow*>(PlatformImpl::KeyWindow()));
+        return dynamic_cast<AP::CPluginSettingsDialog*>(pWindow);
+    }
+    // Runs the action on the open dialog inside its modal run.
+    void WithDialog(std::function<void(AP::CPluginSettingsDialog&)> action)
+    {
+        AppKitTestScriptAction(AppKitModalKind::Window, [this, action] {
+            AP::CPluginSettingsDialog* pDialog = OpenDialog();
+            EXPECT_NE(pDialog, nullptr);
+            if (pDialog)
+                action(*pDialog);
+            else
+                PressSettingsEscape();
+        });
+    }
+    int StoredTab(Vantry::Serialization::CMemDataObject& state) const
+    {
+        int32_t tab = -1;
+        state.ReadInt32("tab", tab);
+        return tab;
+    }
+
+    std::string root;
+    std::string factoryDefault;
+    std::string ownSkin;
+    std::unique_ptr<AP::CAudioPluginDllFilePaths> pPaths;
+    std::unique_ptr<AP::CAudioPluginDefaultSettings> pDefaults;
+    Vantry::Audio::DSP::CFilterProductInfo product{"Maker", "Morlin Multi", "1.2", "2026 Maker"};
+    AP::CMIDIController midi{2, 2};
+    CSettingsTestParams inputParams{2};
+    CSettingsTestParams outputParams{2};
+    Vantry::DataModel::CBoolValue inputFollows;
+    Vantry::DataModel::CBoolValue outputFollows;
+    AP::CGUIConnections record;
+    std::unique_ptr<AP::CAudioPluginSkinGUI> pGUI;
+    int modelChangedCount = 0;
+    TestSupport::CFunctionCommand modelChanged{[this] { ++modelChangedCount; }};
+    id window = nil;
+};
+
+TEST_F(EditorSettingsDialogs, AnAskedTabWinsAndOtherwiseTheLastOneShows)
+{
+    std::string title;
+    WithDialog([&](AP::CPluginSettingsDialog& dialog) {
+        title = dialog.GetTitle();
+        EXPECT_EQ(dialog.GetTabView().GetSelectedTab(), 2) << "Control Output";
+        dialog.GetTabView().SelectTab(1);
+        dialog.GetCancelButton().PerformClick();
+    });
+    pGUI->ShowPresetSettingsDialog(2);
+    EXPECT_EQ(title, "Morlin Multi Current Preset Settings");
+    EXPECT_EQ(StoredTab(pGUI->GetPresetSettingsState()), 1) << "stored after Cancel";
+    WithDialog([&](AP::CPluginSettingsDialog& dialog) {
+        EXPECT_EQ(dialog.GetTabView().GetSelectedTab(), 1) << "the tab the last opening ended on";
+        PressSettingsEscape();
+    });
+    pGUI->ShowPresetSettingsDialog(-1);
+    WithDialog([&](AP::CPluginSettingsDialog& dialog) {
+        EXPECT_EQ(dialog.GetTabView().GetSelectedTab(), 2);
+        PressSettingsEscape();
+    });
+    pGUI->ShowPresetSettingsDialog(2);
+    EXPECT_EQ(AppKitTestScriptPending(), 0u);
+    EXPECT_EQ(modelChangedCount, 0) << "nothing applied without Ok";
+}
+
+TEST_F(EditorSettingsDialogs, OkWithoutChangesMarksModifiedAndFiresOnce)
+{
+    pGUI->ClearPresetModified();
+    const std::string loaded = pGUI->GetSkinWidget().GetLoadedPath();
+    WithDialog([&](AP::CPluginSettingsDialog& dialog) { dialog.GetOkButton().PerformClick(); });
+    pGUI->ShowPresetSettingsDialog(-1);
+    EXPECT_TRUE(pGUI->IsPresetModified());
+    EXPECT_EQ(modelChangedCount, 1);
+    EXPECT_EQ(pGUI->GetSkinWidget().GetLoadedPath(), loaded) << "no reload";
+}
+
+TEST_F(EditorSettingsDialogs, OkAppliesTheEditedSettingsAndTheGlobalOnesWhereFollowed)
+{
+    AP::CMIDICCSettings global;
+    global.SetSize(2, true);
+    global[0].SetChannel(11);
+    global[1].SetChannel(12);
+    pDefaults->SetInputCCSettings(global);
+    midi.GetInputCCSettings().GetAt(0).SetChannel(3);
+    inputFollows.SetValue(true);
+    WithDialog([&](AP::CPluginSettingsDialog& dialog) {
+        dialog.GetInputPane().GetRowParam(0, Column::Channel)->SetValue(5.0);
+        dialog.GetOutputPane().GetRowParam(1, Column::Number)->SetValue(77.0);
+        dialog.GetOkButton().PerformClick();
+    });
+    pGUI->ShowPresetSettingsDialog(1);
+    EXPECT_EQ(midi.GetInputCCSettings().GetAt(0).GetChannel(), 11) << "the global settings, whatever the table held";
+    EXPECT_EQ(midi.GetInputCCSettings().GetAt(1).GetChannel(), 12);
+    EXPECT_EQ(midi.GetOutputCCSettings().GetAt(1).GetNumber(), 77);
+    EXPECT_TRUE(inputFollows.GetValue());
+}
+
+TEST_F(EditorSettingsDialogs, TurningTheGlobalSkinOnLoadsIt)
+{
+    pGUI->SelectPresetSkin(ownSkin.c_str());
+    ASSERT_EQ(std::string(pGUI->GetSkinWidget().GetLoadedPath()), ownSkin);
+    pGUI->ClearPresetModified();
+    WithDialog([&](AP::CPluginSettingsDialog& dialog) {
+        ClickSettingsControl(dialog.GetGeneralPane().GetUseGlobalSkinBox());
+        dialog.GetOkButton().PerformClick();
+    });
+    pGUI->ShowPresetSettingsDialog(0);
+    EXPECT_TRUE(pGUI->UsesDefaultSkin());
+    EXPECT_EQ(std::string(pGUI->GetSkinWidget().GetLoadedPath()), factoryDefault) << "the global file is missing";
+    EXPECT_TRUE(pGUI->IsPresetModified());
+}
+
+TEST_F(EditorSettingsDialogs, TheGlobalDialogStoresThePathAndLeavesAPresetSkinShown)
+{
+    pGUI->SelectPresetSkin(ownSkin.c_str());
+    const std::string other = root + "/other.xml";
+    WriteSettingsTestFile(other, "<SKIN></SKIN>");
+    std::string title;
+    WithDialog([&](AP::CPluginSettingsDialog& dialog) {
+        title = dialog.GetTitle();
+        EXPECT_EQ(dialog.GetTabLabels().size(), 3u);
+        EXPECT_STREQ(dialog.GetGeneralPane().GetSkinPathBox().GetTextValue().GetValue(), factoryDefault.c_str());
+        dialog.GetGeneralPane().GetSkinPathBox().GetTextValue().SetValue(other.c_str());
+        dialog.GetGeneralPane().GetRefreshRateParam()->SetValue(30.0);
+        dialog.GetOkButton().PerformClick();
+    });
+    pGUI->ShowGlobalSettingsDialog();
+    EXPECT_EQ(title, "Morlin Multi Global Settings");
+    std::unique_ptr<char[]> pStored(pDefaults->GetSkinFile());
+    EXPECT_STREQ(pStored.get(), other.c_str());
+    EXPECT_EQ(pDefaults->GetOutputRefreshRate(), 30.0);
+    EXPECT_EQ(std::string(pGUI->GetSkinWidget().GetLoadedPath()), ownSkin);
+    EXPECT_EQ(modelChangedCount, 0);
+    EXPECT_EQ(StoredTab(pGUI->GetGlobalSettingsState()), 0);
 }
 
 } // namespace PluginSettingsDialogTest

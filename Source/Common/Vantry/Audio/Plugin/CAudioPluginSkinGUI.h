@@ -197,6 +197,9 @@ public:
     // below the smaller count.
     static void CopyMIDICCSettings(const Containers::IConstVector<IMIDICCSetting>& source,
                                    Containers::IVector<IMIDICCSetting>& destination);
+    // The settings dialogs' own states, kept between openings.
+    Serialization::CMemDataObject& GetPresetSettingsState() { return m_PresetSettingsState; }
+    Serialization::CMemDataObject& GetGlobalSettingsState() { return m_GlobalSettingsState; }
     const CGUIConnections& GetConnections() const { return m_Connections; }
 
 private:
