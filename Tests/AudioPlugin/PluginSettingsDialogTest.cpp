@@ -644,3 +644,22 @@ TEST_F(EditorSettingsDialogs, TheGlobalDialogStoresThePathAndLeavesAPresetSkinSh
 }
 
 } // namespace PluginSettingsDialogTest
+
+#include <CoreFoundation/CFRunLoopTestHooks.h>
+
+#include "Support/PictureCompare.h"
+#include "Support/SceneChecks.h"
+
+namespace PluginSettingsDialogTest {
+
+TEST_F(PluginSettingsDialog, TheDialogScenesMatchTheirReferences)
+{
+    const int seen = SceneChecks::CheckScenes("plugin-settings-", [](const SnapshotScenes::Scene& scene, NSWindow* window) {
+        CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+        EXPECT_TRUE(PictureCompare::MatchesReference(window, "AudioPlugin", scene.name, {8, 0}));
+    });
+    EXPECT_EQ(seen, 2);
+    NSScreenTestResetScreen();
+}
+
+} // namespace PluginSettingsDialogTest
