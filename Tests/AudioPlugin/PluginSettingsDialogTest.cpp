@@ -23,7 +23,9 @@
 #include "Vantry/DataModel/GUIWidgets/CGUIParamTextWidgets.h"
 #include "Vantry/DataModel/Objects/CCaptureParam.h"
 #include "Vantry/DataModel/Objects/ParamType.h"
+#include "Vantry/Serialization/CIncrementalHistoryManager.h"
 #include "Vantry/Serialization/CMemDataObject.h"
+#include "Vantry/Serialization/IWriteDataStream.h"
 
 #include <gtest/gtest.h>
 
@@ -458,6 +460,20 @@ void WriteSettingsTestFile(const std::string& path, const char* pText)
     std::ofstream(path) << pText;
 }
 
+// A state that differs at every snapshot, so that each undo point is kept.
+class CSettingsTestChangingState : public Vantry::Serialization::ISerializable
+{
+public:
+    bool Serialize(Vantry::Serialization::IWriteDataStream& stream) const override
+    {
+        return stream.WriteInt32("n", ++m_Count);
+    }
+    bool DeSerialize(Vantry::Serialization::IReadDataStream&) override { return true; }
+
+private:
+    mutable int32_t m_Count = 0;
+};
+
 class EditorSettingsDialogs : public AppKitTestBase
 {
 protected:
@@ -487,6 +503,7 @@ protected:
         record.pInputCCFollowsGlobal = &inputFollows;
         record.pOutputCCFollowsGlobal = &outputFollows;
         record.pProductInfo = &product;
+        record.pHistoryManager = &history;
         pGUI = std::make_unique<AP::CAudioPluginSkinGUI>();
         pGUI->GetSkinWidget().SetShowReport(false);
         pGUI->GetModelChangedEvent().AddListener(&modelChanged);
@@ -539,6 +556,8 @@ protected:
     CSettingsTestParams outputParams{2};
     Vantry::DataModel::CBoolValue inputFollows;
     Vantry::DataModel::CBoolValue outputFollows;
+    CSettingsTestChangingState historyTarget;
+    Vantry::Serialization::CIncrementalHistoryManager history{&historyTarget};
     AP::CGUIConnections record;
     std::unique_ptr<AP::CAudioPluginSkinGUI> pGUI;
     int modelChangedCount = 0;
@@ -576,8 +595,10 @@ TEST_F(EditorSettingsDialogs, OkWithoutChangesMarksModifiedAndFiresOnce)
 {
     pGUI->ClearPresetModified();
     const std::string loaded = pGUI->GetSkinWidget().GetLoadedPath();
+    const int32_t undoPoints = history.GetCount();
     WithDialog([&](AP::CPluginSettingsDialog& dialog) { dialog.GetOkButton().PerformClick(); });
     pGUI->ShowPresetSettingsDialog(-1);
+    EXPECT_EQ(history.GetCount(), undoPoints + 1) << "one undo point";
     EXPECT_TRUE(pGUI->IsPresetModified());
     EXPECT_EQ(modelChangedCount, 1);
     EXPECT_EQ(pGUI->GetSkinWidget().GetLoadedPath(), loaded) << "no reload";
