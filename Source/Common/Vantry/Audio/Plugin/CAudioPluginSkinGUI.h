@@ -7,7 +7,9 @@
 #include "Vantry/AppEngine/TActionWrapper.h"
 #include "Vantry/Audio/Plugin/CConstMIDICCMessageTimerProxy.h"
 #include "Vantry/Audio/Plugin/CGUIConnections.h"
+#include "Vantry/Audio/Plugin/IMIDICCSetting.h"
 #include "Vantry/Audio/Plugin/IPluginGUI.h"
+#include "Vantry/Containers/IVector.h"
 #include "Vantry/Core/C2DRectangle.h"
 #include "Vantry/Core/CCharString.h"
 #include "Vantry/Core/CEventProvider.h"
@@ -187,6 +189,17 @@ public:
     AppEngine::CGUISkinWidget& GetSkinWidget() { return m_SkinWidget; }
     // The About box: the product's About skin in a modal window, else an information box.
     void ShowAboutBox();
+    // The settings dialogs over copies, applied after "Ok". Tab -1 keeps the last opening's
+    // tab, 1 "Control Input", 2 "Control Output" (0 "General").
+    void ShowPresetSettingsDialog(int tab);
+    void ShowGlobalSettingsDialog();
+    // Type, channel, MIDI and automation flags, number, curve, max then min of each element
+    // below the smaller count.
+    static void CopyMIDICCSettings(const Containers::IConstVector<IMIDICCSetting>& source,
+                                   Containers::IVector<IMIDICCSetting>& destination);
+    // The settings dialogs' own states, kept between openings.
+    Serialization::CMemDataObject& GetPresetSettingsState() { return m_PresetSettingsState; }
+    Serialization::CMemDataObject& GetGlobalSettingsState() { return m_GlobalSettingsState; }
     const CGUIConnections& GetConnections() const { return m_Connections; }
 
 private:
@@ -240,8 +253,8 @@ private:
 
     // Command targets.
     void OnMarkChanged();
-    void ShowInputSettings() {}
-    void ShowOutputSettings() {}
+    void ShowInputSettings() { ShowPresetSettingsDialog(1); }
+    void ShowOutputSettings() { ShowPresetSettingsDialog(2); }
     void ClearInputDefault() {}
     void ClearOutputDefault() {}
     void OnSizeChanged();
