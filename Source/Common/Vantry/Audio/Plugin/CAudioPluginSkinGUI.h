@@ -33,6 +33,15 @@ class ICustomWidgetFactory;
 namespace Vantry::Serialization {
 class IHistoryManager;
 }
+namespace Vantry::GUI {
+class IMenu;
+}
+namespace Vantry::Containers {
+template <class T>
+class IFolder;
+template <class I>
+class IVector;
+}
 
 namespace Vantry::Audio::Plugin {
 
@@ -41,6 +50,8 @@ namespace Vantry::Audio::Plugin {
 // factory default) and tracks whether the current preset was modified since it was loaded. It
 // reaches the plug-in only through its copy of the connections record. GUI thread, except
 // Connect, Serialize, DeSerialize, BeginStateLoad and EndStateLoad.
+class IPreset;
+
 class CAudioPluginSkinGUI : public virtual IPluginGUI,
                             public virtual AppEngine::ICustomAppModel,
                             public virtual Serialization::ISerializable
@@ -120,13 +131,20 @@ public:
     void ResumeModel();
 
     // Menus, pages and dialogs reached from the skin.
-    void OpenSkinsWebPage() {}
-    void OpenProductWebPage() {}
-    void OpenManual() {}
-    void BuildSkinMenu() {}
-    void ShowPresetsMenu() {}
-    void OpenLegalInformation() {}
-    void ResetPresetMIDISettings() {}
+    void OpenSkinsWebPage();
+    void OpenProductWebPage();
+    void OpenManual();
+    void BuildSkinMenu();
+    void ShowPresetsMenu();
+    void OpenLegalInformation();
+    void ResetPresetMIDISettings();
+    // Fills the menu with the presets, the "MIDI Program Change" sub-menu and the preset commands.
+    void FillPresetsMenu(GUI::IMenu& menu);
+    // Loads the chosen preset as the editor's own preset load; null does nothing.
+    void LoadMenuPreset(IPreset* pPreset);
+    // The settings dialogs; the tab -1 keeps the last one, 1 "Control Input", 2 "Control Output".
+    void ShowPresetSettingsDialog(int tab);
+    void ShowGlobalSettingsDialog();
 
     // Preset commands.
     void LoadPresetFromDialog();
@@ -240,10 +258,15 @@ private:
 
     // Command targets.
     void OnMarkChanged();
-    void ShowInputSettings() {}
-    void ShowOutputSettings() {}
-    void ClearInputDefault() {}
-    void ClearOutputDefault() {}
+    void ShowInputSettings() { ShowPresetSettingsDialog(1); }
+    void ShowOutputSettings() { ShowPresetSettingsDialog(2); }
+    void ClearInputDefault();
+    void ClearOutputDefault();
+    int AddPresetItems(GUI::IMenu& menu, const Containers::IFolder<int>& folder, Containers::IVector<IPreset>& list,
+                       int bank, int program, int current, bool banks);
+    int AddPresetFolderMenu(GUI::IMenu& menu, const Containers::IFolder<int>& folder,
+                            Containers::IVector<IPreset>& list, int bank, int program, int current);
+    void SetProgramChangeChannel(int channel);
     void OnSizeChanged();
     void FirePendingSize();
     void OnSkinChanged();
