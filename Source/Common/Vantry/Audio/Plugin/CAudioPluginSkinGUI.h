@@ -57,6 +57,8 @@ class CAudioPluginSkinGUI : public virtual IPluginGUI,
                             public virtual Serialization::ISerializable
 {
 public:
+    class CMIDIAutomSetupCommand;
+
     CAudioPluginSkinGUI();
     ~CAudioPluginSkinGUI() override;
 
@@ -235,6 +237,9 @@ private:
     void SetModifiedFromState(bool modified);
     // The (name, action) pairs of the names the skin refers to, in their table's order.
     std::vector<std::pair<const char*, DataModel::Objects::IConstAction*>> CollectSkinActions(
+        const AppEngine::ISkinModelExposure& referenced);
+    // The per-control setup actions the skin refers to, kept with the skin's objects.
+    std::vector<std::pair<std::string, DataModel::Objects::IConstAction*>> CreateControlSetupActions(
         const AppEngine::ISkinModelExposure& referenced);
     void RegisterSkinValues(AppEngine::ISkinModel& model, AppEngine::ISkinModelExposure* pReferenced);
     // The connection's steps, under the GUI lock, on the thread that may touch the view.
