@@ -13,6 +13,8 @@
 #include "Vantry/GUI/CLightWidgetAdapter.h"
 #include "Vantry/GUI/CWidgetLayoutCell.h"
 #include "Vantry/GUI/GUIServices.h"
+#include "Vantry/GUI/ObjCMessage.h"
+#include "Vantry/GUI/CWidgetAdapter.h"
 #include "Vantry/GUI/LightWidgets/CGraphicsLightWidget.h"
 #include "Vantry/GUI/LightWidgets/CTextLightWidget.h"
 #include "Vantry/Graphics/C2DRectangleGraphics.h"
@@ -187,6 +189,14 @@ bool CGUIControlSetupDialog::OnOpen(const GUI::IWindowCreateEvent& event)
     const std::string name = m_pParamInfo != nullptr && m_pParamInfo->GetName() != nullptr ? m_pParamInfo->GetName() : "";
     SetTitle(("\"" + name + "\" - MIDI & Automation " + (m_bOutput ? "Output" : "Input") + " Settings").c_str());
     GUI::IWidget* pContent = GetContentWidget();
+    if (pContent == nullptr && m_NativeWindow != nullptr)
+    {
+        // The content view's own widget, also after an earlier window was closed.
+        auto* view = static_cast<NSView*>(GUI::ObjCSend<id>(m_NativeWindow, sel_registerName("contentView")));
+        pContent = GUI::GetWidgetForView(view);
+        if (pContent != nullptr)
+            SetContentWidget(pContent, 0);
+    }
     if (pContent == nullptr)
         return false;
 
