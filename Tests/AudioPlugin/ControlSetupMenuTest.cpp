@@ -207,8 +207,38 @@ TEST_F(ControlSetupMenuTest, TheSetupDialogIsReusedAndEditsTheLiveSetting)
     EXPECT_EQ(pNumber->GetValue(), 17);
     EXPECT_EQ(AppKitTestOffMainThreadCalls(), offMain);
 
+    // A gesture of a control (the last one is "Max") is one gesture of the skin and raises the
+    // changed event once, at its start.
+    ASSERT_FALSE(pDialog->GetHookedControls().empty());
+    auto* pControl = dynamic_cast<Vantry::Core::ICapture*>(pDialog->GetHookedControls().back());
+    ASSERT_NE(pControl, nullptr);
+    int changes = 0;
+    int gestures = 0;
+    struct CCSMTCount : Vantry::Core::ICommand
+    {
+        explicit CCSMTCount(int& n) : count(n) {}
+        void Execute() override { ++count; }
+        int& count;
+    } changed(changes), begun(gestures);
+    pDialog->GetChangedEvent().AddListener(&changed);
+    pGUI->GetSkinWidget().GetSkinData().GetBeginCaptureEvent().AddListener(&begun);
+    pControl->BeginCapture();
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(pGUI->GetSkinWidget().GetSkinData().IsCapturing());
+    pControl->EndCapture();
+    EXPECT_FALSE(pGUI->GetSkinWidget().GetSkinData().IsCapturing());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(gestures, 1);
+    pGUI->GetSkinWidget().GetSkinData().GetBeginCaptureEvent().RemoveAllListeners(&begun);
+    pDialog->GetChangedEvent().RemoveAllListeners(&changed);
+
+    // "Learn" down until the window closes.
+    auto* pLearn = Vantry::AppEngine::FindParamById(objects, "learn", false);
+    pLearn->SetValue(1);
+    EXPECT_EQ(pLearn->GetValue(), 1);
     pDialog->Close();
     EXPECT_FALSE(pDialog->IsCreated());
+    EXPECT_EQ(pLearn->GetValue(), 0);
     EXPECT_EQ(Input(3).GetNumber(), 17) << "closing undoes nothing";
     Choose(pName, 3);
     EXPECT_EQ(Command(pName).GetSetupDialog(), pDialog);

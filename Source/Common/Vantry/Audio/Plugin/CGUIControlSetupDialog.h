@@ -42,6 +42,8 @@ public:
     // Raised whenever one of the controls begins an edit gesture.
     Core::IEventProvider& GetChangedEvent() { return m_ChangedEvent; }
     AppEngine::CSkinModel& GetModel() { return m_Model; }
+    // The gesture interfaces of the controls made while the window is open.
+    const std::vector<Core::IConstCapture*>& GetHookedControls() const { return m_Hooked; }
 
     bool CreateNativeWindow(NSWindow* parent) override { return CreateClosablePanel(parent); }
     GUI::IWidgetEventsTarget* GetEventsTarget() override { return static_cast<GUI::CWidgetEventsTarget*>(this); }
