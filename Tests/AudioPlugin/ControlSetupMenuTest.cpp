@@ -249,7 +249,13 @@ TEST_F(ControlSetupMenuTest, ResettingThePresetMIDISettingsFollowsTheDefaultsAga
 {
     sine.Internals().GetInputCCFollowsGlobal().SetValue(false);
     sine.Internals().GetOutputCCFollowsGlobal().SetValue(false);
+    auto* pHistory = sine.Internals().GetConnections().GetHistoryManager();
+    ASSERT_NE(pHistory, nullptr);
+    pHistory->Clear();
+    pHistory->PushState();
+    ASSERT_FALSE(pHistory->CanUndo());
     pGUI->ResetPresetMIDISettings();
+    EXPECT_TRUE(pHistory->CanUndo());
     EXPECT_TRUE(sine.Internals().GetInputCCFollowsGlobal().GetValue());
     EXPECT_TRUE(sine.Internals().GetOutputCCFollowsGlobal().GetValue());
 }
