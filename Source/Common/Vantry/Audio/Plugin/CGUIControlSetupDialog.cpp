@@ -18,6 +18,10 @@
 #include "Vantry/GUI/LightWidgets/CGraphicsLightWidget.h"
 #include "Vantry/GUI/LightWidgets/CTextLightWidget.h"
 #include "Vantry/Graphics/C2DRectangleGraphics.h"
+#include "Vantry/Graphics/CFont.h"
+#include "Vantry/Graphics/CFontDescription.h"
+#include "Vantry/Graphics/Fonts.h"
+#include "Vantry/Graphics/TextOptions.h"
 #include "Vantry/Layout/CGroupLayoutCell.h"
 #include "Vantry/Layout/CLayoutOptions.h"
 #include "Vantry/Layout/CTableLayoutCell.h"
@@ -219,19 +223,23 @@ bool CGUIControlSetupDialog::OnOpen(const GUI::IWindowCreateEvent& event)
     {
         const char* pLine1;
         const char* pLine2;
+        bool secondBold = true;
     };
     std::vector<SLabel> labels;
     if (m_bOutput)
         labels.push_back({"Enable", "Autom."});
     labels.push_back({"Enable", "MIDI"});
-    labels.push_back({"Channel", m_bOutput ? "(1-16)" : "(0-16)"});
-    labels.push_back({"CC", "(0-127)"});
+    labels.push_back({"Channel", m_bOutput ? "(1-16)" : "(0-16)", false});
+    labels.push_back({"CC", "(0-127)", false});
     labels.push_back({"", ""});
     labels.push_back({"", ""});
     labels.push_back({"", ""});
     labels.push_back({"Control", "Response"});
     labels.push_back({"Control", "Min"});
     labels.push_back({"Control", "Max"});
+    m_pRegularFont = std::make_unique<Graphics::CFont>(Graphics::GetDefaultFontDescription());
+    m_pBoldFont = std::make_unique<Graphics::CFont>(Graphics::GetDefaultFontDescription());
+    m_pBoldFont->GetDescription().SetWeight(700);
     pTable->AddRow(Layout::CTableLayoutCell::CRowOptions());
     for (const SLabel& label : labels)
     {
@@ -242,6 +250,7 @@ bool CGUIControlSetupDialog::OnOpen(const GUI::IWindowCreateEvent& event)
                 continue;
             auto* pText = new GUI::LightWidgets::CTextLightWidget(true);
             pText->GetText().SetValue(pLine);
+            pText->GetGraphics().SetFont(pLine == label.pLine1 || label.secondBold ? *m_pBoldFont : *m_pRegularFont);
             pText->GetGraphics().SetAutoSizeXY(true, true);
             auto* pLabelHost = new GUI::CLightWidgetAdapter(pText, true);
             pLabelHost->CreateIn(m_pHost.get());
@@ -286,6 +295,7 @@ bool CGUIControlSetupDialog::OnOpen(const GUI::IWindowCreateEvent& event)
         if (auto* pParam = AppEngine::FindParamById(objects, pId, true))
         {
             auto* pEdit = new DataModel::GUIWidgets::CGUISysParamTextEditBox(pParam);
+            pEdit->GetControl().GetTextObject().SetContent("{value}");
             hook(pEdit->GetControl());
             place(pEdit, 30, 20);
         }
@@ -324,6 +334,18 @@ bool CGUIControlSetupDialog::OnOpen(const GUI::IWindowCreateEvent& event)
             continue;
         }
         auto* pText = new DataModel::GUIWidgets::CGUIParamTextControl(pParam, false);
+        const char* pUnit = pParam->GetInfo().GetUnit();
+        DataModel::Controls::CParamTextViewer& viewer = pText->GetViewer();
+        viewer.GetTextObject().SetContent(pUnit != nullptr && *pUnit != '\0' ? "{text_value} {unit}" : "{text_value}");
+        viewer.GetTextObject().SetValueSuffix(true);
+        Graphics::CTextDrawer& drawer = pText->GetTextGraphics().GetTextDrawer();
+        drawer.SetFont(*m_pRegularFont);
+        Graphics::TextOptions options;
+        options.flags = Graphics::TextOptions::kSingleLine;
+        options.horizontalAlignment = Graphics::TextOptions::kAlignEnd;
+        options.verticalAlignment = Graphics::TextOptions::kAlignCenter;
+        drawer.SetTextOptions(options);
+        drawer.SetAutoSizeXY(false, true);
         pText->SetPixelRange(100);
         hook(pText->GetControl());
         auto* pTextHost = new GUI::CLightWidgetAdapter(pText, true);

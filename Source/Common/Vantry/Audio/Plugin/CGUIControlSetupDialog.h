@@ -14,6 +14,9 @@
 namespace Vantry::DataModel::Objects {
 class IConstParamInfo;
 }
+namespace Vantry::Graphics {
+class CFont;
+}
 namespace Vantry::GUI {
 class CLightWidgetAdapter;
 class CWidgetLayoutCell;
@@ -89,6 +92,8 @@ private:
     AppEngine::CSkinModel m_Model;
     CMIDILearner m_Learner;
     std::unique_ptr<GUI::CLightWidgetAdapter> m_pHost;
+    std::unique_ptr<Graphics::CFont> m_pRegularFont;
+    std::unique_ptr<Graphics::CFont> m_pBoldFont;
     std::vector<GUI::IWidget*> m_Controls;
     GUI::CWidgetLayoutCell* m_pOuterCell = nullptr;
     Core::TCommand<Core::ICapture> m_BeginGesture;
