@@ -1003,7 +1003,10 @@ bool CAudioPluginSkinGUI::LoadEditorSkin(NSView* pParent)
                 if (pModel != nullptr)
                     pluginModels.push_back(pModel);
         }
-        const auto actions = CollectSkinActions(*pReferenced);
+        auto actions = CollectSkinActions(*pReferenced);
+        const auto setupActions = CreateControlSetupActions(*pReferenced);
+        for (const auto& [name, pAction] : setupActions)
+            actions.emplace_back(name.c_str(), pAction);
         AppEngine::CSkinModel& model = m_SkinWidget.GetSkinData().GetSkinModel();
         RegisterSkinValues(model, pReferenced);
         ExportPluginObjectsToModel(m_Connections, model, pReferenced, &m_SkinWidget.GetPersistentChangeCommand(),

@@ -35,6 +35,15 @@ class ICustomWidgetFactory;
 namespace Vantry::Serialization {
 class IHistoryManager;
 }
+namespace Vantry::GUI {
+class IMenu;
+}
+namespace Vantry::Containers {
+template <class T>
+class IFolder;
+template <class I>
+class IVector;
+}
 
 namespace Vantry::Audio::Plugin {
 
@@ -43,11 +52,15 @@ namespace Vantry::Audio::Plugin {
 // factory default) and tracks whether the current preset was modified since it was loaded. It
 // reaches the plug-in only through its copy of the connections record. GUI thread, except
 // Connect, Serialize, DeSerialize, BeginStateLoad and EndStateLoad.
+class IPreset;
+
 class CAudioPluginSkinGUI : public virtual IPluginGUI,
                             public virtual AppEngine::ICustomAppModel,
                             public virtual Serialization::ISerializable
 {
 public:
+    class CMIDIAutomSetupCommand;
+
     CAudioPluginSkinGUI();
     ~CAudioPluginSkinGUI() override;
 
@@ -122,13 +135,17 @@ public:
     void ResumeModel();
 
     // Menus, pages and dialogs reached from the skin.
-    void OpenSkinsWebPage() {}
-    void OpenProductWebPage() {}
-    void OpenManual() {}
-    void BuildSkinMenu() {}
-    void ShowPresetsMenu() {}
-    void OpenLegalInformation() {}
-    void ResetPresetMIDISettings() {}
+    void OpenSkinsWebPage();
+    void OpenProductWebPage();
+    void OpenManual();
+    void BuildSkinMenu();
+    void ShowPresetsMenu();
+    void OpenLegalInformation();
+    void ResetPresetMIDISettings();
+    // Fills the menu with the presets, the "MIDI Program Change" sub-menu and the preset commands.
+    void FillPresetsMenu(GUI::IMenu& menu);
+    // Loads the chosen preset as the editor's own preset load; null does nothing.
+    void LoadMenuPreset(IPreset* pPreset);
 
     // Preset commands.
     void LoadPresetFromDialog();
@@ -231,6 +248,9 @@ private:
     // The (name, action) pairs of the names the skin refers to, in their table's order.
     std::vector<std::pair<const char*, DataModel::Objects::IConstAction*>> CollectSkinActions(
         const AppEngine::ISkinModelExposure& referenced);
+    // The per-control setup actions the skin refers to, kept with the skin's objects.
+    std::vector<std::pair<std::string, DataModel::Objects::IConstAction*>> CreateControlSetupActions(
+        const AppEngine::ISkinModelExposure& referenced);
     void RegisterSkinValues(AppEngine::ISkinModel& model, AppEngine::ISkinModelExposure* pReferenced);
     // The connection's steps, under the GUI lock, on the thread that may touch the view.
     void ConnectNow(const IPluginGUIConnections* pConnections);
@@ -255,8 +275,13 @@ private:
     void OnMarkChanged();
     void ShowInputSettings() { ShowPresetSettingsDialog(1); }
     void ShowOutputSettings() { ShowPresetSettingsDialog(2); }
-    void ClearInputDefault() {}
-    void ClearOutputDefault() {}
+    void ClearInputDefault();
+    void ClearOutputDefault();
+    int AddPresetItems(GUI::IMenu& menu, const Containers::IFolder<int>& folder, Containers::IVector<IPreset>& list,
+                       int bank, int program, int current, bool banks);
+    int AddPresetFolderMenu(GUI::IMenu& menu, const Containers::IFolder<int>& folder,
+                            Containers::IVector<IPreset>& list, int bank, int program, int current);
+    void SetProgramChangeChannel(int channel);
     void OnSizeChanged();
     void FirePendingSize();
     void OnSkinChanged();
