@@ -15,7 +15,7 @@ using Serialization::IWriteDataStream;
 
 namespace {
 
-constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr auto kSettingRelaxed = std::memory_order_relaxed;
 
 // Stored names of the message types 0 to 2.
 constexpr const char* kTypeNames[] = {"CC", "NoteOnOff", "Note"};
@@ -51,13 +51,13 @@ std::unique_ptr<char[]> ReadText(IReadDataStream& stream, const char* name)
 template <class T>
 void Store(std::atomic<T>& field, T value)
 {
-    field.store(value, kRelaxed);
+    field.store(value, kSettingRelaxed);
 }
 
 template <class T>
 T Load(const std::atomic<T>& field)
 {
-    return field.load(kRelaxed);
+    return field.load(kSettingRelaxed);
 }
 
 } // namespace
@@ -131,7 +131,7 @@ void CMIDICCSetting::CopyFrom(const CMIDICCSetting& other)
 template <class T>
 void CMIDICCSetting::Change(std::atomic<T>& field, T value)
 {
-    if (field.exchange(value, kRelaxed) != value)
+    if (field.exchange(value, kSettingRelaxed) != value)
         m_ChangedEvent.Notify();
 }
 
