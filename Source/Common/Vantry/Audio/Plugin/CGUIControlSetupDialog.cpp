@@ -18,6 +18,7 @@
 #include "Vantry/GUI/LightWidgets/CGraphicsLightWidget.h"
 #include "Vantry/GUI/LightWidgets/CTextLightWidget.h"
 #include "Vantry/Graphics/C2DRectangleGraphics.h"
+#include "Vantry/GUI/CCursor.h"
 #include "Vantry/Graphics/CFont.h"
 #include "Vantry/Graphics/CFontDescription.h"
 #include "Vantry/Graphics/Fonts.h"
@@ -31,6 +32,9 @@
 namespace Vantry::Audio::Plugin {
 
 namespace {
+
+// The system cursor for dragging up and down.
+constexpr int kSizeVCursorKind = 7;
 
 using DataModel::Objects::CParamInfo;
 using DataModel::Objects::IConstParamInfo;
@@ -238,6 +242,8 @@ bool CGUIControlSetupDialog::OnOpen(const GUI::IWindowCreateEvent& event)
     labels.push_back({"Control", "Min"});
     labels.push_back({"Control", "Max"});
     m_pRegularFont = std::make_unique<Graphics::CFont>(Graphics::GetDefaultFontDescription());
+    m_pListFont = std::make_unique<Graphics::CSharedFont>(&Graphics::GetFontManager(),
+                                                          Graphics::GetDefaultFontDescription());
     m_pBoldFont = std::make_unique<Graphics::CFont>(Graphics::GetDefaultFontDescription());
     m_pBoldFont->GetDescription().SetWeight(700);
     pTable->AddRow(Layout::CTableLayoutCell::CRowOptions());
@@ -319,6 +325,7 @@ bool CGUIControlSetupDialog::OnOpen(const GUI::IWindowCreateEvent& event)
         auto* pList = new DataModel::GUIWidgets::CGUISysParamDropDownList(pParam, false);
         for (int i = 0; i < kResponseCount; ++i)
             pList->AddItem(kInputResponses[m_bOutput ? kResponseCount - 1 - i : i]);
+        pList->SetFont(m_pListFont.get());
         pList->InvalidateAll();
         hook(pList->GetControl());
         place(pList, 72, 22);
@@ -347,6 +354,9 @@ bool CGUIControlSetupDialog::OnOpen(const GUI::IWindowCreateEvent& event)
         drawer.SetTextOptions(options);
         drawer.SetAutoSizeXY(false, true);
         pText->SetPixelRange(100);
+        // Dragged up and down.
+        std::unique_ptr<GUI::CCursor> pCursor(GUI::CCursor::CreateSystemCursor(kSizeVCursorKind));
+        pText->SetCursor(pCursor.get());
         hook(pText->GetControl());
         auto* pTextHost = new GUI::CLightWidgetAdapter(pText, true);
         place(pTextHost, 70, 0);

@@ -16,6 +16,7 @@ class IConstParamInfo;
 }
 namespace Vantry::Graphics {
 class CFont;
+class CSharedFont;
 }
 namespace Vantry::GUI {
 class CLightWidgetAdapter;
@@ -93,6 +94,8 @@ private:
     CMIDILearner m_Learner;
     std::unique_ptr<GUI::CLightWidgetAdapter> m_pHost;
     std::unique_ptr<Graphics::CFont> m_pRegularFont;
+    // The response list's font (a list takes a shared font).
+    std::unique_ptr<Graphics::CSharedFont> m_pListFont;
     std::unique_ptr<Graphics::CFont> m_pBoldFont;
     std::vector<GUI::IWidget*> m_Controls;
     GUI::CWidgetLayoutCell* m_pOuterCell = nullptr;
