@@ -298,6 +298,17 @@ TEST_F(SkinRootWidget, WindowObjectsAreMadeOnlyWhenReferencedAndNotDefined)
     EXPECT_DOUBLE_EQ(Param("window.opacity")->GetValue(), 0.125);
 }
 
+TEST_F(SkinRootWidget, AWholeSkinWithADropTargetLoadsWithOneAliveParam)
+{
+    const std::string path = Write(RootSkin(std::string(kGainModel) +
+                                            R"X(<WIDGET id="w" width="20" height="10" drop_target_ids="gain"/>)X"));
+    const bool loaded = Widget().LoadSkin(path.c_str(), 1.0);
+    const Texts errors = Messages(IMessageLog::kError);
+    ASSERT_TRUE(loaded) << (errors.empty() ? "" : errors.front());
+    ASSERT_NE(Param("alive"), nullptr);
+    EXPECT_EQ(Param("alive")->GetValue(), 1.0);
+}
+
 TEST_F(SkinRootWidget, AnErrorOfTheBuildFailsTheLoadAndLeavesNoSkin)
 {
     const std::string bad = Write(RootSkin(R"X(<MODEL><PARAM/></MODEL>)X"));

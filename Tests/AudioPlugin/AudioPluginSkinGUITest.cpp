@@ -752,6 +752,24 @@ TEST_F(AudioPluginSkinGUI, TheHostedEditorFollowsItsPlugin)
     EXPECT_STREQ(hosted.GetGUI().GetSkinWidget().GetLoadedPath(), "");
 }
 
+TEST_F(AudioPluginSkinGUI, SlotsGetTheHostedEditorAsTheirGenericEditor)
+{
+    std::atomic<int> destroyed{0};
+    PluginHostTest::CCountingPlugin plugin(destroyed);
+    EXPECT_EQ(Vantry::Audio::Plugin::MakeHostedGenericEditor(plugin, ""), nullptr);
+    const std::string own = Skin("generic.xml", kAPSGGoodSkin);
+    std::unique_ptr<Vantry::Audio::PluginHost::IHostedGenericEditor> generic(
+        Vantry::Audio::Plugin::MakeHostedGenericEditor(plugin, own.c_str()));
+    ASSERT_NE(generic, nullptr);
+    auto* pEditor = dynamic_cast<Vantry::Audio::Plugin::CPluginEditor*>(generic->GetEditor());
+    ASSERT_NE(pEditor, nullptr);
+    auto& gui = dynamic_cast<Vantry::Audio::Plugin::CAudioPluginSkinGUI&>(pEditor->GetGUI());
+    EXPECT_STREQ(gui.GetConnections().GetProductInfo()->GetName(), "Counting");
+    EXPECT_FALSE(gui.UsesDefaultSkin());
+    generic.reset();
+    EXPECT_EQ(destroyed.load(), 0) << "the plug-in is not the editor's";
+}
+
 
 TEST_F(AudioPluginSkinGUI, SkinChoiceCommandsMarkReloadAndStoreAsTheySay)
 {

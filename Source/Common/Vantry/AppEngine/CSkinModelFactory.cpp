@@ -346,7 +346,7 @@ bool CSkinModelFactory::BuildModel()
         LogMessage(Core::IMessageLog::kInfo, "Pre-Compiling Collections...");
         for (CSkinCollectionBase* pCollection : m_Collections)
             result = pCollection->PreCompile() && result;
-        IAppScriptEngine* pEngine = model.GetScriptEngineIfMade();
+        IAppScriptEngine* pEngine = GetScriptEngineIfMade();
         if (pEngine && !m_pTargetModel)
         {
             LogMessage(Core::IMessageLog::kInfo, "Pre-Compiling Script Model...");
@@ -383,7 +383,7 @@ bool CSkinModelFactory::BuildModel()
             if (m_pScriptExposedIds->Contains(pId))
                 model.AddScriptExposedObject(pId, pObject);
         });
-        if (IAppScriptEngine* pEngine = model.GetScriptEngineIfMade())
+        if (IAppScriptEngine* pEngine = GetScriptEngineIfMade())
         {
             if (!m_pTargetModel)
             {

@@ -65,7 +65,8 @@ bool CSkinModelFactory::CreateBuiltInObjects(const IConstNamedAttributes& attrib
 
     if (m_pTargetModel)
         return true;
-    if (m_pReferencedIds->Contains("alive"))
+    // Both passes of a whole skin begin a model root: the second keeps the first's "alive".
+    if (m_pReferencedIds->Contains("alive") && !m_pModel->GetObjects().Find("alive"))
     {
         auto* pAlive = new CEnableParam(*m_pModel);
         DescribeSwitch(pAlive->GetDescription(), "alive", "asleep;alive", 1.0);

@@ -14,6 +14,7 @@
 #include "Vantry/Audio/Plugin/IMIDIController.h"
 #include "Vantry/Audio/Plugin/IPresetsManager.h"
 #include "Vantry/Audio/Plugin/PluginObjectsExport.h"
+#include "Vantry/Audio/Plugin/CHostedPluginEditor.h"
 #include "Vantry/Audio/PluginHost/CLoadAudioPluginAction.h"
 #include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/Core/CAutoLock.h"
@@ -633,6 +634,7 @@ void CAudioPluginSkinGUI::RemoveCustomFactories()
 // The hosted-plug-in action factories of the connected editor.
 void CAudioPluginSkinGUI::RegisterHostedPluginFactories()
 {
+    PluginHost::SetHostedGenericEditorMaker(&MakeHostedGenericEditor);
     PluginHost::RegisterHostedPluginActionFactories(*this, m_SkinWidget.GetSkinUI(), m_MarkChanged);
 }
 

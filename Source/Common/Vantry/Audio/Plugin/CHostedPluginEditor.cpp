@@ -35,4 +35,28 @@ void CHostedPluginEditor::SetPlugin(IAudioPlugin* pPlugin)
     m_GUI.Connect(&record);
 }
 
+namespace {
+
+class CSlotHostedEditor : public PluginHost::IHostedGenericEditor
+{
+public:
+    CSlotHostedEditor(IAudioPlugin& plugin, const char* pSkinPath) : m_Hosted(&plugin)
+    {
+        m_Hosted.SetPresetSkinFile(pSkinPath);
+    }
+    IPluginEditor* GetEditor() override { return &m_Hosted.GetPluginEditor(); }
+
+private:
+    CHostedPluginEditor m_Hosted;
+};
+
+} // namespace
+
+PluginHost::IHostedGenericEditor* MakeHostedGenericEditor(IAudioPlugin& plugin, const char* pSkinPath)
+{
+    if (pSkinPath == nullptr || *pSkinPath == '\0')
+        return nullptr;
+    return new CSlotHostedEditor(plugin, pSkinPath);
+}
+
 } // namespace Vantry::Audio::Plugin

@@ -2,6 +2,7 @@
 
 #include "Vantry/Audio/Plugin/CAudioPluginSkinGUI.h"
 #include "Vantry/Audio/Plugin/CPluginEditor.h"
+#include "Vantry/Audio/PluginHost/CLoadAudioPluginAction.h"
 
 namespace Vantry::Audio::Plugin {
 
@@ -32,5 +33,10 @@ private:
     CPluginEditor m_Editor;
     IAudioPlugin* m_pPlugin = nullptr;
 };
+
+// The generic editor of a hosted plug-in slot: a hosted editor bound to the plug-in with the
+// skin file as its preset skin. Installed as the slots' maker when an editor registers the
+// hosted plug-in actions.
+PluginHost::IHostedGenericEditor* MakeHostedGenericEditor(IAudioPlugin& plugin, const char* pSkinPath);
 
 } // namespace Vantry::Audio::Plugin

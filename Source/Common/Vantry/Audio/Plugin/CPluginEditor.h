@@ -36,6 +36,7 @@ public:
     void SetScaleFactor(double scale) override;
     // Nothing to do.
     void Idle() override;
+    IPluginGUI& GetGUI() const { return m_GUI; }
 
 private:
     IPluginGUI& m_GUI;
