@@ -11,11 +11,11 @@
 #include "Vantry/AppEngine/FindObjectById.h"
 #include "Vantry/Audio/Plugin/CAudioPluginSkinGUI.h"
 #include "Vantry/Audio/Plugin/CGUIControlSetupDialog.h"
-#include "Vantry/Audio/Plugin/CMIDIAutomSetupCommand.h"
 #include "Vantry/Audio/Plugin/CConstMIDICCMessageTimerProxy.h"
+#include "Vantry/Audio/Plugin/CMIDIAutomSetupCommand.h"
 #include "Vantry/Audio/Plugin/CMIDICCMessage.h"
-#include "Vantry/Audio/Plugin/IMIDICCMessage.h"
 #include "Vantry/Audio/Plugin/CMIDIController.h"
+#include "Vantry/Audio/Plugin/IMIDICCMessage.h"
 #include "Vantry/Audio/Plugin/IMIDICCSetting.h"
 #include "Vantry/DataModel/Objects/CAction.h"
 #include "Vantry/DataModel/Objects/CParamInfo.h"
@@ -45,6 +45,9 @@ namespace {
 
 using Vantry::Audio::Plugin::CAudioPluginSkinGUI;
 using Vantry::Audio::Plugin::CGUIControlSetupDialog;
+
+// The period of the editor's view of the received controller message.
+constexpr int kCSMTMessagePeriodMs = Vantry::Audio::Plugin::CConstMIDICCMessageTimerProxy::kDefaultRefreshTimeMs;
 
 // The widgets of the dialog's controls and labels, in the order they were made.
 std::vector<Vantry::GUI::IWidget*> CSMTWidgets(CGUIControlSetupDialog& dialog)
@@ -332,7 +335,7 @@ TEST_F(ControlSetupMenuTest, WithLearnDownTwoControllerMessagesLeaveTheSecondInT
 {
     DarwinDrivenClockScope clock;
     // The editor's view of the received message ticks on the driven clock from now on.
-    pGUI->GetCCMessageProxy()->SetRefreshTime(Vantry::Audio::Plugin::CConstMIDICCMessageTimerProxy::kDefaultRefreshTimeMs);
+    pGUI->GetCCMessageProxy()->SetRefreshTime(kCSMTMessagePeriodMs);
     const char* pName = "Show_dsp.input3_ControlSetup";
     Choose(pName, 3);
     CGUIControlSetupDialog* pDialog = Command(pName).GetSetupDialog();
@@ -345,7 +348,7 @@ TEST_F(ControlSetupMenuTest, WithLearnDownTwoControllerMessagesLeaveTheSecondInT
     for (const auto& message : messages)
     {
         received.Set(message, false);
-        TestSupport::Advance(Vantry::Audio::Plugin::CConstMIDICCMessageTimerProxy::kDefaultRefreshTimeMs);
+        TestSupport::Advance(kCSMTMessagePeriodMs);
         CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
         EXPECT_EQ(Input(3).GetNumber(), message.number);
         EXPECT_EQ(Input(3).GetChannel(), message.channel);
@@ -357,7 +360,7 @@ TEST_F(ControlSetupMenuTest, WithLearnDownTwoControllerMessagesLeaveTheSecondInT
     pDialog->Close();
     EXPECT_EQ(pLearn->GetValue(), 0);
     received.Set(Vantry::Audio::Plugin::SMIDICCMessage{7, 23, 1}, false);
-    TestSupport::Advance(Vantry::Audio::Plugin::CConstMIDICCMessageTimerProxy::kDefaultRefreshTimeMs);
+    TestSupport::Advance(kCSMTMessagePeriodMs);
     CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
     EXPECT_EQ(Input(3).GetNumber(), 22);
     EXPECT_EQ(Input(3).GetChannel(), 5);
@@ -416,7 +419,8 @@ TEST_F(ControlSetupMenuTest, DraggingTheMinFieldChangesTheMinimumInOneGesture)
     EXPECT_TRUE(data.IsCapturing());
     // Upwards: window coordinates grow up.
     for (const double dy : {10.0, 30.0})
-        EXPECT_TRUE(NSEventTestInjectMouse(pWindow, NSEventTypeLeftMouseDragged, CGPointMake(start.x, start.y + dy), 1, 0));
+        EXPECT_TRUE(
+            NSEventTestInjectMouse(pWindow, NSEventTypeLeftMouseDragged, CGPointMake(start.x, start.y + dy), 1, 0));
     EXPECT_TRUE(NSEventTestInjectMouse(pWindow, NSEventTypeLeftMouseUp, CGPointMake(start.x, start.y + 30), 1, 0));
     data.GetBeginCaptureEvent().RemoveAllListeners(&begun);
     pDialog->GetChangedEvent().RemoveAllListeners(&changed);
@@ -529,7 +533,7 @@ TEST_F(ControlSetupDialogThreadsTest, ChangesOnAnotherThreadReachTheControlsOnly
     CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
     const CFIndex idle = Pending();
 
-    // Three changes on a worker: nothing there, one notification pending.
+    // Three changes on workers: nothing runs there, one notification is pending.
     ChangeElsewhere(20);
     ChangeElsewhere(21, 5);
     EXPECT_EQ(changes.count.load(), 0);
@@ -553,7 +557,7 @@ TEST_F(ControlSetupDialogThreadsTest, ChangesOnAnotherThreadReachTheControlsOnly
     ASSERT_TRUE(pDialog->Create(static_cast<NSWindow*>(nullptr)));
     EXPECT_EQ(CSMTBoxTexts(*pDialog), (std::vector<std::string>{"6", "31"}));
 
-    // Destroyed with one pending: it does nothing.
+    // Destroyed with one pending: nothing is left to run afterwards.
     ChangeElsewhere(40);
     EXPECT_EQ(Pending(), idle + 1);
     pNumber->GetValueChangedEvent().RemoveAllListeners(&changes);
