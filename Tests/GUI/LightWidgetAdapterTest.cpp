@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "Vantry/GUI/CCursor.h"
 #include "Vantry/GUI/CLightWidgetAdapter.h"
 
 using namespace ::LightWidgets;
@@ -309,6 +310,20 @@ TEST_F(LightWidgetAdapterTest, PressMoveOutAndRelease)
     ASSERT_TRUE(Mouse(NSEventTypeLeftMouseUp, 75));
     EXPECT_EQ("a LeftButtonUp 65,19, a LeftClick 65,19", Take(tree.calls));
     EXPECT_FALSE(tree.a.HasCapture());
+}
+
+TEST_F(LightWidgetAdapterTest, TheCursorShownIsTheOneOfTheLightWidgetUnderTheMouse)
+{
+    std::unique_ptr<CCursor> pHand(CCursor::CreateSystemCursor(1));
+    ASSERT_NE(pHand, nullptr);
+    tree.a.SetCursor(pHand.get());
+    // The first move finds the widget, the next shows its cursor.
+    ASSERT_TRUE(Mouse(NSEventTypeMouseMoved, 30));
+    ASSERT_TRUE(Mouse(NSEventTypeMouseMoved, 31));
+    EXPECT_STREQ(NSCursorTestCurrentName(), "pointingHandCursor");
+    ASSERT_TRUE(Mouse(NSEventTypeMouseMoved, 110));
+    ASSERT_TRUE(Mouse(NSEventTypeMouseMoved, 111));
+    EXPECT_STREQ(NSCursorTestCurrentName(), "arrowCursor");
 }
 
 TEST_F(LightWidgetAdapterTest, PressOnOneReleaseOnAnother)

@@ -571,7 +571,9 @@ void CWidgetBase::DispatchTrackingEvent(INativeEvent& event)
     }
     if (type == NSEventTypeMouseMoved || type == NSEventTypeMouseEntered || type == NSEventTypeCursorUpdate)
     {
-        NSCursor* cursor = m_pCursor ? m_pCursor->GetNativeCursor() : nullptr;
+        // Virtual: a light-widget adapter answers the cursor of the light widget under the mouse.
+        const ICursor* pCursor = GetCursor();
+        NSCursor* cursor = pCursor ? pCursor->GetNativeCursor() : nullptr;
         if (!cursor)
             cursor = ObjCSendClass<NSCursor*>(objc_getClass("NSCursor"), Sel("arrowCursor"));
         SetMouseCursor(cursor);
