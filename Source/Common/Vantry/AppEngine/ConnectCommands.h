@@ -14,6 +14,7 @@
 #include "Vantry/Runtime/IDynamicObject.h"
 
 #include <functional>
+#include <string>
 #include <type_traits>
 
 namespace Vantry::AppEngine {
@@ -84,7 +85,9 @@ I* FindTypedObject(IAppObjectsDictionary& registry, const char* pId, bool report
 
 // Undoes one connection when the registry removes the id it was made to: the registry
 // announces the removal while the object still lives, so the connected object lets go of it
-// before it is destroyed. Fires at most once; disarmed when the model closes.
+// before it is destroyed. Fires at most once; disarmed when the model closes. The guards of a
+// registry share one listener on its removed event, which finds them by id, so neither a
+// removal nor a disarm walks every guard of the model.
 class CConnectionGuard : public virtual Core::IDisconnect
 {
 public:
@@ -95,14 +98,13 @@ public:
     CConnectionGuard& operator=(const CConnectionGuard&) = delete;
 
     void Disconnect() override;
+    // Disarms the guard and runs its undo (the registry removed its id).
+    void Fire();
 
 private:
-    void OnRemoved(Runtime::IConstDynamicObjectsDictionary::Entry& entry);
-
     IAppObjectsDictionary* m_pRegistry;
-    Core::CCharString m_id;
+    std::string m_id;
     std::function<void()> m_undo;
-    Core::TArgCommand<CConnectionGuard, Runtime::IConstDynamicObjectsDictionary::Entry&> m_listener;
 };
 
 // What the three connect commands share: the registry, the target, the operation and the
