@@ -361,7 +361,8 @@ TEST_F(SkinPublishedProperties, ViewAndControlGesturesAreOneCaptureEach)
     SkinRootWidgetTest::CCountingHistory history;
     Widget().SetHistoryManager(&history);
     ASSERT_TRUE(Load(SkinRootWidgetTest::RootSkin(
-        R"X(<MODEL><PARAM id="p" min="0" max="10" persistent="true"/><PARAM id="sink" min="-1000" max="1000"/><SURFACE id="sf"/></MODEL>
+        R"X(<MODEL><PARAM id="p" min="0" max="10" persistent="true"/><PARAM id="sink" min="-1000" max="1000"/>
+              <SURFACE id="sf"/></MODEL>
             <ROW>
               <VIEW_3D id="v" width="40" height="40" persistent_viewpoint="true">
                 <COLOR_SURFACE_3D surface_id="sf"/></VIEW_3D>
@@ -536,6 +537,27 @@ TEST_F(SkinPublishedProperties, InputRowsFollowTheEventsOfTheWindow)
 
     for (std::size_t i = 0; i < providers.size(); ++i)
         providers[i]->RemoveAllListeners(listeners[i].get());
+}
+
+// "window.opacity" of a shown skin reads the dim level written, which dims the window: the
+// translucency it gives the window does not make it read as undimmed.
+TEST_F(SkinPublishedProperties, TheWindowOpacityOfAShownSkinReadsWhatWasWritten)
+{
+    ASSERT_TRUE(Load(SkinRootWidgetTest::RootSkin(R"X(<MODEL><PARAM id="sink" min="-1000" max="1000"/></MODEL>)X" +
+                                                  Links({"window.opacity"}))));
+    ShowInWindow();
+    PPObjects::ICaptureParam* pOpacity = Param("window.opacity");
+    ASSERT_NE(pOpacity, nullptr);
+    EXPECT_EQ(pOpacity->GetValue(), 1.0);
+    for (const double level : {0.5, 0.0, 1.0})
+    {
+        SCOPED_TRACE(level);
+        pOpacity->SetValue(level);
+        EXPECT_EQ(pOpacity->GetValue(), level);
+        EXPECT_EQ(Param("sink")->GetValue(), level);
+        EXPECT_EQ(static_cast<float>(AppKitTest::Msg<CGFloat>(window, "alphaValue")),
+                  static_cast<float>((level * 220.0 + 35.5) / 255.0));
+    }
 }
 
 } // namespace
