@@ -560,4 +560,39 @@ TEST_F(SkinPublishedProperties, TheWindowOpacityOfAShownSkinReadsWhatWasWritten)
     }
 }
 
+// A second SKIN root, after the first or inside it, is refused with the parser's error, and the
+// state kept from the skin loaded before comes back with its next load.
+TEST_F(SkinPublishedProperties, ASecondSkinRootIsRefusedAndLosesNothing)
+{
+    ShowInWindow();
+    const std::string good = Write(SkinRootWidgetTest::RootSkin(SkinRootWidgetTest::kGainModel));
+    ASSERT_TRUE(Widget().LoadSkin(good.c_str(), 1.0));
+    Param("gain")->SetValue(0.75);
+    const struct
+    {
+        const char* pDocument;
+        const char* pError;
+    } cases[] = {
+        {R"X(<SKIN><ROW/></SKIN><SKIN window.opacity="0.5"/>)X",
+         "Fatal error line 1: comment or processing instruction expected ()"},
+        {R"X(<SKIN><ROW><SKIN window.opacity="0.5"/></ROW></SKIN>)X",
+         "Invalid file: 'SKIN' is reserved for root element"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pDocument);
+        Widget().UnloadSkin();
+        EXPECT_FALSE(Widget().GetFactory().LoadSkinString(c.pDocument, nullptr));
+        const SkinRootWidgetTest::Texts errors = Messages(0);
+        EXPECT_EQ(errors, (SkinRootWidgetTest::Texts{c.pError, "Fatal error: skin loading failed"}));
+        Widget().GetLoadLog().Clear();
+        Widget().UnloadSkin();
+        EXPECT_FALSE(Widget().LoadSkin(Write(c.pDocument).c_str(), 1.0));
+        EXPECT_EQ(Model().GetObjects().Find("window.opacity"), nullptr);
+        EXPECT_EQ(Widget().GetDimLevel(), 1.0);
+    }
+    ASSERT_TRUE(Widget().LoadSkin(good.c_str(), 1.0));
+    EXPECT_EQ(Param("gain")->GetValue(), 0.75);
+}
+
 } // namespace
