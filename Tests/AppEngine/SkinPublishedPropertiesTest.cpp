@@ -405,6 +405,7 @@ TEST_F(SkinPublishedProperties, ViewAndControlGesturesAreOneCaptureEach)
     EXPECT_TRUE(pValue->IsCapturing());
     EXPECT_TRUE(pGain->IsCapturing());
     EXPECT_EQ(capturing(), none);
+    // Up the window: the knob turns up.
     EventTest::Mouse(view, NSEventTypeLeftMouseDragged, CGPointMake(60, 30));
     EventTest::Mouse(view, NSEventTypeLeftMouseUp, CGPointMake(60, 30));
     EXPECT_FALSE(pValue->IsCapturing());
