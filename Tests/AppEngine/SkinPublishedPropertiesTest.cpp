@@ -5,11 +5,14 @@
 #include "SkinRootWidgetTestSupport.h"
 
 #include "Support/CommandTestSupport.h"
+#include "Support/EventTestSupport.h"
 
 #include "Vantry/AppEngine/CAppObjectsDictionary.h"
+#include "Vantry/AppEngine/CModelState.h"
 #include "Vantry/AppEngine/ConnectCommands.h"
 #include "Vantry/DataModel/Objects/IParamInfo.h"
 #include "Vantry/DataModel/Objects/IParamValueToText.h"
+#include "Vantry/Runtime/IDynamicObject.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -175,7 +179,7 @@ TEST_F(SkinPublishedProperties, GraphicsViewsAndControlsFollowTheirRows)
               <XYZ_PARAM_SCRATCH_PAD id="sp" x_param_id="q" y_param_id="q" z_param_id="q" width="20" height="20"/>
               <VIEW_3D id="v" width="40" height="30"><COLOR_SURFACE_3D id="s" surface_id="sf"/>
                 <XY_CURVES_3D id="xc" x_curve_id="cv" y_curve_id="cv" positions_count="64"/></VIEW_3D>
-              <IMAGE_PARAM_KNOB id="k2" param_id="p"/>
+              <IMAGE_PARAM_KNOB id="k2" param_id="p" images_count="5"/>
               <IMAGE_PARAM_KNOB id="k" param_id="p" positions_count="11" enable_positions_zoom="true" zoom="4"/>
               <IMAGE_PARAM_METER id="mt" param_id="p"/>
             </ROW>)X" + Links(names))));
@@ -202,9 +206,11 @@ TEST_F(SkinPublishedProperties, GraphicsViewsAndControlsFollowTheirRows)
         // Real rows take what they are given; the range only describes them.
         {"k.zoom", K::Writable, nullptr, 1, 10, 4, 2, 20, 20, 1},
         {"mt.value", K::ReadOnly, nullptr, 0, 1, 0, 2, 0, 0, 0},
-        // A control's position is real (the issue that built it mended the integer type).
-        {"k2.value", K::Writable, nullptr, 0, 1, 0, 2, 0, 0, 0},
+        // A control's position is real; writing it moves the control's param, whose change is
+        // the only notification (a film-strip knob has as many positions as frames: 5 here).
+        {"k2.value", K::Writable, nullptr, 0, 1, 0, 2, 0.25, 0.25, 1},
     });
+    EXPECT_DOUBLE_EQ(Param("p")->GetValue(), 2.5);
     EXPECT_EQ(Model().GetObjects().Find("g.y_extra_pixels"), nullptr);
     EXPECT_EQ(Model().GetObjects().Find("g.y_zoom"), nullptr);
 
@@ -342,6 +348,252 @@ TEST_F(SkinPublishedProperties, UnnamedPropertiesMakeNoWrapper)
         return objects;
     };
     EXPECT_EQ(count(withIds(true)), count(withIds(false)));
+}
+
+// The trackball's gesture is one capture over the six camera params, a knob's gesture one over
+// its "value" and its param: one undo point each.
+TEST_F(SkinPublishedProperties, ViewAndControlGesturesAreOneCaptureEach)
+{
+    const std::vector<const char*> camera = {"v.transform.rx", "v.transform.ry", "v.transform.rz",
+                                             "v.transform.tx", "v.transform.ty", "v.transform.tz"};
+    std::vector<const char*> names = camera;
+    names.push_back("k.value");
+    SkinRootWidgetTest::CCountingHistory history;
+    Widget().SetHistoryManager(&history);
+    ASSERT_TRUE(Load(SkinRootWidgetTest::RootSkin(
+        R"X(<MODEL><PARAM id="p" min="0" max="10" persistent="true"/><PARAM id="sink" min="-1000" max="1000"/>
+              <SURFACE id="sf"/></MODEL>
+            <ROW>
+              <VIEW_3D id="v" width="40" height="40" persistent_viewpoint="true">
+                <COLOR_SURFACE_3D surface_id="sf"/></VIEW_3D>
+              <INVISIBLE_PARAM_KNOB id="k" param_id="p" width="40" height="40"/>
+            </ROW>)X" + Links(names))));
+    // The skin is opened with its view, which opens its native widgets.
+    ShowInWindow();
+    AppKitTest::Msg(window, "makeKeyAndOrderFront:", nil);
+    RunUntilIdle();
+    PPObjects::ICaptureParam* pValue = Param("k.value");
+    PPObjects::ICaptureParam* pGain = Param("p");
+    ASSERT_NE(pValue, nullptr);
+    const auto capturing = [this, &camera] {
+        std::vector<bool> states;
+        for (const char* pId : camera)
+            states.push_back(Param(pId)->IsCapturing());
+        return states;
+    };
+    const std::vector<bool> none(camera.size(), false);
+    const std::vector<bool> all(camera.size(), true);
+    id view = Widget().GetNativeHandle();
+
+    const double ry = Param("v.transform.ry")->GetValue();
+    EventTest::Mouse(view, NSEventTypeLeftMouseDown, CGPointMake(20, 20));
+    EventTest::Mouse(view, NSEventTypeLeftMouseDragged, CGPointMake(30, 20));
+    EXPECT_EQ(capturing(), all);
+    EXPECT_FALSE(pValue->IsCapturing());
+    EventTest::Mouse(view, NSEventTypeLeftMouseDragged, CGPointMake(35, 20));
+    EventTest::Mouse(view, NSEventTypeLeftMouseUp, CGPointMake(35, 20));
+    EXPECT_EQ(capturing(), none);
+    EXPECT_NE(Param("v.transform.ry")->GetValue(), ry) << "the drag turned the view";
+    EXPECT_EQ(history.pushes, 1);
+    // A gesture begun through one camera param is the view's, seen by all six.
+    Param("v.transform.tx")->BeginCapture();
+    EXPECT_EQ(capturing(), all);
+    Param("v.transform.rz")->EndCapture();
+    EXPECT_EQ(capturing(), none);
+
+    EventTest::Mouse(view, NSEventTypeLeftMouseDown, CGPointMake(60, 20));
+    EXPECT_TRUE(pValue->IsCapturing());
+    EXPECT_TRUE(pGain->IsCapturing());
+    EXPECT_EQ(capturing(), none);
+    // Up the window: the knob turns up.
+    EventTest::Mouse(view, NSEventTypeLeftMouseDragged, CGPointMake(60, 30));
+    EventTest::Mouse(view, NSEventTypeLeftMouseUp, CGPointMake(60, 30));
+    EXPECT_FALSE(pValue->IsCapturing());
+    EXPECT_FALSE(pGain->IsCapturing());
+    EXPECT_GT(pGain->GetValue(), 0.0) << "the drag turned the knob";
+    EXPECT_EQ(history.pushes, 2);
+    // Two writes inside one gesture of the published position: one undo point.
+    pValue->BeginCapture();
+    EXPECT_TRUE(pGain->IsCapturing());
+    pValue->SetValue(0.25);
+    pValue->SetValue(0.5);
+    pValue->EndCapture();
+    EXPECT_FALSE(pGain->IsCapturing());
+    EXPECT_DOUBLE_EQ(pGain->GetValue(), 5.0);
+    EXPECT_EQ(history.pushes, 3);
+}
+
+// A camera attribute that reads as NaN leaves the initial viewpoint finite, also in the saved
+// state of a persistent viewpoint.
+TEST_F(SkinPublishedProperties, ANonFiniteCameraAttributeKeepsTheViewpointFinite)
+{
+    ShowInWindow();
+    ASSERT_TRUE(Load(SkinRootWidgetTest::RootSkin(
+        R"X(<VIEW_3D id="v" width="40" height="30" persistent_viewpoint="true" transform.ry="nan" transform.tz="inf"
+             transform.rx="30"/>)X")));
+    EXPECT_EQ(Param("v.transform.ry")->GetValue(), 0.0);
+    EXPECT_TRUE(std::isfinite(Param("v.transform.tz")->GetValue()));
+    EXPECT_NEAR(Param("v.transform.rx")->GetValue(), 30, 1e-4);
+    Vantry::AppEngine::CModelState state;
+    ASSERT_TRUE(Model().SaveState(state, nullptr, false));
+    int saved = 0;
+    for (const auto& entry : state.GetParams())
+    {
+        SCOPED_TRACE(entry.GetName());
+        EXPECT_TRUE(std::isfinite(entry.GetValue()));
+        ++saved;
+    }
+    EXPECT_EQ(saved, 6);
+}
+
+// The input rows driven by the application kit's events: pointer moves and buttons, the wheel,
+// and keys typed into the focused widget.
+TEST_F(SkinPublishedProperties, InputRowsFollowTheEventsOfTheWindow)
+{
+    const std::vector<const char*> names = {"w.mouse_position.x", "w.mouse_position.y", "w.mouse_screen_position.x",
+                                            "w.mouse_screen_position.y", "w.mouse_down", "w.mouse_over",
+                                            "w.focus"};
+    const std::string path = Write(SkinRootWidgetTest::RootSkin(
+        R"X(<MODEL><PARAM id="sink" min="-1000" max="1000"/><STRING id="text"/></MODEL>
+            <ROW><WIDGET id="w" width="100" height="60" handled_keys="a;Enter" mouse_sensitive="true"/></ROW>
+            <STRING_LINK from="w.key_pressed.characters" to="text"/>)X" + Links(names)));
+    Vantry::AppEngine::ISkinModelExposure* pIds = Widget().PreParseSkin(path.c_str());
+    ASSERT_NE(pIds, nullptr);
+    for (const char* pEvent : {"w.mouse_wheel_up", "w.mouse_wheel_down", "w.key_pressed"})
+        pIds->AddId(pEvent);
+    ASSERT_TRUE(Widget().LoadSkin(path.c_str(), 1.0));
+    ShowInWindow();
+    AppKitTest::Msg(window, "makeKeyAndOrderFront:", nil);
+    RunUntilIdle();
+
+    // Each notification noted under the name of what fired.
+    std::vector<std::string> log;
+    std::vector<std::unique_ptr<TestSupport::CFunctionCommand>> listeners;
+    std::vector<Vantry::Core::IEventProvider*> providers;
+    const auto watch = [&](const char* pId, Vantry::Core::IEventProvider& provider) {
+        listeners.push_back(std::make_unique<TestSupport::CFunctionCommand>([&log, pId] { log.emplace_back(pId); }));
+        provider.AddListener(listeners.back().get());
+        providers.push_back(&provider);
+    };
+    for (const char* pId : {"w.mouse_position.x", "w.mouse_position.y", "w.mouse_screen_position.x",
+                            "w.mouse_screen_position.y", "w.mouse_down", "w.key_pressed.key"})
+    {
+        ASSERT_NE(ConstParam(pId), nullptr) << pId;
+        watch(pId, ConstParam(pId)->GetValueChangedEvent());
+    }
+    auto* pCharacters = Vantry::Runtime::QueryInterfaceAs<PPObjects::IConstCaptureString>(
+        Model().GetObjects().FindObject("w.key_pressed.characters"));
+    ASSERT_NE(pCharacters, nullptr);
+    watch("characters", pCharacters->GetValueChangedEvent());
+    for (const char* pId : {"w.mouse_wheel_up", "w.mouse_wheel_down", "w.key_pressed"})
+    {
+        auto* pEvent = Vantry::Runtime::QueryInterfaceAs<Vantry::Core::IEventProvider>(
+            Model().GetObjects().FindObject(pId));
+        ASSERT_NE(pEvent, nullptr) << pId;
+        watch(pId, *pEvent);
+    }
+    const auto drain = [&log] { return std::exchange(log, {}); };
+    using Log = std::vector<std::string>;
+    id view = Widget().GetNativeHandle();
+
+    EventTest::Mouse(view, NSEventTypeMouseMoved, CGPointMake(10, 20));
+    EXPECT_EQ(ConstParam("w.mouse_over")->GetValue(), 1.0);
+    EXPECT_EQ(ConstParam("w.mouse_position.x")->GetValue(), 10.0);
+    const double y = ConstParam("w.mouse_position.y")->GetValue();
+    drain();
+    // A vertical move: only the y properties hear of it.
+    EventTest::Mouse(view, NSEventTypeMouseMoved, CGPointMake(10, 30));
+    EXPECT_EQ(drain(), (Log{"w.mouse_position.y", "w.mouse_screen_position.y"}));
+    // Ten points up in the window, ten pixels up in the widget.
+    EXPECT_EQ(ConstParam("w.mouse_position.y")->GetValue(), y - 10.0);
+
+    // Buttons 0 and 1 (left and right) held: 1 + 2.
+    EventTest::Mouse(view, NSEventTypeLeftMouseDown, CGPointMake(10, 30));
+    EventTest::Mouse(view, NSEventTypeRightMouseDown, CGPointMake(10, 30));
+    EXPECT_EQ(ConstParam("w.mouse_down")->GetValue(), 3.0);
+    EventTest::Mouse(view, NSEventTypeRightMouseUp, CGPointMake(10, 30));
+    EventTest::Mouse(view, NSEventTypeLeftMouseUp, CGPointMake(10, 30));
+    EXPECT_EQ(ConstParam("w.mouse_down")->GetValue(), 0.0);
+    drain();
+
+    // A wheel of three steps down.
+    EventTest::Scroll(view, CGPointMake(10, 30), 0, -3);
+    EXPECT_EQ(drain(), (Log{"w.mouse_wheel_down", "w.mouse_wheel_down", "w.mouse_wheel_down"}));
+
+    // Keys reach the widget once the model gives it the focus.
+    Param("w.focus")->SetValue(1);
+    EXPECT_EQ(Param("w.focus")->GetValue(), 1.0);
+    EventTest::Key("a", 0);
+    EXPECT_EQ(ConstParam("w.key_pressed.key")->GetValue(), 0.0);
+    EXPECT_STREQ(pCharacters->GetValue(), "a");
+    EXPECT_STREQ(Vantry::AppEngine::FindStringById(Model().GetObjects(), "text", false)->GetValue(), "a");
+    EXPECT_EQ(drain(), (Log{"w.key_pressed.key", "characters", "w.key_pressed"}));
+    EventTest::Key("\r", 36);
+    EXPECT_EQ(ConstParam("w.key_pressed.key")->GetValue(), 1.0);
+    EXPECT_STREQ(pCharacters->GetValue(), "");
+    EXPECT_EQ(drain(), (Log{"w.key_pressed.key", "characters", "w.key_pressed"}));
+    // A key the widget does not handle is not published.
+    EventTest::Key("b", 11);
+    EXPECT_EQ(drain(), Log{});
+
+    for (std::size_t i = 0; i < providers.size(); ++i)
+        providers[i]->RemoveAllListeners(listeners[i].get());
+}
+
+// "window.opacity" of a shown skin reads the dim level written, which dims the window: the
+// translucency it gives the window does not make it read as undimmed.
+TEST_F(SkinPublishedProperties, TheWindowOpacityOfAShownSkinReadsWhatWasWritten)
+{
+    ASSERT_TRUE(Load(SkinRootWidgetTest::RootSkin(R"X(<MODEL><PARAM id="sink" min="-1000" max="1000"/></MODEL>)X" +
+                                                  Links({"window.opacity"}))));
+    ShowInWindow();
+    PPObjects::ICaptureParam* pOpacity = Param("window.opacity");
+    ASSERT_NE(pOpacity, nullptr);
+    EXPECT_EQ(pOpacity->GetValue(), 1.0);
+    for (const double level : {0.5, 0.0, 1.0})
+    {
+        SCOPED_TRACE(level);
+        pOpacity->SetValue(level);
+        EXPECT_EQ(pOpacity->GetValue(), level);
+        EXPECT_EQ(Param("sink")->GetValue(), level);
+        EXPECT_EQ(static_cast<float>(AppKitTest::Msg<CGFloat>(window, "alphaValue")),
+                  static_cast<float>((level * 220.0 + 35.5) / 255.0));
+    }
+}
+
+// A second SKIN root, after the first or inside it, is refused with the parser's error, and the
+// state kept from the skin loaded before comes back with its next load.
+TEST_F(SkinPublishedProperties, ASecondSkinRootIsRefusedAndLosesNothing)
+{
+    ShowInWindow();
+    const std::string good = Write(SkinRootWidgetTest::RootSkin(SkinRootWidgetTest::kGainModel));
+    ASSERT_TRUE(Widget().LoadSkin(good.c_str(), 1.0));
+    Param("gain")->SetValue(0.75);
+    const struct
+    {
+        const char* pDocument;
+        const char* pError;
+    } cases[] = {
+        {R"X(<SKIN><ROW/></SKIN><SKIN window.opacity="0.5"/>)X",
+         "Fatal error line 1: comment or processing instruction expected ()"},
+        {R"X(<SKIN><ROW><SKIN window.opacity="0.5"/></ROW></SKIN>)X",
+         "Invalid file: 'SKIN' is reserved for root element"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pDocument);
+        Widget().UnloadSkin();
+        EXPECT_FALSE(Widget().GetFactory().LoadSkinString(c.pDocument, nullptr));
+        const SkinRootWidgetTest::Texts errors = Messages(0);
+        EXPECT_EQ(errors, (SkinRootWidgetTest::Texts{c.pError, "Fatal error: skin loading failed"}));
+        Widget().GetLoadLog().Clear();
+        Widget().UnloadSkin();
+        EXPECT_FALSE(Widget().LoadSkin(Write(c.pDocument).c_str(), 1.0));
+        EXPECT_EQ(Model().GetObjects().Find("window.opacity"), nullptr);
+        EXPECT_EQ(Widget().GetDimLevel(), 1.0);
+    }
+    ASSERT_TRUE(Widget().LoadSkin(good.c_str(), 1.0));
+    EXPECT_EQ(Param("gain")->GetValue(), 0.75);
 }
 
 } // namespace

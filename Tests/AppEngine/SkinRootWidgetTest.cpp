@@ -422,8 +422,11 @@ TEST_F(SkinRootWidget, DimLevelReachesTheWindowOnlyOnceOneExists)
     EXPECT_EQ(static_cast<float>(AppKitTest::Msg<CGFloat>(window, "alphaValue")), expected);
     Widget().SetDimLevel(0.25);
     EXPECT_EQ(changes.count, 1);
-    // The window is translucent now: the level reads as 1; an opaque window shows the stored one.
+    // Translucent by the dim level, the window reads that level; made translucent by something
+    // else, it reads as undimmed; an opaque window shows the stored level.
     EXPECT_FALSE(Vantry::GUI::IsNativeWindowOpaque(pWindow));
+    EXPECT_EQ(Widget().GetDimLevel(), 0.25);
+    Vantry::GUI::SetNativeWindowOpacity(pWindow, 0.75f);
     EXPECT_EQ(Widget().GetDimLevel(), 1.0);
     Vantry::GUI::SetNativeWindowOpacity(pWindow, 1.0f);
     EXPECT_EQ(Widget().GetDimLevel(), 0.25);

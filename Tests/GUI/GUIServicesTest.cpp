@@ -301,6 +301,7 @@ TEST_F(GUIServicesTest, NullViewsAndWindowsDoNothing)
         SetNativeWindowOpacity(window, 0.5f);
         EXPECT_FALSE(IsNativeWindowVisible(window));
         EXPECT_FALSE(IsNativeWindowOpaque(window));
+        EXPECT_EQ(GetNativeWindowOpacity(window), 1.0f);
         EXPECT_EQ(GetNativeWindowFrameSize(window), C2DSize());
         EXPECT_EQ(GetOwnerOfNativeWindow(window), nullptr);
     }
@@ -377,6 +378,7 @@ TEST_F(GUIServicesTest, FacadeAsksFrameworkObjectsFirst)
     EXPECT_TRUE(IsNativeWindowOpaque(static_cast<NSWindow*>(widgetWindow)));
     fakeWindow.opacity = 0.5f;
     EXPECT_FALSE(IsNativeWindowOpaque(static_cast<NSWindow*>(widgetWindow)));
+    EXPECT_EQ(GetNativeWindowOpacity(static_cast<NSWindow*>(widgetWindow)), 0.5f);
     SetWindowOfNativeWindow(static_cast<NSWindow*>(widgetWindow), nullptr);
 
     id foreignWindow = Window(CGRectMake(100, 100, 300, 200));
@@ -384,6 +386,7 @@ TEST_F(GUIServicesTest, FacadeAsksFrameworkObjectsFirst)
     EXPECT_EQ(Msg<double>(foreignWindow, "alphaValue"), 1.5) << "the value goes to AppKit unchanged";
     SetNativeWindowOpacity(static_cast<NSWindow*>(foreignWindow), 0.5f);
     EXPECT_EQ(Msg<double>(foreignWindow, "alphaValue"), 0.5);
+    EXPECT_EQ(GetNativeWindowOpacity(static_cast<NSWindow*>(foreignWindow)), 0.5f);
     SetWindowOfNativeWindow(static_cast<NSWindow*>(foreignWindow), &fakeWindow);
     EXPECT_EQ(GetWindowOfNativeWindow(static_cast<NSWindow*>(foreignWindow)), nullptr) << "a foreign window";
 

@@ -360,6 +360,13 @@ bool IsNativeWindowOpaque(NSWindow* window)
     return (window = ToNSWindow(window)) && ObjCSend<double>(window, Sel("alphaValue")) == 1.0;
 }
 
+float GetNativeWindowOpacity(NSWindow* window)
+{
+    if (IWindow* pWindow = GetWindowOfNativeWindow(window))
+        return pWindow->GetOpacity();
+    return (window = ToNSWindow(window)) ? static_cast<float>(ObjCSend<double>(window, Sel("alphaValue"))) : 1.0f;
+}
+
 Core::C2DPoint GetRectOrigin(const Core::C2DRectangle& rect)
 {
     return rect.GetTopLeft();

@@ -65,6 +65,8 @@ Core::C2DPoint GetNativeViewPosition(NSView* view);
 Core::C2DSize GetNativeViewSize(NSView* view);
 void SetNativeWindowOpacity(NSWindow* window, float opacity);
 bool IsNativeWindowOpaque(NSWindow* window);
+// The opacity of the framework window when there is one, else "alphaValue"; 1 without a window.
+float GetNativeWindowOpacity(NSWindow* window);
 Core::C2DPoint GetRectOrigin(const Core::C2DRectangle& rect);
 
 } // namespace Vantry::GUI

@@ -241,14 +241,16 @@ void CGUISkinWidget::SetDimLevel(double level)
     if (!window)
         return;
     GUI::SetNativeWindowOpacity(window, static_cast<float>((level * 220.0 + 35.5) / 255.0));
+    m_DimOpacity = GUI::GetNativeWindowOpacity(window);
     if (level != previous)
         m_DimLevelChangedEvent.Notify();
 }
 
 double CGUISkinWidget::GetDimLevel() const
 {
+    // A window made translucent by something else than the dim level reads as undimmed.
     NSWindow* window = GetNativeWindow();
-    if (window && !GUI::IsNativeWindowOpaque(window))
+    if (window && !GUI::IsNativeWindowOpaque(window) && GUI::GetNativeWindowOpacity(window) != m_DimOpacity)
         return 1.0;
     return m_DimLevel;
 }

@@ -273,6 +273,8 @@ private:
     Core::CCharString m_LoadedPath;
     double m_LoadedZoom = 0.0;
     double m_DimLevel = 1.0;
+    // The window's opacity as the dim level last set it.
+    float m_DimOpacity = 1.0f;
     Serialization::IHistoryManager* m_pHistory = nullptr;
     Core::CEventProvider m_UndoPointEvent;
     CModelState m_ModelState;
