@@ -640,6 +640,36 @@ void CAudioPluginSkinGUI::RegisterHostedPluginFactories()
 
 void CAudioPluginSkinGUI::ConnectNow(const IPluginGUIConnections* pConnections)
 {
+    IPresetsManager* pPresets = ConnectLocked(pConnections);
+    // The preset is read without the lock: the plug-in holds its own lock while a state load
+    // suspends the model under this one.
+    if (pPresets != nullptr)
+        UpdateCurrentPresetInfo();
+    Core::CAutoLock lock(m_Lock);
+    if (pConnections != nullptr)
+    {
+        if (pPresets != nullptr)
+            RegisterCustomActionFactory("LoadPresetFile", new CLoadPresetActionFactory(this), true);
+        const bool save = m_Connections.GetOptions().saveState;
+        m_SavePresetAsAction.SetEnabled(save);
+        m_SaveUserDefaultAction.SetEnabled(save);
+        m_SavePresetAction.SetEnabled(save && !m_PresetSavePath.IsEmpty());
+        m_RevertPresetAction.SetEnabled(!m_PresetAbsolutePath.IsEmpty());
+        RegisterHostedPluginFactories();
+        if (Core::ICommand* pPeriodic = m_Connections.GetGUIIdleCommand())
+        {
+            m_pPeriodicCommand = pPeriodic;
+            m_SkinWidget.GetTimerProvider().AddTimer(kPeriodicCommandMs, pPeriodic);
+        }
+        const IAudioPluginDataPath* pPaths = m_Connections.GetFilePaths();
+        m_ManualAction.SetEnabled(pPaths != nullptr && FileExists(pPaths->GetManualFilePath()));
+    }
+    if (m_Connections.GetDefaultSettings() != nullptr)
+        m_SkinFile = GlobalOrFactorySkin().c_str();
+}
+
+IPresetsManager* CAudioPluginSkinGUI::ConnectLocked(const IPluginGUIConnections* pConnections)
+{
     Core::CAutoLock lock(m_Lock);
     if (m_pWatchedPresets != nullptr)
     {
@@ -681,25 +711,9 @@ void CAudioPluginSkinGUI::ConnectNow(const IPluginGUIConnections* pConnections)
         {
             pPresets->GetPresetChangedEvent().AddListener(&m_PresetWatcher);
             m_pWatchedPresets = pPresets;
-            UpdateCurrentPresetInfo();
-            RegisterCustomActionFactory("LoadPresetFile", new CLoadPresetActionFactory(this), true);
         }
-        const bool save = m_Connections.GetOptions().saveState;
-        m_SavePresetAsAction.SetEnabled(save);
-        m_SaveUserDefaultAction.SetEnabled(save);
-        m_SavePresetAction.SetEnabled(save && !m_PresetSavePath.IsEmpty());
-        m_RevertPresetAction.SetEnabled(!m_PresetAbsolutePath.IsEmpty());
-        RegisterHostedPluginFactories();
-        if (Core::ICommand* pPeriodic = m_Connections.GetGUIIdleCommand())
-        {
-            m_pPeriodicCommand = pPeriodic;
-            m_SkinWidget.GetTimerProvider().AddTimer(kPeriodicCommandMs, pPeriodic);
-        }
-        const IAudioPluginDataPath* pPaths = m_Connections.GetFilePaths();
-        m_ManualAction.SetEnabled(pPaths != nullptr && FileExists(pPaths->GetManualFilePath()));
     }
-    if (m_Connections.GetDefaultSettings() != nullptr)
-        m_SkinFile = GlobalOrFactorySkin().c_str();
+    return m_pWatchedPresets;
 }
 
 void CAudioPluginSkinGUI::BeginStateLoad()
@@ -760,23 +774,27 @@ void CAudioPluginSkinGUI::RunLockedOrRepost(std::function<void()> work)
 
 bool CAudioPluginSkinGUI::Open(NSView* pParentView)
 {
-    Core::CAutoLock lock(m_Lock);
-    m_pParentView = pParentView;
-    if (pParentView == nullptr)
-        return false;
-    if (HasView())
     {
-        GUI::SetNativeViewParent(m_SkinWidget.GetNativeHandle(), pParentView);
-        return true;
+        Core::CAutoLock lock(m_Lock);
+        m_pParentView = pParentView;
+        if (pParentView == nullptr)
+            return false;
+        if (HasView())
+        {
+            GUI::SetNativeViewParent(m_SkinWidget.GetNativeHandle(), pParentView);
+            return true;
+        }
+        m_SkinWidget.SetPosition(Core::C2DPoint(0, 0));
+        m_SkinWidget.GetSizeEvent().AddListener(&m_SizeChangedListener);
+        m_SkinWidget.SetVisible(true);
+        LoadChosenSkin();
+        if (!HasView())
+            return false;
+        m_SkinWidget.BringToFront();
     }
-    m_SkinWidget.SetPosition(Core::C2DPoint(0, 0));
-    m_SkinWidget.GetSizeEvent().AddListener(&m_SizeChangedListener);
-    m_SkinWidget.SetVisible(true);
-    LoadChosenSkin();
-    if (!HasView())
-        return false;
-    m_SkinWidget.BringToFront();
+    // Without the lock, as when connecting.
     UpdateCurrentPresetInfo();
+    Core::CAutoLock lock(m_Lock);
     if (Serialization::IHistoryManager* pHistory = m_Connections.GetHistoryManager())
         pHistory->UpdateState();
     return true;

@@ -252,8 +252,10 @@ private:
     std::vector<std::pair<std::string, DataModel::Objects::IConstAction*>> CreateControlSetupActions(
         const AppEngine::ISkinModelExposure& referenced);
     void RegisterSkinValues(AppEngine::ISkinModel& model, AppEngine::ISkinModelExposure* pReferenced);
-    // The connection's steps, under the GUI lock, on the thread that may touch the view.
+    // The connection's steps, on the thread that may touch the view.
     void ConnectNow(const IPluginGUIConnections* pConnections);
+    // The connection steps taken under the lock; the presets manager watched, if any.
+    IPresetsManager* ConnectLocked(const IPluginGUIConnections* pConnections);
     void RegisterHostedPluginFactories();
     void RemoveCustomFactories();
     void ScheduleReload();
