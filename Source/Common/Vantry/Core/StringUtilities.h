@@ -3,6 +3,7 @@
 #include "Vantry/Core/CCharString.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Vantry::Core {
@@ -60,10 +61,16 @@ public:
     CWildcardTranslator(const char* pattern, const char* aliasPattern, char wildcard = '*');
     // The translation of the name into the text, which is replaced.
     void Translate(const char* name, std::string& result) const;
+    void Translate(std::string_view name, std::string& result) const;
 
 private:
     std::vector<std::string> m_Parts;
     std::vector<std::string> m_Alias;
+    // For a pattern whose only wildcard ends it: the alias's parts after the first, joined. A
+    // name starting with the pattern's literal then becomes the alias's first part, the rest of
+    // the name and this text.
+    std::string m_AliasTail;
+    bool m_bTrailingWildcard = false;
 };
 
 } // namespace Vantry::Core
