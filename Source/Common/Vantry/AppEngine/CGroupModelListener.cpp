@@ -122,11 +122,9 @@ void CGroupModelDispatcher::CLiteralIndex::Insert(SSlot* pSlot)
     const std::uint64_t hash = Hash(pSlot->key);
     auto at = Find(pSlot->key, hash, found);
     if (found)
-    {
         at->slots.push_back(pSlot);
-        return;
-    }
-    m_Keys.insert(at, SKey{pSlot->key.size(), hash, pSlot->key, {pSlot}});
+    else
+        m_Keys.insert(at, SKey{pSlot->key.size(), hash, pSlot->key, {pSlot}});
     UpdateLengths();
 }
 
@@ -137,9 +135,8 @@ void CGroupModelDispatcher::CLiteralIndex::Erase(SSlot* pSlot)
     if (!found)
         return;
     at->slots.erase(std::remove(at->slots.begin(), at->slots.end(), pSlot), at->slots.end());
-    if (!at->slots.empty())
-        return;
-    m_Keys.erase(at);
+    if (at->slots.empty())
+        m_Keys.erase(at);
     UpdateLengths();
 }
 
@@ -161,13 +158,14 @@ void CGroupModelDispatcher::CLiteralIndex::UpdateLengths()
         std::size_t size = 4;
         while (size < 2 * (end - k))
             size *= 2;
-        SLength length{m_Keys[k].length, std::vector<SPlace>(size, SPlace{0, 0})};
+        SLength length{m_Keys[k].length, std::vector<SPlace>(size, SPlace{0, 0, nullptr})};
         for (; k < end; ++k)
         {
             std::size_t at = static_cast<std::size_t>(m_Keys[k].hash) & (size - 1);
             while (length.table[at].key != 0)
                 at = (at + 1) & (size - 1);
-            length.table[at] = SPlace{m_Keys[k].hash, static_cast<std::uint32_t>(k + 1)};
+            SSlot* pOnly = m_Keys[k].slots.size() == 1 ? m_Keys[k].slots.front() : nullptr;
+            length.table[at] = SPlace{m_Keys[k].hash, static_cast<std::uint32_t>(k + 1), pOnly};
         }
         m_Lengths.push_back(std::move(length));
     }
@@ -184,8 +182,10 @@ void CGroupModelDispatcher::CLiteralIndex::CollectKeys(const SLength& length, st
         const SKey& key = m_Keys[length.table[at].key - 1];
         if (GroupSameText(key.text.data(), pText, length.length))
         {
-            for (SSlot* pSlot : key.slots)
-                hits.push_back(pSlot);
+            if (length.table[at].pOnly)
+                hits.push_back(length.table[at].pOnly);
+            else
+                hits.insert(hits.end(), key.slots.begin(), key.slots.end());
             return;
         }
     }

@@ -85,11 +85,13 @@ private:
             std::string text;
             std::vector<SSlot*> slots;
         };
-        // A place of a length's table: a key's hash and position plus one (0: free).
+        // A place of a length's table: a key's hash and position plus one (0: free), and its
+        // slot when it has only one.
         struct SPlace
         {
             std::uint64_t hash;
             std::uint32_t key;
+            SSlot* pOnly;
         };
         // The keys of one length, in an open-addressed table at least twice as large as their
         // number.

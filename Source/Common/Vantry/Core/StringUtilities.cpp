@@ -231,9 +231,12 @@ CWildcardTranslator::CWildcardTranslator(const char* pattern, const char* aliasP
     , m_Alias(SplitKeepingEmpty(aliasPattern ? aliasPattern : OrEmpty(pattern), wildcard))
     , m_bTrailingWildcard(m_Parts.size() == 2 && m_Parts[1].empty() && !m_Alias.empty())
 {
-    if (m_bTrailingWildcard)
-        for (size_t k = 1; k < m_Alias.size(); ++k)
-            m_AliasTail += m_Alias[k];
+    if (!m_bTrailingWildcard)
+        return;
+    m_Literal = m_Parts[0];
+    m_AliasHead = m_Alias[0];
+    for (size_t k = 1; k < m_Alias.size(); ++k)
+        m_AliasTail += m_Alias[k];
 }
 
 void CWildcardTranslator::Translate(const char* name, std::string& result) const
@@ -243,10 +246,10 @@ void CWildcardTranslator::Translate(const char* name, std::string& result) const
 
 void CWildcardTranslator::Translate(std::string_view source, std::string& result) const
 {
-    if (m_bTrailingWildcard && source.size() >= m_Parts[0].size()
-        && std::char_traits<char>::compare(source.data(), m_Parts[0].data(), m_Parts[0].size()) == 0) {
-        result.assign(m_Alias[0]);
-        result.append(source.data() + m_Parts[0].size(), source.size() - m_Parts[0].size());
+    if (m_bTrailingWildcard && source.size() >= m_Literal.size()
+        && std::char_traits<char>::compare(source.data(), m_Literal.data(), m_Literal.size()) == 0) {
+        result.assign(m_AliasHead);
+        result.append(source.data() + m_Literal.size(), source.size() - m_Literal.size());
         result.append(m_AliasTail);
         return;
     }

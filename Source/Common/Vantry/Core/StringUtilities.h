@@ -66,9 +66,11 @@ public:
 private:
     std::vector<std::string> m_Parts;
     std::vector<std::string> m_Alias;
-    // For a pattern whose only wildcard ends it: the alias's parts after the first, joined. A
-    // name starting with the pattern's literal then becomes the alias's first part, the rest of
-    // the name and this text.
+    // For a pattern whose only wildcard ends it: its literal, the alias's first part and the
+    // alias's other parts joined. A name starting with the literal becomes the alias's first
+    // part, the rest of the name and the other parts.
+    std::string m_Literal;
+    std::string m_AliasHead;
     std::string m_AliasTail;
     bool m_bTrailingWildcard = false;
 };
