@@ -29,13 +29,15 @@ void BM_AddObjectsWithGroupListeners(benchmark::State& state)
     std::unique_ptr<Runtime::CDynamicObject[]> objects(new Runtime::CDynamicObject[kObjectCount]);
     Runtime::CDynamicObjectsDictionary registry;
     DataModel::Objects::CObjectsGroup group;
+    // One dispatcher for the registry, shared by its listeners as the model factory does.
+    auto pDispatcher = std::make_shared<AppEngine::CGroupModelDispatcher>(&registry);
     std::vector<std::unique_ptr<AppEngine::CGroupModelListener>> listeners;
     for (int k = 0; k < listenerCount; ++k)
     {
         const std::string pattern = (none ? "x" : "band") + std::to_string(k) + ".gain*";
         const std::string alias = "gain" + std::to_string(k) + "_*";
         listeners.push_back(
-            std::make_unique<AppEngine::CGroupModelListener>(&registry, &group, pattern.c_str(), alias.c_str()));
+            std::make_unique<AppEngine::CGroupModelListener>(pDispatcher, &group, pattern.c_str(), alias.c_str()));
         listeners.back()->Connect();
     }
     for (auto _ : state)

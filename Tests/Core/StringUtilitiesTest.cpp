@@ -256,6 +256,7 @@ TEST(StringFunctions, TranslateByWildcardsTable)
         { "b12", "b*", "b*", "b12" },
         { "in1_out2", "in*_out*", "o*i*", "o1i2" },
         { "ab", "q*", "x*", "ab" }, // literals not found: unchanged
+        { "xeq3", "eq*", "g*", "g3" }, // the literal found after the start
     };
     std::string translated = "left over";
     for (const auto& c : cases) {

@@ -44,6 +44,7 @@ class IParamInfo;
 namespace Vantry::AppEngine {
 
 class CForEachSkinCollection;
+class CGroupModelDispatcher;
 class CModelState;
 class CSkinCollection;
 class CSkinCollectionBase;
@@ -385,6 +386,8 @@ private:
     bool PreParseFormula(const Containers::IConstNamedAttributes& attributes, FormulaNoter note);
     template <class F>
     bool NoteFormulaIds(F* pFunction, const char* pName);
+    // The dispatcher of the group listeners over the registry built into.
+    std::shared_ptr<CGroupModelDispatcher> GetGroupDispatcher();
 
     // Declaration order follows the factory's data model.
     CModelState* m_pModelState = nullptr;
@@ -414,6 +417,8 @@ private:
     bool m_bEnableAfterBuild = true;
     // The attributes of the collection element being recorded in the pre-parse.
     std::unique_ptr<Containers::CNamedAttributes> m_pRecordedAttributes;
+    // Shared by the group listeners made over the registry it follows.
+    std::shared_ptr<CGroupModelDispatcher> m_pGroupDispatcher;
 };
 
 // The combination function of "mux_function" of a param multi link; "mean" for an absent

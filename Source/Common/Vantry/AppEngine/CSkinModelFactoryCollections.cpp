@@ -283,6 +283,14 @@ bool CSkinModelFactory::OnModelForEachEnd()
     return OnForEachEnd(MakeModelItemFactory());
 }
 
+std::shared_ptr<CGroupModelDispatcher> CSkinModelFactory::GetGroupDispatcher()
+{
+    Runtime::IConstDynamicObjectsDictionary* pRegistry = &GetObjects();
+    if (!m_pGroupDispatcher || m_pGroupDispatcher->GetRegistry() != pRegistry)
+        m_pGroupDispatcher = std::make_shared<CGroupModelDispatcher>(pRegistry);
+    return m_pGroupDispatcher;
+}
+
 bool CSkinModelFactory::OnGroupStart(const IConstNamedAttributes& attributes)
 {
     const char* pId = ReadElementId(attributes, "Cannot create group, id field is empty.");
@@ -309,7 +317,7 @@ bool CSkinModelFactory::OnGroupStart(const IConstNamedAttributes& attributes)
         }
         if (ids[k].find('*') != std::string::npos)
         {
-            auto* pListener = new CGroupModelListener(&GetObjects(), pGroup, ids[k].c_str(), pAlias);
+            auto* pListener = new CGroupModelListener(GetGroupDispatcher(), pGroup, ids[k].c_str(), pAlias);
             m_pModel->AddDisconnectable(pListener, 1);
             AddLinkCommand(new Core::TReturnCommand<CGroupModelListener, bool>(pListener, &CGroupModelListener::Connect));
         }

@@ -229,12 +229,30 @@ CCharString TranslateByWildcards(const char* name, const char* pattern, const ch
 CWildcardTranslator::CWildcardTranslator(const char* pattern, const char* aliasPattern, char wildcard)
     : m_Parts(SplitKeepingEmpty(OrEmpty(pattern), wildcard))
     , m_Alias(SplitKeepingEmpty(aliasPattern ? aliasPattern : OrEmpty(pattern), wildcard))
+    , m_bTrailingWildcard(m_Parts.size() == 2 && m_Parts[1].empty() && !m_Alias.empty())
 {
+    if (!m_bTrailingWildcard)
+        return;
+    m_Literal = m_Parts[0];
+    m_AliasHead = m_Alias[0];
+    for (size_t k = 1; k < m_Alias.size(); ++k)
+        m_AliasTail += m_Alias[k];
 }
 
 void CWildcardTranslator::Translate(const char* name, std::string& result) const
 {
-    const std::string_view source(OrEmpty(name));
+    Translate(std::string_view(OrEmpty(name)), result);
+}
+
+void CWildcardTranslator::Translate(std::string_view source, std::string& result) const
+{
+    if (m_bTrailingWildcard && source.size() >= m_Literal.size()
+        && std::char_traits<char>::compare(source.data(), m_Literal.data(), m_Literal.size()) == 0) {
+        result.assign(m_AliasHead);
+        result.append(source.data() + m_Literal.size(), source.size() - m_Literal.size());
+        result.append(m_AliasTail);
+        return;
+    }
     result.clear();
     // Where each literal of the pattern starts in the name: the first anywhere, each next one
     // after the previous, the last at the end of the name when a wildcard precedes it.
@@ -254,6 +272,9 @@ void CWildcardTranslator::Translate(const char* name, std::string& result) const
             if (source.size() >= from + part.size() && source.substr(source.size() - part.size()) == part)
                 at = source.size() - part.size();
         }
+        else if (source.size() - from >= part.size()
+                 && std::char_traits<char>::compare(source.data() + from, part.data(), part.size()) == 0)
+            at = from; // the usual case: the literal right where the previous one ended
         else
             at = source.find(part, from);
         if (at == std::string_view::npos) {
@@ -266,12 +287,13 @@ void CWildcardTranslator::Translate(const char* name, std::string& result) const
 
     size_t used = 0;
     for (size_t k = 0; k + 1 < m_Parts.size() && used < m_Alias.size(); ++k, ++used) {
-        result += m_Alias[used];
+        result.append(m_Alias[used]);
         const size_t begin = starts[k] + m_Parts[k].size();
-        result += source.substr(begin, starts[k + 1] - begin);
+        result.append(source.data() + begin, starts[k + 1] - begin);
     }
     for (; used < m_Alias.size(); ++used)
-        result += m_Alias[used];
+        if (!m_Alias[used].empty())
+            result.append(m_Alias[used]);
 }
 
 CCharString ReplaceWildcards(const char* name, const char* fromPattern, const char* toPattern,

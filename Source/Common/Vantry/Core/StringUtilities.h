@@ -3,6 +3,7 @@
 #include "Vantry/Core/CCharString.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Vantry::Core {
@@ -60,10 +61,18 @@ public:
     CWildcardTranslator(const char* pattern, const char* aliasPattern, char wildcard = '*');
     // The translation of the name into the text, which is replaced.
     void Translate(const char* name, std::string& result) const;
+    void Translate(std::string_view name, std::string& result) const;
 
 private:
     std::vector<std::string> m_Parts;
     std::vector<std::string> m_Alias;
+    // For a pattern whose only wildcard ends it: its literal, the alias's first part and the
+    // alias's other parts joined. A name starting with the literal becomes the alias's first
+    // part, the rest of the name and the other parts.
+    std::string m_Literal;
+    std::string m_AliasHead;
+    std::string m_AliasTail;
+    bool m_bTrailingWildcard = false;
 };
 
 } // namespace Vantry::Core
