@@ -23,8 +23,14 @@ target_include_directories(vantry_options INTERFACE
 find_package(Threads REQUIRED)
 target_link_libraries(vantry_options INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
 if(VANTRY_SANITIZE)
+  # Test programs' own sources (targets with VANTRY_TEST_SOURCES) are checked by
+  # AddressSanitizer alone: the undefined-behaviour checks belong to the code under test, built
+  # into the framework's objects, and in the tests' assertion-heavy code they cost a third of
+  # the compile time.
+  set(ub "$<NOT:$<BOOL:$<TARGET_PROPERTY:VANTRY_TEST_SOURCES>>>")
   target_compile_options(vantry_options INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+    -fsanitize=address -fno-omit-frame-pointer
+    $<${ub}:-fsanitize=undefined> $<${ub}:-fno-sanitize-recover=undefined>
     # The checks' own temporaries (GCC's "iftmp") are reported as maybe uninitialised.
     -Wno-maybe-uninitialized)
   target_link_options(vantry_options INTERFACE -fsanitize=address,undefined)
@@ -196,6 +202,7 @@ function(vantry_add_tests)
   target_link_libraries(VantryTestPCH PRIVATE ${VANTRY_AREAS} GTest::gtest GTest::gmock)
   target_compile_options(VantryTestPCH PRIVATE -Wno-subobject-linkage)
   target_precompile_headers(VantryTestPCH PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  set_target_properties(VantryTestPCH PROPERTIES VANTRY_TEST_SOURCES ON)
   file(GLOB dirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/Tests/*)
   foreach(d ${dirs})
     if(NOT IS_DIRECTORY ${d} OR d STREQUAL "${PROJECT_SOURCE_DIR}/Tests/Scenes"
@@ -257,7 +264,7 @@ function(vantry_add_tests)
     # test classes deriving from fixtures in an anonymous namespace.
     target_compile_options(${t} PRIVATE -Wno-subobject-linkage)
     set_target_properties(${t} PROPERTIES UNITY_BUILD ${VANTRY_UNITY_BUILD}
-      UNITY_BUILD_BATCH_SIZE ${VANTRY_UNITY_BATCH})
+      UNITY_BUILD_BATCH_SIZE ${VANTRY_UNITY_BATCH} VANTRY_TEST_SOURCES ON)
     target_sources(${t} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support/PrivateTestHome.cpp
       ${PROJECT_SOURCE_DIR}/Tests/Support/SanitizerDefaults.cpp)
     # Tests/<Area>/<Area>.cmake adds what one test program alone needs (libraries it checks
