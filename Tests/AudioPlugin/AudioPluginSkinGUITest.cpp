@@ -14,6 +14,7 @@
 #include "Vantry/Audio/Plugin/CAudioPluginDefaultSettings.h"
 #include "Vantry/Audio/Plugin/CAudioPluginSkinGUI.h"
 #include "Vantry/Audio/Plugin/CHostedPluginEditor.h"
+#include "Vantry/Audio/PluginHost/CLoadAudioPluginAction.h"
 #include "Vantry/Audio/Plugin/CMIDIController.h"
 #include "Vantry/Audio/Plugin/IPresetsManager.h"
 #include "Vantry/Audio/Plugin/ProductHooks.h"

@@ -101,6 +101,29 @@ int CModelDragSourceCapture::BeginDrag(const Vantry::GUI::IMouseEvent& event)
     return operations;
 }
 
+namespace {
+
+// The skin data (not owned) a drag capture makes its gestures in, in place of the previous one.
+void SetCaptureSkinData(Vantry::Core::ICapture* pCapture, Vantry::AppEngine::ISkinUI*& pCurrent,
+                        Vantry::AppEngine::ISkinUI& skinData)
+{
+    if (pCurrent)
+        pCurrent->RemoveCaptureSource(pCapture);
+    pCurrent = &skinData;
+    skinData.AddCaptureSource(pCapture);
+}
+
+void ReleaseCaptureSkinData(Vantry::Core::ICapture* pCapture, Vantry::AppEngine::ISkinUI*& pCurrent)
+{
+    if (Vantry::AppEngine::ISkinUI* pSkinData = pCurrent)
+    {
+        pCurrent = nullptr;
+        pSkinData->RemoveCaptureSource(pCapture);
+    }
+}
+
+} // namespace
+
 void CModelDragSourceCapture::EndDrag(DragDropOperation operation)
 {
     CDragDropSourceBase::EndDrag(operation);
@@ -120,10 +143,7 @@ bool CModelDragSourceCapture::AttachTo(Vantry::GUI::IWidgetBase& widget)
 
 void CModelDragSourceCapture::SetSkinData(Vantry::AppEngine::ISkinUI& skinData)
 {
-    if (m_pSkinData)
-        m_pSkinData->RemoveCaptureSource(this);
-    m_pSkinData = &skinData;
-    skinData.AddCaptureSource(this);
+    SetCaptureSkinData(this, m_pSkinData, skinData);
 }
 
 void CModelDragSourceCapture::Disconnect()
@@ -133,11 +153,7 @@ void CModelDragSourceCapture::Disconnect()
         m_pWidget = nullptr;
         pWidget->RemoveDragSource(this);
     }
-    if (Vantry::AppEngine::ISkinUI* pSkinData = m_pSkinData)
-    {
-        m_pSkinData = nullptr;
-        pSkinData->RemoveCaptureSource(this);
-    }
+    ReleaseCaptureSkinData(this, m_pSkinData);
 }
 
 // CModelDropTargetCapture
@@ -187,10 +203,7 @@ bool CModelDropTargetCapture::AttachTo(Vantry::GUI::IWidgetBase& widget)
 
 void CModelDropTargetCapture::SetSkinData(Vantry::AppEngine::ISkinUI& skinData)
 {
-    if (m_pSkinData)
-        m_pSkinData->RemoveCaptureSource(this);
-    m_pSkinData = &skinData;
-    skinData.AddCaptureSource(this);
+    SetCaptureSkinData(this, m_pSkinData, skinData);
 }
 
 void CModelDropTargetCapture::Disconnect()
@@ -200,11 +213,7 @@ void CModelDropTargetCapture::Disconnect()
         m_pWidget = nullptr;
         pWidget->RemoveDropTarget(this);
     }
-    if (Vantry::AppEngine::ISkinUI* pSkinData = m_pSkinData)
-    {
-        m_pSkinData = nullptr;
-        pSkinData->RemoveCaptureSource(this);
-    }
+    ReleaseCaptureSkinData(this, m_pSkinData);
 }
 
 // CCleanupCb

@@ -2,6 +2,7 @@
 
 #include "Vantry/AppEngine/AttributeReaders.h"
 #include "Vantry/AppEngine/GUIActions/LinkedObjects.h"
+#include "Vantry/AppEngine/GUIActions/ObjectActions.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
 #include "Vantry/GUI/Dialogs/CFileDialog.h"
 #include "Vantry/System/FileSystemUtilities.h"
@@ -31,15 +32,7 @@ void CLaunchObjectLoadDialogAction::Unlink()
 void CLaunchObjectLoadDialogAction::Execute()
 {
     GUI::Dialogs::CFileOpenDialog dialog;
-    dialog.SetTreatPackagesAsDirectories(m_bOpenBundles);
-    if (!m_DefaultFolder.IsEmpty())
-    {
-        if (!System::PathExists(m_DefaultFolder.GetString()))
-            System::CreateFolderRecursive(m_DefaultFolder.GetString());
-        dialog.SetInitialDirectory(m_DefaultFolder.GetString());
-    }
-    dialog.SetTitle(m_Title.GetString());
-    dialog.SetFileTypes(m_FileTypes.GetString(), m_FileTypes.GetString());
+    PrepareObjectFileDialog(dialog, m_bOpenBundles, m_DefaultFolder, m_Title, m_FileTypes);
     char* pChosen = nullptr;
     const bool confirmed = dialog.Run(nullptr, &pChosen) && pChosen;
     const Core::CCharString chosen(pChosen, true);

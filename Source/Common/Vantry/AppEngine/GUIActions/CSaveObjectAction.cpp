@@ -3,6 +3,7 @@
 #include "Vantry/AppEngine/AttributeReaders.h"
 #include "Vantry/AppEngine/GUIActions/CLaunchFileDialogAction.h"
 #include "Vantry/AppEngine/GUIActions/LinkedObjects.h"
+#include "Vantry/AppEngine/GUIActions/ObjectActions.h"
 #include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
 #include "Vantry/Core/IMessageLog.h"
@@ -128,15 +129,7 @@ void CLaunchObjectSaveDialogAction::Unlink()
 void CLaunchObjectSaveDialogAction::Execute()
 {
     GUI::Dialogs::CFileSaveDialog dialog;
-    dialog.SetTreatPackagesAsDirectories(m_bOpenBundles);
-    if (!m_DefaultFolder.IsEmpty())
-    {
-        if (!System::PathExists(m_DefaultFolder.GetString()))
-            System::CreateFolderRecursive(m_DefaultFolder.GetString());
-        dialog.SetInitialDirectory(m_DefaultFolder.GetString());
-    }
-    dialog.SetTitle(m_Title.GetString());
-    dialog.SetFileTypes(m_FileTypes.GetString(), m_FileTypes.GetString());
+    PrepareObjectFileDialog(dialog, m_bOpenBundles, m_DefaultFolder, m_Title, m_FileTypes);
     if (!m_DefaultExtension.IsEmpty())
         dialog.SetDefaultExtension(m_DefaultExtension.GetString());
     char* pChosen = nullptr;

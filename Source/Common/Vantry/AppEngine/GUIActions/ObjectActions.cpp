@@ -3,7 +3,9 @@
 #include "Vantry/AppEngine/IAppModelConnect.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
 #include "Vantry/Core/IMessageLog.h"
+#include "Vantry/GUI/Dialogs/CFileDialog.h"
 #include "Vantry/GUI/GUIServices.h"
+#include "Vantry/System/FileSystemUtilities.h"
 #include "Vantry/Runtime/IDynamicObject.h"
 #include "Vantry/System/CClipboard.h"
 #include "Vantry/System/ITimerProvider.h"
@@ -335,6 +337,20 @@ ICustomActionFactory* NewPasteObjectActionFactory()
 ICustomActionFactory* NewLoadObjectActionFactory()
 {
     return new CLoadObjectActionFactory;
+}
+
+void PrepareObjectFileDialog(GUI::Dialogs::CFileDialog& dialog, bool openBundles, const Core::CCharString& defaultFolder,
+                             const Core::CCharString& title, const Core::CCharString& fileTypes)
+{
+    dialog.SetTreatPackagesAsDirectories(openBundles);
+    if (!defaultFolder.IsEmpty())
+    {
+        if (!System::PathExists(defaultFolder.GetString()))
+            System::CreateFolderRecursive(defaultFolder.GetString());
+        dialog.SetInitialDirectory(defaultFolder.GetString());
+    }
+    dialog.SetTitle(title.GetString());
+    dialog.SetFileTypes(fileTypes.GetString(), fileTypes.GetString());
 }
 
 } // namespace Vantry::AppEngine::GUIActions

@@ -16,6 +16,10 @@ namespace Vantry::Containers {
 class IConstNamedAttributes;
 }
 
+namespace Vantry::GUI::Dialogs {
+class CFileDialog;
+}
+
 namespace Vantry::System {
 class ITimerProvider;
 }
@@ -142,5 +146,10 @@ public:
 ICustomActionFactory* NewCopyObjectActionFactory();
 ICustomActionFactory* NewPasteObjectActionFactory();
 ICustomActionFactory* NewLoadObjectActionFactory();
+
+// Sets up an object file dialog: bundles browsed as folders or not, the default folder (made
+// when missing) to start in, the title and the file types.
+void PrepareObjectFileDialog(GUI::Dialogs::CFileDialog& dialog, bool openBundles, const Core::CCharString& defaultFolder,
+                             const Core::CCharString& title, const Core::CCharString& fileTypes);
 
 } // namespace Vantry::AppEngine::GUIActions

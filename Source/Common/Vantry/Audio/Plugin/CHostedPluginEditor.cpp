@@ -3,6 +3,7 @@
 #include "Vantry/Audio/Plugin/CGUIConnections.h"
 #include "Vantry/Audio/Plugin/IAudioPlugin.h"
 #include "Vantry/Audio/Plugin/IAudioProcessor.h"
+#include "Vantry/Audio/PluginHost/CLoadAudioPluginAction.h"
 
 namespace Vantry::Audio::Plugin {
 

@@ -2,7 +2,10 @@
 
 #include "Vantry/Audio/Plugin/CAudioPluginSkinGUI.h"
 #include "Vantry/Audio/Plugin/CPluginEditor.h"
-#include "Vantry/Audio/PluginHost/CLoadAudioPluginAction.h"
+
+namespace Vantry::Audio::PluginHost {
+class IHostedGenericEditor;
+}
 
 namespace Vantry::Audio::Plugin {
 
