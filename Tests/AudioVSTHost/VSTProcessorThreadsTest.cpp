@@ -52,15 +52,17 @@ TEST(VSTProcessorThreads, SetupsWhileBlocksRunLeaveTheBlocksWholeOrSilent)
         CHostStreams in(2, kThreadsBlock);
         CHostStreams out(2, kThreadsBlock);
         in.FillRamp(1.0f);
-        // A few blocks after the last set-up, so that some are surely rendered.
-        for (int after = 0; after < 4; after += setupsDone.load() ? 1 : 0)
+        // A few blocks begun after the last set-up returned, so that those are surely rendered.
+        for (int after = 0; after < 4;)
         {
+            const bool begunAfterSetups = setupsDone.load();
             out.FillRamp(-5.0f);
             effect.Processor().Process(MakeBlock(&in, &out, kThreadsBlock));
             bool rendered = false;
             if (!VSTBlockIsRenderedOrSilent(in, out, 2.0f, rendered))
                 ++badBlocks;
             renderedBlocks += rendered ? 1 : 0;
+            after += begunAfterSetups ? 1 : 0;
         }
     });
     for (int i = 0; i < 1000; ++i)
