@@ -3,7 +3,14 @@
 set(VANTRY_WARNINGS
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
   -Wcast-align -Wunused -Wnull-dereference -Wdouble-promotion -Wformat=2
-  -Wimplicit-fallthrough -Wmisleading-indentation -Wduplicated-cond -Wlogical-op)
+  -Wimplicit-fallthrough -Wmisleading-indentation)
+# Checks only GCC has. Clang's -Wdouble-promotion also flags every exact float-to-double
+# conversion (assignments, arguments, returns), where GCC's flags promotions in arithmetic.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND VANTRY_WARNINGS -Wduplicated-cond -Wlogical-op)
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND VANTRY_WARNINGS -Wno-double-promotion)
+endif()
 # Under ThreadSanitizer's instrumentation -Wnull-dereference misfires inside libstdc++
 # containers and stream iterators; the other builds keep it.
 if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
@@ -14,7 +21,7 @@ add_library(vantry_options INTERFACE)
 # -fno-gnu-unique: statics of inline functions stay local to each loaded module, so a
 # module keeps its own copy of the framework and can be unloaded.
 target_compile_options(vantry_options INTERFACE
-  $<$<COMPILE_LANGUAGE:CXX>:${VANTRY_WARNINGS} -fno-gnu-unique>)
+  $<$<COMPILE_LANGUAGE:CXX>:${VANTRY_WARNINGS}> $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-fno-gnu-unique>)
 target_include_directories(vantry_options INTERFACE
   ${PROJECT_SOURCE_DIR}/Source/Common
   ${PROJECT_SOURCE_DIR}/Source/Platform
@@ -31,9 +38,22 @@ if(VANTRY_SANITIZE)
   target_compile_options(vantry_options INTERFACE
     -fsanitize=address -fno-omit-frame-pointer
     $<${ub}:-fsanitize=undefined> $<${ub}:-fno-sanitize-recover=undefined>
+    # Clang's check of calls through a function pointer of another type: the component entries
+    # are called through the platform's generic entry type, as the platform defines them.
+    $<$<AND:${ub},$<CXX_COMPILER_ID:Clang>>:-fno-sanitize=function>
     # The checks' own temporaries (GCC's "iftmp") are reported as maybe uninitialised.
-    -Wno-maybe-uninitialized)
+    $<$<C_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   target_link_options(vantry_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Clang tells sanitized code apart by __has_feature alone; the sources test GCC's macros.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(VANTRY_SANITIZE OR CMAKE_CXX_FLAGS MATCHES "-fsanitize=address")
+    target_compile_definitions(vantry_options INTERFACE __SANITIZE_ADDRESS__=1)
+  endif()
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
+    target_compile_definitions(vantry_options INTERFACE __SANITIZE_THREAD__=1)
+  endif()
 endif()
 
 set(VANTRY_AREAS "" CACHE INTERNAL "")
@@ -172,7 +192,12 @@ endfunction()
 function(vantry_add_module name)
   add_library(${name} MODULE ${ARGN})
   vantry_link_all(${name})
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic)
+  # Clang links the sanitizers' runtime into executables only: a sanitized module leaves its
+  # references to it for the program that loads it.
+  if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (VANTRY_SANITIZE OR CMAKE_CXX_FLAGS MATCHES "-fsanitize")))
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 # The named scenes under Tests/Scenes/ (a library linked whole into every test program) and
@@ -200,7 +225,7 @@ function(vantry_add_tests)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/test-pch/Main.cpp CONTENT "int main() { return 0; }\n")
   add_executable(VantryTestPCH ${CMAKE_BINARY_DIR}/test-pch/Main.cpp)
   target_link_libraries(VantryTestPCH PRIVATE ${VANTRY_AREAS} GTest::gtest GTest::gmock)
-  target_compile_options(VantryTestPCH PRIVATE -Wno-subobject-linkage)
+  target_compile_options(VantryTestPCH PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   target_precompile_headers(VantryTestPCH PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   set_target_properties(VantryTestPCH PROPERTIES VANTRY_TEST_SOURCES ON)
   file(GLOB dirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/Tests/*)
@@ -262,7 +287,7 @@ function(vantry_add_tests)
     target_precompile_headers(${t} REUSE_FROM VantryTestPCH)
     # In a batch every source but the first is an included file, for which GCC warns about
     # test classes deriving from fixtures in an anonymous namespace.
-    target_compile_options(${t} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${t} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     set_target_properties(${t} PROPERTIES UNITY_BUILD ${VANTRY_UNITY_BUILD}
       UNITY_BUILD_BATCH_SIZE ${VANTRY_UNITY_BATCH} VANTRY_TEST_SOURCES ON)
     target_sources(${t} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support/PrivateTestHome.cpp

@@ -38,9 +38,9 @@ public:
 
 TEST(AppObjectsDictionary, DuplicateIdIsRefusedLoggedOnceAndTheOwnedObjectDeleted)
 {
+    int deleted = 0; // outlives the dictionary, which deletes the objects it owns
     CMemMessageLog log;
     CAppObjectsDictionary dictionary(&log);
-    int deleted = 0;
     auto* pFirst = new CCountedObject(deleted);
     EXPECT_TRUE(dictionary.Add("gain", pFirst, true));
     EXPECT_FALSE(dictionary.Add("gain", new CCountedObject(deleted), true));

@@ -196,6 +196,8 @@ TEST(FormatDoubleTextTest, ACommaDecimalGlobalLocaleChangesNothing)
 
 TEST(FormatDoubleTextTest, TheTextStaysWhenTheStreamFails)
 {
+    if (TestSupport::kCountsThroughMallocHook)
+        GTEST_SKIP() << "allocations cannot be made to fail in this build";
     CCharString text("kept");
     // The stream's buffer cannot grow: the number does not fit into its first bytes.
     TestSupport::t_bFailAllocations = true;

@@ -25,6 +25,9 @@ namespace {
 #if defined(__SANITIZE_THREAD__)
 // ThreadSanitizer's instrumentation takes several times the stack per frame.
 constexpr size_t kSmallStackSize = 4 * 512 * 1024;
+#elif defined(__SANITIZE_ADDRESS__) && defined(__clang__)
+// Clang's AddressSanitizer pads every local of an unoptimised frame with red zones.
+constexpr size_t kSmallStackSize = 2 * 512 * 1024;
 #else
 constexpr size_t kSmallStackSize = 512 * 1024;
 #endif

@@ -142,7 +142,7 @@ protected:
     // Builds the values and the actions, with every id referenced.
     void BuildActions(const std::string& actions)
     {
-        ASSERT_TRUE(Build(std::string(kOCAValues) + actions, false, [this](Vantry::AppEngine::CSkinModelFactory& f) {
+        ASSERT_TRUE(Build(std::string(kOCAValues) + actions, false, [](Vantry::AppEngine::CSkinModelFactory& f) {
             for (auto [name, make] : {std::pair{"CopyObject", &OCAGUIActions::NewCopyObjectActionFactory},
                                       std::pair{"PasteObject", &OCAGUIActions::NewPasteObjectActionFactory},
                                       std::pair{"LoadObject", &OCAGUIActions::NewLoadObjectActionFactory}})

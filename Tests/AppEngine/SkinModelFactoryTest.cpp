@@ -412,9 +412,10 @@ TEST_F(SkinModelFactory, ActionsNoteTheirIdsOrFailForAnUnknownType)
 
 TEST_F(SkinModelFactory, ARegisteredFactoryHidesABuiltInOneAndTheTablesKeepTheirFirstEntry)
 {
-    CSkinModelFactory factory(&log, &parser, &model, nullptr);
+    // The flags outlive the factory, which deletes the built-in factory it owns.
     bool builtInDeleted = false;
     bool secondDeleted = false;
+    CSkinModelFactory factory(&log, &parser, &model, nullptr);
     CAskingFactory registered("registered.");
     EXPECT_TRUE(factory.AddCustomActionFactory("Kind", new CAskingFactory("builtin.", &builtInDeleted), true));
     ICustomAppModel& appModel = factory;

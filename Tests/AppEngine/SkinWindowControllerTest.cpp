@@ -206,7 +206,7 @@ protected:
         skinData.GetSkinModel().Clear();
         window.Close();
     }
-    CWindowController* Setup(const std::vector<std::pair<const char*, const char*>>& pairs, bool expected = true)
+    CWindowController* SetUpWindow(const std::vector<std::pair<const char*, const char*>>& pairs, bool expected = true)
     {
         Vantry::Containers::CNamedAttributes attributes;
         for (const auto& [pName, pValue] : pairs)
@@ -223,7 +223,7 @@ protected:
 
 TEST_F(SkinSetupWindow, AModalVisibleWindowStartsHiddenAndItsListTakesTheWidgetsBuiltInside)
 {
-    CWindowController* pController = Setup({{"modal", "true"}, {"visible", "true"}, {"title", "Tools"},
+    CWindowController* pController = SetUpWindow({{"modal", "true"}, {"visible", "true"}, {"title", "Tools"},
                                             {"opacity", "50%"}, {"h_position", "100.5"}});
     EXPECT_EQ(Handler().GetCurrentOpenList(), &pController->GetOpenList());
     Handler().PopOpenList();
@@ -244,7 +244,7 @@ TEST_F(SkinSetupWindow, AModalVisibleWindowStartsHiddenAndItsListTakesTheWidgets
 
 TEST_F(SkinSetupWindow, ANaNPositionIsUnset)
 {
-    CWindowController* pController = Setup({{"h_position", "nan"}, {"v_position", "-1e300"}});
+    CWindowController* pController = SetUpWindow({{"h_position", "nan"}, {"v_position", "-1e300"}});
     Handler().PopOpenList();
     EXPECT_EQ(pController->GetHPosition(), CWindowController::kUnsetPosition);
     EXPECT_EQ(pController->GetVPosition(), -1e300);
@@ -255,7 +255,7 @@ TEST_F(SkinSetupWindow, TheReferencedWindowStateIsPublished)
     auto& ids = Handler().GetModelFactory().GetReferencedIds();
     for (const char* pId : {"w.visible", "w.h_position", "w.modal", "w.title"})
         ids.AddId(pId);
-    CWindowController* pController = Setup({{"id", "w"}, {"modal", "1"}, {"visible", "1"}, {"title", "Tools"}});
+    CWindowController* pController = SetUpWindow({{"id", "w"}, {"modal", "1"}, {"visible", "1"}, {"title", "Tools"}});
     Handler().PopOpenList();
     auto& objects = Handler().GetModelFactory().GetObjects();
     EXPECT_EQ(Vantry::AppEngine::FindObjectById(objects, "w.focus", false), nullptr);
@@ -288,7 +288,7 @@ TEST_F(SkinSetupWindow, AFailedRegistrationStopsTheLaterObjectsWhileTheWindowWor
     for (const char* pId : {"w.visible", "w.modal", "w.title", "w.h_position"})
         factory.GetReferencedIds().AddId(pId);
     ASSERT_TRUE(factory.GetSkinModel().AddParam("w.modal", new Vantry::DataModel::Objects::CCaptureParam, nullptr, 1));
-    CWindowController* pController = Setup({{"id", "w"}, {"title", "Tools"}}, false);
+    CWindowController* pController = SetUpWindow({{"id", "w"}, {"title", "Tools"}}, false);
     Handler().PopOpenList();
     auto& objects = factory.GetObjects();
     EXPECT_EQ(Vantry::AppEngine::FindObjectById(objects, "w.title", false), nullptr);

@@ -236,8 +236,8 @@ TEST_F(AudioPluginDefaultSettings, BadFilesKeepTheDefaults)
         "<GlobalSettings version=\"4\" outputRefreshRate=\"nan\" programChangeChannel=\"-2\"/>",
         "<GlobalSettings version=\"4\" outputRefreshRate=\"inf\"/>",
         "<GlobalSettings version=\"4\" outputRefreshRate=\"1000.5\"/>",
-        "<GlobalSettings version=\"4\"><inputCCSettings itemCount=\"9\"><item7 number=\"5\"/></inputCCSettings>"
-        "</GlobalSettings>",
+        ("<GlobalSettings version=\"4\"><inputCCSettings itemCount=\"9\"><item7 number=\"5\"/></inputCCSettings>"
+         "</GlobalSettings>"),
     };
     const auto paths = MakePaths("X.component");
     const auto reference = MakeSettings(*paths);

@@ -529,7 +529,7 @@ protected:
     // Runs the action on the open dialog inside its modal run.
     void WithDialog(std::function<void(AP::CPluginSettingsDialog&)> action)
     {
-        AppKitTestScriptAction(AppKitModalKind::Window, [this, action] {
+        AppKitTestScriptAction(AppKitModalKind::Window, [action] {
             AP::CPluginSettingsDialog* pDialog = OpenDialog();
             EXPECT_NE(pDialog, nullptr);
             if (pDialog)

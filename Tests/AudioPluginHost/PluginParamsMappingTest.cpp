@@ -31,7 +31,12 @@ using ParamsMapHostedBase =
 
 // A hosted parameter as a format adapter gives it: thread-safe events, its value and capture
 // state under a lock, logarithmic over [10, 1000].
-class CParamsMapHostedParam : public ParamsMapHostedBase
+struct SParamsMapLock
+{
+    mutable Vantry::System::CCriticalSection m_Lock;
+};
+
+class CParamsMapHostedParam : private SParamsMapLock, public ParamsMapHostedBase
 {
 public:
     explicit CParamsMapHostedParam(const std::string& name) : ParamsMapHostedBase(&m_Lock)
@@ -58,9 +63,6 @@ public:
         m_Lock.Unlock();
         return capturing;
     }
-
-private:
-    mutable Vantry::System::CCriticalSection m_Lock;
 };
 
 class CParamsMapParams : public Vantry::Containers::IVector<MapObjects::ICaptureParam>

@@ -49,8 +49,15 @@ using SlotAction = PH::CLoadAudioPluginAction;
 using SlotHostedBase =
     Vantry::DataModel::TCaptureObject<Objects::IConstParamInfo, Objects::CParamInfo, Vantry::System::CMTEventProvider>;
 
+// The lock of a hosted parameter, a base of its own so that it is built before the capture
+// object that is given it.
+struct SSlotParamLock
+{
+    Vantry::System::CCriticalSection m_Lock;
+};
+
 // A hosted parameter whose events may fire on any thread.
-class CSlotHostedParam : public SlotHostedBase
+class CSlotHostedParam : private SSlotParamLock, public SlotHostedBase
 {
 public:
     explicit CSlotHostedParam(const std::string& name = "") : SlotHostedBase(&m_Lock)
@@ -61,9 +68,6 @@ public:
     {
         return dynamic_cast<Vantry::System::CMTEventProvider&>(GetValueChangedEvent()).GetListenersCount();
     }
-
-private:
-    Vantry::System::CCriticalSection m_Lock;
 };
 
 class CSlotHostedParams : public Vantry::Containers::IVector<Objects::ICaptureParam>

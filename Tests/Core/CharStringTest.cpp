@@ -161,7 +161,8 @@ TEST(CharString, SelfReferencingEdits)
     EXPECT_EQ(t, "world");
     t.Insert(t.GetString(), 2);
     EXPECT_EQ(t, "woworldrld");
-    t = t;
+    const CCharString& self = t;
+    t = self;
     EXPECT_EQ(t, "woworldrld");
     t.AppendString(t);
     EXPECT_EQ(t, "woworldrldwoworldrld");

@@ -181,13 +181,14 @@ std::vector<id> Walk(IWidget& widget, bool includeForeignViews, bool backwards)
 
 TEST_F(WidgetAdapterTest, TheIteratorWalksWidgetsAndOptionallyForeignViews)
 {
+    // The foreign views' probes outlive the widgets, whose views still hold the foreign ones.
+    Probe other = AppKitTest::Filled("other", {0, 0, 1, 1});
     CTestWidget parent;
     parent.SetSize(C2DSize(200, 100));
     ASSERT_TRUE(parent.CreateNativeNSView(static_cast<NSView*>(content)));
     CTestWidget a;
     CTestWidget b;
     ASSERT_TRUE(a.CreateIn(static_cast<IWidget*>(&parent)));
-    Probe other = AppKitTest::Filled("other", {0, 0, 1, 1});
     id f1 = NewForeign(CGRectMake(0, 0, 10, 10), probe);
     id f2 = NewForeign(CGRectMake(20, 0, 10, 10), other);
     Msg(parent.GetNativeHandle(), "addSubview:", f1);

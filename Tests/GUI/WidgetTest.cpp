@@ -18,13 +18,13 @@ using Vantry::Core::C2DSize;
 
 namespace {
 
-class WidgetTest : public WidgetWindowTest
+class WidgetBasics : public WidgetWindowTest
 {
 };
 
 } // namespace
 
-TEST_F(WidgetTest, SettingsStoredBeforeCreationAreApplied)
+TEST_F(WidgetBasics, SettingsStoredBeforeCreationAreApplied)
 {
     CTestWidget widget;
     widget.SetVisible(false);
@@ -44,7 +44,7 @@ TEST_F(WidgetTest, SettingsStoredBeforeCreationAreApplied)
     EXPECT_FALSE(widget.IsShown());
 }
 
-TEST_F(WidgetTest, OpacityIsClampedAndEveryValueIsSentToTheView)
+TEST_F(WidgetBasics, OpacityIsClampedAndEveryValueIsSentToTheView)
 {
     CTestWidget widget;
     ASSERT_TRUE(widget.CreateNativeNSView(static_cast<NSView*>(content)));
@@ -65,7 +65,7 @@ TEST_F(WidgetTest, OpacityIsClampedAndEveryValueIsSentToTheView)
     }
 }
 
-TEST_F(WidgetTest, PositionInALightWidgetAddsItsAbsolutePosition)
+TEST_F(WidgetBasics, PositionInALightWidgetAddsItsAbsolutePosition)
 {
     CTestWidget host;
     host.SetSize(C2DSize(200, 100));
@@ -88,7 +88,7 @@ TEST_F(WidgetTest, PositionInALightWidgetAddsItsAbsolutePosition)
     EXPECT_FALSE(orphan.CreateIn(static_cast<ILightWidget*>(&hostless)));
 }
 
-TEST_F(WidgetTest, UnchangedPositionAndZeroMoveDoNothing)
+TEST_F(WidgetBasics, UnchangedPositionAndZeroMoveDoNothing)
 {
     CTestWidget widget;
     widget.SetPosition(C2DPoint(4, 4));
@@ -102,7 +102,7 @@ TEST_F(WidgetTest, UnchangedPositionAndZeroMoveDoNothing)
     EXPECT_EQ(widget.GetPosition(), C2DPoint(7, 6));
 }
 
-TEST_F(WidgetTest, RefusedOpeningLeavesNoView)
+TEST_F(WidgetBasics, RefusedOpeningLeavesNoView)
 {
     CTestWidget widget;
     widget.openAnswer = false;
@@ -113,7 +113,7 @@ TEST_F(WidgetTest, RefusedOpeningLeavesNoView)
     EXPECT_EQ(Msg<NSUInteger>(Msg<id>(content, "subviews"), "count"), 0u);
 }
 
-TEST_F(WidgetTest, AParentThatIsNotAViewGivesNoView)
+TEST_F(WidgetBasics, AParentThatIsNotAViewGivesNoView)
 {
     CTestWidget widget;
     EXPECT_FALSE(widget.CreateNativeNSView(static_cast<NSView*>(window)));
@@ -122,7 +122,7 @@ TEST_F(WidgetTest, AParentThatIsNotAViewGivesNoView)
     EXPECT_FALSE(widget.IsCreated());
 }
 
-TEST_F(WidgetTest, CreatedClosedAndCreatedAgain)
+TEST_F(WidgetBasics, CreatedClosedAndCreatedAgain)
 {
     CTestWidget widget;
     CCounter closed(widget.GetCloseEvent());
@@ -139,7 +139,7 @@ TEST_F(WidgetTest, CreatedClosedAndCreatedAgain)
     EXPECT_EQ(Msg<NSUInteger>(Msg<id>(content, "subviews"), "count"), 1u);
 }
 
-TEST_F(WidgetTest, AViewLetGoByItsSuperviewLeavesTheWidgetWithoutView)
+TEST_F(WidgetBasics, AViewLetGoByItsSuperviewLeavesTheWidgetWithoutView)
 {
     CTestWidget widget;
     CCounter closed(widget.GetCloseEvent());
@@ -151,7 +151,7 @@ TEST_F(WidgetTest, AViewLetGoByItsSuperviewLeavesTheWidgetWithoutView)
     EXPECT_EQ(closed.Count(), 1);
 }
 
-TEST_F(WidgetTest, FocusIsGivenAndTakenBack)
+TEST_F(WidgetBasics, FocusIsGivenAndTakenBack)
 {
     CTestWidget widget;
     CMouseTarget mouse(nullptr); // targets other than the defaults accept the focus
@@ -170,7 +170,7 @@ TEST_F(WidgetTest, FocusIsGivenAndTakenBack)
     EXPECT_NE(Msg<id>(window, "firstResponder"), widget.GetNativeHandle());
 }
 
-TEST_F(WidgetTest, OneViewClassPerBaseNameAndSuperclass)
+TEST_F(WidgetBasics, OneViewClassPerBaseNameAndSuperclass)
 {
     CTestWidget first;
     CTestWidget second;
@@ -184,7 +184,7 @@ TEST_F(WidgetTest, OneViewClassPerBaseNameAndSuperclass)
     EXPECT_TRUE(class_respondsToSelector(cls, sel_registerName("qlaExtShouldNotMoveWhileResize")));
 }
 
-TEST_F(WidgetTest, AViewWithoutWidgetAnswersOnItsOwn)
+TEST_F(WidgetBasics, AViewWithoutWidgetAnswersOnItsOwn)
 {
     CTestWidget widget;
     ASSERT_TRUE(widget.CreateNativeNSView(static_cast<NSView*>(content)));
@@ -200,7 +200,7 @@ TEST_F(WidgetTest, AViewWithoutWidgetAnswersOnItsOwn)
     Msg(orphan, "release");
 }
 
-TEST_F(WidgetTest, AHeightChangeKeepsFrameworkSubviewsAtTheTop)
+TEST_F(WidgetBasics, AHeightChangeKeepsFrameworkSubviewsAtTheTop)
 {
     CTestWidget parent;
     parent.SetSize(C2DSize(100, 50));
@@ -225,7 +225,7 @@ TEST_F(WidgetTest, AHeightChangeKeepsFrameworkSubviewsAtTheTop)
     EXPECT_EQ(moved.Count(), 0);
 }
 
-TEST_F(WidgetTest, HidingFromOutsideIsSeen)
+TEST_F(WidgetBasics, HidingFromOutsideIsSeen)
 {
     CTestWidget widget;
     ASSERT_TRUE(widget.CreateNativeNSView(static_cast<NSView*>(content)));
@@ -235,7 +235,7 @@ TEST_F(WidgetTest, HidingFromOutsideIsSeen)
     EXPECT_EQ(visible.Count(), 1);
 }
 
-TEST_F(WidgetTest, ImmediateRedrawPostsOneDisplay)
+TEST_F(WidgetBasics, ImmediateRedrawPostsOneDisplay)
 {
     CTestWidget widget;
     widget.SetSize(C2DSize(20, 20));
@@ -257,7 +257,7 @@ TEST_F(WidgetTest, ImmediateRedrawPostsOneDisplay)
     RunUntilIdle();
 }
 
-TEST_F(WidgetTest, DestroyingTheWidgetRemovesItsView)
+TEST_F(WidgetBasics, DestroyingTheWidgetRemovesItsView)
 {
     auto pWidget = std::make_unique<CTestWidget>();
     ASSERT_TRUE(pWidget->CreateNativeNSView(static_cast<NSView*>(content)));
@@ -289,7 +289,7 @@ public:
 
 } // namespace
 
-TEST_F(WidgetTest, CreatingInAWindowUsesItsContentWidget)
+TEST_F(WidgetBasics, CreatingInAWindowUsesItsContentWidget)
 {
     CTestWidget contentWidget;
     contentWidget.SetSize(C2DSize(200, 100));
@@ -310,7 +310,7 @@ TEST_F(WidgetTest, CreatingInAWindowUsesItsContentWidget)
     EXPECT_EQ(empty.handed, static_cast<IWidget*>(&orphan));
 }
 
-TEST_F(WidgetTest, MovingToAnotherParentKeepsThePosition)
+TEST_F(WidgetBasics, MovingToAnotherParentKeepsThePosition)
 {
     CTestWidget first;
     first.SetSize(C2DSize(100, 100));

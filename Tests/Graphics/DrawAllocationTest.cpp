@@ -52,10 +52,15 @@ long CountAllocations(auto&& action)
     return g_nAllocations.load();
 }
 
+// Where only the sanitizer's malloc hook counts, cairo's own allocations count as well.
+constexpr const char* kNewNotCountedAlone = "operator new is not counted apart from malloc in this build";
+
 } // namespace
 
 TEST(DrawAllocationTest, DrawingCallsAllocateNothing)
 {
+    if (TestSupport::kCountsThroughMallocHook)
+        GTEST_SKIP() << kNewNotCountedAlone;
     CDIBBitmap bitmap(C2DSize(64, 64), 32);
     std::unique_ptr<IDrawSurface> pSurface(bitmap.CreateDrawSurface());
     DrawFrame(*pSurface);
@@ -64,6 +69,8 @@ TEST(DrawAllocationTest, DrawingCallsAllocateNothing)
 
 TEST(DrawAllocationTest, TextTakesOneBuffer)
 {
+    if (TestSupport::kCountsThroughMallocHook)
+        GTEST_SKIP() << kNewNotCountedAlone;
     CDIBBitmap bitmap(C2DSize(64, 64), 32);
     std::unique_ptr<IDrawSurface> pSurface(bitmap.CreateDrawSurface());
     pSurface->GetFont().SelectFontFace("DejaVu Sans", kFontSlantNormal, kFontWeightNormal);

@@ -123,7 +123,8 @@ TYPED_TEST(LUTFunctionClassTest, IsRegisteredUnderItsClassId)
     EXPECT_STREQ(Class().GetTypeId(), TypeParam::kId);
     std::unique_ptr<IFunction> pMade(CreateObjectByClassId<IFunction>(TypeParam::kId));
     ASSERT_NE(pMade, nullptr);
-    EXPECT_EQ(typeid(*pMade), typeid(Class));
+    const IFunction& made = *pMade;
+    EXPECT_EQ(typeid(made), typeid(Class));
     EXPECT_EQ(pMade->GetValue(1.0), 0.0);
 }
 
@@ -137,7 +138,8 @@ TYPED_TEST(LUTFunctionClassTest, StoredAndReloadedThroughTheRegistry)
     ASSERT_TRUE(TRuntimeDeSerializer<IFunction>(&pRead).DeSerialize(stream));
     const std::unique_ptr<IFunction> pReloaded(pRead);
     ASSERT_NE(pReloaded, nullptr);
-    EXPECT_EQ(typeid(*pReloaded), typeid(typename TestFixture::F));
+    const IFunction& reloaded = *pReloaded;
+    EXPECT_EQ(typeid(reloaded), typeid(typename TestFixture::F));
     EXPECT_STREQ(pReloaded->GetTypeId(), TypeParam::kId);
     TestFixture::ExpectSameCurve(*pReloaded, *pSource);
 }
@@ -147,7 +149,8 @@ TYPED_TEST(LUTFunctionClassTest, CloneIsIndependentOfItsSource)
     auto pSource = TestFixture::MakeSample();
     const auto pReference = TestFixture::MakeSample();
     const std::unique_ptr<IFunction> pClone(pSource->Clone());
-    EXPECT_EQ(typeid(*pClone), typeid(typename TestFixture::F));
+    const IFunction& clone = *pClone;
+    EXPECT_EQ(typeid(clone), typeid(typename TestFixture::F));
     pSource->GetTable().SetAt(1, 100);
     pSource.reset();
     TestFixture::ExpectSameCurve(*pClone, *pReference);

@@ -10,6 +10,15 @@
 
 namespace TestSupport {
 
+// Clang's ThreadSanitizer runtime defines operator new and delete itself, so they cannot be
+// replaced: there the sanitizer's malloc hook counts every allocation, and allocations cannot
+// be made to fail.
+#if defined(__SANITIZE_THREAD__) && defined(__clang__)
+inline constexpr bool kCountsThroughMallocHook = true;
+#else
+inline constexpr bool kCountsThroughMallocHook = false;
+#endif
+
 inline std::atomic<bool> g_bCounting{false};
 inline std::atomic<long> g_nAllocations{0};
 // The largest block counted since the test last cleared it.
@@ -47,10 +56,13 @@ inline void* CountedAllocation(std::size_t size)
     throw std::bad_alloc();
 }
 
-// The sanitizer's malloc hook: counts the C allocations of a thread that counts its own.
+// The sanitizer's malloc hook: counts the C allocations of a thread that counts its own, or
+// every allocation where operator new is not replaced.
 inline void CountCAllocation(const volatile void*, std::size_t size)
 {
-    if (t_bCountingThisThread && !t_bInCountedNew)
+    if (t_bInCountedNew)
+        return;
+    if (t_bCountingThisThread || (kCountsThroughMallocHook && g_bCounting.load(std::memory_order_relaxed)))
     {
         ++g_nAllocations;
         NoteAllocationSize(size);

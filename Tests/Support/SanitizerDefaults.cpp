@@ -29,5 +29,5 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libxml2.so\n"
            "leak:swrast_dri.so\n"
            "leak:lsp-plugins-vst2\n"
-           "leak:__argz_add_sep\n";
+           "leak:argz_add_sep\n";
 }

@@ -5,7 +5,9 @@
 
 #include <X11/Xlib.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +37,16 @@ public:
             m_Pid = fork();
             if (m_Pid == 0)
             {
+                // The server ends with the test program, and never holds its output open: a
+                // test program that fails must not leave the server, or the test runner's pipe.
+                prctl(PR_SET_PDEATHSIG, SIGTERM);
+                const int quiet = open("/dev/null", O_WRONLY);
+                if (quiet >= 0)
+                {
+                    dup2(quiet, STDOUT_FILENO);
+                    dup2(quiet, STDERR_FILENO);
+                    close(quiet);
+                }
                 execlp("Xvfb", "Xvfb", m_Name.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                        "-noreset", static_cast<char*>(nullptr));
                 _exit(127);
@@ -46,6 +58,9 @@ public:
             if (Display* display = XOpenDisplay(m_Name.c_str()))
             {
                 m_pDisplay = display;
+                // A window of another client can go between two requests about it: the request
+                // fails, where Xlib's own handler would end the test program.
+                m_PreviousHandler = XSetErrorHandler(&IgnoreError);
                 break;
             }
             int status = 0;
@@ -60,7 +75,10 @@ public:
     ~CXvfb()
     {
         if (m_pDisplay)
+        {
             XCloseDisplay(m_pDisplay);
+            XSetErrorHandler(m_PreviousHandler);
+        }
         if (m_Pid > 0)
         {
             kill(m_Pid, SIGTERM);
@@ -78,6 +96,9 @@ public:
     Display* Connection() const { return m_pDisplay; }
 
 private:
+    static int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+    XErrorHandler m_PreviousHandler = nullptr;
     pid_t m_Pid = -1;
     std::string m_Name;
     Display* m_pDisplay = nullptr;

@@ -276,7 +276,11 @@ extern "C" OSStatus AUEventListenerAddEventType(AUEventListenerRef inListener, v
     if (!inListener || !inEvent || !inListener->live.load(std::memory_order_acquire) ||
         inEvent->mEventType > kAudioUnitEvent_PropertyChange)
         return paramErr;
-    const auto [unit, id, scope, element] = TargetOf(*inEvent);
+    const STarget target = TargetOf(*inEvent);
+    const AudioUnit unit = target.unit;
+    const UInt32 id = target.id;
+    const AudioUnitScope scope = target.scope;
+    const AudioUnitElement element = target.element;
     inListener->registrations.Add([&](SRegistration& r) {
         r.pending.store(0, std::memory_order_relaxed);
         r.type.store(inEvent->mEventType, std::memory_order_relaxed);
@@ -295,7 +299,11 @@ extern "C" OSStatus AUEventListenerRemoveEventType(AUEventListenerRef inListener
 {
     if (!inListener || !inEvent || !inListener->live.load(std::memory_order_acquire))
         return paramErr;
-    const auto [unit, id, scope, element] = TargetOf(*inEvent);
+    const STarget target = TargetOf(*inEvent);
+    const AudioUnit unit = target.unit;
+    const UInt32 id = target.id;
+    const AudioUnitScope scope = target.scope;
+    const AudioUnitElement element = target.element;
     const bool removed = inListener->registrations.Remove([&](const SRegistration& r) {
         return r.object.load(std::memory_order_relaxed) == inObject &&
                r.type.load(std::memory_order_relaxed) == inEvent->mEventType &&
@@ -333,7 +341,11 @@ extern "C" OSStatus AUEventListenerNotifyValue(AUEventListenerRef inSendingListe
 {
     if (!inEvent || inEvent->mEventType > kAudioUnitEvent_PropertyChange)
         return paramErr;
-    const auto [unit, id, scope, element] = TargetOf(*inEvent);
+    const STarget target = TargetOf(*inEvent);
+    const AudioUnit unit = target.unit;
+    const UInt32 id = target.id;
+    const AudioUnitScope scope = target.scope;
+    const AudioUnitElement element = target.element;
     const AudioUnitEventType type = inEvent->mEventType;
     const UInt64 hostTime = AudioGetCurrentHostTime();
     Listeners().list.ForEach([&](auto& entryNode, uint32_t entryGeneration) {

@@ -14,7 +14,7 @@ namespace {
 class ParamConnectionTest : public ::testing::Test
 {
 protected:
-    void SetUp(double firstMin, double firstMax, double first, double secondMin, double secondMax, double second)
+    void SetUpParams(double firstMin, double firstMax, double first, double secondMin, double secondMax, double second)
     {
         SetUpRealParam(m_First, firstMin, firstMax, first);
         SetUpRealParam(m_Second, secondMin, secondMax, second);
@@ -31,7 +31,7 @@ protected:
 
 TEST_F(ParamConnectionTest, NormalisedConnectionMapsBothWays)
 {
-    SetUp(0, 1, 0.25, 0, 100, 0);
+    SetUpParams(0, 1, 0.25, 0, 100, 0);
     m_Connection.SetNormalized(true);
     m_Connection.SetEnabled(true);
     EXPECT_DOUBLE_EQ(25, m_Second.GetValue());
@@ -52,7 +52,7 @@ TEST_F(ParamConnectionTest, ConstrainedModeSendsBackWhatTheSecondParamDidNotTake
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.constrained);
-        SetUp(0, 100, 0, 0, 10, 0);
+        SetUpParams(0, 100, 0, 0, 10, 0);
         m_Connection.SetConstrained(row.constrained);
         m_Connection.SetEnabled(true);
         m_First.SetValue(30);
@@ -66,7 +66,7 @@ TEST_F(ParamConnectionTest, ConstrainedReversedConnectionKeepsAValueTheSecondPar
 {
     // Not normalised and reversed: the way back undoes the way there, so moving the second
     // param moves the first without the second being pushed elsewhere.
-    SetUp(0, 100, 4, 0, 10, 0);
+    SetUpParams(0, 100, 4, 0, 10, 0);
     m_Connection.SetConstrained(true);
     m_Connection.SetReverse(true);
     m_Connection.SetEnabled(true);
@@ -79,7 +79,7 @@ TEST_F(ParamConnectionTest, ConstrainedReversedConnectionKeepsAValueTheSecondPar
 
 TEST_F(ParamConnectionTest, RelativeModeMovesTheOtherParamByTheChange)
 {
-    SetUp(0, 2, 0.2, 0, 1, 0.5);
+    SetUpParams(0, 2, 0.2, 0, 1, 0.5);
     m_Connection.SetConstrained(true);
     m_Connection.SetDiffMode(true);
     m_Connection.SetEnabled(true);
@@ -99,7 +99,7 @@ TEST_F(ParamConnectionTest, RelativeModeMovesTheOtherParamByTheChange)
 
 TEST_F(ParamConnectionTest, PausedConnectionPassesGesturesButNotValues)
 {
-    SetUp(0, 10, 1, 0, 10, 1);
+    SetUpParams(0, 10, 1, 0, 10, 1);
     m_Connection.SetEnabled(true);
     CNotificationCounter enableChanged(m_Connection.GetEnableChangedEvent());
     m_Connection.Pause(true);
@@ -117,7 +117,7 @@ TEST_F(ParamConnectionTest, PausedConnectionPassesGesturesButNotValues)
 
 TEST_F(ParamConnectionTest, GesturesGoBothWaysAndDisablingEndsThem)
 {
-    SetUp(0, 10, 1, 0, 10, 1);
+    SetUpParams(0, 10, 1, 0, 10, 1);
     m_Connection.SetEnabled(true);
     m_Second.BeginCapture();
     EXPECT_TRUE(m_First.IsCapturing());
@@ -133,7 +133,7 @@ TEST_F(ParamConnectionTest, GesturesGoBothWaysAndDisablingEndsThem)
 
 TEST_F(ParamConnectionTest, EnablingDuringAGesturePassesItOn)
 {
-    SetUp(0, 10, 1, 0, 10, 1);
+    SetUpParams(0, 10, 1, 0, 10, 1);
     m_First.BeginCapture();
     m_Connection.SetEnabled(true);
     EXPECT_TRUE(m_Second.IsCapturing());
@@ -147,7 +147,7 @@ TEST_F(ParamConnectionTest, ACurvedResponseSendsBackExactly)
              Vantry::Math::eParamValueCurveLog1})
     {
         SCOPED_TRACE(kind);
-        SetUp(0, 1, 0, 0, 100, 0);
+        SetUpParams(0, 1, 0, 0, 100, 0);
         m_Connection.SetConstrained(true);
         m_Connection.SetNormalized(true);
         m_Connection.SetResponseCurve(kind);
@@ -167,7 +167,7 @@ TEST_F(ParamConnectionTest, ACurvedResponseSendsBackExactly)
 
 TEST_F(ParamConnectionTest, ReplacingAParamResynchronisesAndDisconnectKeepsTheEnableState)
 {
-    SetUp(0, 10, 2, 0, 10, 0);
+    SetUpParams(0, 10, 2, 0, 10, 0);
     m_Connection.SetEnabled(true);
     CCaptureParam other;
     SetUpRealParam(other, 0, 10, 7);

@@ -325,8 +325,11 @@ bool CSkinModel::AddDescriptionValues(const std::string& id, const Objects::ICon
         {".max", " Max", &Objects::IConstParamInfo::GetMax}};
     auto* pTarget = const_cast<Objects::IConstParamInfo*>(&info);
     bool result = true;
-    for (const auto& [pSuffix, pName, getter] : numbers)
+    for (const auto& number : numbers)
     {
+        const char* pSuffix = std::get<0>(number);
+        const char* pName = std::get<1>(number);
+        const Getter getter = std::get<2>(number);
         result = AddDerivedValue<Objects::IConstCaptureParam>(
                      id + pSuffix, pFilter, [&](std::unique_ptr<Core::IDestroy>&) {
                          auto* pWrapper = new Wrappers::CConstParamNumber(pTarget, getter, &info.GetInfoChangedEvent());
@@ -371,8 +374,12 @@ bool CSkinModel::AddDescriptionValues(const std::string& id, Objects::CParamInfo
         {".min", " Min", &Objects::CParamInfo::GetMin, &Objects::CParamInfo::SetMin},
         {".max", " Max", &Objects::CParamInfo::GetMax, &Objects::CParamInfo::SetMax}};
     bool result = true;
-    for (const auto& [pSuffix, pName, getter, setter] : numbers)
+    for (const auto& number : numbers)
     {
+        const char* pSuffix = std::get<0>(number);
+        const char* pName = std::get<1>(number);
+        const Getter getter = std::get<2>(number);
+        const Setter setter = std::get<3>(number);
         result = AddDerivedValue<Objects::ICaptureParam>(
                      id + pSuffix, pFilter, [&](std::unique_ptr<Core::IDestroy>&) {
                          auto* pWrapper = new Wrappers::CParamNumber(&info, getter, setter, &info.GetInfoChangedEvent());

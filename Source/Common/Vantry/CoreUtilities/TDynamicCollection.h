@@ -19,7 +19,15 @@ public:
     int GetCount() const override { return m_Vector.GetCount(); }
     ~TDynamicCollection() override = default;
     const I& GetAt(int index) const override { return m_Vector[index]; }
+    // Overrides IVector's GetAt, and is a plain accessor over IConstVector.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winconsistent-missing-override"
+#endif
     I& GetAt(int index) { return m_Vector[index]; }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
     Vector& GetVector() { return m_Vector; }
     const Vector& GetVector() const { return m_Vector; }

@@ -746,7 +746,7 @@ CLightWidgetAdapter::CLightWidgetAdapter(ILightWidget* pRoot, bool owned)
     , m_Root(pRoot, owned ? 1 : 0)
     , m_InputManager(this, pRoot, &m_MouseTarget)
     , m_MouseTarget(this, pRoot, &m_InputManager)
-    , m_KeyboardTarget(this, &m_InputManager)
+    , m_KeyboardTarget(&m_InputManager)
     , m_RootResizedCommand(this, &CLightWidgetAdapter::OnRootResized)
     , m_RootEnableCommand(this, &CLightWidgetAdapter::OnRootEnableChanged)
 {

@@ -208,7 +208,7 @@ public:
     class CKeyboardTarget : public IKeyboardTarget
     {
     public:
-        CKeyboardTarget(CLightWidgetAdapter* pHost, CInputManager* pManager) : m_pHost(pHost), m_pManager(pManager) {}
+        explicit CKeyboardTarget(CInputManager* pManager) : m_pManager(pManager) {}
 
         void OnKeyDown(const IKeyEvent& event) override;
         void OnKeyUp(const IKeyEvent& event) override;
@@ -218,7 +218,6 @@ public:
         void OnFocusOut(const IEvent& event) override;
 
     private:
-        CLightWidgetAdapter* m_pHost;
         CInputManager* m_pManager;
     };
 

@@ -11,7 +11,7 @@
 namespace Vantry::Graphics {
 
 // How a text wider than its rectangle is shortened (the skin's "fit_text").
-enum EFitTextMode
+enum EFitTextMode : int
 {
     kFitNone = 0,
     kFitTruncate = 1,

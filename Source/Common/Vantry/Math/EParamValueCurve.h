@@ -7,7 +7,7 @@ class IFunction;
 // Response-curve kinds: how a normalised position (0 to 1) becomes a normalised value.
 // Kind 6 - d and kind 6 + d use the same two functions with their roles exchanged. The
 // numbers are stored: keep them.
-enum EParamValueCurve
+enum EParamValueCurve : int
 {
     eParamValueCurveLog3 = 0,
     eParamValueCurveLog2 = 1,

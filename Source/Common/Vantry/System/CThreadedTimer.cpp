@@ -5,7 +5,7 @@
 namespace Vantry::System {
 
 CThreadedTimer::CThreadedTimer(IThreadInvoker* pTarget, bool enabled)
-    : m_pTarget(pTarget), m_Synchronizer(&m_Clock, pTarget), m_bEnabled(enabled)
+    : m_Synchronizer(&m_Clock, pTarget), m_bEnabled(enabled)
 {
     if (enabled)
         m_Clock.Start();

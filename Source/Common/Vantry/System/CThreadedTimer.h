@@ -38,7 +38,6 @@ public:
     Core::IEventProvider& GetEnableChangedEvent() const override;
 
 private:
-    IThreadInvoker* m_pTarget;
     CMessageLoop m_Clock;
     CTimerWithThreadSynchronization m_Synchronizer;
     std::atomic<bool> m_bEnabled;
