@@ -75,7 +75,12 @@ void BM_LoadGeneratedSkin(benchmark::State& state)
         Vantry::AppEngine::ISkinModelExposure* pIds = widget.PreParseSkin(path.c_str());
         if (pIds)
             for (int i = 0; i < kReferenced; ++i)
-                pIds->AddId(("w" + std::to_string(i * (kWidgets / kReferenced)) + ".mouse_over").c_str());
+            {
+                std::string id = std::to_string(i * (kWidgets / kReferenced));
+                id.insert(0, 1, 'w');
+                id += ".mouse_over";
+                pIds->AddId(id.c_str());
+            }
         loaded = widget.LoadSkin(path.c_str(), 1.0) && loaded;
         state.PauseTiming();
         objects = CountObjects(widget);
