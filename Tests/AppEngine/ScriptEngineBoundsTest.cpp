@@ -103,6 +103,8 @@ TEST_F(ScriptEngineBounds, ScriptsGrowingPastTheMemoryCeilingAreAborted)
 {
     EXPECT_EQ(engine.GetMemoryCeiling(), 256LL << 20);
     engine.SetMemoryCeiling(32LL << 20);
+    // Only the memory bound, however slowly a loaded machine runs these scripts.
+    engine.SetTimeBudget(0);
     const char* cases[] = {
         "string s = \"x\"; while (true) { s += s; } return s;",
         "array<int> a(100000000); return \"x\";",
