@@ -42,7 +42,7 @@ if(VANTRY_SANITIZE)
     # are called through the platform's generic entry type, as the platform defines them.
     $<$<AND:${ub},$<CXX_COMPILER_ID:Clang>>:-fno-sanitize=function>
     # The checks' own temporaries (GCC's "iftmp") are reported as maybe uninitialised.
-    $<$<C_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   target_link_options(vantry_options INTERFACE -fsanitize=address,undefined)
 endif()
 

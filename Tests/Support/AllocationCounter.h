@@ -13,7 +13,7 @@
 
 #include "AllocationCounterState.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) && defined(__clang__)
+#if defined(__SANITIZE_ADDRESS__) || defined(TEST_SUPPORT_COUNTS_THROUGH_MALLOC_HOOK)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
     void (*free_hook)(const volatile void*));
 
@@ -27,7 +27,7 @@ inline const int g_nMallocHooksInstalled = __sanitizer_install_malloc_and_free_h
 } // namespace TestSupport
 #endif
 
-#if !(defined(__SANITIZE_THREAD__) && defined(__clang__))
+#if !defined(TEST_SUPPORT_COUNTS_THROUGH_MALLOC_HOOK)
 __attribute__((noinline)) void* operator new(std::size_t size)
 {
     return TestSupport::CountedAllocation(size);

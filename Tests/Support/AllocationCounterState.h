@@ -14,6 +14,7 @@ namespace TestSupport {
 // replaced: there the sanitizer's malloc hook counts every allocation, and allocations cannot
 // be made to fail.
 #if defined(__SANITIZE_THREAD__) && defined(__clang__)
+#define TEST_SUPPORT_COUNTS_THROUGH_MALLOC_HOOK 1
 inline constexpr bool kCountsThroughMallocHook = true;
 #else
 inline constexpr bool kCountsThroughMallocHook = false;

@@ -277,17 +277,13 @@ extern "C" OSStatus AUEventListenerAddEventType(AUEventListenerRef inListener, v
         inEvent->mEventType > kAudioUnitEvent_PropertyChange)
         return paramErr;
     const STarget target = TargetOf(*inEvent);
-    const AudioUnit unit = target.unit;
-    const UInt32 id = target.id;
-    const AudioUnitScope scope = target.scope;
-    const AudioUnitElement element = target.element;
     inListener->registrations.Add([&](SRegistration& r) {
         r.pending.store(0, std::memory_order_relaxed);
         r.type.store(inEvent->mEventType, std::memory_order_relaxed);
-        r.unit.store(unit, std::memory_order_relaxed);
-        r.id.store(id, std::memory_order_relaxed);
-        r.scope.store(scope, std::memory_order_relaxed);
-        r.element.store(element, std::memory_order_relaxed);
+        r.unit.store(target.unit, std::memory_order_relaxed);
+        r.id.store(target.id, std::memory_order_relaxed);
+        r.scope.store(target.scope, std::memory_order_relaxed);
+        r.element.store(target.element, std::memory_order_relaxed);
         r.object.store(inObject, std::memory_order_relaxed);
         r.value.store(0.0f, std::memory_order_relaxed);
     });
@@ -300,16 +296,13 @@ extern "C" OSStatus AUEventListenerRemoveEventType(AUEventListenerRef inListener
     if (!inListener || !inEvent || !inListener->live.load(std::memory_order_acquire))
         return paramErr;
     const STarget target = TargetOf(*inEvent);
-    const AudioUnit unit = target.unit;
-    const UInt32 id = target.id;
-    const AudioUnitScope scope = target.scope;
-    const AudioUnitElement element = target.element;
     const bool removed = inListener->registrations.Remove([&](const SRegistration& r) {
         return r.object.load(std::memory_order_relaxed) == inObject &&
                r.type.load(std::memory_order_relaxed) == inEvent->mEventType &&
-               r.unit.load(std::memory_order_relaxed) == unit && r.id.load(std::memory_order_relaxed) == id &&
-               r.scope.load(std::memory_order_relaxed) == scope &&
-               r.element.load(std::memory_order_relaxed) == element;
+               r.unit.load(std::memory_order_relaxed) == target.unit &&
+               r.id.load(std::memory_order_relaxed) == target.id &&
+               r.scope.load(std::memory_order_relaxed) == target.scope &&
+               r.element.load(std::memory_order_relaxed) == target.element;
     });
     return removed ? noErr : paramErr;
 }
@@ -342,10 +335,6 @@ extern "C" OSStatus AUEventListenerNotifyValue(AUEventListenerRef inSendingListe
     if (!inEvent || inEvent->mEventType > kAudioUnitEvent_PropertyChange)
         return paramErr;
     const STarget target = TargetOf(*inEvent);
-    const AudioUnit unit = target.unit;
-    const UInt32 id = target.id;
-    const AudioUnitScope scope = target.scope;
-    const AudioUnitElement element = target.element;
     const AudioUnitEventType type = inEvent->mEventType;
     const UInt64 hostTime = AudioGetCurrentHostTime();
     Listeners().list.ForEach([&](auto& entryNode, uint32_t entryGeneration) {
@@ -355,14 +344,15 @@ extern "C" OSStatus AUEventListenerNotifyValue(AUEventListenerRef inSendingListe
             return;
         listener->registrations.ForEach([&](Registrations::SNode& node, uint32_t generation) {
             SRegistration& r = node.payload;
-            if (!Matches(r, type, unit, id, scope, element) || !Registrations::IsValid(node, generation))
+            if (!Matches(r, type, target.unit, target.id, target.scope, target.element) ||
+                !Registrations::IsValid(node, generation))
                 return;
             const SNotice notice{&node, generation, type, hostTime};
             if (type == kAudioUnitEvent_ParameterValueChange || type == kAudioUnitEvent_PropertyChange)
             {
                 // Changes between two deliveries coalesce into the one queued notice.
                 r.value.store(inValue, std::memory_order_release);
-                const UInt64 word = kPendingFlag | (static_cast<UInt64>(scope & 0xFF) << 32) | element;
+                const UInt64 word = kPendingFlag | (static_cast<UInt64>(target.scope & 0xFF) << 32) | target.element;
                 if (!(r.pending.exchange(word, std::memory_order_acq_rel) & kPendingFlag))
                 {
                     if (!listener->queue.Push(notice))

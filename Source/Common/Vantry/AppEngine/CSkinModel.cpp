@@ -28,7 +28,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <type_traits>
 
 namespace Vantry::AppEngine {
@@ -318,29 +317,32 @@ W* NewStringView(const DataModel::IConstObjectInfo& info, const char* pSuffix, c
 bool CSkinModel::AddDescriptionValues(const std::string& id, const Objects::IConstParamInfo& info,
                                       ISkinModelExposure* pFilter)
 {
-    using Getter = double (Objects::IConstParamInfo::*)() const;
-    const std::tuple<const char*, const char*, Getter> numbers[] = {
+    struct SNumber
+    {
+        const char* pSuffix;
+        const char* pName;
+        double (Objects::IConstParamInfo::*getter)() const;
+    };
+    const SNumber numbers[] = {
         {".default", " Default", &Objects::IConstParamInfo::GetDefault},
         {".min", " Min", &Objects::IConstParamInfo::GetMin},
         {".max", " Max", &Objects::IConstParamInfo::GetMax}};
     auto* pTarget = const_cast<Objects::IConstParamInfo*>(&info);
     bool result = true;
-    for (const auto& number : numbers)
+    for (const SNumber& number : numbers)
     {
-        const char* pSuffix = std::get<0>(number);
-        const char* pName = std::get<1>(number);
-        const Getter getter = std::get<2>(number);
         result = AddDerivedValue<Objects::IConstCaptureParam>(
-                     id + pSuffix, pFilter, [&](std::unique_ptr<Core::IDestroy>&) {
-                         auto* pWrapper = new Wrappers::CConstParamNumber(pTarget, getter, &info.GetInfoChangedEvent());
+                     id + number.pSuffix, pFilter, [&](std::unique_ptr<Core::IDestroy>&) {
+                         auto* pWrapper =
+                             new Wrappers::CConstParamNumber(pTarget, number.getter, &info.GetInfoChangedEvent());
                          Objects::CParamInfo& description = pWrapper->GetDescription();
-                         description.CopyFromParamInfo(DescriptionCopy(info, pName));
-                         if (getter == &Objects::IConstParamInfo::GetMin)
+                         description.CopyFromParamInfo(DescriptionCopy(info, number.pName));
+                         if (number.getter == &Objects::IConstParamInfo::GetMin)
                          {
                              description.SetMax(info.GetMin());
                              description.SetDefault(info.GetMin());
                          }
-                         else if (getter == &Objects::IConstParamInfo::GetMax)
+                         else if (number.getter == &Objects::IConstParamInfo::GetMax)
                          {
                              description.SetMin(info.GetMax());
                              description.SetDefault(info.GetMax());
@@ -367,27 +369,29 @@ bool CSkinModel::AddDescriptionValues(const std::string& id, Objects::CParamInfo
 {
     constexpr double kLowest = -1.7976931348623157e308;
     constexpr double kHighest = 1.7976931348623157e308;
-    using Getter = double (Objects::CParamInfo::*)() const;
-    using Setter = void (Objects::CParamInfo::*)(double);
-    const std::tuple<const char*, const char*, Getter, Setter> numbers[] = {
+    struct SNumber
+    {
+        const char* pSuffix;
+        const char* pName;
+        double (Objects::CParamInfo::*getter)() const;
+        void (Objects::CParamInfo::*setter)(double);
+    };
+    const SNumber numbers[] = {
         {".default", " Default", &Objects::CParamInfo::GetDefault, &Objects::CParamInfo::SetDefault},
         {".min", " Min", &Objects::CParamInfo::GetMin, &Objects::CParamInfo::SetMin},
         {".max", " Max", &Objects::CParamInfo::GetMax, &Objects::CParamInfo::SetMax}};
     bool result = true;
-    for (const auto& number : numbers)
+    for (const SNumber& number : numbers)
     {
-        const char* pSuffix = std::get<0>(number);
-        const char* pName = std::get<1>(number);
-        const Getter getter = std::get<2>(number);
-        const Setter setter = std::get<3>(number);
         result = AddDerivedValue<Objects::ICaptureParam>(
-                     id + pSuffix, pFilter, [&](std::unique_ptr<Core::IDestroy>&) {
-                         auto* pWrapper = new Wrappers::CParamNumber(&info, getter, setter, &info.GetInfoChangedEvent());
+                     id + number.pSuffix, pFilter, [&](std::unique_ptr<Core::IDestroy>&) {
+                         auto* pWrapper = new Wrappers::CParamNumber(&info, number.getter, number.setter,
+                                                                     &info.GetInfoChangedEvent());
                          Objects::CParamInfo& description = pWrapper->GetDescription();
-                         description.CopyFromParamInfo(DescriptionCopy(info, pName));
+                         description.CopyFromParamInfo(DescriptionCopy(info, number.pName));
                          description.SetMin(kLowest);
                          description.SetMax(kHighest);
-                         description.SetDefault((info.*getter)());
+                         description.SetDefault((info.*number.getter)());
                          return pWrapper;
                      }) &&
                  result;
