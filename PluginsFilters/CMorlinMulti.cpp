@@ -428,15 +428,21 @@ void CMorlinMulti::ProcessBlock()
         constexpr int kPiece = 1024;
         float first[kPiece];
         float second[kPiece];
+        // A mix is digital silence only where both channels are: 0 there, else not.
+        float source[kPiece];
         for (int start = 0; start < count; start += kPiece) {
             const int length = count - start < kPiece ? count - start : kPiece;
             const float* l = pLeft + start;
             const float* r = pRight + start;
             switch (m_StereoMode) {
             case kMono:
-                for (int i = 0; i < length; ++i)
-                    first[i] = (FiniteSample(r[i], nonFinite) + FiniteSample(l[i], nonFinite)) * 0.5f;
-                m_Analyzer1.AddSamples(first, length);
+                for (int i = 0; i < length; ++i) {
+                    const float leftSample = FiniteSample(l[i], nonFinite);
+                    const float rightSample = FiniteSample(r[i], nonFinite);
+                    first[i] = (rightSample + leftSample) * 0.5f;
+                    source[i] = std::fabs(leftSample) + std::fabs(rightSample);
+                }
+                m_Analyzer1.AddSamples(first, length, source);
                 break;
             case kMidSide:
                 for (int i = 0; i < length; ++i) {
@@ -444,9 +450,10 @@ void CMorlinMulti::ProcessBlock()
                     const float rightSample = FiniteSample(r[i], nonFinite);
                     first[i] = (rightSample + leftSample) * 0.5f;
                     second[i] = (rightSample - leftSample) * 0.5f;
+                    source[i] = std::fabs(leftSample) + std::fabs(rightSample);
                 }
-                m_Analyzer1.AddSamples(first, length);
-                m_Analyzer2.AddSamples(second, length);
+                m_Analyzer1.AddSamples(first, length, source);
+                m_Analyzer2.AddSamples(second, length, source);
                 break;
             default:
                 for (int i = 0; i < length; ++i) {
