@@ -13,6 +13,7 @@
 #include "Vantry/Math/CConstantFunction.h"
 #include "Vantry/Math/TBinaryFunction.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -269,7 +270,12 @@ void CMorlinMulti::Setup(const DSP::ProcessingSetup& setup, bool)
     // No block step runs from here on: its copy of the sample rate may change.
     m_WorkerSampleRate = GetSampleRate();
     m_Core.EndBlock();
-    m_Core.SetupStreams(2, setup.maxBlockSize, kBufferingFactor);
+    // The slack is allocated here, never on the audio thread.
+    const double fs = GetSampleRate();
+    const int slack = IsUsableSampleRate(fs) ? static_cast<int>(std::ceil(std::min(kQueueSlackSeconds * fs, 1.0e7))) : 0;
+    m_Core.SetupStreams(2, setup.maxBlockSize, kBufferingFactor, slack);
+    m_QueueLength.store(m_Core.GetQueueCapacity(), std::memory_order_relaxed);
+    m_MaxBlockLength.store(setup.maxBlockSize, std::memory_order_relaxed);
     m_Core.BindPropertiesToFilter(*this);
     m_Core.SetDeferredReleaseCapacity(kReleaseReserve);
     m_Core.SetProcessCommand(&m_BlockStep, m_pPool);
@@ -359,6 +365,8 @@ DSP::SInputAnalysisReport CMorlinMulti::GetInputAnalysisReport() const
     report.framesInFlight = m_FramesInFlight.load(std::memory_order_relaxed);
     report.binCount = m_BinCount.load(std::memory_order_relaxed);
     report.binSpacing = m_BinSpacing.load(std::memory_order_relaxed);
+    report.queueLength = m_QueueLength.load(std::memory_order_relaxed);
+    report.maxBlockLength = m_MaxBlockLength.load(std::memory_order_relaxed);
     return report;
 }
 

@@ -280,18 +280,34 @@ TEST_F(CPlugIn, OfflineRunsAreExactAndRepeatable)
     EXPECT_EQ(DataRows(root / "b/fast-spectra.csv"), DataRows(root / "a/fast-spectra.csv"));
 }
 
-// A live run whose analysis cannot keep up reports the dropped blocks and writes nothing.
+// A live run whose analysis cannot keep up reports the dropped blocks and writes nothing; a
+// worker kept late by less than the queue's time (20 ms beyond its blocks) loses nothing,
+// even at 64-frame blocks.
 TEST_F(CPlugIn, ALiveRunThatDropsInputSaysSo)
 {
     const std::string wav = Wav("tone.wav", Channels(2, Sine(1000.0, 0.5, 0.5)));
-    const SRun run = RunPlugInWith({"--track", wav, "--spectra", out, "--speed", "2"},
-                                   {{"VANTRY_TEST_ANALYSER_STEP_DELAY_MS", "40"}});
-    EXPECT_EQ(run.status, 5) << run.err;
-    EXPECT_NE(run.err.find("input lost: the analyser dropped "), std::string::npos) << run.err;
-    EXPECT_TRUE(FilesIn(out).empty());
-    const SRun offline =
-        RunPlugInWith({"--track", wav, "--spectra", out}, {{"VANTRY_TEST_ANALYSER_STEP_DELAY_MS", "1"}});
-    EXPECT_EQ(offline.status, 0) << offline.err;
+    struct SCase
+    {
+        const char* speed; // null: offline
+        const char* block;
+        const char* delay;
+        int status;
+        const char* message;
+    };
+    for (const SCase& c :
+         {SCase{"2", "512", "40", 5,
+                "of 512-frame blocks: its worker came later than its queue of 3008 frames (0.063 s) lasts"},
+          SCase{"1", "64", "5", 0, ""}, SCase{nullptr, "512", "1", 0, ""}})
+    {
+        std::filesystem::remove_all(out);
+        Arguments arguments = {"--track", wav, "--spectra", out, "--block", c.block};
+        if (c.speed)
+            arguments.insert(arguments.end(), {"--speed", c.speed});
+        const SRun run = RunPlugInWith(arguments, {{"VANTRY_TEST_ANALYSER_STEP_DELAY_MS", c.delay}});
+        EXPECT_EQ(run.status, c.status) << c.block << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(FilesIn(out).size(), c.status == 0 ? 1u : 0u);
+    }
 }
 
 // Reduced to points, each value is the largest over its interval: tonal peaks between two

@@ -504,3 +504,31 @@ TEST(MorlinMulti, DigitalSilenceLeavesTheAverageAlone)
     EXPECT_GT(mid, -20.0);
     EXPECT_LT(side, kFullScaleLevel - 100.0);
 }
+
+// Short blocks at high rates: the queue holds 20 ms beyond its blocks, so a worker woken
+// at two queued blocks and kept 20 ms late loses nothing.
+TEST(MorlinMulti, AWorkerTwentyMillisecondsLateLosesNothingAtShortBlocks)
+{
+    struct SRow
+    {
+        double fs;
+        int block;
+    };
+    for (const SRow& row : {SRow {48000.0, 64}, SRow {192000.0, 128}, SRow {44100.0, 512}}) {
+        SFixture f(row.fs, row.block);
+        const int slack = static_cast<int>(std::ceil(0.02 * row.fs));
+        EXPECT_EQ(f.filter.GetInputAnalysisReport().queueLength, CMorlinMulti::kBufferingFactor * row.block + slack);
+        EXPECT_EQ(f.filter.GetInputAnalysisReport().maxBlockLength, row.block);
+        // The worker never runs: the blocks up to the wake and 20 ms more stay queued.
+        TestSupport::CTestBlock block(2, row.block);
+        const int blocks = 2 + (slack + row.block - 1) / row.block;
+        for (int b = 0; b < blocks; ++b) {
+            block.FillSine(0, kBinCentre, row.fs, 0.5, f.position);
+            block.FillSine(1, kBinCentre, row.fs, 0.5, f.position);
+            f.position += row.block;
+            f.filter.Process(block.Get());
+        }
+        EXPECT_EQ(f.filter.GetInputAnalysisReport().droppedBlocks, 0) << row.fs << " Hz, " << row.block;
+        EXPECT_EQ(f.filter.GetCore().GetQueuedCount(), blocks * row.block);
+    }
+}

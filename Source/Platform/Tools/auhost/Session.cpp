@@ -1414,14 +1414,16 @@ void CSession::CheckAfterRender()
         const STrack& track = *pTrack;
         if (!track.analysis || track.report.outDroppedBlocks == 0)
             continue;
+        auto seconds = [this](double frames) { return Number(std::round(frames / mRate * 1000.0) / 1000.0); };
+        const UInt32 queue = track.report.outQueueFrames;
         throw CFailure(kExitInputLost,
                        track.Name() + ": input lost: the analyser dropped " +
                            std::to_string(track.report.outDroppedBlocks) + " block(s), " +
                            std::to_string(track.report.outDroppedFrames) + " frames (" +
-                           Number(std::round(static_cast<double>(track.report.outDroppedFrames) / mRate * 1000.0) /
-                                  1000.0) +
-                           " s), rendering live faster than it analyses; render offline (without --speed) for "
-                           "exact spectra; no files written");
+                           seconds(static_cast<double>(track.report.outDroppedFrames)) + " s) of " +
+                           std::to_string(mOptions.block) + "-frame blocks: its worker came later than its queue of " +
+                           std::to_string(queue) + " frames (" + seconds(static_cast<double>(queue)) +
+                           " s) lasts; render offline (without --speed) for exact spectra; no files written");
     }
 }
 
