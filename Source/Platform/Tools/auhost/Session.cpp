@@ -173,6 +173,10 @@ struct STrack
     AudioUnitInputAnalysis report{};
     std::vector<double> frequencies;
     std::vector<SSnapshot> snapshots;
+    // The largest magnitude of the input samples read.
+    float peak = 0.0f;
+    // The FFT sizes the analysis used, in order (read while timed events are rendered).
+    std::vector<UInt32> frameLengths;
     // The parameters' value texts before rendering.
     std::string parametersText;
 
@@ -1190,6 +1194,9 @@ void CSession::RenderThread()
                 if (track->ended)
                     continue;
                 track->blockFrames = track->reader->Read(track->inputBlock, mOptions.block);
+                for (std::size_t c = 0; c < track->fileChannels; ++c)
+                    for (std::size_t f = 0; f < track->blockFrames; ++f)
+                        track->peak = std::max(track->peak, std::fabs(track->inputBlock[c][f]));
                 // A mono file feeds both inputs.
                 for (std::size_t c = track->fileChannels; c < track->channels; ++c)
                     std::copy_n(track->inputBlock[0].begin(), track->blockFrames, track->inputBlock[c].begin());
@@ -1289,6 +1296,9 @@ void CSession::RenderBlock(STrack& track, std::size_t frames)
         track.output->Write(channels, frames);
     }
     track.position = end;
+    // Timed events may change the FFT size: the report after each block tells it.
+    if (track.analysis && !track.events.empty() && !mOptions.spectraDir.empty())
+        NoteFrameLength(track, ReadAnalysis(track).outFrameLength);
 }
 
 bool CSession::RequestSnapshot(double seconds)
@@ -1363,6 +1373,29 @@ void CSession::TakeSnapshot(double seconds)
     }
 }
 
+void CSession::NoteFrameLength(STrack& track, UInt32 length)
+{
+    if (length > 0 && (track.frameLengths.empty() || track.frameLengths.back() != length))
+        track.frameLengths.push_back(length);
+}
+
+bool CSession::IsBypassed(const STrack& track) const
+{
+    UInt32 bypass = 0;
+    UInt32 size = sizeof(bypass);
+    if (AudioUnitGetProperty(track.unit, kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, &bypass,
+                             &size) == noErr)
+        return bypass != 0;
+    for (const SParameter& p : track.parameters)
+    {
+        AudioUnitParameterValue value = 0.0f;
+        if (p.name == "Bypass" &&
+            AudioUnitGetParameter(track.unit, p.id, kAudioUnitScope_Global, 0, &value) == noErr)
+            return value > 0.5f;
+    }
+    return false;
+}
+
 AudioUnitInputAnalysis CSession::ReadAnalysis(STrack& track)
 {
     AudioUnitInputAnalysis report{};
@@ -1388,6 +1421,7 @@ void CSession::CheckAfterRender()
         if (!track.analysis)
             continue;
         track.report = ReadAnalysis(track);
+        NoteFrameLength(track, track.report.outFrameLength);
         if (track.report.outNonFiniteSamples > 0)
             Warn(track.Name() + ": " + std::to_string(track.report.outNonFiniteSamples) +
                  " non-finite input sample(s) (NaN or infinity) analysed as 0");
@@ -1396,18 +1430,24 @@ void CSession::CheckAfterRender()
     {
         const STrack& track = *pTrack;
         // Silence is skipped, not transformed: a file at least one frame long was analysed
-        // unless everything was dropped.
+        // unless everything was dropped, the plug-in was bypassed or the input was silent.
         const bool shorter = track.Frames() < track.report.outFrameLength;
-        const bool dropped = !shorter && track.report.outCompletedFrames == 0 && track.report.outDroppedBlocks > 0;
-        if (!track.analysis || mOptions.spectraDir.empty() || (!shorter && !dropped))
+        if (!track.analysis || mOptions.spectraDir.empty() || (!shorter && track.report.outCompletedFrames > 0))
             continue;
-        throw CFailure(kExitNothingAnalysed,
-                       track.Name() + ": nothing analysed: " +
-                           (dropped ? "every block was dropped by the live render"
-                                    : "its " + std::to_string(track.Frames()) +
-                                          " frames are fewer than the analyser's frame of " +
-                                          std::to_string(track.report.outFrameLength) + " samples") +
-                           "; no spectra written");
+        std::string why;
+        if (shorter)
+            why = "its " + std::to_string(track.Frames()) + " frames are fewer than the analyser's frame of " +
+                  std::to_string(track.report.outFrameLength) + " samples";
+        else if (track.report.outDroppedBlocks > 0)
+            why = "every block was dropped by the live render";
+        else if (IsBypassed(track))
+            why = "the plug-in is bypassed (Bypass=On)";
+        else if (track.peak == 0.0f)
+            why = "the input is digital silence (every sample is 0)";
+        else
+            why = "the input is silent (no sample above " + Number(static_cast<double>(track.peak)) +
+                  " in magnitude, which the plug-in skips as silence)";
+        throw CFailure(kExitNothingAnalysed, track.Name() + ": nothing analysed: " + why + "; no spectra written");
     }
     for (auto& pTrack : mTracks)
     {
@@ -1459,6 +1499,12 @@ std::string CSession::StereoMeaning(const STrack& track, std::vector<std::pair<s
            (track.fileChannels == 1 && track.channels == 2 ? " (a mono file: left and right are the same)" : "");
 }
 
+std::string CSession::Cell(const STrack& track, double frequency, double value) const
+{
+    // An analyser measures nothing above half the sample rate.
+    return track.analysis && frequency > mRate / 2.0 ? std::string() : Number(value);
+}
+
 std::string CSession::SpectraCSV(STrack& track)
 {
     std::string csv;
@@ -1474,8 +1520,8 @@ std::string CSession::SpectraCSV(STrack& track)
             for (std::size_t c = 0; c < snapshot.values.size(); ++c)
             {
                 std::string row = Number(snapshot.seconds) + "," + CSVField(track.curveNames[c]);
-                for (double value : snapshot.values[c])
-                    AppendField(row, Number(value));
+                for (std::size_t i = 0; i < snapshot.values[c].size(); ++i)
+                    AppendField(row, Cell(track, snapshot.frequencies[i], snapshot.values[c][i]));
                 csv += row + "\n";
             }
         return csv;
@@ -1494,7 +1540,13 @@ std::string CSession::SpectraCSV(STrack& track)
     if (track.analysis)
     {
         const UInt32 f = std::max<UInt32>(r.outFramesInFlight, 1);
-        csv += "# analyser: FFT size " + std::to_string(r.outFrameLength) + ", " + std::to_string(f) +
+        std::string sizes;
+        for (UInt32 size : track.frameLengths)
+            if (size != r.outFrameLength)
+                sizes += std::to_string(size) + ", then ";
+        csv += "# analyser: FFT size " + sizes + std::to_string(r.outFrameLength) +
+               (sizes.empty() ? "" : " (Precision changed while rendering; the last size holds at the end)") + ", " +
+               std::to_string(f) +
                " frame(s) in flight (overlap " + Number(std::round(1000.0 * (1.0 - 1.0 / f)) / 10.0) + "%), " +
                std::to_string(r.outCompletedFrames) + " frames analysed, bins " + Number(r.outBinSpacing) +
                " Hz apart\n";
@@ -1509,12 +1561,18 @@ std::string CSession::SpectraCSV(STrack& track)
         csv += "# snapshot: at " + Number(track.snapshots.back().seconds) + " s, after the last input sample\n";
     else
         csv += "# snapshots: " + std::to_string(track.snapshots.size()) + ", every " + Number(mOptions.snapshotEvery) +
-               " s and the final one after the last input sample; time_s tells which\n";
+               " s (each at the end of the first block that reaches it) and the final one after the last input "
+               "sample; time_s is the block boundary each was taken at\n";
     if (mOptions.points == 0)
         csv += "# frequencies: the analyser's bins, i x " + Number(r.outBinSpacing) + " Hz\n";
     else
         csv += "# frequencies: " + std::to_string(mOptions.points) + " points log-spaced from " + Number(track.xMin) +
-               " to " + Number(track.xMax) + " Hz, each the largest value over its interval\n";
+               " to " + Number(track.xMax) +
+               " Hz; each point is labelled by its centre and holds the largest value over its interval (from the "
+               "geometric middles to its neighbours), so a tone reads at the point nearest to it\n";
+    if (track.analysis && track.xMax > mRate / 2.0)
+        csv += "# above half the sample rate (" + Number(mRate / 2.0) +
+               " Hz) the cells are empty: nothing is measured there\n";
     if (track.analysis)
         csv += "# levels: dB of power; a sine of peak amplitude A (L = 20 log10 A dBFS) centred on a bin reads "
                "L - 6.02 dB (Hann window, power scaled by 4/N^2), up to 1.42 dB less between two bins\n";
@@ -1537,7 +1595,7 @@ std::string CSession::SpectraCSV(STrack& track)
             std::string row = mOptions.snapshotEvery > 0.0 ? Number(snapshot.seconds) + "," : "";
             row += Number(snapshot.frequencies[i]);
             for (const std::vector<double>& values : snapshot.values)
-                AppendField(row, Number(values[i]));
+                AppendField(row, Cell(track, snapshot.frequencies[i], values[i]));
             csv += row + "\n";
         }
     return csv;

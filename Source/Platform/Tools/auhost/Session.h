@@ -55,10 +55,14 @@ private:
     bool RequestSnapshot(double seconds);
     void TakeSnapshot(double seconds);
     AudioUnitInputAnalysis ReadAnalysis(STrack& track);
+    bool IsBypassed(const STrack& track) const;
+    void NoteFrameLength(STrack& track, UInt32 length);
     // Input lost, nothing analysed, non-finite samples, timed events beyond the end.
     void CheckAfterRender();
     std::string StereoMeaning(const STrack& track, std::vector<std::pair<std::string, std::string>>& roles);
     std::string SpectraCSV(STrack& track);
+    // A value of the CSV: empty where the analyser measures nothing.
+    std::string Cell(const STrack& track, double frequency, double value) const;
     void Fail(const CFailure& failure);
     void WriteResults();
     void Say(const std::string& text) const;
