@@ -494,6 +494,45 @@ TEST_F(CHostEffect, OutputsAreRegularFilesInFoldersMadeWhenMissing)
     EXPECT_EQ(FilesIn(root / "made/outputs"), std::vector<std::string>{"tone-output.wav"});
 }
 
+// Output names up to the system's limit are written (through a short temporary name); what
+// cannot be made is refused before rendering, with the system's reason.
+TEST_F(CHostEffect, LongOutputNamesAreWrittenAndRefusalsSayWhy)
+{
+    const std::string wav = Wav("tone.wav", {Sine(1000.0, 0.5, 0.1)});
+    // A track whose spectra file name is 255 bytes long.
+    const std::string stem(255 - std::string("-spectra.csv").size(), 's');
+    const std::string longTrack = Wav(stem + ".wav", {Sine(1000.0, 0.5, 0.1)});
+    for (std::size_t length : {243u, 255u})
+    {
+        const std::string folder = root.MakeFolder("long" + std::to_string(length));
+        const std::string state = folder + "/" + std::string(length - 6, 'x') + ".plist";
+        const SRun run = RunEffect({"--track", longTrack, "--save-state", "1:" + state, "--spectra", folder});
+        ASSERT_EQ(run.status, 0) << length << ": " << run.err;
+        EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{stem + "-spectra.csv", std::string(length - 6, 'x') +
+                                                                                        ".plist"}));
+    }
+    const std::string file = root.MakeFile("file.txt", "text");
+    struct SCase
+    {
+        Arguments arguments;
+        std::string message;
+    };
+    for (const SCase& c :
+         {SCase{{"--save-state", "1:" + out + "/" + std::string(251, 'y') + ".plist"},
+                "--save-state: cannot write " + out + "/" + std::string(251, 'y') + ".plist (File name too long)"},
+          SCase{{"--spectra", file + "/sub"}, "--spectra: the folder " + file + "/sub cannot be made ("},
+          SCase{{"--save-state", "1:/proc/state.plist"}, "--save-state: the folder /proc cannot be written ("}})
+    {
+        Arguments arguments = {"--track", wav, "--write-output", out};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const SRun run = RunEffect(arguments);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("No such file or directory"), std::string::npos) << run.err;
+        EXPECT_TRUE(FilesIn(out).empty()) << run.err;
+    }
+}
+
 TEST_F(CHostEffect, ARateThePlugInRefusesIsBadInput)
 {
     const std::string wav = WavWithRate(root / "rate.wav", 2147483647u);
