@@ -214,9 +214,10 @@ TEST_F(CHostEffect, ListParamsShowsTheParametersAndLayoutTags)
     const std::string wav = Wav("tone.wav", {Sine(1000.0, 0.5, 0.2), Sine(1000.0, 0.5, 0.2)});
     const SRun run = RunEffect({"--track", wav, "--set", "1:Stereo Mode=Mono", "--list-params", "1"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "track 1: 3 parameters (id, name, unit, range, default, value)\n"
+    EXPECT_EQ(run.out, "track 1: 3 parameters (id, name, unit, range, default, value, then the values or what "
+                       "they mean where the texts do not tell)\n"
                        "0\tGain\tlinear gain\t0.000 .. 2.000\tdefault 1.000\t1.000\n"
-                       "1\tStereo Mode\tindexed\tStereo .. Mono\tdefault Stereo\tMono\n"
+                       "1\tStereo Mode\tindexed\tStereo .. Mono\tdefault Stereo\tMono\tvalues 0 Stereo, 1 Mono\n"
                        "2\tFail Render\tboolean\t0.000 .. 1.000\tdefault 0.000\t0.000\n"
                        "track 1: input bus 0 channel layout tags: none\n"
                        "track 1: output bus 0 channel layout tags: none\n");
@@ -422,6 +423,27 @@ TEST_F(CHostEffect, ValuesOutsideARangeAreClampedWithAWarning)
     EXPECT_NE(run.err.find("Gain 3 is outside its range 0.000 .. 2.000; clamped to 2.000"), std::string::npos)
         << run.err;
     EXPECT_NEAR(ReadSpectra(out + "/tone-spectra.csv").Final("Level(1)").values[0], SineLevel(1.0), 0.3);
+    // An enumeration's number beyond its values is clamped with a warning too; a value it
+    // refuses is answered with the values it takes.
+    struct SCase
+    {
+        const char* set;
+        int status;
+        const char* message;
+    };
+    for (const SCase& c :
+         {SCase{"1:Stereo Mode=7", 0, "Stereo Mode 7 is outside its values 0 Stereo, 1 Mono; clamped to Mono"},
+          SCase{"1:Stereo Mode=Quad", 2,
+                "parameter \"Stereo Mode\" cannot take the value \"Quad\": expected one of Stereo, Mono (or its "
+                "number, 0 to 1)"},
+          SCase{"1:Gain=loud", 2,
+                "parameter \"Gain\" cannot take the value \"loud\": expected a number from 0.000 to 2.000"}})
+    {
+        const SRun set = RunEffect({"--track", wav, "--set", c.set, "--list-params", "1"});
+        EXPECT_EQ(set.status, c.status) << set.err;
+        EXPECT_NE(set.err.find(c.message), std::string::npos) << set.err;
+        EXPECT_EQ(set.err.find("status -"), std::string::npos) << set.err;
+    }
 }
 
 TEST_F(CHostEffect, ARunWithoutOutputsSaysItWroteNothing)

@@ -469,14 +469,22 @@ TEST_F(CPlugIn, ListParamsShowsRangesUnitsAndDefaults)
     const SRun run = RunPlugIn({"--track", wav, "--list-params", "1"});
     ASSERT_EQ(run.status, 0) << run.err;
     for (const char* line : {"2\tSpeed\t%\t0 % .. 200 %\tdefault 100 %\t100 %\n",
-                             "1\tPrecision\t-\t1 .. 11\tdefault 7\t7\n",
-                             "12\tStereo Mode\t-\tStereo .. Mid-Side\tdefault Stereo\tStereo\n"})
+                             "1\tPrecision\t-\t1 .. 11\tdefault 7\t7\tFFT size 2^(Precision+4): 32 .. 32768, "
+                             "default 2048\n",
+                             "6\tAbs Threshold\tdB\t-120 dB .. 0 dB\tdefault -120 dB\t-120 dB\t-120 dB is off",
+                             "12\tStereo Mode\t-\tStereo .. Mid-Side\tdefault Stereo\tStereo\tvalues 0 Stereo, 1 "
+                             "Mono, 2 Mid-Side\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
     const SRun clamped = RunPlugIn({"--track", wav, "--set", "1:Precision=20", "--list-params", "1"});
     ASSERT_EQ(clamped.status, 0) << clamped.err;
     EXPECT_NE(clamped.err.find("Precision 20 is outside its range 1 .. 11; clamped to 11"), std::string::npos)
         << clamped.err;
-    EXPECT_NE(clamped.out.find("\tdefault 7\t11\n"), std::string::npos) << clamped.out;
+    EXPECT_NE(clamped.out.find("\tdefault 7\t11\t"), std::string::npos) << clamped.out;
+    const SRun mode = RunPlugIn({"--track", wav, "--set", "1:Stereo Mode=7", "--list-params", "1"});
+    ASSERT_EQ(mode.status, 0) << mode.err;
+    EXPECT_NE(mode.err.find("Stereo Mode 7 is outside its values 0 Stereo, 1 Mono, 2 Mid-Side; clamped to Mid-Side"),
+              std::string::npos)
+        << mode.err;
 }
 
 // A timed FFT size change with the bins: each snapshot has the grid in force.

@@ -417,6 +417,38 @@ bool LeadingNumber(const std::string& text, double& number)
            std::isfinite(number);
 }
 
+// The value texts of an enumeration (a parameter whose texts at the ends of its range are
+// not numbers), in the order of its range, each once; none for other parameters. The range
+// may be the plug-in's own or normalised: it is sampled finely enough for a few dozen values.
+std::vector<std::string> IndexedTexts(AudioUnit unit, const SParameter& parameter)
+{
+    const AudioUnitParameterInfo& info = parameter.info;
+    double number = 0.0;
+    if (!(info.maxValue >= info.minValue) || (LeadingNumber(ValueTextOf(unit, parameter, info.minValue), number) &&
+                                              LeadingNumber(ValueTextOf(unit, parameter, info.maxValue), number)))
+        return {};
+    constexpr int kSteps = 256;
+    std::vector<std::string> texts;
+    for (int i = 0; i <= kSteps; ++i)
+    {
+        const double value = static_cast<double>(info.minValue) +
+                             (static_cast<double>(info.maxValue) - static_cast<double>(info.minValue)) * i / kSteps;
+        const std::string text = ValueTextOf(unit, parameter, static_cast<AudioUnitParameterValue>(value));
+        if (texts.empty() || texts.back() != text)
+            texts.push_back(text);
+    }
+    return texts;
+}
+
+// "0 Stereo, 1 Mono, ...": the values by their index.
+std::string JoinedValues(const std::vector<std::string>& texts)
+{
+    std::string joined;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        joined += (i ? ", " : "") + std::to_string(i) + " " + texts[i];
+    return joined;
+}
+
 std::string LayoutTags(AudioUnit unit, AudioUnitScope scope)
 {
     UInt32 size = 0;
@@ -888,7 +920,7 @@ void CSession::Prepare(STrack& track)
         CFRelease(text);
         if (status != noErr)
             Bad("--set: " + prefix + "parameter \"" + parameter->name + "\" cannot take the value \"" + set.value +
-                "\": status " + std::to_string(status));
+                "\": " + AcceptedValues(track, *parameter));
         SEvent event;
         event.frame = frameOf(set.time, "--set " + parameter->name);
         event.parameter = parameter->id;
@@ -972,7 +1004,16 @@ std::string CSession::ClampedValue(STrack& track, const SParameter& parameter, c
     double low = 0.0;
     double high = 0.0;
     if (!LeadingNumber(lowText, low) || !LeadingNumber(highText, high) || low > high)
-        return value;
+    {
+        // An enumeration: the number is an index into its values.
+        const std::vector<std::string> texts = IndexedTexts(track.unit, parameter);
+        if (texts.empty() || (number >= 0.0 && number <= static_cast<double>(texts.size() - 1)))
+            return value;
+        const std::string& bound = number < 0.0 ? texts.front() : texts.back();
+        Warn("--set: track " + std::to_string(track.number) + ": " + parameter.name + " " + value +
+             " is outside its values " + JoinedValues(texts) + "; clamped to " + bound);
+        return bound;
+    }
     if (number >= low && number <= high)
         return value;
     const std::string& bound = number < low ? lowText : highText;
@@ -981,10 +1022,55 @@ std::string CSession::ClampedValue(STrack& track, const SParameter& parameter, c
     return bound;
 }
 
+std::string CSession::AcceptedValues(STrack& track, const SParameter& parameter)
+{
+    const std::vector<std::string> texts = IndexedTexts(track.unit, parameter);
+    if (!texts.empty())
+    {
+        std::string names;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            names += (i ? ", " : "") + texts[i];
+        return "expected one of " + names + " (or its number, 0 to " + std::to_string(texts.size() - 1) + ")";
+    }
+    return "expected a number from " + ValueTextOf(track.unit, parameter, parameter.info.minValue) + " to " +
+           ValueTextOf(track.unit, parameter, parameter.info.maxValue) + " (a unit after a space may follow)";
+}
+
+// What an analyser's parameter values mean beyond their texts: the FFT size of each
+// precision, the threshold that is off.
+std::string CSession::ParameterNote(STrack& track, const SParameter& p)
+{
+    const std::vector<std::string> texts = IndexedTexts(track.unit, p);
+    if (!texts.empty())
+        return "values " + JoinedValues(texts);
+    if (!track.analysis)
+        return "";
+    if (p.name == "Precision")
+    {
+        // From the value texts, which give the precision itself.
+        const AudioUnitParameterValue values[] = {p.info.minValue, p.info.maxValue, p.info.defaultValue};
+        const char* const separators[] = {"", " .. ", ", default "};
+        std::string sizes;
+        for (int i = 0; i < 3; ++i)
+        {
+            double precision = 0.0;
+            if (!LeadingNumber(ValueTextOf(track.unit, p, values[i]), precision) || precision < 0.0 ||
+                precision > 26.0)
+                return "";
+            sizes += separators[i] + std::to_string(1L << (static_cast<int>(precision) + 4));
+        }
+        return "FFT size 2^(Precision+4): " + sizes;
+    }
+    if (p.name == "Abs Threshold")
+        return ValueTextOf(track.unit, p, p.info.minValue) + " is off (the threshold is the analyser's floor)";
+    return "";
+}
+
 void CSession::ListParameters(STrack& track)
 {
-    std::printf("track %u: %zu parameters (id, name, unit, range, default, value)\n", track.number,
-                track.parameters.size());
+    std::printf("track %u: %zu parameters (id, name, unit, range, default, value, then the values or what they "
+                "mean where the texts do not tell)\n",
+                track.number, track.parameters.size());
     for (const SParameter& p : track.parameters)
     {
         const std::string low = ValueTextOf(track.unit, p, p.info.minValue);
@@ -1001,9 +1087,10 @@ void CSession::ListParameters(STrack& track)
             if (unit.empty())
                 unit = "-";
         }
-        std::printf("%u\t%s\t%s\t%s .. %s\tdefault %s\t%s\n", p.id, p.name.c_str(), unit.c_str(), low.c_str(),
+        const std::string note = ParameterNote(track, p);
+        std::printf("%u\t%s\t%s\t%s .. %s\tdefault %s\t%s%s%s\n", p.id, p.name.c_str(), unit.c_str(), low.c_str(),
                     high.c_str(), ValueTextOf(track.unit, p, p.info.defaultValue).c_str(),
-                    ValueText(track.unit, p.id).c_str());
+                    ValueText(track.unit, p.id).c_str(), note.empty() ? "" : "\t", note.c_str());
     }
     std::printf("track %u: input bus 0 channel layout tags: %s\n", track.number,
                 LayoutTags(track.unit, kAudioUnitScope_Input).c_str());

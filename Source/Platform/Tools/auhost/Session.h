@@ -46,6 +46,9 @@ private:
     // The value, or the bound of the parameter's range it lies beyond (with a warning).
     std::string ClampedValue(STrack& track, const SParameter& parameter, const std::string& value);
     void ListParameters(STrack& track);
+    // The values a refused --set may take, for its message.
+    std::string AcceptedValues(STrack& track, const SParameter& parameter);
+    std::string ParameterNote(STrack& track, const SParameter& parameter);
     void ListPresets(STrack& track);
     void Render();
     void RenderThread();
