@@ -453,7 +453,7 @@ TEST_F(CHostEffect, ARunWithoutOutputsSaysItWroteNothing)
     EXPECT_NE(run.err.find("wrote nothing"), std::string::npos) << run.err;
 }
 
-// Files are read as they deliver: an unknown length is read to the end, a header that
+// Files are read as they deliver: an unknown length is read to the end, a FLAC header that
 // promises more than the file holds is refused.
 TEST_F(CHostEffect, FilesAreReadAsTheyDeliver)
 {
@@ -472,12 +472,43 @@ TEST_F(CHostEffect, FilesAreReadAsTheyDeliver)
         << run.err;
     EXPECT_TRUE(FilesIn(out).empty());
 
-    const std::string wav = Wav("cut.wav", Channels(2, Sine(1000.0, 0.5, 0.1)));
-    std::filesystem::resize_file(wav, std::filesystem::file_size(wav) - 1003);
-    run = RunEffect({"--track", wav, "--spectra", out});
-    EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_NE(run.err.find("cut.wav: truncated"), std::string::npos) << run.err;
-    EXPECT_TRUE(FilesIn(out).empty());
+    // A WAV whose data chunk claims more than the file holds (a recording not finalised:
+    // often 0xFFFFFFFF) is read as far as it goes, with a warning.
+    struct SCase
+    {
+        const char* name;
+        std::uint32_t dataSize; // 0: the file cut short instead
+        std::size_t frames;
+        const char* message;
+    };
+    for (const SCase& c : {SCase{"cut", 0, 4674, "declares 38400 bytes but the file holds 37397"},
+                           SCase{"open", 0xFFFFFFFFu, 4800, "declares 4294967295 bytes but the file holds 38400"}})
+    {
+        std::filesystem::remove_all(out);
+        const std::string wav = Wav(std::string(c.name) + ".wav", Channels(2, Sine(1000.0, 0.5, 0.1)));
+        if (c.dataSize == 0)
+            std::filesystem::resize_file(wav, std::filesystem::file_size(wav) - 1003);
+        else
+        {
+            std::fstream file(wav, std::ios::in | std::ios::out | std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            const std::size_t data = bytes.find("data");
+            ASSERT_NE(data, std::string::npos);
+            file.seekp(static_cast<std::streamoff>(data + 4));
+            const char size[4] = {static_cast<char>(c.dataSize & 0xFF), static_cast<char>((c.dataSize >> 8) & 0xFF),
+                                  static_cast<char>((c.dataSize >> 16) & 0xFF), static_cast<char>(c.dataSize >> 24)};
+            file.write(size, 4);
+        }
+        run = RunEffect({"--track", wav, "--write-output", out});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("warning: track file " + wav + ": its data chunk " + c.message), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("reading the " + std::to_string(c.frames) + " frames present"), std::string::npos)
+            << run.err;
+        const Channels output = ReadWav(out + "/" + c.name + "-output.wav");
+        ASSERT_EQ(output.size(), 2u);
+        EXPECT_EQ(output[0].size(), c.frames) << c.name;
+    }
 }
 
 // Outputs go to regular files or new names only; missing folders are made for each.

@@ -65,7 +65,8 @@ void CommitFile(const std::string& temporary, const std::string& path)
 namespace {
 
 // libsndfile reports a WAV whose data chunk claims more bytes than the file holds only in
-// its log ("data : 8000 (should be 3959)"); it then reads what is there.
+// its log ("data : 8000 (should be 3959)"), as a recorder leaves it when it stops without
+// finalising the file (often with 0xFFFFFFFF); it then reads what is there.
 std::string ShortDataChunk(SNDFILE* file)
 {
     char log[8192] = {};
@@ -109,7 +110,14 @@ CAudioReader::CAudioReader(const std::string& path) : mPath(path)
             Bad("track file " + path + ": no frames");
         const std::string shortData = ShortDataChunk(mFile);
         if (!shortData.empty())
-            Bad("track file " + path + ": truncated (its data chunk declares " + shortData + " bytes)");
+        {
+            const std::size_t should = shortData.find(" (should be ");
+            const std::string declared = shortData.substr(0, should);
+            const std::string held =
+                should == std::string::npos ? "less" : shortData.substr(should + 12, shortData.find(')') - should - 12);
+            mWarning = "track file " + path + ": its data chunk declares " + declared + " bytes but the file holds " +
+                       held + " (not finalised?); reading the " + std::to_string(info.frames) + " frames present";
+        }
     }
     catch (...)
     {

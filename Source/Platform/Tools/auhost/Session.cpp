@@ -628,6 +628,8 @@ void CSession::ReadTracks()
         track->number = static_cast<unsigned>(i + 1);
         track->path = mOptions.tracks[i];
         track->reader = std::make_unique<CAudioReader>(track->path);
+        if (!track->reader->Warning().empty())
+            Warn(track->reader->Warning());
         const double rate = track->reader->Rate();
         if (mRate == 0.0)
             mRate = mOptions.rate > 0.0 ? mOptions.rate : rate;
