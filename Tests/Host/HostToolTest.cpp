@@ -27,7 +27,11 @@ TEST_F(CHostTool, HelpPrintsTheUsage)
     for (const char* text : {"usage: auhost", "offline rendering", "--speed 0 renders live without pacing",
                              "fed to both inputs of a stereo format", "Components beside auhost",
                              "missing folders are made for every output", "5 input lost", "6 nothing analysed",
-                             "--editor N:FILE.png", "largest over the", "\"bins\""})
+                             "--editor N:FILE.png", "largest over the", "\"bins\"",
+                             "live path, which drops input", "queue holds its blocks and 20 ms more",
+                             "plug-in bypassed, or input of digital silence", "cells above half", "0xFFFFFFFF",
+                             "every FFT size used", "an enumeration's values", "the FFT size of Precision",
+                             "name ending in .png", "labelled by its centre", "reason. Files are written"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
 
@@ -271,7 +275,7 @@ TEST_F(CHostEffect, BadInputIsReportedAndNothingIsWritten)
         {{"--track", wav, "--set", "2:Gain=1"}, 2, {"--set", "unknown track 2", "is 1 track"}},
         {{"--track", wav, "--set", "1:Volume=1"}, 2, {"unknown parameter \"Volume\"", "0 Gain, 1 Stereo Mode"}},
         {{"--track", wav, "--set", "1:7=1"}, 2, {"unknown parameter \"7\""}},
-        {{"--track", wav, "--set", "1:Gain=loud"}, 2, {"\"Gain\" cannot take the value \"loud\"", "-10851"}},
+        {{"--track", wav, "--set", "1:Gain=loud"}, 2, {"\"Gain\" cannot take the value \"loud\"", "expected a number from"}},
         {{"--track", wav, "--set", "1:Gain=1@2"}, 2, {"at 2 s lies beyond the track's 0.5 s"}},
         {{"--track", wav, "--midi", "1:ZZ"}, 2, {"malformed MIDI bytes \"ZZ\""}},
         {{"--track", wav, "--midi", "1:40 00"}, 2, {"malformed MIDI bytes", "status byte"}},
@@ -292,6 +296,8 @@ TEST_F(CHostEffect, BadInputIsReportedAndNothingIsWritten)
         {{"--track", wav, "--speed", "-1"}, 1, {"--speed"}},
         {{"--track", wav, "--points", "0"}, 1, {"--points", "\"0\""}},
         {{"--track", wav, "--csv-layout", "wide"}, 1, {"--csv-layout", "\"wide\""}},
+        {{"--track", wav, "--spectra", "a", "--spectra", "b"}, 1, {"--spectra: given twice (\"a\" and \"b\")"}},
+        {{"--track", wav, "--editor", "1:editor.jpg"}, 1, {"--editor: \"editor.jpg\" does not end in .png"}},
         {{"--track", wav, "--set", "1:Gain"}, 1, {"expected N:NAME=VALUE"}},
         {{"--track", wav, "--set", "x:Gain=1"}, 1, {"not a track number"}},
         {{"--track", wav, "--set", "1:Gain=1@soon"}, 1, {"\"soon\" is not a time"}},
