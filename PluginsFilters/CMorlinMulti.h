@@ -57,10 +57,12 @@ public:
     static constexpr int kCurvesCount = 12;
     static constexpr int kReleaseReserve = 64;
     // Blocks of the maximum size the input queue holds: the worker is woken only when a frame
-    // completes or two blocks are queued, and still has two block periods to take them.
+    // completes or two blocks are queued, and still has two block periods (and the slack
+    // below) to take them.
     static constexpr int kBufferingFactor = 4;
-    // Beyond the blocks, the queue holds this much audio more (sized when prepared): a worker
-    // woken that late still loses nothing, however short the blocks.
+    // Beyond the blocks, the queue holds this much audio more (sized when prepared, never on
+    // the audio thread): a worker woken that late still loses nothing, however short the
+    // blocks.
     static constexpr double kQueueSlackSeconds = 0.02;
     static constexpr double kFloor = -300.0;
     static constexpr double kEmptyCurveValue = -200.0;
