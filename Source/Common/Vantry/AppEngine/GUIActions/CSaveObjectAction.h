@@ -28,14 +28,15 @@ public:
     bool Link(IAppModelConnect& model) override;
     void Unlink() override;
 
-    // Writes the object file; true when it was written.
+    // Writes the object file; true when it was written, else the reason goes to the log.
     bool Save();
     void SetFilePath(const char* pPath);
     void SetApplicativeType(const char* pType) { m_ApplicativeType = pType; }
     void SetSaveContext(const char* pContext) { m_SaveContext = pContext; }
 
     // The document "Export" with "applicative_type", "data_type" and the object's value under
-    // "content", saved only when the three writes succeeded; true when the file was saved.
+    // "content", saved only when the three writes succeeded; true when the file was saved. The
+    // file is replaced whole: a failed save leaves the previous one as it was.
     static bool WriteObjectFile(const Runtime::IDynamicObject& object, const char* pPath, const char* pApplicativeType,
                                 const char* pSaveContext);
 
