@@ -294,6 +294,37 @@ TEST_F(FileDialogActionsTest, OpenUrlOpensOnlyHarmlessValuesOfModelStrings)
         const bool warned = c.opened.empty() || c.application == "xterm";
         EXPECT_EQ(Messages(Vantry::Core::IMessageLog::kWarning).size(), warned ? 1u : 0u)
             << ::testing::PrintToString(Messages(Vantry::Core::IMessageLog::kWarning));
+        // The user sees each refusal once, with what was not opened.
+        const std::vector<AppKitModalRecord> alerts = AppKitTestModalRecords();
+        AppKitTestResetModal();
+        ASSERT_EQ(alerts.size(), c.opened.empty() ? 1u : 0u);
+        if (!alerts.empty())
+        {
+            EXPECT_EQ(alerts[0].messageText, "Not opened");
+            const std::string named = c.url.empty() ? c.application : c.url;
+            EXPECT_EQ(alerts[0].informativeText.rfind("\"" + named + "\"\n\n", 0), 0u) << alerts[0].informativeText;
+            EXPECT_EQ(alerts[0].style, NSAlertStyleWarning);
+        }
+    }
+}
+
+TEST_F(FileDialogActionsTest, ALinkTheSystemCannotOpenIsShownNotOpened)
+{
+    const FileSystemTest::CScopedEnvironment failing("VANTRY_OPEN_TOOL",
+                                                     folder.MakeScript("failing-tool", "exit 1\n").c_str());
+    const std::string plain = folder.MakeFolder("Plain");
+    ASSERT_TRUE(BuildActions(R"X(<ACTION id="web" type="OpenUrl" url="https://example.org/x"/>
+        <ACTION id="folder" type="OpenDirectory" url=")X" + plain + R"X("/>)X"));
+    for (const auto& [pId, target] : {std::pair<const char*, std::string>{"web", "https://example.org/x"},
+                                      std::pair<const char*, std::string>{"folder", plain}})
+    {
+        SCOPED_TRACE(pId);
+        Run(pId);
+        const std::vector<AppKitModalRecord> alerts = AppKitTestModalRecords();
+        AppKitTestResetModal();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].messageText, "Not opened");
+        EXPECT_EQ(alerts[0].informativeText, "\"" + target + "\"\n\nThe system could not open it.");
     }
 }
 
