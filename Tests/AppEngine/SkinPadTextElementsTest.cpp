@@ -197,6 +197,44 @@ TEST_F(SkinPadTextElements, TooltipsShowTheirTextsUntilTheSkinCloses)
     AppKitTest::Msg(window, "close");
 }
 
+TEST_F(SkinPadTextElements, OnlyTheExactBalloonStyleShowsABalloon)
+{
+    id window = AppKitTest::NewWindow(CGRectMake(0, 0, 200, 100));
+    native.SetSize(C2DSize(200, 100));
+    ASSERT_TRUE(native.CreateNativeNSView(AppKitTest::Msg<NSView*>(window, "contentView")));
+    pHostLight = nullptr;
+    pHostNative = &native;
+    struct Case
+    {
+        const char* element;
+        bool balloon;
+    } cases[] = {
+        {"<TOOLTIP text=\"tip\" tip_style=\"balloon\"/>", true},
+        {"<TOOLTIP text=\"tip\" tip_style=\"Balloon\"/>", false},
+        {"<TOOLTIP text=\"tip\"/>", false},
+        {"<PARAM_TOOLTIP param_id=\"p\" tip_style=\"balloon\"/>", true},
+        {"<PARAM_TOOLTIP param_id=\"p\" tip_style=\"BALLOON\"/>", false},
+    };
+    double plainHeight = 0;
+    double balloonHeight = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.element);
+        Restart();
+        ASSERT_TRUE(BuildPads(c.element));
+        skinData.GetWidgetOpenList().SetOpen(true);
+        skinData.GetWidgetOpenList().Execute();
+        ASSERT_TRUE(NSViewTestHoverToolTip(native.GetNativeHandle(), CGPointMake(5, 5), nullptr));
+        EXPECT_EQ(NSViewTestShownToolTipIsBalloon(), c.balloon);
+        const CGRect frame = AppKitTest::MsgRect(NSViewTestShownToolTipWindow(), "frame");
+        (c.balloon ? balloonHeight : plainHeight) = frame.size.height;
+    }
+    EXPECT_GT(balloonHeight, plainHeight) << "the balloon's pointer adds to its height";
+    skinData.Reset();
+    native.Close();
+    AppKitTest::Msg(window, "close");
+}
+
 TEST(SkinTextElementsScene, MatchesItsReferences)
 {
     const int seen =
