@@ -12,6 +12,7 @@
 #include "Vantry/GUI/Dialogs/CFileDialog.h"
 #include "Vantry/Serialization/CXmlDataObject.h"
 #include "Vantry/Serialization/SaveXmlFileReplacing.h"
+#include "Vantry/System/CanonicalPaths.h"
 #include "Vantry/System/FileSystemUtilities.h"
 #include "Vantry/System/PathUtilities.h"
 
@@ -26,6 +27,18 @@ using Core::CCharString;
 CSaveObjectAction::CSaveObjectAction(const char* pObjectId, const char* pPathStringId)
     : m_ObjectId(pObjectId), m_PathStringId(pPathStringId)
 {
+}
+
+void CSaveObjectAction::ConfineTo(std::vector<std::string> folders)
+{
+    m_bConfined = true;
+    m_WriteFolders.clear();
+    for (const std::string& folder : folders)
+    {
+        std::string canonical = System::CanonicalPath(folder.c_str());
+        if (!canonical.empty())
+            m_WriteFolders.push_back(std::move(canonical));
+    }
 }
 
 void CSaveObjectAction::SetFilePath(const char* pPath)
@@ -72,6 +85,18 @@ bool CSaveObjectAction::Save()
     System::FindRootPathIndex(m_RootFolders, path, false, preferredRoot);
     if (!m_pObject)
         return false;
+    if (m_bConfined && !System::IsInsideFolders(System::CanonicalWritePath(path.GetString()), m_WriteFolders))
+    {
+        if (Core::IMessageLog* pLog = GetMessageLog())
+        {
+            CCharString text("SaveObject: \"");
+            text.Append(path.GetString());
+            text.Append("\" is not written: a skin of unknown origin saves only inside its own folder and the "
+                        "plug-in's user folders.");
+            pLog->Log(Core::IMessageLog::kError, text.GetString(), 0);
+        }
+        return false;
+    }
     errno = 0;
     if (WriteObjectFile(*m_pObject, path.GetString(), m_ApplicativeType.GetString(), m_SaveContext.GetString()))
         return true;
@@ -120,6 +145,9 @@ ICustomAction* CSaveObjectActionFactory::Create(const Containers::IConstNamedAtt
     System::NormalizePath(roots);
     System::ParseRootPaths(pAction->m_RootFolders, roots.GetString(), ';');
     pAction->SetFilePath(attributes.GetValue("file_path"));
+    std::vector<std::string> folders;
+    if (m_ConfinementSource && m_ConfinementSource(folders))
+        pAction->ConfineTo(std::move(folders));
     return pAction;
 }
 
