@@ -40,6 +40,16 @@ protected:
         return Build(body, kPadModel, referenced);
     }
     SkinControlTest::Texts Warnings() const { return Messages(1); }
+    // A window whose view hosts the skin's widgets, as tooltips need; the caller closes it.
+    id HostInNewWindow()
+    {
+        id window = AppKitTest::NewWindow(CGRectMake(0, 0, 200, 100));
+        native.SetSize(C2DSize(200, 100));
+        EXPECT_TRUE(native.CreateNativeNSView(AppKitTest::Msg<NSView*>(window, "contentView")));
+        pHostLight = nullptr;
+        pHostNative = &native;
+        return window;
+    }
 };
 
 } // namespace
@@ -164,11 +174,7 @@ TEST_F(SkinPadTextElements, ParamTextsTakeTheirTextsSizeAndTheStateColours)
 
 TEST_F(SkinPadTextElements, TooltipsShowTheirTextsUntilTheSkinCloses)
 {
-    id window = AppKitTest::NewWindow(CGRectMake(0, 0, 200, 100));
-    native.SetSize(C2DSize(200, 100));
-    ASSERT_TRUE(native.CreateNativeNSView(AppKitTest::Msg<NSView*>(window, "contentView")));
-    pHostLight = nullptr;
-    pHostNative = &native;
+    id window = HostInNewWindow();
     ASSERT_TRUE(BuildPads("<TOOLTIP string_id=\"s\" text=\"ignored\" tip_style=\"Balloon\" font_size=\"20\"/>"));
     skinData.GetWidgetOpenList().SetOpen(true);
     skinData.GetWidgetOpenList().Execute();
@@ -199,11 +205,7 @@ TEST_F(SkinPadTextElements, TooltipsShowTheirTextsUntilTheSkinCloses)
 
 TEST_F(SkinPadTextElements, OnlyTheExactBalloonStyleShowsABalloon)
 {
-    id window = AppKitTest::NewWindow(CGRectMake(0, 0, 200, 100));
-    native.SetSize(C2DSize(200, 100));
-    ASSERT_TRUE(native.CreateNativeNSView(AppKitTest::Msg<NSView*>(window, "contentView")));
-    pHostLight = nullptr;
-    pHostNative = &native;
+    id window = HostInNewWindow();
     struct Case
     {
         const char* element;
