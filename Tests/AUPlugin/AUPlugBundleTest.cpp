@@ -314,6 +314,8 @@ TEST(AUPlugBundleTest, AHostThreadRestoresStatesWhileTheMainThreadOpensAndCloses
     ASSERT_NE(BundleComponent(), nullptr);
     SInitialisedBundleUnit instance;
     AudioUnit unit = instance.unit;
+    AudioUnitParameterValue savedValue = 0.0f;
+    ASSERT_EQ(AudioUnitGetParameter(unit, 0, kAudioUnitScope_Global, 0, &savedValue), noErr);
     CFPropertyListRef saved = AUTest::SaveClassInfo(unit);
     ASSERT_NE(saved, nullptr);
 
@@ -357,7 +359,10 @@ TEST(AUPlugBundleTest, AHostThreadRestoresStatesWhileTheMainThreadOpensAndCloses
     host.join();
     instance.loop.Run();
     EXPECT_EQ(failures.load(), 0);
-    std::printf("editors: %d\n", editors);
+    AudioUnitParameterValue value = -1.0f;
+    EXPECT_EQ(AudioUnitGetParameter(unit, 0, kAudioUnitScope_Global, 0, &value), noErr);
+    EXPECT_EQ(value, savedValue);
+    EXPECT_TRUE(Plug(unit)->GetInternals().GetHistoryManager().CanUndo());
     CFRelease(saved);
 }
 
