@@ -356,20 +356,20 @@ bool CAudioPluginSkinGUI::DeSerialize(Serialization::IReadDataStream& stream)
 // it there): a push from another thread follows there, behind the state reads posted before it.
 bool CAudioPluginSkinGUI::PushHistoryState()
 {
-    Core::CAutoLock lock(m_Lock);
-    if (m_Connections.GetHistoryManager() == nullptr)
-        return false;
-    if (!HasView() || IsGUIThread())
+    Core::CAutoLock history(m_HistoryLock);
+    Serialization::IHistoryManager* pHistory = nullptr;
     {
-        m_Connections.GetHistoryManager()->PushState();
-        return true;
-    }
-    PostLocked(
-        [this]
+        Core::CAutoLock lock(m_Lock);
+        pHistory = m_Connections.GetHistoryManager();
+        if (pHistory == nullptr)
+            return false;
+        if (HasView() && !IsGUIThread())
         {
-            if (Serialization::IHistoryManager* pHistory = m_Connections.GetHistoryManager())
-                pHistory->PushState();
-        });
+            PostHistoryPush();
+            return true;
+        }
+    }
+    pHistory->PushState();
     return true;
 }
 
@@ -787,9 +787,26 @@ bool CAudioPluginSkinGUI::PostGuarded(Core::ICommand* pCommand)
 // The work runs in the order posted.
 bool CAudioPluginSkinGUI::PostLocked(std::function<void()> work)
 {
+    return QueueWork(std::move(work), true);
+}
+
+bool CAudioPluginSkinGUI::PostHistoryPush()
+{
+    return QueueWork(
+        [this]
+        {
+            Core::CAutoLock history(m_HistoryLock);
+            if (Serialization::IHistoryManager* pHistory = m_Connections.GetHistoryManager())
+                pHistory->PushState();
+        },
+        false);
+}
+
+bool CAudioPluginSkinGUI::QueueWork(std::function<void()> work, bool locked)
+{
     {
         std::lock_guard<std::mutex> guard(m_LockedWorkMutex);
-        m_LockedWork.push_back(std::move(work));
+        m_LockedWork.push_back(SQueuedWork{std::move(work), locked});
     }
     return PostGuarded(new CReloadCommand([this] { RunLockedWork(); }));
 }
@@ -803,15 +820,26 @@ void CAudioPluginSkinGUI::RunLockedWork()
     }
     for (;;)
     {
-        std::function<void()> work;
+        SQueuedWork item;
         {
             std::lock_guard<std::mutex> guard(m_LockedWorkMutex);
             if (m_LockedWork.empty())
                 break;
-            work = std::move(m_LockedWork.front());
+            item = std::move(m_LockedWork.front());
             m_LockedWork.pop_front();
         }
-        work();
+        if (item.locked)
+        {
+            item.work();
+            continue;
+        }
+        m_Lock.Unlock();
+        item.work();
+        if (!m_Lock.TryLock())
+        {
+            PostGuarded(new CReloadCommand([this] { RunLockedWork(); }));
+            return;
+        }
     }
     m_Lock.Unlock();
 }
@@ -851,8 +879,13 @@ bool CAudioPluginSkinGUI::Open(NSView* pParentView)
     }
     // Without the lock, as when connecting.
     UpdateCurrentPresetInfo();
-    Core::CAutoLock lock(m_Lock);
-    if (Serialization::IHistoryManager* pHistory = m_Connections.GetHistoryManager())
+    Serialization::IHistoryManager* pHistory = nullptr;
+    {
+        Core::CAutoLock lock(m_Lock);
+        pHistory = m_Connections.GetHistoryManager();
+    }
+    Core::CAutoLock history(m_HistoryLock);
+    if (pHistory != nullptr)
         pHistory->UpdateState();
     return true;
 }

@@ -277,6 +277,9 @@ private:
     // Posts the command (owned) to the root widget's invoker, guarded by the liveness token.
     bool PostGuarded(Core::ICommand* pCommand);
     bool PostLocked(std::function<void()> work);
+    // Queued behind the locked work, run without the GUI lock.
+    bool PostHistoryPush();
+    bool QueueWork(std::function<void()> work, bool locked);
     void RunLockedWork();
     void RunLockedOrRepost(std::function<void()> work);
 
@@ -377,9 +380,17 @@ private:
     // Guards the captured state and the copy a writer takes of it.
     mutable std::mutex m_CaptureMutex;
     std::unique_ptr<AppEngine::CModelState> m_pCapturedModelState;
-    // Work posted to run under the lock on the GUI thread, in the order posted.
+    // Work posted to run on the GUI thread in the order posted, each under the lock or not.
+    struct SQueuedWork
+    {
+        std::function<void()> work;
+        bool locked = true;
+    };
     std::mutex m_LockedWorkMutex;
-    std::deque<std::function<void()>> m_LockedWork;
+    std::deque<SQueuedWork> m_LockedWork;
+    // Taken by each use of the history that may meet another thread's (before the GUI lock, never
+    // under it: recording takes the plug-in's locks, and the plug-in takes the GUI lock under them).
+    System::CCriticalSection m_HistoryLock;
     System::CLivenessToken m_Liveness;
 };
 
