@@ -5,6 +5,11 @@
 #include "Tests/AudioPluginHost/HostedBlockTestSupport.h"
 #include "Tests/AudioVSTHost/VSTHostTestSupport.h"
 
+#include "Vantry/System/CMessageLoopThread.h"
+#include "Vantry/System/TAsyncCommand.h"
+
+#include <atomic>
+
 // The cost of hosting a VST 2 plug-in per block, in ns: the test plug-in (a stereo gain)
 // processed through CVSTAudioProcessor::Process against its processReplacing called directly
 // on the same buffers, blocks of 64 and 512 samples, streams of stride 1, no MIDI, with a host
@@ -91,5 +96,52 @@ void BM_VSTProcessorProcess(benchmark::State& state)
     FinishVSTCounting(state);
 }
 BENCHMARK(BM_VSTProcessorProcess)->ArgNames({"samples", "form"})->ArgsProduct({{64, 512}, {0, 1, 2}});
+
+// Counts the runs its listeners queue.
+struct SVSTChangeTarget
+{
+    std::atomic<long> runs{0};
+    void OnChanged() { runs.fetch_add(1, std::memory_order_relaxed); }
+};
+
+// The cost of one parameter change the plug-in reports (audioMasterAutomate), in ns on the
+// plug-in's thread, with two listeners that queue their work on a message loop thread, as the
+// slot's and a mapping's do. deferred 0: no change invoker, the listeners run on the plug-in's
+// thread; 1: the loop is the parameters' change invoker, and the change only marks its parameter
+// (and wakes the loop when no wake is pending). The allocations per change are counted.
+void BM_VSTAutomate(benchmark::State& state)
+{
+    const bool deferred = state.range(0) != 0;
+    CVSTTestEffect effect;
+    auto& params = effect.Processor().GetVSTParams();
+    Vantry::System::CMessageLoopThread loop;
+    SVSTChangeTarget target;
+    Vantry::System::TAsyncCommand<SVSTChangeTarget> slot(&target, &SVSTChangeTarget::OnChanged, &loop);
+    Vantry::System::TAsyncCommand<SVSTChangeTarget> mapping(&target, &SVSTChangeTarget::OnChanged, &loop);
+    Vantry::Core::IEventProvider& changed = params.GetParam(0).GetValueChangedEvent();
+    changed.AddListener(&slot);
+    changed.AddListener(&mapping);
+    if (deferred)
+        params.SetChangeInvoker(&loop);
+    TestSupport::g_nAllocations = 0;
+    TestSupport::t_bCountingThisThread = true;
+    for (auto _ : state)
+        TestVST2CallHost(effect.Effect(), audioMasterAutomate, 0, 0, nullptr, 0.5f);
+    TestSupport::t_bCountingThisThread = false;
+    state.counters["allocations_per_change"] = benchmark::Counter(
+        static_cast<double>(TestSupport::g_nAllocations.load()), benchmark::Counter::kAvgIterations);
+    // Every queued run ends before the listeners go: the wakes queued first, then the runs their
+    // listeners queued.
+    params.SetChangeInvoker(nullptr);
+    SVSTChangeTarget done;
+    Vantry::Core::TCommand<SVSTChangeTarget> flush(&done, &SVSTChangeTarget::OnChanged);
+    loop.Invoke(&flush, false);
+    loop.Invoke(&flush, false);
+    changed.RemoveAllListeners(&slot);
+    changed.RemoveAllListeners(&mapping);
+    state.counters["listener_runs_per_change"] =
+        benchmark::Counter(static_cast<double>(target.runs.load()), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_VSTAutomate)->ArgName("deferred")->Arg(0)->Arg(1);
 
 } // namespace

@@ -232,11 +232,16 @@ const DSP::IConstFilterProductInfo& CMorlinMulti::GetProductInfo() const
     return s_Info;
 }
 
+// Made once and never destroyed: a host's render thread may still ask for it while the process
+// exits and the static objects are destroyed.
 const DSP::IProcessInfo& CMorlinMulti::GetProcessInfo() const
 {
-    static const DSP::CInputInfo s_Inputs[2] = {DSP::CInputInfo("Left"), DSP::CInputInfo("Right")};
-    static const DSP::CProcessInfo s_Info(2, 0, s_Inputs);
-    return s_Info;
+    static const DSP::CProcessInfo* const s_pInfo = []
+    {
+        const DSP::CInputInfo inputs[2] = {DSP::CInputInfo("Left"), DSP::CInputInfo("Right")};
+        return new DSP::CProcessInfo(2, 0, inputs);
+    }();
+    return *s_pInfo;
 }
 
 double CMorlinMulti::ClampParam(int index, double value)

@@ -5,6 +5,10 @@
 
 #include "AUPlugin/AUPluginTestSupport.h"
 
+#include "Vantry/GUI/ObjCMessage.h"
+
+#include <AppKit/AppKit.h>
+
 #include <dlfcn.h>
 #include <elf.h>
 #include <objc/runtime.h>
@@ -255,4 +259,132 @@ TEST(AUPlugBundleTest, ResetsFromTheMainThreadWhileAThreadRenders)
     EXPECT_EQ(Plug(unit)->GetLastRenderedSampleTime(), -1.0);
     EXPECT_EQ(AudioUnitUninitialize(unit), noErr);
     loop.Run();
+}
+
+namespace {
+
+template <typename R = void, typename... A>
+R Send(const void* receiver, const char* selector, A... arguments)
+{
+    return Vantry::GUI::ObjCSend<R>(receiver, sel_registerName(selector), arguments...);
+}
+
+// The instance's editor view as a host makes it through the Cocoa view factory, retained.
+id NewEditorView(AudioUnit unit)
+{
+    AudioUnitCocoaViewInfo info{};
+    UInt32 size = sizeof(info);
+    if (AudioUnitGetProperty(unit, kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &info, &size) != noErr)
+        return nil;
+    const std::string className = Text(info.mCocoaAUViewClass[0]);
+    CFRelease(info.mCocoaAUViewClass[0]);
+    CFRelease(info.mCocoaAUViewBundleLocation);
+    id pool = Send<id>(Send<id>(objc_getClass("NSAutoreleasePool"), "alloc"), "init");
+    id factory = Send<id>(Send<id>(objc_getClass(className.c_str()), "alloc"), "init");
+    id view = Send<id>(factory, "uiViewForAudioUnit:withSize:", unit, CGSizeMake(0, 0));
+    if (view)
+        Send<id>(view, "retain");
+    Send(factory, "release");
+    Send(pool, "drain");
+    return view;
+}
+
+// An instance of the bundle at 48 kHz, initialised, with the driven main loop.
+struct SInitialisedBundleUnit
+{
+    SInitialisedBundleUnit() : unit(BundleComponent())
+    {
+        for (AudioUnitScope scope : {kAudioUnitScope_Input, kAudioUnitScope_Output})
+            EXPECT_EQ(AUTest::SetFormat(unit, scope, AUTest::FloatFormat(2, false, 48000.0)), noErr);
+        EXPECT_EQ(AudioUnitInitialize(unit), noErr);
+    }
+    ~SInitialisedBundleUnit() { AudioUnitUninitialize(unit); }
+
+    AUTest::CDrivenMainLoop loop;
+    AUTest::CUnit unit;
+};
+
+} // namespace
+
+// A host thread restores saved states and sets a parameter while the main thread opens
+// and closes the editor, as a host's window does: the undo history and the skin's state are
+// only touched by one thread at a time, and the last restore is what the instance holds.
+TEST(AUPlugBundleTest, AHostThreadRestoresStatesWhileTheMainThreadOpensAndClosesTheEditor)
+{
+    ASSERT_NE(BundleComponent(), nullptr);
+    SInitialisedBundleUnit instance;
+    AudioUnit unit = instance.unit;
+    AudioUnitParameterValue savedValue = 0.0f;
+    ASSERT_EQ(AudioUnitGetParameter(unit, 0, kAudioUnitScope_Global, 0, &savedValue), noErr);
+    CFPropertyListRef saved = AUTest::SaveClassInfo(unit);
+    ASSERT_NE(saved, nullptr);
+
+    std::atomic<bool> editorOpened{false};
+    std::atomic<bool> restoring{true};
+    std::atomic<int> failures{0};
+    std::thread host([&] {
+        while (!editorOpened)
+            std::this_thread::yield();
+        for (int i = 0; i < 24; ++i)
+        {
+            if (AUTest::RestoreClassInfo(unit, saved) != noErr)
+                ++failures;
+            if (AudioUnitSetParameter(unit, 0, kAudioUnitScope_Global, 0, (i % 4) * 0.25f, 0) != noErr)
+                ++failures;
+        }
+        if (AUTest::RestoreClassInfo(unit, saved) != noErr)
+            ++failures;
+        restoring = false;
+    });
+    int editors = 0;
+    while (restoring || editors < 2)
+    {
+        id view = NewEditorView(unit);
+        ASSERT_NE(view, nil);
+        const CGRect frame = Send<CGRect>(view, "frame");
+        id window = Send<id>(objc_getClass("NSWindow"), "alloc");
+        window = Send<id, CGRect, NSUInteger, NSUInteger, BOOL>(window, "initWithContentRect:styleMask:backing:defer:",
+            CGRectMake(0, 0, frame.size.width, frame.size.height), NSUInteger{NSWindowStyleMaskBorderless}, NSUInteger{NSBackingStoreBuffered}, NO);
+        Send<void, BOOL>(window, "setReleasedWhenClosed:", NO);
+        Send<void, id>(window, "setContentView:", view);
+        editorOpened = true;
+        instance.loop.Run();
+        Send<void, id>(window, "setContentView:", nil);
+        Send(window, "close");
+        Send(window, "release");
+        Send(view, "release");
+        instance.loop.Run();
+        ++editors;
+    }
+    host.join();
+    instance.loop.Run();
+    EXPECT_EQ(failures.load(), 0);
+    AudioUnitParameterValue value = -1.0f;
+    EXPECT_EQ(AudioUnitGetParameter(unit, 0, kAudioUnitScope_Global, 0, &value), noErr);
+    EXPECT_EQ(value, savedValue);
+    EXPECT_TRUE(Plug(unit)->GetInternals().GetHistoryManager().CanUndo());
+    CFRelease(saved);
+}
+
+// Two host threads restore saved states at once: each restore is read whole, one after the other.
+TEST(AUPlugBundleTest, TwoHostThreadsRestoreStatesAtOnce)
+{
+    ASSERT_NE(BundleComponent(), nullptr);
+    SInitialisedBundleUnit instance;
+    AudioUnit unit = instance.unit;
+    CFPropertyListRef saved = AUTest::SaveClassInfo(unit);
+    ASSERT_NE(saved, nullptr);
+    std::atomic<int> failures{0};
+    auto restore = [&] {
+        for (int i = 0; i < 30; ++i)
+            if (AUTest::RestoreClassInfo(unit, saved) != noErr)
+                ++failures;
+    };
+    std::thread first(restore);
+    std::thread second(restore);
+    first.join();
+    second.join();
+    instance.loop.Run();
+    EXPECT_EQ(failures.load(), 0);
+    CFRelease(saved);
 }

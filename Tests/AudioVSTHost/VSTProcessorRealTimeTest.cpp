@@ -3,11 +3,17 @@
 // raises. Mended: a raised channel count reallocated the pointer arrays on the audio thread.
 
 #include "AudioPluginHost/HostedBlockTestSupport.h"
+#include "AudioVSTHost/VSTAdapterTestSupport.h"
 #include "VSTHostTestSupport.h"
 
 #include "Support/AllocationCounter.h"
+#include "Support/HeldThreadInvoker.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -97,6 +103,59 @@ TEST(VSTProcessorRealTime, ProcessAllocatesNothing)
         EXPECT_GT(effect.Processor().GetChannelOverflowCount(), 0);
         EXPECT_EQ(TestVST2OversizedProcessCount(effect.Effect()), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The plug-in reports parameter changes from a thread of its own (its audio thread) through the
+// host callback while the model's invoker is set: a change only marks its parameter and wakes the
+// invoker once, so the calls after the first allocate nothing and run no listener there; the
+// invoker's thread fires each changed parameter's event once.
+TEST(VSTProcessorRealTime, AutomationFromThePluginsThreadMarksItsParameterAndWakesTheInvokerOnce)
+{
+    VSTAdapterTest::CVSTTestBundle bundle(VSTAdapterTest::kPlainBundle);
+    auto pAdapter = bundle.Create();
+    ASSERT_NE(pAdapter, nullptr);
+    auto& params = pAdapter->GetVSTProcessor().GetVSTParams();
+    ASSERT_EQ(params.GetCount(), 3);
+    std::vector<std::unique_ptr<VSTHostTest::CVSTEventCounter>> changes;
+    for (int i = 0; i < params.GetCount(); ++i)
+        changes.push_back(std::make_unique<VSTHostTest::CVSTEventCounter>(params.GetParam(i).GetValueChangedEvent()));
+    TestSupport::CHeldThreadInvoker invoker;
+    params.SetChangeInvoker(&invoker);
+    AEffect* pEffect = pAdapter->GetEffect();
+    auto automate = [&](int index) { bundle.callHost(pEffect, audioMasterAutomate, index, 0, nullptr, 0.5f); };
+
+    long later = -1;
+    std::thread plugin([&] {
+        automate(0);
+        later = VSTProcessAllocations([&] {
+            for (int call = 0; call < 3000; ++call)
+                automate(call % 2);
+        });
+    });
+    plugin.join();
+    EXPECT_EQ(later, 0);
+    EXPECT_EQ(invoker.GetPostedCount(), 1u);
+    for (const auto& counter : changes)
+        EXPECT_EQ(counter->Count(), 0);
+
+    EXPECT_EQ(invoker.RunPosted(), 1u);
+    EXPECT_EQ(changes[0]->Count(), 1);
+    EXPECT_EQ(changes[1]->Count(), 1);
+    EXPECT_EQ(changes[2]->Count(), 0);
+
+    // The next change wakes the invoker again; without an invoker the event fires at once.
+    automate(2);
+    EXPECT_EQ(invoker.GetPostedCount(), 1u);
+    EXPECT_EQ(invoker.RunPosted(), 1u);
+    EXPECT_EQ(changes[2]->Count(), 1);
+    params.SetChangeInvoker(nullptr);
+    automate(1);
+    EXPECT_EQ(changes[1]->Count(), 2);
+    EXPECT_EQ(invoker.GetPostedCount(), 0u);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "AudioPluginHost/HostedBlockTestSupport.h"
 #include "AudioVSTHost/VSTAdapterTestSupport.h"
 #include "AudioVSTHost/VSTHostTestSupport.h"
+#include "Support/AllocationCounterState.h"
+#include "Support/HeldThreadInvoker.h"
 #include "System/FileSystemTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace VSTThirdPartyAdapterTest {
@@ -212,6 +216,47 @@ TEST_F(VSTThirdPartyAdapter, BothLayoutsOfTheLimiterLoadTheSamePlugin)
     ASSERT_NE(pAdapter, nullptr);
     EXPECT_STREQ(pAdapter->GetProductInfo().GetName(), "Limiter Stereo");
     EXPECT_EQ(pAdapter->GetUniqueID(), Load(kLimiter)->GetUniqueID());
+}
+
+} // namespace VSTThirdPartyAdapterTest
+
+namespace VSTThirdPartyAdapterTest {
+
+// The limiter's automation as it reports it from its processing thread (through the host
+// callback), with the model's invoker set: after the first change, which wakes the invoker,
+// the calls allocate nothing and run no listener there; the invoker fires each changed
+// parameter's event once.
+TEST_F(VSTThirdPartyAdapter, TheLimitersAutomationAllocatesNothingAndReachesTheInvokerCoalesced)
+{
+    auto pAdapter = Load(kLimiter);
+    ASSERT_NE(pAdapter, nullptr);
+    auto& params = pAdapter->GetVSTProcessor().GetVSTParams();
+    ASSERT_GE(params.GetCount(), 3);
+    std::vector<std::unique_ptr<VSTHostTest::CVSTEventCounter>> changes;
+    for (int i = 0; i < 3; ++i)
+        changes.push_back(std::make_unique<VSTHostTest::CVSTEventCounter>(params.GetParam(i).GetValueChangedEvent()));
+    TestSupport::CHeldThreadInvoker invoker;
+    params.SetChangeInvoker(&invoker);
+    AEffect* pEffect = pAdapter->GetEffect();
+    long allocations = -1;
+    std::thread processing([&] {
+        Vantry::Audio::VSTHost::VSTHostCallback(pEffect, audioMasterAutomate, 0, 0, nullptr, 0.5f);
+        TestSupport::g_nAllocations = 0;
+        TestSupport::t_bCountingThisThread = true;
+        for (int call = 0; call < 3000; ++call)
+            Vantry::Audio::VSTHost::VSTHostCallback(pEffect, audioMasterAutomate, call % 3, 0, nullptr, 0.5f);
+        TestSupport::t_bCountingThisThread = false;
+        allocations = TestSupport::g_nAllocations.load();
+    });
+    processing.join();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(invoker.GetPostedCount(), 1u);
+    for (const auto& counter : changes)
+        EXPECT_EQ(counter->Count(), 0);
+    EXPECT_EQ(invoker.RunPosted(), 1u);
+    for (const auto& counter : changes)
+        EXPECT_EQ(counter->Count(), 1);
+    params.SetChangeInvoker(nullptr);
 }
 
 } // namespace VSTThirdPartyAdapterTest

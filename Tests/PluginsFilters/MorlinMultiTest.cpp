@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -75,6 +76,28 @@ TEST(MorlinMulti, DescribesThirteenParamsAndTwelveCurves)
     CMorlinMulti other;
     EXPECT_EQ(&other.GetProductInfo(), &filter.GetProductInfo());
     EXPECT_EQ(&other.GetProcessInfo(), &filter.GetProcessInfo());
+}
+
+// A host's render thread may ask for the process information while exit() destroys the static
+// objects: a handler that runs after every static object made since is destroyed still reads it.
+TEST(MorlinMulti, TheProcessInformationOutlivesTheStaticObjectsAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static CMorlinMulti* s_pFilter = new CMorlinMulti();
+            std::atexit(
+                []
+                {
+                    const IProcessInfo& process = s_pFilter->GetProcessInfo();
+                    const bool whole = process.GetInputInfos().GetCount() == 2 &&
+                                       std::strcmp(process.GetInputInfos().GetAt(1).GetName(), "Right") == 0;
+                    std::_Exit(whole ? 42 : 1);
+                });
+            (void)s_pFilter->GetProcessInfo();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(42), "");
 }
 
 TEST(MorlinMulti, EveryCurveReadsMinus200UntilTheFirstCollection)

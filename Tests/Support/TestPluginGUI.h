@@ -53,6 +53,7 @@ public:
     }
     void BeginStateLoad() override { calls.push_back("BeginStateLoad"); }
     void EndStateLoad() override { calls.push_back("EndStateLoad"); }
+    bool PushHistoryState() override { return false; }
 
     // Runs the idle command of the record, as the editor's idle timer does.
     void RunIdle()

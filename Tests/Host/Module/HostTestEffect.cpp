@@ -4,7 +4,9 @@
 // property 64001: the mean level of each output channel since the start ("Level(1)",
 // "Level(2)"; the second reads the floor in "Mono" and for mono input) and "Frequency",
 // whose value is x. "Fail Render" makes the render fail. Buses report the one layout tag 0
-// to hosts whose executable name begins with "live" or "Live".
+// to hosts whose executable name begins with "live" or "Live". With VANTRY_HOST_TEST_EXIT set,
+// the first render has the main thread call exit(0) and waits until the exit has begun; a render
+// thread that then outlives the module's static objects ends the process with SIGABRT.
 
 #include "Source/Common/VantryExt/AUPlugin/AUOutputCurveProperty.h"
 
@@ -12,6 +14,7 @@
 #include <AudioUnit/AUPlugInDispatch.h>
 #include <mach-o/dyld.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +62,51 @@ std::string Text(CFStringRef string)
 {
     char buffer[256];
     return string && CFStringGetCString(string, buffer, sizeof(buffer), kCFStringEncodingUTF8) ? buffer : "";
+}
+
+std::atomic<bool> g_bExitScheduled{false};
+std::atomic<bool> g_bExitBegun{false};
+std::atomic<bool> g_bRenderThreadEnded{false};
+
+// Marks the end of the thread that rendered.
+struct SRenderThreadMark
+{
+    bool rendered = false;
+    ~SRenderThreadMark()
+    {
+        if (rendered)
+            g_bRenderThreadEnded = true;
+    }
+};
+thread_local SRenderThreadMark t_RenderThread;
+
+// Destroyed with the module's static objects at exit.
+struct SExitCheck
+{
+    ~SExitCheck()
+    {
+        if (g_bExitScheduled && !g_bRenderThreadEnded)
+            std::abort();
+    }
+} s_ExitCheck;
+
+void OnExitBegun()
+{
+    g_bExitBegun = true;
+    g_bExitBegun.notify_all();
+}
+
+// Render thread: the main thread's loop calls exit(0) next; returns once the exit has begun.
+void ExitFromTheMainThread()
+{
+    t_RenderThread.rendered = true;
+    if (g_bExitScheduled.exchange(true))
+        return;
+    std::atexit(&OnExitBegun);
+    CFRunLoopTimerRef timer = CFRunLoopTimerCreate(nullptr, CFAbsoluteTimeGetCurrent(), 0, 0, 0,
+                                                   [](CFRunLoopTimerRef, void*) { std::exit(0); }, nullptr);
+    CFRunLoopAddTimer(CFRunLoopGetMain(), timer, kCFRunLoopCommonModes);
+    g_bExitBegun.wait(false);
 }
 
 class CHostTestEffect : public AUMIDIEffectBase
@@ -203,6 +251,8 @@ public:
         Globals0()->GetParameter(kFailRender, fail);
         if (fail > 0.5f)
             return kAudioUnitErr_CannotDoInCurrentContext;
+        if (mExitFromTheMainThread)
+            ExitFromTheMainThread();
         std::lock_guard<std::mutex> lock(mLevelMutex);
         for (UInt32 b = 0; b < input.mNumberBuffers && b < output.mNumberBuffers; ++b)
         {
@@ -241,6 +291,7 @@ private:
         return noErr;
     }
 
+    const bool mExitFromTheMainThread = std::getenv("VANTRY_HOST_TEST_EXIT") != nullptr;
     AUPreset mPresets[3] = {{0, CFSTR("Unity")}, {1, CFSTR("Half")}, {2, CFSTR("Silent")}};
     std::mutex mLevelMutex;
     double mSquares[2] = {0.0, 0.0};

@@ -6,6 +6,7 @@
 #include "Vantry/Audio/Plugin/IPreset.h"
 #include "Vantry/Audio/Plugin/IPresetsManager.h"
 #include "Vantry/Containers/TVectorAdapter.h"
+#include "Vantry/Core/CAutoLock.h"
 #include "Vantry/Serialization/CXmlDataObject.h"
 #include "VantryExt/AUPlugin/AUOutputCurveProperty.h"
 #include "VantryExt/AUPlugin/AUPluginTestHooks.h"
@@ -1170,6 +1171,7 @@ Float64 CAUPlug::GetTailTime()
 
 OSStatus CAUPlug::SaveState(CFPropertyListRef* state)
 {
+    Vantry::Core::CAutoLock lock(m_StateLock);
     const OSStatus status = AUMIDIEffectBase::SaveState(state);
     if (status != noErr)
         return status;
@@ -1229,6 +1231,7 @@ OSStatus CAUPlug::RestoreState(CFPropertyListRef state)
 
     // The kit checks its whole part before it changes a parameter; its earlier values come
     // back when the plug-in part is refused.
+    Vantry::Core::CAutoLock lock(m_StateLock);
     CFPropertyListRef previous = nullptr;
     if (pDocument != nullptr && AUMIDIEffectBase::SaveState(&previous) != noErr)
         return kAudioUnitErr_InvalidPropertyValue;
@@ -1245,7 +1248,7 @@ OSStatus CAUPlug::RestoreState(CFPropertyListRef state)
     CFRelease(previous);
     if (!read)
         return kAudioUnitErr_InvalidPropertyValue;
-    m_Internals.GetHistoryManager().PushState();
+    m_Internals.PushHistoryState();
     return noErr;
 }
 
@@ -1286,9 +1289,10 @@ OSStatus CAUPlug::NewFactoryPresetSet(const AUPreset& preset)
     Vantry::Audio::Plugin::IPresetsManager* pPresets = m_Internals.GetConnections().GetPresetsManager();
     if (pPresets == nullptr)
         return kAudioUnitErr_InvalidProperty;
+    Vantry::Core::CAutoLock lock(m_StateLock);
     Vantry::Audio::Plugin::IPreset& chosen = pPresets->GetFactoryPresets().GetAt(preset.presetNumber);
     chosen.Apply();
-    m_Internals.GetHistoryManager().PushState();
+    m_Internals.PushHistoryState();
     SetAFactoryPresetAsCurrent(m_FactoryPresets[preset.presetNumber]);
     return noErr;
 }

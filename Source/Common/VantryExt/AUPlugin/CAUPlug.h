@@ -10,6 +10,7 @@
 #include "Vantry/Core/TCommand.h"
 #include "Vantry/Core/TDynamicVector.h"
 #include "Vantry/Core/TEqualOperatorCopier.h"
+#include "Vantry/System/CCriticalSection.h"
 #include "VantryExt/AUPlugin/CAUParamAdapter.h"
 #include "VantryExt/AUPlugin/CAUPlugElements.h"
 
@@ -177,6 +178,9 @@ private:
     std::atomic<int32_t> m_Tail{0};
     Vantry::Core::TCommand<CAUPlug> m_OutputsUpdatedCommand{this, &CAUPlug::OnOutputsUpdated};
     Vantry::Core::TCommand<CAUPlug> m_BypassCommand{this, &CAUPlug::OnBypassParamChanged};
+    // Held by each host call that saves, restores or applies a state, for its whole length:
+    // two host threads never read into the internals at once.
+    Vantry::System::CCriticalSection m_StateLock;
 };
 
 } // namespace VantryExt::AUPlugin

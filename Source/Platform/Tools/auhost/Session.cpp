@@ -17,9 +17,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -29,6 +31,9 @@ namespace AUHost {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The session whose render thread runs, for the exit handler.
+std::atomic<AUHost::CSession*> s_pRenderingSession{nullptr};
 
 constexpr const char* kHostVersion = "1.1";
 
@@ -1196,7 +1201,16 @@ void CSession::Render()
             &progressContext);
         CFRunLoopAddTimer(CFRunLoopGetMain(), progressTimer, kCFRunLoopDefaultMode);
     }
-    std::thread render([this] { RenderThread(); });
+    mRenderThread = std::thread([this] { RenderThread(); });
+    // Every way out (a failure, an exception, exit() from a callback) stops the render thread first.
+    struct SStopRender
+    {
+        CSession& session;
+        ~SStopRender() { session.StopRenderThread(); }
+    } stopRender{*this};
+    static std::once_flag s_AtExitRegistered;
+    std::call_once(s_AtExitRegistered, [] { std::atexit(&CSession::StopRenderingAtExit); });
+    s_pRenderingSession = this;
     for (;;)
     {
         std::unique_lock<std::mutex> lock(mMutex);
@@ -1225,7 +1239,7 @@ void CSession::Render()
             CFRunLoopRunInMode(kCFRunLoopDefaultMode, kNeverSeconds, false);
         }
     }
-    render.join();
+    StopRenderThread();
     if (progressTimer)
     {
         CFRunLoopTimerInvalidate(progressTimer);
@@ -1332,6 +1346,28 @@ void CSession::RenderThread()
     mRenderDone = true;
     mCondition.notify_all();
     SignalMainThread();
+}
+
+void CSession::StopRenderThread()
+{
+    if (s_pRenderingSession.load() == this)
+        s_pRenderingSession = nullptr;
+    if (!mRenderThread.joinable() || mRenderThread.get_id() == std::this_thread::get_id())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!mRenderDone)
+            mAbort = true;
+        mSnapshotDue = false;
+        mCondition.notify_all();
+    }
+    mRenderThread.join();
+}
+
+void CSession::StopRenderingAtExit()
+{
+    if (CSession* pSession = s_pRenderingSession.exchange(nullptr))
+        pSession->StopRenderThread();
 }
 
 void CSession::SignalMainThread()

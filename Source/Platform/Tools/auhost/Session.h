@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace AUHost {
@@ -52,6 +53,11 @@ private:
     void ListPresets(STrack& track);
     void Render();
     void RenderThread();
+    // Any thread but the render thread: ends the render (unless it is done) and joins it.
+    void StopRenderThread();
+    // Run by exit() (a callback that ends the process while the render runs): the render thread
+    // stops before the static objects it may read are destroyed.
+    static void StopRenderingAtExit();
     // --editor-window: renders until the editor's window is closed.
     int RunEditorWindow();
     void RenderBlock(STrack& track, std::size_t frames);
@@ -95,6 +101,7 @@ private:
     double mSnapshotTime = 0.0;
     bool mRenderDone = false;
     std::atomic<bool> mAbort{false};
+    std::thread mRenderThread;
     std::optional<CFailure> mFailure;
     double mRenderCPUSeconds = 0.0;
     std::vector<std::string> mSpectraPaths;

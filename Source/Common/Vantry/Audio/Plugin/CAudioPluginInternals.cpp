@@ -747,6 +747,12 @@ bool CAudioPluginInternalsBase::DeSerialize(Serialization::IReadDataStream& stre
     return true;
 }
 
+void CAudioPluginInternalsBase::PushHistoryState()
+{
+    if (m_pGUI == nullptr || !m_pGUI->PushHistoryState())
+        m_History.PushState();
+}
+
 void CAudioPluginInternalsBase::SetCaptureOfInputs(bool begin)
 {
     IPluginParams* pParams = m_Connections.pInputParams;

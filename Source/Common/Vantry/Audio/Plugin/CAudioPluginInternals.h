@@ -264,6 +264,9 @@ public:
     // is applied to both clocks first.
     DSP::IOutputDataSync& GetOutputClock();
     Serialization::CIncrementalHistoryManager& GetHistoryManager() { return m_History; }
+    // Records an undo snapshot of a state the host restored or a preset it chose, from any
+    // thread: through the GUI object, which owns the history while it is connected.
+    void PushHistoryState();
     // The instance loop, whose timers run the garbage collection and the program changes.
     System::CMessageLoop& GetInstanceLoop() { return m_InstanceLoop; }
     bool HasGarbageTimer() const { return m_pGarbageTimer != nullptr; }

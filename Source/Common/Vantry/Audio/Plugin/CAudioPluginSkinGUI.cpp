@@ -239,6 +239,7 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
                       new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::UpdateCurrentPresetInfo),
                       true)
     , m_OnGestureEnded(this, &CAudioPluginSkinGUI::OnGestureEnded)
+    , m_OnViewClosing(this, &CAudioPluginSkinGUI::OnViewClosing)
 {
     // Posts and timers reach the main thread also when a host thread builds the instance.
     m_SkinWidget.BindToMainThread();
@@ -264,6 +265,7 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
     m_SkinWidget.GetChangedEvent().AddListener(&m_OnSkinChanged);
     m_SkinWidget.GetUndoPointEvent().AddListener(&m_OnUndoPoint);
     m_SkinWidget.GetSkinData().GetEndCaptureEvent().AddListener(&m_OnGestureEnded);
+    m_SkinWidget.GetCloseEvent().AddListener(&m_OnViewClosing);
     m_SkinWidget.SetDefaultRightClickCommand(&m_OpenMenuAction);
     m_DataFolder = TakeText(GetPluginDataPath()).c_str();
 }
@@ -275,6 +277,7 @@ CAudioPluginSkinGUI::~CAudioPluginSkinGUI()
     m_SkinWidget.GetChangedEvent().RemoveAllListeners(&m_OnSkinChanged);
     m_SkinWidget.GetUndoPointEvent().RemoveAllListeners(&m_OnUndoPoint);
     m_SkinWidget.GetSkinData().GetEndCaptureEvent().RemoveAllListeners(&m_OnGestureEnded);
+    m_SkinWidget.GetCloseEvent().RemoveAllListeners(&m_OnViewClosing);
     m_SkinWidget.GetSizeEvent().RemoveAllListeners(&m_SizeChangedListener);
     Connect(nullptr);
     m_SkinWidget.SetDefaultRightClickCommand(nullptr);
@@ -341,8 +344,32 @@ bool CAudioPluginSkinGUI::DeSerialize(Serialization::IReadDataStream& stream)
         {
             if (HasView() && pHeld->reload)
                 LoadChosenSkin();
-            m_SkinWidget.ApplyModelState(pHeld->modelState);
+            // Kept as well: a view that closed meanwhile saved the state it had.
+            AppEngine::CModelState& kept = m_SkinWidget.GetModelState();
+            kept = pHeld->modelState;
+            m_SkinWidget.ApplyModelState(kept);
         });
+    return true;
+}
+
+// The history belongs to the GUI thread while a view exists (the skin widget, undo and redo use
+// it there): a push from another thread follows there, behind the state reads posted before it.
+bool CAudioPluginSkinGUI::PushHistoryState()
+{
+    Core::CAutoLock history(m_HistoryLock);
+    Serialization::IHistoryManager* pHistory = nullptr;
+    {
+        Core::CAutoLock lock(m_Lock);
+        pHistory = m_Connections.GetHistoryManager();
+        if (pHistory == nullptr)
+            return false;
+        if (HasView() && !IsGUIThread())
+        {
+            PostHistoryPush();
+            return true;
+        }
+    }
+    pHistory->PushState();
     return true;
 }
 
@@ -599,6 +626,7 @@ void CAudioPluginSkinGUI::Detach()
         m_SkinWidget.Close();
         m_SkinWidget.BindToMainThread();
     }
+    m_bViewLive = false;
     m_SkinWidget.UnloadSkin();
     if (m_pPeriodicCommand != nullptr)
     {
@@ -722,6 +750,7 @@ IPresetsManager* CAudioPluginSkinGUI::ConnectLocked(const IPluginGUIConnections*
 
 void CAudioPluginSkinGUI::BeginStateLoad()
 {
+    Core::CAutoLock lock(m_Lock);
     if (!HasView() || m_SkinWidget.GetThreadInvoker().IsInvokerThread())
         SuspendModel();
     else
@@ -730,6 +759,7 @@ void CAudioPluginSkinGUI::BeginStateLoad()
 
 void CAudioPluginSkinGUI::EndStateLoad()
 {
+    Core::CAutoLock lock(m_Lock);
     if (!HasView() || m_SkinWidget.GetThreadInvoker().IsInvokerThread())
         ResumeModel();
     else
@@ -758,9 +788,64 @@ bool CAudioPluginSkinGUI::PostGuarded(Core::ICommand* pCommand)
 
 // Posted work runs inside the view's invoker, and closing the view (under the GUI lock) waits for the
 // invoker's running work: work that needs the GUI lock never waits for it, it goes back to the queue.
+// The work runs in the order posted.
 bool CAudioPluginSkinGUI::PostLocked(std::function<void()> work)
 {
-    return PostGuarded(new CReloadCommand([this, work = std::move(work)] { RunLockedOrRepost(work); }));
+    return QueueWork(std::move(work), true);
+}
+
+bool CAudioPluginSkinGUI::PostHistoryPush()
+{
+    return QueueWork(
+        [this]
+        {
+            Core::CAutoLock history(m_HistoryLock);
+            if (Serialization::IHistoryManager* pHistory = m_Connections.GetHistoryManager())
+                pHistory->PushState();
+        },
+        false);
+}
+
+bool CAudioPluginSkinGUI::QueueWork(std::function<void()> work, bool locked)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_LockedWorkMutex);
+        m_LockedWork.push_back(SQueuedWork{std::move(work), locked});
+    }
+    return PostGuarded(new CReloadCommand([this] { RunLockedWork(); }));
+}
+
+void CAudioPluginSkinGUI::RunLockedWork()
+{
+    if (!m_Lock.TryLock())
+    {
+        PostGuarded(new CReloadCommand([this] { RunLockedWork(); }));
+        return;
+    }
+    for (;;)
+    {
+        SQueuedWork item;
+        {
+            std::lock_guard<std::mutex> guard(m_LockedWorkMutex);
+            if (m_LockedWork.empty())
+                break;
+            item = std::move(m_LockedWork.front());
+            m_LockedWork.pop_front();
+        }
+        if (item.locked)
+        {
+            item.work();
+            continue;
+        }
+        m_Lock.Unlock();
+        item.work();
+        if (!m_Lock.TryLock())
+        {
+            PostGuarded(new CReloadCommand([this] { RunLockedWork(); }));
+            return;
+        }
+    }
+    m_Lock.Unlock();
 }
 
 void CAudioPluginSkinGUI::RunLockedOrRepost(std::function<void()> work)
@@ -798,8 +883,13 @@ bool CAudioPluginSkinGUI::Open(NSView* pParentView)
     }
     // Without the lock, as when connecting.
     UpdateCurrentPresetInfo();
-    Core::CAutoLock lock(m_Lock);
-    if (Serialization::IHistoryManager* pHistory = m_Connections.GetHistoryManager())
+    Serialization::IHistoryManager* pHistory = nullptr;
+    {
+        Core::CAutoLock lock(m_Lock);
+        pHistory = m_Connections.GetHistoryManager();
+    }
+    Core::CAutoLock history(m_HistoryLock);
+    if (pHistory != nullptr)
         pHistory->UpdateState();
     return true;
 }
@@ -814,10 +904,29 @@ void CAudioPluginSkinGUI::Close()
         // Timers and posts keep reaching the main thread while no view exists.
         m_SkinWidget.BindToMainThread();
     }
+    m_bViewLive = false;
     m_pParentView = nullptr;
     m_bSizeEventPending = false;
     m_bSizeEventSuppressed = false;
     m_bReloadPosted = false;
+}
+
+// GUI thread, as the view starts closing (also when the host's last release deallocates it, without
+// the lock): posts keep reaching the main thread, and other threads count the view as existing
+// until the close is over.
+void CAudioPluginSkinGUI::OnViewClosing()
+{
+    m_SkinWidget.BindToMainThread();
+    PostLocked([this] { FinishViewClose(); });
+}
+
+void CAudioPluginSkinGUI::FinishViewClose()
+{
+    if (m_SkinWidget.GetNativeHandle() != nullptr)
+        return;
+    // The close stopped the timers.
+    m_SkinWidget.BindToMainThread();
+    m_bViewLive = false;
 }
 
 void CAudioPluginSkinGUI::SetVisible(bool visible)
@@ -1049,7 +1158,10 @@ bool CAudioPluginSkinGUI::LoadEditorSkin(NSView* pParent)
         loaded = m_SkinWidget.LoadSkin(m_SkinFile.GetString(), scale);
     }
     if (loaded && !HasView() && pParent != nullptr)
+    {
         loaded = m_SkinWidget.CreateInView(pParent);
+        m_bViewLive = HasView();
+    }
     m_bSkinAttached = true;
     if (loaded)
         CaptureSkinState();

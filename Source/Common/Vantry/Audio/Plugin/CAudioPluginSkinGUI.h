@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -75,6 +76,7 @@ public:
     void Connect(const IPluginGUIConnections* pConnections) override;
     void BeginStateLoad() override;
     void EndStateLoad() override;
+    bool PushHistoryState() override;
 
     // ICustomPluginGUI
     // True when a view is in the parent afterwards.
@@ -267,10 +269,18 @@ private:
     // The preset-load gesture over the presets manager's load of the file.
     bool LoadPresetFileNow(const char* pPath, const char* pContext, bool markChanged);
     void Detach();
-    bool HasView() const { return m_SkinWidget.GetNativeHandle() != nullptr; }
+    // On the GUI thread, whether the native view exists; on other threads (under the lock), whether
+    // a view exists or is closing: the GUI thread forgets the view without the lock.
+    bool HasView() const { return IsGUIThread() ? m_SkinWidget.GetNativeHandle() != nullptr : m_bViewLive.load(); }
+    void OnViewClosing();
+    void FinishViewClose();
     // Posts the command (owned) to the root widget's invoker, guarded by the liveness token.
     bool PostGuarded(Core::ICommand* pCommand);
     bool PostLocked(std::function<void()> work);
+    // Queued behind the locked work, run without the GUI lock.
+    bool PostHistoryPush();
+    bool QueueWork(std::function<void()> work, bool locked);
+    void RunLockedWork();
     void RunLockedOrRepost(std::function<void()> work);
 
     // Command targets.
@@ -363,10 +373,24 @@ private:
     bool m_bProxiesActive = false;
     bool m_bLoadingPreset = false;
     Core::TCommand<CAudioPluginSkinGUI> m_OnGestureEnded;
+    Core::TCommand<CAudioPluginSkinGUI> m_OnViewClosing;
+    // Set under the lock when the view is made, cleared under it once a close has finished.
+    std::atomic<bool> m_bViewLive{false};
     std::atomic<bool> m_bCaptureQueued{false};
     // Guards the captured state and the copy a writer takes of it.
     mutable std::mutex m_CaptureMutex;
     std::unique_ptr<AppEngine::CModelState> m_pCapturedModelState;
+    // Work posted to run on the GUI thread in the order posted, each under the lock or not.
+    struct SQueuedWork
+    {
+        std::function<void()> work;
+        bool locked = true;
+    };
+    std::mutex m_LockedWorkMutex;
+    std::deque<SQueuedWork> m_LockedWork;
+    // Taken by each use of the history that may meet another thread's (before the GUI lock, never
+    // under it: recording takes the plug-in's locks, and the plug-in takes the GUI lock under them).
+    System::CCriticalSection m_HistoryLock;
     System::CLivenessToken m_Liveness;
 };
 

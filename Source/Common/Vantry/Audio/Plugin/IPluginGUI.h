@@ -35,6 +35,9 @@ public:
     // Around a state read.
     virtual void BeginStateLoad() = 0;
     virtual void EndStateLoad() = 0;
+    // Records an undo snapshot in the connected history on the history's own thread (later,
+    // from another thread while a view exists); false when no history is connected.
+    virtual bool PushHistoryState() = 0;
     ~IPluginGUI() override = default;
 };
 

@@ -14,6 +14,7 @@
 #include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/Core/CAutoLock.h"
 #include "Vantry/Containers/CopyNamedAttributesWithPrefix.h"
+#include "Vantry/DataModel/IDeferredChangeNotifier.h"
 #include "Vantry/GUI/CMenuBase.h"
 #include "Vantry/GUI/CWindow.h"
 #include "Vantry/GUI/GUIServices.h"
@@ -593,6 +594,7 @@ void CLoadAudioPluginAction::OnPluginPropertyChanged()
     if (Plugin::IAudioPlugin* pPlugin = GetPlugin())
     {
         if (auto* pParams = GetHostedParams())
+        {
             for (int i = 0; i < pParams->GetCount(); ++i)
             {
                 Objects::ICaptureParam& param = pParams->GetAt(i);
@@ -600,6 +602,11 @@ void CLoadAudioPluginAction::OnPluginPropertyChanged()
                 param.GetValueChangedEvent().AddListener(&m_HostedValueCommand);
                 param.GetEndCaptureEvent().AddListener(&m_HostedEndCommand);
             }
+            // The plug-in's own changes (on its audio thread, say) reach the listeners on the
+            // model's thread, coalesced per parameter.
+            if (auto* pDeferring = dynamic_cast<DataModel::IDeferredChangeNotifier*>(pParams))
+                pDeferring->SetChangeInvoker(m_pInvoker);
+        }
         Plugin::IAudioProcessor& processor = pPlugin->GetProcessor();
         if (m_pErrorParam)
             m_pErrorParam->SetValue(0.0);
@@ -647,6 +654,8 @@ void CLoadAudioPluginAction::ReleaseHostedInstance()
                 param.GetValueChangedEvent().RemoveAllListeners(&m_HostedValueCommand);
                 param.GetEndCaptureEvent().RemoveAllListeners(&m_HostedEndCommand);
             }
+            if (auto* pDeferring = dynamic_cast<DataModel::IDeferredChangeNotifier*>(&params))
+                pDeferring->SetChangeInvoker(nullptr);
             if (Core::IEventProvider* pBypassEvent = pPlugin->GetProcessor().GetBypassEvent())
                 pBypassEvent->RemoveAllListeners(&m_PluginBypassCommand);
         }

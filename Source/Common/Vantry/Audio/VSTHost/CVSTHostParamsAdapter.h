@@ -4,12 +4,16 @@
 #include "Vantry/Core/CCharString.h"
 #include "Vantry/Core/CEventProvider.h"
 #include "Vantry/Core/TNCDynamicVector.h"
+#include "Vantry/Core/TCommand.h"
 #include "Vantry/CoreUtilities/TDynamicCollection.h"
+#include "Vantry/DataModel/IDeferredChangeNotifier.h"
 #include "Vantry/DataModel/Objects/CLinearPositionMapper.h"
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
 #include "Vantry/DataModel/Objects/IConstParamInfo.h"
 #include "Vantry/DataModel/Objects/IParamValueToText.h"
+#include "Vantry/System/CLivenessToken.h"
 #include "Vantry/System/CMTEventProvider.h"
+#include "Vantry/System/IThreadInvoker.h"
 
 #include <VST2/VST2.h>
 
@@ -18,13 +22,17 @@
 
 namespace Vantry::Audio::VSTHost {
 
+class CVSTHostParamsAdapter;
+
 // One parameter of a hosted VST 2 plug-in as a model param. The value is the plug-in's
 // normalised value, asked anew on every read. The events fire from the host callback: changes
 // and gestures this side makes go through the host callback too (audioMasterAutomate,
 // audioMasterBeginEdit, audioMasterEndEdit), so they look the same whoever made them.
 //
 // Any thread may read, set and capture; the events' listeners run on the thread that made the
-// plug-in call the host, which may be the audio thread.
+// plug-in call the host, which may be the audio thread, unless the collection has a change
+// invoker: then a value change only marks the parameter (no lock, no allocation while a wake of
+// the invoker is pending) and the value event fires on the invoker's thread.
 class CVSTHostParamAdapter : public virtual DataModel::Objects::ICaptureParam
 {
 public:
@@ -99,6 +107,10 @@ public:
 
     // Called by the host callback, which checks the index.
     void NotifyValueChanged();
+    // The collection that defers the value event; set once, before use.
+    void SetOwner(CVSTHostParamsAdapter* pOwner) { m_pOwner = pOwner; }
+    // Invoker thread: fires the value event when a change is marked.
+    void FireMarkedChange();
     void OnBeginEdit();
     void OnEndEdit();
 
@@ -113,6 +125,8 @@ private:
     mutable System::CMTEventProvider m_BeginCaptureEvent;
     mutable System::CMTEventProvider m_EndCaptureEvent;
     std::atomic<bool> m_Capturing{false};
+    std::atomic<bool> m_bChangeMarked{false};
+    CVSTHostParamsAdapter* m_pOwner = nullptr;
     audioMasterCallback m_HostCallback = nullptr;
     CVSTParamInfoAdapter m_Info;
 };
@@ -120,7 +134,8 @@ private:
 // The parameters of a hosted VST 2 plug-in: element i is the plug-in's parameter i.
 class CVSTHostParamsAdapter
     : public CoreUtilities::TDynamicCollection<CVSTHostParamAdapter, DataModel::Objects::ICaptureParam,
-          Containers::IVector<DataModel::Objects::ICaptureParam>, Core::TNCDynamicVector<CVSTHostParamAdapter>>
+          Containers::IVector<DataModel::Objects::ICaptureParam>, Core::TNCDynamicVector<CVSTHostParamAdapter>>,
+      public DataModel::IDeferredChangeNotifier
 {
 public:
     // One adapter per parameter (numParams of them, none for a null effect), each bound and
@@ -132,6 +147,20 @@ public:
 
     CVSTHostParamAdapter& GetParam(int index) { return GetVector()[index]; }
     const CVSTHostParamAdapter& GetParam(int index) const { return GetVector()[index]; }
+
+    void SetChangeInvoker(System::IThreadInvoker* pInvoker) override;
+    bool DefersChanges() const { return m_pChangeInvoker.load(std::memory_order_acquire) != nullptr; }
+    // Any thread, after a parameter marked its change: one wake of the invoker at a time.
+    void WakeChangeInvoker();
+
+private:
+    // Invoker thread: fires the events of the marked parameters.
+    void FireMarkedChanges();
+
+    std::atomic<System::IThreadInvoker*> m_pChangeInvoker{nullptr};
+    std::atomic<bool> m_bWakePending{false};
+    Core::TCommand<CVSTHostParamsAdapter> m_FireCommand{this, &CVSTHostParamsAdapter::FireMarkedChanges};
+    System::CLivenessToken m_Liveness;
 };
 
 } // namespace Vantry::Audio::VSTHost
