@@ -21,6 +21,7 @@
 #include "Support/CommandTestSupport.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -270,4 +271,34 @@ TEST_F(MorlinMultiData, StateReadsKeepTheSlotAndTheName)
     EXPECT_EQ(Slot(*second), 1);
     EXPECT_EQ(String(second->model, second->model.GetSharedModel(), "slot1.name"), "Drums");
     EXPECT_EQ(Used(*second), (std::vector<int>{0, 1, 0, 0, 0, 0, 0, 0}));
+}
+
+// The display choices of the global model are saved at each change into the user's preferences
+// folder and read again when the next instance makes the model anew; an unreadable file leaves
+// the defaults.
+TEST_F(MorlinMultiData, GlobalChoicesOutliveTheInstances)
+{
+    const fs::path state = root / "prefs" / "prefs.xml";
+    {
+        auto track = Open();
+        ISkinModel* pGlobal = track->model.GetGlobalModel();
+        ASSERT_NE(pGlobal, nullptr);
+        EXPECT_EQ(Param(track->model, pGlobal, "show_others"), 1.0);
+        EXPECT_FALSE(fs::exists(state));
+        RunOn(track->model, [&] {
+            auto* pParam = Vantry::Runtime::QueryInterfaceAs<Objects::ICaptureParam>(
+                pGlobal->GetObjects().FindObject("show_others"));
+            ASSERT_NE(pParam, nullptr);
+            pParam->SetValue(0.0);
+        });
+        EXPECT_TRUE(fs::is_regular_file(state));
+    }
+    {
+        auto track = Open();
+        EXPECT_EQ(Param(track->model, track->model.GetGlobalModel(), "show_others"), 0.0);
+        EXPECT_EQ(Param(track->model, track->model.GetGlobalModel(), "show_instant"), 1.0);
+    }
+    std::ofstream(state, std::ios::trunc) << "<Global><prefs";
+    auto track = Open();
+    EXPECT_EQ(Param(track->model, track->model.GetGlobalModel(), "show_others"), 1.0);
 }
