@@ -19,6 +19,8 @@
 #include "VantryExt/AUPlugin/CAUPlug.h"
 
 #include "Support/CommandTestSupport.h"
+#include "Support/PictureCompare.h"
+#include "Support/SceneChecks.h"
 
 #include <filesystem>
 #include <fstream>
@@ -301,4 +303,14 @@ TEST_F(MorlinMultiData, GlobalChoicesOutliveTheInstances)
     std::ofstream(state, std::ios::trunc) << "<Global><prefs";
     auto track = Open();
     EXPECT_EQ(Param(track->model, track->model.GetGlobalModel(), "show_others"), 1.0);
+}
+
+// The bundle's About skin shows the product's name, version and legal notice, at both scales.
+TEST(MorlinMultiAboutBox, MatchesItsReferences)
+{
+    const int seen =
+        SceneChecks::CheckScenes("product-about-box", [](const SnapshotScenes::Scene& scene, NSWindow* window) {
+            EXPECT_TRUE(PictureCompare::MatchesReference(window, "PluginsFilters", scene.name, {8, 20}));
+        });
+    EXPECT_EQ(seen, 2);
 }
