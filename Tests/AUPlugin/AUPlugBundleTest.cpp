@@ -125,6 +125,27 @@ TEST(AUPlugBundleTest, InstancesOfTheBundleInitialiseAt48kHz)
         EXPECT_EQ(AudioUnitUninitialize(unit), noErr);
 }
 
+// The bundle's model files load without errors: every instance has its own instance model and
+// shares the process-wide shared and global models with the others.
+TEST(AUPlugBundleTest, InstancesOfTheBundleHaveTheThreeModels)
+{
+    AudioComponent component = BundleComponent();
+    ASSERT_NE(component, nullptr);
+    AUTest::CUnit first(component);
+    AUTest::CUnit second(component);
+    ASSERT_EQ(first.status, noErr);
+    ASSERT_EQ(second.status, noErr);
+    auto& a = Plug(first)->GetInternals().GetPluginModel();
+    auto& b = Plug(second)->GetInternals().GetPluginModel();
+    ASSERT_NE(a.GetInstanceModel(), nullptr);
+    ASSERT_NE(b.GetInstanceModel(), nullptr);
+    EXPECT_NE(a.GetInstanceModel(), b.GetInstanceModel());
+    ASSERT_NE(a.GetSharedModel(), nullptr);
+    EXPECT_EQ(a.GetSharedModel(), b.GetSharedModel());
+    ASSERT_NE(a.GetGlobalModel(), nullptr);
+    EXPECT_EQ(a.GetGlobalModel(), b.GetGlobalModel());
+}
+
 TEST(AUPlugBundleTest, TheCocoaUIIsAClassOfTheBundle)
 {
     AudioComponent component = BundleComponent();
