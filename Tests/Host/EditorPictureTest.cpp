@@ -264,14 +264,15 @@ TEST_F(CEditorPicture, SilenceLeavesTheCurvesOnTheFloor)
 }
 
 // Three tracks in one session share the slots of the shared model: each editor draws the other
-// two tracks' spectra in their slots' colours (the tracks take the slots in order), and never its
-// own slot's colour, and lists the two others.
+// two tracks' spectra in their slots' colours (the tracks take the slots in order, and keep them
+// through the factory presets applied to two of them), and never its own slot's colour.
 TEST_F(CEditorPicture, EachEditorShowsTheOtherTracksInTheirSlotColours)
 {
     const std::vector<double> tones = {250.0, 1500.0, 7000.0};
     const Arguments tracks = {"--track", Wav("low.wav", {Sine(tones[0], 0.5, 1.0)}),
                               "--track", Wav("middle.wav", {Sine(tones[1], 0.5, 1.0)}),
-                              "--track", Wav("high.wav", {Sine(tones[2], 0.5, 1.0)})};
+                              "--track", Wav("high.wav", {Sine(tones[2], 0.5, 1.0)}),
+                              "--preset", "1:04 Mono", "--preset", "2:06 Slow Average"};
     const auto colours = SlotColours();
     ASSERT_EQ(colours.size(), 8u);
     for (int track = 0; track < 3; ++track)
