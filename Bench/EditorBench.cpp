@@ -54,8 +54,8 @@ AudioComponent EditorBenchComponent()
 class CEditorBenchInstance
 {
 public:
-    explicit CEditorBenchInstance(double left = 1000.0, double right = 3000.0)
-        : m_Frequencies{left, right}
+    explicit CEditorBenchInstance(double leftFrequency = 1000.0, double rightFrequency = 3000.0)
+        : m_Frequencies{leftFrequency, rightFrequency}
     {
         if (AudioComponentInstanceNew(EditorBenchComponent(), &m_Unit) != noErr)
             return;
