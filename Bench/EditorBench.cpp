@@ -160,13 +160,15 @@ private:
     bool m_bReady = false;
 };
 
-// Eight live instances, each at tones of its own: the first one's editor shows all of them.
-class CEightTracks
+// Live instances in one host: the first at the two tones, each other one at tones of its own
+// (with eight, every slot of the shared model is held). The first one's editor shows them all.
+class CBenchTracks
 {
 public:
-    CEightTracks()
+    explicit CBenchTracks(int count)
     {
-        for (int k = 0; k < kTracks; ++k)
+        m_Tracks.push_back(std::make_unique<CEditorBenchInstance>());
+        for (int k = 1; k < count; ++k)
         {
             const double base = 100.0 * std::pow(2.0, k * 0.75);
             m_Tracks.push_back(std::make_unique<CEditorBenchInstance>(base, base * 3.0));
@@ -180,8 +182,6 @@ public:
         return true;
     }
     CEditorBenchInstance& First() { return *m_Tracks.front(); }
-
-    static constexpr int kTracks = 8;
 
 private:
     std::vector<std::unique_ptr<CEditorBenchInstance>> m_Tracks;
@@ -198,53 +198,9 @@ void BM_EditorFirstDisplay(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        auto* pInstance = new CEditorBenchInstance;
-        if (!pInstance->IsReady())
-            state.SkipWithError("no instance");
-        state.ResumeTiming();
-        NSWindow* window = pInstance->OpenEditor();
-        state.PauseTiming();
-        if (!window)
-            state.SkipWithError("no editor");
-        else
-            CEditorBenchInstance::CloseEditor(window);
-        delete pInstance;
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_EditorFirstDisplay)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond)->Iterations(10);
-
-void BM_EditorTick(benchmark::State& state)
-{
-    SetBenchScreenScale(static_cast<double>(state.range(0)));
-    CEditorBenchInstance instance;
-    NSWindow* window = instance.IsReady() ? instance.OpenEditor() : nil;
-    if (!window)
-    {
-        state.SkipWithError("no editor");
-        return;
-    }
-    // Long enough for the editor's timers to take the spectra.
-    CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.3, false);
-    id content = ObjCSend<id>(window, Sel("contentView"));
-    for (auto _ : state)
-    {
-        ObjCSend<void, BOOL>(content, Sel("setNeedsDisplay:"), YES);
-        ObjCSend(window, Sel("display"));
-    }
-    CEditorBenchInstance::CloseEditor(window);
-}
-BENCHMARK(BM_EditorTick)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
-
-void BM_EditorFirstDisplayEightTracks(benchmark::State& state)
-{
-    SetBenchScreenScale(static_cast<double>(state.range(0)));
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        auto* pTracks = new CEightTracks;
+        auto* pTracks = new CBenchTracks(static_cast<int>(state.range(1)));
         if (!pTracks->IsReady())
-            state.SkipWithError("no instances");
+            state.SkipWithError("no instance");
         state.ResumeTiming();
         NSWindow* window = pTracks->First().OpenEditor();
         state.PauseTiming();
@@ -256,17 +212,16 @@ void BM_EditorFirstDisplayEightTracks(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_EditorFirstDisplayEightTracks)
-    ->Arg(1)
-    ->Arg(2)
-    ->ArgName("scale")
+BENCHMARK(BM_EditorFirstDisplay)
+    ->ArgsProduct({{1, 2}, {1, 8}})
+    ->ArgNames({"scale", "tracks"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
-void BM_EditorTickEightTracks(benchmark::State& state)
+void BM_EditorTick(benchmark::State& state)
 {
     SetBenchScreenScale(static_cast<double>(state.range(0)));
-    CEightTracks tracks;
+    CBenchTracks tracks(static_cast<int>(state.range(1)));
     NSWindow* window = tracks.IsReady() ? tracks.First().OpenEditor() : nil;
     if (!window)
     {
@@ -283,6 +238,6 @@ void BM_EditorTickEightTracks(benchmark::State& state)
     }
     CEditorBenchInstance::CloseEditor(window);
 }
-BENCHMARK(BM_EditorTickEightTracks)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorTick)->ArgsProduct({{1, 2}, {1, 8}})->ArgNames({"scale", "tracks"})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -99,7 +99,7 @@ TEST(AUPlugBundleTest, OnlyTheTwoEntryPointsAreExported)
     EXPECT_NE(dlsym(Module(), "CAUPlugEntry"), nullptr);
 }
 
-TEST(AUPlugBundleTest, InstancesOfTheBundleInitialiseAt48kHz)
+TEST(AUPlugBundleTest, InstancesOfTheBundleInitialiseAt48kHzWithTheirModels)
 {
     AudioComponent component = BundleComponent();
     ASSERT_NE(component, nullptr);
@@ -121,29 +121,17 @@ TEST(AUPlugBundleTest, InstancesOfTheBundleInitialiseAt48kHz)
     EXPECT_STREQ(a.GetInternals().GetConnections().pProductInfo->GetVersion(), "2.32");
     EXPECT_STREQ(a.GetInternals().GetConnections().pPackageInfo->GetName(),
         b.GetInternals().GetConnections().pPackageInfo->GetName());
+    // The bundle's model files load without errors: each instance has its own instance model
+    // and shares the process-wide shared and global models with the other.
+    ASSERT_NE(a.GetInternals().GetPluginModel().GetInstanceModel(), nullptr);
+    ASSERT_NE(b.GetInternals().GetPluginModel().GetInstanceModel(), nullptr);
+    EXPECT_NE(a.GetInternals().GetPluginModel().GetInstanceModel(), b.GetInternals().GetPluginModel().GetInstanceModel());
+    ASSERT_NE(a.GetInternals().GetPluginModel().GetSharedModel(), nullptr);
+    EXPECT_EQ(a.GetInternals().GetPluginModel().GetSharedModel(), b.GetInternals().GetPluginModel().GetSharedModel());
+    ASSERT_NE(a.GetInternals().GetPluginModel().GetGlobalModel(), nullptr);
+    EXPECT_EQ(a.GetInternals().GetPluginModel().GetGlobalModel(), b.GetInternals().GetPluginModel().GetGlobalModel());
     for (AudioUnit unit : {first.unit, second.unit})
         EXPECT_EQ(AudioUnitUninitialize(unit), noErr);
-}
-
-// The bundle's model files load without errors: every instance has its own instance model and
-// shares the process-wide shared and global models with the others.
-TEST(AUPlugBundleTest, InstancesOfTheBundleHaveTheThreeModels)
-{
-    AudioComponent component = BundleComponent();
-    ASSERT_NE(component, nullptr);
-    AUTest::CUnit first(component);
-    AUTest::CUnit second(component);
-    ASSERT_EQ(first.status, noErr);
-    ASSERT_EQ(second.status, noErr);
-    auto& a = Plug(first)->GetInternals().GetPluginModel();
-    auto& b = Plug(second)->GetInternals().GetPluginModel();
-    ASSERT_NE(a.GetInstanceModel(), nullptr);
-    ASSERT_NE(b.GetInstanceModel(), nullptr);
-    EXPECT_NE(a.GetInstanceModel(), b.GetInstanceModel());
-    ASSERT_NE(a.GetSharedModel(), nullptr);
-    EXPECT_EQ(a.GetSharedModel(), b.GetSharedModel());
-    ASSERT_NE(a.GetGlobalModel(), nullptr);
-    EXPECT_EQ(a.GetGlobalModel(), b.GetGlobalModel());
 }
 
 TEST(AUPlugBundleTest, TheCocoaUIIsAClassOfTheBundle)
