@@ -302,7 +302,17 @@ TEST_F(MorlinMultiData, GlobalChoicesOutliveTheInstances)
     }
     std::ofstream(state, std::ios::trunc) << "<Global><prefs";
     auto track = Open();
-    EXPECT_EQ(Param(track->model, track->model.GetGlobalModel(), "show_others"), 1.0);
+    ISkinModel* pGlobal = track->model.GetGlobalModel();
+    ASSERT_NE(pGlobal, nullptr);
+    EXPECT_EQ(Param(track->model, pGlobal, "show_others"), 1.0);
+    // The next change writes the file whole again.
+    RunOn(track->model, [&] {
+        auto* pParam = Vantry::Runtime::QueryInterfaceAs<Objects::ICaptureParam>(pGlobal->GetObjects().FindObject("show_max"));
+        ASSERT_NE(pParam, nullptr);
+        pParam->SetValue(0.0);
+    });
+    Vantry::Serialization::CXmlDataObject written("Global");
+    EXPECT_TRUE(written.LoadFile(state.c_str()));
 }
 
 // The bundle's About skin shows the product's name, version and legal notice, at both scales.
