@@ -11,14 +11,17 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 // The analyser's editor from the product's bundle, opened as a host opens it, on an instance
 // that has analysed a second of two tones (1 kHz left, 3 kHz right) offline: the time from the
 // view factory's request to the first complete display of the default skin with its twelve
 // spectra, and the display of the whole editor after all twelve curves changed (what one
-// editor tick draws at most), at backing scale 1 and 2. Aims: first display under 300 ms,
-// one tick under 10 ms at scale 1.
+// editor tick draws at most), at backing scale 1 and 2. The same with eight live tracks, as
+// eight instances in one host: each holds a slot of the shared model, so the editor of the
+// first also draws the average spectra of the seven others, each at its own tones. Aims: first
+// display under 300 ms, one tick under 10 ms at scale 1.
 
 namespace {
 
@@ -47,11 +50,12 @@ AudioComponent EditorBenchComponent()
     return AudioComponentFindNext(nullptr, &desc);
 }
 
-// An instance that has analysed one second of the two tones.
+// An instance that has analysed one second of two tones (by default 1 kHz left, 3 kHz right).
 class CEditorBenchInstance
 {
 public:
-    CEditorBenchInstance()
+    explicit CEditorBenchInstance(double leftFrequency = 1000.0, double rightFrequency = 3000.0)
+        : m_Frequencies{leftFrequency, rightFrequency}
     {
         if (AudioComponentInstanceNew(EditorBenchComponent(), &m_Unit) != noErr)
             return;
@@ -140,19 +144,47 @@ private:
     static OSStatus Feed(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp* stamp, UInt32, UInt32 frames,
         AudioBufferList* ioData)
     {
-        (void)refCon;
+        const auto* pInstance = static_cast<const CEditorBenchInstance*>(refCon);
         for (UInt32 c = 0; c < ioData->mNumberBuffers && c < 2; ++c)
         {
             auto* pData = static_cast<float*>(ioData->mBuffers[c].mData);
-            const double frequency = c == 0 ? 1000.0 : 3000.0;
+            const double frequency = pInstance->m_Frequencies[c];
             for (UInt32 s = 0; s < frames; ++s)
                 pData[s] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * frequency * (stamp->mSampleTime + s) / kRate));
         }
         return noErr;
     }
 
+    double m_Frequencies[2];
     AudioUnit m_Unit = nullptr;
     bool m_bReady = false;
+};
+
+// Live instances in one host: the first at the two tones, each other one at tones of its own
+// (with eight, every slot of the shared model is held). The first one's editor shows them all.
+class CBenchTracks
+{
+public:
+    explicit CBenchTracks(int count)
+    {
+        m_Tracks.push_back(std::make_unique<CEditorBenchInstance>());
+        for (int k = 1; k < count; ++k)
+        {
+            const double base = 100.0 * std::pow(2.0, k * 0.75);
+            m_Tracks.push_back(std::make_unique<CEditorBenchInstance>(base, base * 3.0));
+        }
+    }
+    bool IsReady() const
+    {
+        for (const auto& pTrack : m_Tracks)
+            if (!pTrack->IsReady())
+                return false;
+        return true;
+    }
+    CEditorBenchInstance& First() { return *m_Tracks.front(); }
+
+private:
+    std::vector<std::unique_ptr<CEditorBenchInstance>> m_Tracks;
 };
 
 void SetBenchScreenScale(double scale)
@@ -166,33 +198,37 @@ void BM_EditorFirstDisplay(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        auto* pInstance = new CEditorBenchInstance;
-        if (!pInstance->IsReady())
+        auto* pTracks = new CBenchTracks(static_cast<int>(state.range(1)));
+        if (!pTracks->IsReady())
             state.SkipWithError("no instance");
         state.ResumeTiming();
-        NSWindow* window = pInstance->OpenEditor();
+        NSWindow* window = pTracks->First().OpenEditor();
         state.PauseTiming();
         if (!window)
             state.SkipWithError("no editor");
         else
             CEditorBenchInstance::CloseEditor(window);
-        delete pInstance;
+        delete pTracks;
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_EditorFirstDisplay)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_EditorFirstDisplay)
+    ->ArgsProduct({{1, 2}, {1, 8}})
+    ->ArgNames({"scale", "tracks"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 void BM_EditorTick(benchmark::State& state)
 {
     SetBenchScreenScale(static_cast<double>(state.range(0)));
-    CEditorBenchInstance instance;
-    NSWindow* window = instance.IsReady() ? instance.OpenEditor() : nil;
+    CBenchTracks tracks(static_cast<int>(state.range(1)));
+    NSWindow* window = tracks.IsReady() ? tracks.First().OpenEditor() : nil;
     if (!window)
     {
         state.SkipWithError("no editor");
         return;
     }
-    // Long enough for the editor's timers to take the spectra.
+    // Long enough for the editor's timers to take every track's spectra.
     CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.3, false);
     id content = ObjCSend<id>(window, Sel("contentView"));
     for (auto _ : state)
@@ -202,6 +238,6 @@ void BM_EditorTick(benchmark::State& state)
     }
     CEditorBenchInstance::CloseEditor(window);
 }
-BENCHMARK(BM_EditorTick)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorTick)->ArgsProduct({{1, 2}, {1, 8}})->ArgNames({"scale", "tracks"})->Unit(benchmark::kMillisecond);
 
 } // namespace

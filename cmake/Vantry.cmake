@@ -207,6 +207,9 @@ function(vantry_add_scenes)
   add_library(VantryTestScenes STATIC ${srcs})
   target_link_libraries(VantryTestScenes PUBLIC vantry_options VantryPlatform)
   target_include_directories(VantryTestScenes PUBLIC ${PROJECT_SOURCE_DIR}/Tests)
+  # The product's About scene reads the bundle's About skin from the source tree.
+  target_compile_definitions(VantryTestScenes PRIVATE
+    VANTRY_BUNDLE_DATA_DIR="${PROJECT_SOURCE_DIR}/Bundle/Resources/Morlin Multi data")
   file(GLOB tool CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Tests/Scenes/Tool/*.cpp)
   add_executable(snapshot ${tool})
   target_link_libraries(snapshot PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,VantryTestScenes>")

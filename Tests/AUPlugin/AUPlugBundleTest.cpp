@@ -103,7 +103,7 @@ TEST(AUPlugBundleTest, OnlyTheTwoEntryPointsAreExported)
     EXPECT_NE(dlsym(Module(), "CAUPlugEntry"), nullptr);
 }
 
-TEST(AUPlugBundleTest, InstancesOfTheBundleInitialiseAt48kHz)
+TEST(AUPlugBundleTest, InstancesOfTheBundleInitialiseAt48kHzWithTheirModels)
 {
     AudioComponent component = BundleComponent();
     ASSERT_NE(component, nullptr);
@@ -125,6 +125,15 @@ TEST(AUPlugBundleTest, InstancesOfTheBundleInitialiseAt48kHz)
     EXPECT_STREQ(a.GetInternals().GetConnections().pProductInfo->GetVersion(), "2.32");
     EXPECT_STREQ(a.GetInternals().GetConnections().pPackageInfo->GetName(),
         b.GetInternals().GetConnections().pPackageInfo->GetName());
+    // The bundle's model files load without errors: each instance has its own instance model
+    // and shares the process-wide shared and global models with the other.
+    ASSERT_NE(a.GetInternals().GetPluginModel().GetInstanceModel(), nullptr);
+    ASSERT_NE(b.GetInternals().GetPluginModel().GetInstanceModel(), nullptr);
+    EXPECT_NE(a.GetInternals().GetPluginModel().GetInstanceModel(), b.GetInternals().GetPluginModel().GetInstanceModel());
+    ASSERT_NE(a.GetInternals().GetPluginModel().GetSharedModel(), nullptr);
+    EXPECT_EQ(a.GetInternals().GetPluginModel().GetSharedModel(), b.GetInternals().GetPluginModel().GetSharedModel());
+    ASSERT_NE(a.GetInternals().GetPluginModel().GetGlobalModel(), nullptr);
+    EXPECT_EQ(a.GetInternals().GetPluginModel().GetGlobalModel(), b.GetInternals().GetPluginModel().GetGlobalModel());
     for (AudioUnit unit : {first.unit, second.unit})
         EXPECT_EQ(AudioUnitUninitialize(unit), noErr);
 }

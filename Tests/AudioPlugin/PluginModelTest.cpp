@@ -23,6 +23,7 @@
 #include "Vantry/CoreUtilities/CMemMessageLog.h"
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
 #include "Vantry/Runtime/IDynamicObject.h"
+#include "Vantry/Serialization/CEmptyDataObject.h"
 #include "Vantry/Serialization/CXmlDataObject.h"
 
 #include <gtest/gtest.h>
@@ -357,6 +358,58 @@ TEST_F(PluginModelTest, InstanceModelStateIsWrittenUnderItsName)
         EXPECT_TRUE(model->DeSerialize(complete));
         EXPECT_DOUBLE_EQ(0.0, ParamValue(model->GetInstanceModel(), "p"));
     }
+}
+
+// A complete state without the instance model's key (a preset without "model", or with an
+// empty one) resets only the persistent objects that the read's context loads.
+TEST_F(PluginModelTest, StateWithoutTheInstanceModelKeepsObjectsItsContextMustNotLoad)
+{
+    WriteFactory("model.model", R"(<MODEL><PARAM id="p" max="10" persistent="1"/>
+        <STRING id="name" default="" persistent="1" persistence_context="-Preset;Init"/></MODEL>)");
+    auto model = Open();
+    ISkinModel* pInstance = model->GetInstanceModel();
+    ASSERT_NE(nullptr, pInstance);
+    const auto setName = [&](const char* pText) {
+        RunOnModelThread([&] {
+            auto* pString = Vantry::Runtime::QueryInterfaceAs<Objects::ICaptureString>(
+                pInstance->GetObjects().FindObject("name"));
+            ASSERT_NE(nullptr, pString);
+            pString->SetValue(pText);
+        });
+    };
+    const auto name = [&] {
+        std::string text;
+        RunOnModelThread([&] {
+            auto* pString = Vantry::Runtime::QueryInterfaceAs<Objects::ICaptureString>(
+                pInstance->GetObjects().FindObject("name"));
+            if (pString != nullptr && pString->GetValue() != nullptr)
+                text = pString->GetValue();
+        });
+        return text;
+    };
+
+    Vantry::Containers::CNamedAttributes preset;
+    preset.SetValue("ApplicativeContext", "Preset");
+    Vantry::Serialization::CEmptyDataObject missing(false, &preset);
+    Vantry::Serialization::CXmlDataObject empty("model");
+    ASSERT_TRUE(empty.LoadFromString("<model/>"));
+    empty.SetContext(&preset);
+    const std::vector<std::pair<const char*, Vantry::Serialization::IReadDataStream*>> cases = {
+        {"no model", &missing}, {"empty model", &empty}};
+    for (const auto& [pCase, pStream] : cases)
+    {
+        SCOPED_TRACE(pCase);
+        SetParam(pInstance, "p", 6.0);
+        setName("Drums");
+        EXPECT_TRUE(model->DeSerialize(*pStream));
+        EXPECT_DOUBLE_EQ(0.0, ParamValue(pInstance, "p"));
+        EXPECT_EQ("Drums", name());
+    }
+
+    // Without a context every persistent object returns to its default.
+    Vantry::Serialization::CXmlDataObject plain("Root");
+    EXPECT_TRUE(model->DeSerialize(plain));
+    EXPECT_EQ("", name());
 }
 
 TEST_F(PluginModelTest, ModelOperationsRunOnTheModelThread)

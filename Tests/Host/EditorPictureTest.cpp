@@ -16,6 +16,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -31,40 +32,101 @@ namespace {
 
 const std::string kEditorSkin = std::string(VANTRY_SOURCE_DIR) + "/Bundle/Resources/Morlin Multi data/Skins/default.xml";
 
-// The graph's rectangle in points, read from the default skin: the level scale's width on the
-// left, then the curve graphs' size from the top; the curves' axis runs over 10 Hz to 22 kHz.
+std::string ReadSkin()
+{
+    std::ifstream file(kEditorSkin);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The number of a variable of the default skin ("<VARIABLE id=NAME value=N/>"), -1 when absent.
+int SkinVariable(const char* name)
+{
+    const std::regex pattern(std::string("<VARIABLE id=\"") + name + "\" value=\"([0-9]+)\"");
+    std::smatch match;
+    const std::string skin = ReadSkin();
+    return std::regex_search(skin, match, pattern) ? std::stoi(match[1]) : -1;
+}
+
+// The colours of the track slots in the default skin, by slot.
+std::map<int, std::array<int, 3>> SlotColours()
+{
+    std::map<int, std::array<int, 3>> colours;
+    const std::string skin = ReadSkin();
+    const std::regex pattern("<SLOT_CURVE k=\"([0-9])\" color=\"#([0-9A-Fa-f]{6})\"");
+    for (std::sregex_iterator it(skin.begin(), skin.end(), pattern), end; it != end; ++it)
+    {
+        const int rgb = std::stoi((*it)[2].str(), nullptr, 16);
+        colours[std::stoi((*it)[1].str())] = {(rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF};
+    }
+    return colours;
+}
+
+// The graph's rectangle in pixels of a picture of the editor: the default skin lays its curves
+// on a white panel one point larger on every side, the only white area of the editor that is
+// wider than a third of the graph. The curves' axis runs over 10 Hz to 22 kHz.
 struct SEditorGraph
 {
     int left = 0;
+    int top = 0;
     int width = 0;
     int height = 0;
-    int skinHeight = 0;
+    int scale = 1;
 
-    static int Attribute(const std::string& skin, const std::string& element, const char* name)
+    static SEditorGraph Find(cairo_surface_t* picture, int scale)
     {
-        const std::regex pattern("<" + element + "[^>]*\\s" + name + "=\"([0-9]+)\"");
-        std::smatch match;
-        return std::regex_search(skin, match, pattern) ? std::stoi(match[1]) : -1;
-    }
-
-    static SEditorGraph Read()
-    {
-        std::ifstream file(kEditorSkin);
-        std::stringstream text;
-        text << file.rdbuf();
-        const std::string skin = text.str();
+        cairo_surface_flush(picture);
+        const unsigned char* data = cairo_image_surface_get_data(picture);
+        const int stride = cairo_image_surface_get_stride(picture);
+        const int columns = cairo_image_surface_get_width(picture);
+        const int rows = cairo_image_surface_get_height(picture);
+        const int least = SkinVariable("GRAPH_WIDTH") * scale / 3;
+        int first = -1;
+        int last = -1;
+        int from = columns;
+        int to = -1;
+        for (int y = 0; y < rows; ++y)
+        {
+            int count = 0;
+            int start = columns;
+            int end = -1;
+            for (int x = 0; x < columns; ++x)
+            {
+                const unsigned char* pixel = data + y * stride + x * 4;
+                if (pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255)
+                {
+                    ++count;
+                    start = std::min(start, x);
+                    end = x;
+                }
+            }
+            if (count < least)
+                continue;
+            if (first < 0)
+            {
+                first = y;
+                from = start;
+                to = end;
+            }
+            last = y;
+        }
         SEditorGraph graph;
-        graph.left = Attribute(skin, "CURVE_YSCALE", "width");
-        graph.width = Attribute(skin, "CURVE_GRAPH", "width");
-        graph.height = Attribute(skin, "CURVE_GRAPH", "height");
-        graph.skinHeight = graph.height + Attribute(skin, "CURVE_XSCALE", "height");
+        graph.scale = scale;
+        if (first < 0)
+            return graph;
+        graph.left = from + scale;
+        graph.top = first + scale;
+        graph.width = to - from + 1 - 2 * scale;
+        graph.height = last - first + 1 - 2 * scale;
         return graph;
     }
 
-    // The pixel column of the frequency at the backing scale.
-    double Column(double frequency, int scale) const
+    // The pixel column of the frequency, counted from the graph's left edge.
+    int Column(double frequency) const
     {
-        return scale * (left + (width - 1) * std::log(frequency / 10.0) / std::log(22000.0 / 10.0));
+        return static_cast<int>(
+            std::lround((width - scale) * std::log(frequency / 10.0) / std::log(22000.0 / 10.0)));
     }
 };
 
@@ -76,22 +138,42 @@ bool IsCurvePixel(const unsigned char* pixel)
     return high - low > 40;
 }
 
-// Per column of the graph, the row of its topmost curve pixel (the picture's height when none).
-std::vector<int> UpperEnvelope(cairo_surface_t* picture, const SEditorGraph& graph, int scale)
+// Per column of the graph, the row of its topmost curve pixel (the graph's height when none).
+std::vector<int> UpperEnvelope(cairo_surface_t* picture, const SEditorGraph& graph)
 {
     cairo_surface_flush(picture);
     const unsigned char* data = cairo_image_surface_get_data(picture);
     const int stride = cairo_image_surface_get_stride(picture);
-    const int rows = graph.height * scale;
-    std::vector<int> envelope(static_cast<std::size_t>(graph.width * scale), rows);
-    for (int x = 0; x < graph.width * scale; ++x)
-        for (int y = 0; y < rows; ++y)
-            if (IsCurvePixel(data + y * stride + (graph.left * scale + x) * 4))
+    std::vector<int> envelope(static_cast<std::size_t>(graph.width), graph.height);
+    for (int x = 0; x < graph.width; ++x)
+        for (int y = 0; y < graph.height; ++y)
+            if (IsCurvePixel(data + (graph.top + y) * stride + (graph.left + x) * 4))
             {
                 envelope[static_cast<std::size_t>(x)] = y;
                 break;
             }
     return envelope;
+}
+
+// Whether at least three pixels of the graph within the columns [from, to] and above the row
+// limit have the colour, give or take the blends of anti-aliasing (cairo's pixels are blue, green,
+// red).
+bool HasColour(cairo_surface_t* picture, const SEditorGraph& graph, int from, int to, int limit,
+               const std::array<int, 3>& colour, int distance = 20)
+{
+    int count = 0;
+    cairo_surface_flush(picture);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    for (int x = std::max(from, 0); x <= std::min(to, graph.width - 1); ++x)
+        for (int y = 0; y < limit; ++y)
+        {
+            const unsigned char* pixel = data + (graph.top + y) * stride + (graph.left + x) * 4;
+            if (std::abs(pixel[2] - colour[0]) <= distance && std::abs(pixel[1] - colour[1]) <= distance
+                && std::abs(pixel[0] - colour[2]) <= distance && ++count == 3)
+                return true;
+        }
+    return false;
 }
 
 class CEditorPicture : public CHostTool
@@ -121,15 +203,13 @@ protected:
     }
 
     std::string TwoTones() { return Wav("two-tones.wav", {Sine(1000.0, 0.5, 1.0), Sine(3000.0, 0.5, 1.0)}); }
-
-    const SEditorGraph graph = SEditorGraph::Read();
 };
 
 TEST_F(CEditorPicture, TheCurvesPeakAtTheTonesAtBothScales)
 {
-    ASSERT_GT(graph.width, 0);
-    ASSERT_GT(graph.height, 0);
     const std::string wav = TwoTones();
+    int width = 0;
+    int height = 0;
     for (const int scale : {1, 2})
     {
         SCOPED_TRACE(scale);
@@ -138,24 +218,30 @@ TEST_F(CEditorPicture, TheCurvesPeakAtTheTonesAtBothScales)
         ASSERT_EQ(run.status, 0) << run.err;
         cairo_surface_t* picture = Load(png);
         ASSERT_NE(picture, nullptr);
-        EXPECT_EQ(cairo_image_surface_get_width(picture), (graph.left + graph.width) * scale);
-        EXPECT_EQ(cairo_image_surface_get_height(picture), graph.skinHeight * scale);
-        const std::vector<int> envelope = UpperEnvelope(picture, graph, scale);
+        if (scale == 1)
+        {
+            width = cairo_image_surface_get_width(picture);
+            height = cairo_image_surface_get_height(picture);
+        }
+        EXPECT_EQ(cairo_image_surface_get_width(picture), width * scale);
+        EXPECT_EQ(cairo_image_surface_get_height(picture), height * scale);
+        const SEditorGraph graph = SEditorGraph::Find(picture, scale);
+        EXPECT_EQ(graph.width, SkinVariable("GRAPH_WIDTH") * scale);
+        ASSERT_EQ(graph.height, SkinVariable("GRAPH_HEIGHT") * scale);
+        const std::vector<int> envelope = UpperEnvelope(picture, graph);
         cairo_surface_destroy(picture);
         for (const double tone : {1000.0, 3000.0})
         {
             // The highest point within half an octave lies within a twelfth of an octave of the
             // tone, and stands above the curves an octave away.
-            const auto at = [&](double frequency) {
-                return static_cast<int>(std::lround(graph.Column(frequency, scale))) - graph.left * scale;
-            };
+            const auto at = [&](double frequency) { return graph.Column(frequency); };
             const int from = at(tone / std::sqrt(2.0));
             const int to = at(tone * std::sqrt(2.0));
             const auto top = std::min_element(envelope.begin() + from, envelope.begin() + to + 1);
             const int peak = static_cast<int>(top - envelope.begin());
             EXPECT_LE(std::abs(peak - at(tone)), at(tone * std::pow(2.0, 1.0 / 12.0)) - at(tone)) << tone;
             EXPECT_LT(*top + 10 * scale, envelope[static_cast<std::size_t>(at(tone / 2.0))]) << tone;
-            EXPECT_LT(*top + 10 * scale, envelope[static_cast<std::size_t>(std::min(at(tone * 2.5), graph.width * scale - 1))])
+            EXPECT_LT(*top + 10 * scale, envelope[static_cast<std::size_t>(std::min(at(tone * 2.5), graph.width - 1))])
                 << tone;
         }
     }
@@ -169,10 +255,74 @@ TEST_F(CEditorPicture, SilenceLeavesTheCurvesOnTheFloor)
     ASSERT_EQ(run.status, 0) << run.err;
     cairo_surface_t* picture = Load(png);
     ASSERT_NE(picture, nullptr);
-    const std::vector<int> envelope = UpperEnvelope(picture, graph, 1);
+    const SEditorGraph graph = SEditorGraph::Find(picture, 1);
+    ASSERT_EQ(graph.height, SkinVariable("GRAPH_HEIGHT"));
+    const std::vector<int> envelope = UpperEnvelope(picture, graph);
     cairo_surface_destroy(picture);
     // The floor's line, anti-aliased, covers the graph's last two rows at most.
     EXPECT_GE(*std::min_element(envelope.begin(), envelope.end()), graph.height - 2);
+}
+
+// Three tracks in one session share the slots of the shared model: each editor draws the other
+// two tracks' spectra in their slots' colours (the tracks take the slots in order, and keep them
+// through the factory presets applied to two of them), and never its own slot's colour.
+TEST_F(CEditorPicture, EachEditorShowsTheOtherTracksInTheirSlotColours)
+{
+    const std::vector<double> tones = {250.0, 1500.0, 7000.0};
+    const Arguments tracks = {"--track", Wav("low.wav", {Sine(tones[0], 0.5, 1.0)}),
+                              "--track", Wav("middle.wav", {Sine(tones[1], 0.5, 1.0)}),
+                              "--track", Wav("high.wav", {Sine(tones[2], 0.5, 1.0)}),
+                              "--preset", "1:04 Mono", "--preset", "2:06 Slow Average"};
+    const auto colours = SlotColours();
+    ASSERT_EQ(colours.size(), 8u);
+    for (int track = 0; track < 3; ++track)
+    {
+        SCOPED_TRACE(track + 1);
+        const std::string png = root / ("editor-" + std::to_string(track + 1) + ".png");
+        Arguments arguments = tracks;
+        arguments.insert(arguments.end(), {"--editor", std::to_string(track + 1) + ":" + png});
+        const SRun run = RunEditor(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        cairo_surface_t* picture = Load(png);
+        ASSERT_NE(picture, nullptr);
+        const SEditorGraph graph = SEditorGraph::Find(picture, 1);
+        ASSERT_EQ(graph.width, SkinVariable("GRAPH_WIDTH"));
+        // The peaks stand in the upper half of the graph (-18 dB); an octave away from every tone,
+        // no other track's colour reaches that high.
+        const int upper = graph.height / 2;
+        for (int other = 0; other < 3; ++other)
+        {
+            const int at = graph.Column(tones[static_cast<size_t>(other)]);
+            const bool drawn = HasColour(picture, graph, at - 4, at + 4, upper, colours.at(other));
+            EXPECT_EQ(drawn, other != track) << "slot " << other;
+            EXPECT_FALSE(HasColour(picture, graph, at - 4, at + 4, upper, colours.at(3))) << "slot 3";
+        }
+        const int quiet = graph.Column(tones[0] * 2.5);
+        for (int other = 0; other < 3; ++other)
+            EXPECT_FALSE(HasColour(picture, graph, quiet - 2, quiet + 2, upper / 2, colours.at(other)));
+        cairo_surface_destroy(picture);
+    }
+}
+
+// The display choices of the global model are read from the user's preferences at start: with
+// the other tracks switched off there, the editor draws none.
+TEST_F(CEditorPicture, TheGlobalChoicesOfTheLastRunAreRead)
+{
+    const std::filesystem::path preferences = std::filesystem::path(home) / "Library/Preferences/Quillon Audio/Morlin Multi";
+    std::filesystem::create_directories(preferences);
+    std::ofstream(preferences / "prefs.xml") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<Global><prefs><state version="5"><params pCount="1"><p0 name="show_others" value="0"/></params></state></prefs></Global>)";
+    const std::string png = root / "alone.png";
+    const SRun run = RunEditor({"--track", Wav("low.wav", {Sine(250.0, 0.5, 1.0)}), "--track",
+                                Wav("high.wav", {Sine(7000.0, 0.5, 1.0)}), "--editor", "1:" + png});
+    ASSERT_EQ(run.status, 0) << run.err;
+    cairo_surface_t* picture = Load(png);
+    ASSERT_NE(picture, nullptr);
+    const SEditorGraph graph = SEditorGraph::Find(picture, 1);
+    ASSERT_EQ(graph.width, SkinVariable("GRAPH_WIDTH"));
+    const int at = graph.Column(7000.0);
+    EXPECT_FALSE(HasColour(picture, graph, at - 4, at + 4, graph.height / 2, SlotColours().at(1)));
+    cairo_surface_destroy(picture);
 }
 
 TEST_F(CEditorPicture, TheTwoTonesEditorMatchesItsReference)
@@ -265,8 +415,6 @@ TEST_F(CEditorPicture, TheLiveEditorShowsTheSpectraUntilItsWindowCloses)
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     XWindowAttributes attributes{};
     XGetWindowAttributes(x, editor, &attributes);
-    EXPECT_EQ(attributes.width, graph.left + graph.width);
-    EXPECT_EQ(attributes.height, graph.skinHeight);
     XImage* image = XGetImage(x, editor, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
                               ZPixmap);
     ASSERT_NE(image, nullptr);
@@ -284,13 +432,14 @@ TEST_F(CEditorPicture, TheLiveEditorShowsTheSpectraUntilItsWindowCloses)
         }
     cairo_surface_mark_dirty(picture);
     XDestroyImage(image);
-    const std::vector<int> envelope = UpperEnvelope(picture, graph, 1);
+    const SEditorGraph graph = SEditorGraph::Find(picture, 1);
+    EXPECT_EQ(graph.width, SkinVariable("GRAPH_WIDTH"));
+    ASSERT_EQ(graph.height, SkinVariable("GRAPH_HEIGHT"));
+    const std::vector<int> envelope = UpperEnvelope(picture, graph);
     cairo_surface_destroy(picture);
     for (const double tone : {440.0, 2500.0})
     {
-        const auto at = [&](double frequency) {
-            return static_cast<int>(std::lround(graph.Column(frequency, 1))) - graph.left;
-        };
+        const auto at = [&](double frequency) { return graph.Column(frequency); };
         const auto top = std::min_element(envelope.begin() + at(tone / std::sqrt(2.0)),
                                           envelope.begin() + at(tone * std::sqrt(2.0)) + 1);
         EXPECT_LE(std::abs(static_cast<int>(top - envelope.begin()) - at(tone)),
@@ -330,7 +479,7 @@ TEST_F(CEditorPicture, TheLiveEditorShowsTheSpectraUntilItsWindowCloses)
     int rootX = 0;
     int rootY = 0;
     Window child = 0;
-    XTranslateCoordinates(x, editor, DefaultRootWindow(x), graph.left + graph.width / 2, graph.height / 2, &rootX,
+    XTranslateCoordinates(x, editor, DefaultRootWindow(x), graph.left + graph.width / 2, graph.top + graph.height / 2, &rootX,
                           &rootY, &child);
     XTestFakeMotionEvent(x, -1, rootX, rootY, 0);
     XTestFakeButtonEvent(x, 3, True, 0);

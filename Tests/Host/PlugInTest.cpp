@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -59,23 +60,64 @@ TEST_F(CPlugIn, TheReadmeRunCommandFindsTheExampleTones)
     const SRun run = RunProgram(std::string(VANTRY_SOURCE_DIR) + "/scripts/run-example", {}, root,
                                 {{"VANTRY_RUN_BUILD", build}, {"VANTRY_RUN_OUTPUT", out}});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("spectra: " + out + "/two-tones-spectra.csv"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("editor: " + out + "/two-tones-editor.png"), std::string::npos) << run.out;
     EXPECT_TRUE(std::filesystem::is_regular_file(out + "/two-tones-editor.png"));
-    const SSpectra spectra = Spectra("two-tones");
-    std::set<std::string> curves;
-    for (const auto& row : spectra.rows)
-        curves.insert(row.curve);
-    ASSERT_EQ(curves.size(), 12u);
-    for (const std::string& curve : curves)
+    // The stereo example holds 440 Hz on the left and 2500 Hz on the right; the mono ones one tone.
+    const struct
     {
-        const double peak = spectra.PeakFrequency(spectra.Final(curve));
-        const bool left = curve.find("(1)") != std::string::npos;
-        const bool right = curve.find("(2)") != std::string::npos;
-        const bool atLeft = std::abs(peak - 440.0) <= Tolerance(spectra, 440.0);
-        const bool atRight = std::abs(peak - 2500.0) <= Tolerance(spectra, 2500.0);
-        EXPECT_TRUE(left ? atLeft : right ? atRight : atLeft || atRight) << curve << " peaks at " << peak;
-        EXPECT_NE(run.out.find(curve), std::string::npos) << run.out;
+        const char* track;
+        double left;
+        double right;
+    } tracks[] = {{"two-tones", 440.0, 2500.0}, {"tone-110", 110.0, 110.0}, {"tone-6000", 6000.0, 6000.0}};
+    for (const auto& track : tracks)
+    {
+        SCOPED_TRACE(track.track);
+        EXPECT_NE(run.out.find("spectra: " + out + "/" + track.track + "-spectra.csv"), std::string::npos) << run.out;
+        const SSpectra spectra = Spectra(track.track);
+        std::set<std::string> curves;
+        for (const auto& row : spectra.rows)
+            curves.insert(row.curve);
+        ASSERT_EQ(curves.size(), 12u);
+        for (const std::string& curve : curves)
+        {
+            const double peak = spectra.PeakFrequency(spectra.Final(curve));
+            const bool left = curve.find("(1)") != std::string::npos;
+            const bool right = curve.find("(2)") != std::string::npos;
+            const bool atLeft = std::abs(peak - track.left) <= Tolerance(spectra, track.left);
+            const bool atRight = std::abs(peak - track.right) <= Tolerance(spectra, track.right);
+            EXPECT_TRUE(left ? atLeft : right ? atRight : atLeft || atRight) << curve << " peaks at " << peak;
+            EXPECT_NE(run.out.find(curve), std::string::npos) << run.out;
+        }
+    }
+}
+
+// The bundle's factory presets, listed in their files' order, and one applied before rendering.
+TEST_F(CPlugIn, TheFactoryPresetsAreListedAndApplied)
+{
+    const std::string wav = Wav("tones.wav", {Sine(1000.0, 0.5, 0.5), Sine(3000.0, 0.5, 0.5)});
+    const SRun list = RunPlugIn({"--track", wav, "--list-presets", "1"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find("track 1: 6 factory presets"), std::string::npos) << list.out;
+    size_t at = 0;
+    for (const char* name : {"01 Default", "02 High Resolution", "03 Fast", "04 Mono", "05 Mid-Side", "06 Slow Average"})
+    {
+        const size_t found = list.out.find(name, at);
+        EXPECT_NE(found, std::string::npos) << name << " in " << list.out;
+        at = found == std::string::npos ? at : found;
+    }
+    const struct
+    {
+        const char* preset;
+        const char* param;
+        const char* value;
+    } cases[] = {{"04 Mono", "Stereo Mode", "Mono"}, {"05 Mid-Side", "Stereo Mode", "Mid-Side"},
+                 {"03 Fast", "Release", "50 ms"}, {"06 Slow Average", "Slope", "3.0 dB/oct"}};
+    for (const auto& c : cases)
+    {
+        const SRun run = RunPlugIn({"--track", wav, "--preset", std::string("1:") + c.preset, "--list-params", "1"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::regex line(std::string("\\t") + c.param + "\\t[^\\n]*\\t" + c.value + "\\n");
+        EXPECT_TRUE(std::regex_search(run.out, line)) << c.preset << ": " << run.out;
     }
 }
 

@@ -58,6 +58,29 @@ NSWindow* AboutBox(const SnapshotScenes::Options&)
     return dialog.GetOwnNativeWindow();
 }
 
+#ifdef VANTRY_BUNDLE_DATA_DIR
+// The product's own About box, over the bundle's About skin.
+NSWindow* ProductAboutBox(const SnapshotScenes::Options&)
+{
+    static auto* kept = new std::vector<std::unique_ptr<AppEngine::CGUISkinAboutDialog>>;
+    const std::string path = std::string(VANTRY_BUNDLE_DATA_DIR) + "/About/about.xml";
+    kept->push_back(std::make_unique<AppEngine::CGUISkinAboutDialog>(path.c_str(), 1.0));
+    AppEngine::CGUISkinAboutDialog& dialog = *kept->back();
+    dialog.GetSkinWidget().SetShowReport(false);
+    const Audio::DSP::CProductInfo product("Quillon Audio", "Morlin Multi", "2.3",
+                                           "Copyright (c) Quillon Audio. All rights reserved.");
+    dialog.SetProductInfo(product);
+    if (!dialog.Create(static_cast<NSWindow*>(nullptr)))
+        return nullptr;
+    return dialog.GetOwnNativeWindow();
+}
+
+const SnapshotScenes::Registration s_productAboutBox{
+    "product-about-box", "Morlin Multi's About box: the bundle's About skin", ProductAboutBox};
+const SnapshotScenes::Registration s_productAboutBoxScale2{
+    "product-about-box-scale-2", "Morlin Multi's About box at backing scale 2", ProductAboutBox, 2};
+#endif
+
 const SnapshotScenes::Registration s_aboutBox{
     "about-box", "The About box of an About skin: product name, version and copyright, and the editor skin's name",
     AboutBox};

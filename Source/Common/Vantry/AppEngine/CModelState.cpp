@@ -180,10 +180,7 @@ bool CModelState::DeSerialize(Serialization::IReadDataStream& stream)
     if (!depth.IsWithinBound())
         return false;
 
-    if (const Containers::IConstNamedAttributes* pContext = stream.GetContext())
-        m_Attributes.CopyFrom(*pContext);
-    else
-        m_Attributes.Clear();
+    SetContext(stream.GetContext());
     m_bIncremental = stream.IsIncremental();
 
     int32_t version = 0;
@@ -433,6 +430,14 @@ void CModelState::ResetUnnamedObjects(const Runtime::IConstDynamicObjectsDiction
                 pProperty->SetValue(pProperty->GetInfo().GetDefaultValue());
         }
     });
+}
+
+void CModelState::SetContext(const Containers::IConstNamedAttributes* pContext)
+{
+    if (pContext != nullptr)
+        m_Attributes.CopyFrom(*pContext);
+    else
+        m_Attributes.Clear();
 }
 
 void CModelState::Reset()

@@ -84,6 +84,8 @@ public:
     void Restore(const Runtime::IConstDynamicObjectsDictionary& registry);
     // Empties every list, clears the attributes and both flags.
     void Reset();
+    // Replaces the attributes by a copy of the context (null clears them); the policy asks them.
+    void SetContext(const Containers::IConstNamedAttributes* pContext);
 
     // Returns the previous factory; property entries get fresh initialisers from the new one.
     DataModel::Objects::ICustomPropertyInitFactory* SetPostCreateCallBackFactory(

@@ -1320,7 +1320,11 @@ bool CSkinModel::Load(Serialization::IReadDataStream& stream)
         CaptureState(state, stream.GetContext(), true);
     const bool result = stream.ReadObject(kStateName, state);
     if (!result && !incremental)
+    {
+        // The emptied state resets only the objects that the stream's context admits.
         state.Reset();
+        state.SetContext(stream.GetContext());
+    }
     LoadState(state);
     return result;
 }
