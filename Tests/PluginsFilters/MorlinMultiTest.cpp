@@ -404,6 +404,7 @@ TEST(MorlinMulti, OfflineRenderingLosesNoInput)
         SFixture f;
         f.filter.SetOfflineRendering(offline);
         EXPECT_EQ(f.filter.IsOfflineRendering(), offline);
+        const long long wakes = f.pool.GetWakeRequestCount();
         for (int b = 0; b < 40; ++b) {
             f.block.FillSine(0, kBinCentre, f.fs, 1.0, f.position);
             f.block.FillSine(1, kBinCentre, f.fs, 1.0, f.position);
@@ -413,6 +414,8 @@ TEST(MorlinMulti, OfflineRenderingLosesNoInput)
         f.Step();
         const SInputAnalysisReport report = f.filter.GetInputAnalysisReport();
         if (offline) {
+            // The blocks are analysed on the calling thread: no worker is woken for them.
+            EXPECT_EQ(f.pool.GetWakeRequestCount(), wakes);
             EXPECT_EQ(report.droppedBlocks, 0);
             EXPECT_EQ(report.completedFrames, 40 * 512 / 2048);
         } else {
