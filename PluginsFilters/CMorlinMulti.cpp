@@ -13,8 +13,10 @@
 #include "Vantry/Math/CConstantFunction.h"
 #include "Vantry/Math/TBinaryFunction.h"
 
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
@@ -160,13 +162,14 @@ int TestStepDelayMilliseconds()
     return s_Delay;
 }
 
-// A NaN or infinite sample reads 0 and is counted.
-inline float FiniteSample(float sample, long long& nonFinite)
+// A NaN or infinite sample reads 0 and is counted. Masks rather than branches, so that the
+// loops over a block vectorise.
+inline float FiniteSample(float sample, int& nonFinite)
 {
-    if (std::isfinite(sample))
-        return sample;
-    ++nonFinite;
-    return 0.0f;
+    const auto bits = std::bit_cast<std::uint32_t>(sample);
+    const auto finite = static_cast<std::uint32_t>((bits & 0x7F800000u) != 0x7F800000u);
+    nonFinite += static_cast<int>(finite ^ 1u);
+    return std::bit_cast<float>(bits & (0u - finite));
 }
 
 } // namespace
@@ -422,8 +425,9 @@ void CMorlinMulti::ProcessBlock()
         const int count = n < left.GetLength() ? (n < right.GetLength() ? n : right.GetLength()) : left.GetLength();
         const float* pLeft = left.GetData();
         const float* pRight = right.GetData();
-        // One NaN would stay in the smoothed power for good.
-        long long nonFinite = 0;
+        // One NaN would stay in the smoothed power for good. Counted per piece, in lanes as
+        // wide as the samples.
+        long long nonFiniteTotal = 0;
         // The analysers take the block in pieces, each mixed on the stack first.
         constexpr int kPiece = 1024;
         float first[kPiece];
@@ -432,6 +436,7 @@ void CMorlinMulti::ProcessBlock()
             const int length = count - start < kPiece ? count - start : kPiece;
             const float* l = pLeft + start;
             const float* r = pRight + start;
+            int nonFinite = 0;
             switch (m_StereoMode) {
             case kMono:
                 for (int i = 0; i < length; ++i)
@@ -457,9 +462,10 @@ void CMorlinMulti::ProcessBlock()
                 m_Analyzer2.AddSamples(second, length);
                 break;
             }
+            nonFiniteTotal += nonFinite;
         }
-        if (nonFinite > 0)
-            m_NonFiniteSamples.fetch_add(nonFinite, std::memory_order_relaxed);
+        if (nonFiniteTotal > 0)
+            m_NonFiniteSamples.fetch_add(nonFiniteTotal, std::memory_order_relaxed);
     } else if (n <= 0 && !changed) {
         m_Core.EndBlock();
         return;
