@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -322,5 +323,56 @@ void BM_FrameToPending(benchmark::State& state)
     state.counters["max_us"] = Percentile(micros, 1.0);
 }
 BENCHMARK(BM_FrameToPending)->Iterations(500);
+
+// Heap bytes one instance holds at Precision 11 (32768-point frames, Speed 200), prepared
+// for the given block length at 48 kHz and run for two seconds of audio, its spectra
+// collected: the whole instance (analysers, queue, published spectra) and the input queue's
+// share (queue, staging and working streams of both channels).
+void BM_InstanceMemory(benchmark::State& state)
+{
+    const int block = static_cast<int>(state.range(0));
+    constexpr int kInstances = 4;
+    double instanceKilobytes = 0.0;
+    double queueKilobytes = 0.0;
+    for (auto _ : state) {
+        const auto before = mallinfo2().uordblks;
+        std::vector<std::unique_ptr<CMorlinMulti>> filters;
+        for (int i = 0; i < kInstances; ++i) {
+            filters.push_back(std::make_unique<CMorlinMulti>());
+            CMorlinMulti& filter = *filters.back();
+            ProcessingSetup setup;
+            setup.applyDefaults = true;
+            setup.maxBlockSize = block;
+            filter.Prepare(setup, kSampleRate);
+            CFilterProperties set;
+            set.ResizeToFilter(filter);
+            set.GetParams().SetAt(CMorlinMulti::kPrecision, 11);
+            set.GetParams().SetAt(CMorlinMulti::kSpeed, 200);
+            set.GetChangeFlags(kFilterParams).GetAt(CMorlinMulti::kPrecision).SetDirty();
+            set.GetChangeFlags(kFilterParams).GetAt(CMorlinMulti::kSpeed).SetDirty();
+            filter.OnParamsChanged(set);
+            TestSupport::CTestBlock input(2, block);
+            long long position = 0;
+            for (long long fed = 0; fed < static_cast<long long>(2.0 * kSampleRate); fed += block) {
+                input.FillSine(0, 1031.25, kSampleRate, 0.5, position);
+                input.FillSine(1, 2000.0, kSampleRate, 0.25, position);
+                position += block;
+                filter.GetCore().WaitUntilQueueTaken();
+                filter.Process(input.Get());
+                if (filter.GetOutputClock().IsDue()) {
+                    filter.UpdateOutputs();
+                    filter.GetOutputClock().Reset();
+                }
+            }
+            filter.GetCore().WaitUntilQueueTaken();
+        }
+        const auto after = mallinfo2().uordblks;
+        instanceKilobytes = static_cast<double>(after - before) / kInstances / 1024.0;
+        queueKilobytes = 3.0 * 2.0 * filters[0]->GetCore().GetQueueCapacity() * sizeof(float) / 1024.0;
+    }
+    state.counters["instance_kb"] = instanceKilobytes;
+    state.counters["queue_kb"] = queueKilobytes;
+}
+BENCHMARK(BM_InstanceMemory)->Arg(512)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

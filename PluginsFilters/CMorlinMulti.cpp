@@ -13,6 +13,7 @@
 #include "Vantry/Math/CConstantFunction.h"
 #include "Vantry/Math/TBinaryFunction.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -272,7 +273,12 @@ void CMorlinMulti::Setup(const DSP::ProcessingSetup& setup, bool)
     // No block step runs from here on: its copy of the sample rate may change.
     m_WorkerSampleRate = GetSampleRate();
     m_Core.EndBlock();
-    m_Core.SetupStreams(2, setup.maxBlockSize, kBufferingFactor);
+    // The slack is allocated here, never on the audio thread.
+    const double fs = GetSampleRate();
+    const int slack = IsUsableSampleRate(fs) ? static_cast<int>(std::ceil(std::min(kQueueSlackSeconds * fs, 1.0e7))) : 0;
+    m_Core.SetupStreams(2, setup.maxBlockSize, kBufferingFactor, slack);
+    m_QueueLength.store(m_Core.GetQueueCapacity(), std::memory_order_relaxed);
+    m_MaxBlockLength.store(setup.maxBlockSize, std::memory_order_relaxed);
     m_Core.BindPropertiesToFilter(*this);
     m_Core.SetDeferredReleaseCapacity(kReleaseReserve);
     m_Core.SetProcessCommand(&m_BlockStep, m_pPool);
@@ -362,6 +368,8 @@ DSP::SInputAnalysisReport CMorlinMulti::GetInputAnalysisReport() const
     report.framesInFlight = m_FramesInFlight.load(std::memory_order_relaxed);
     report.binCount = m_BinCount.load(std::memory_order_relaxed);
     report.binSpacing = m_BinSpacing.load(std::memory_order_relaxed);
+    report.queueLength = m_QueueLength.load(std::memory_order_relaxed);
+    report.maxBlockLength = m_MaxBlockLength.load(std::memory_order_relaxed);
     return report;
 }
 
@@ -432,6 +440,8 @@ void CMorlinMulti::ProcessBlock()
         constexpr int kPiece = 1024;
         float first[kPiece];
         float second[kPiece];
+        // A mix is digital silence only where both channels are: 0 there, else not.
+        float source[kPiece];
         for (int start = 0; start < count; start += kPiece) {
             const int length = count - start < kPiece ? count - start : kPiece;
             const float* l = pLeft + start;
@@ -439,9 +449,13 @@ void CMorlinMulti::ProcessBlock()
             int nonFinite = 0;
             switch (m_StereoMode) {
             case kMono:
-                for (int i = 0; i < length; ++i)
-                    first[i] = (FiniteSample(r[i], nonFinite) + FiniteSample(l[i], nonFinite)) * 0.5f;
-                m_Analyzer1.AddSamples(first, length);
+                for (int i = 0; i < length; ++i) {
+                    const float leftSample = FiniteSample(l[i], nonFinite);
+                    const float rightSample = FiniteSample(r[i], nonFinite);
+                    first[i] = (rightSample + leftSample) * 0.5f;
+                    source[i] = std::fabs(leftSample) + std::fabs(rightSample);
+                }
+                m_Analyzer1.AddSamples(first, length, source);
                 break;
             case kMidSide:
                 for (int i = 0; i < length; ++i) {
@@ -449,9 +463,10 @@ void CMorlinMulti::ProcessBlock()
                     const float rightSample = FiniteSample(r[i], nonFinite);
                     first[i] = (rightSample + leftSample) * 0.5f;
                     second[i] = (rightSample - leftSample) * 0.5f;
+                    source[i] = std::fabs(leftSample) + std::fabs(rightSample);
                 }
-                m_Analyzer1.AddSamples(first, length);
-                m_Analyzer2.AddSamples(second, length);
+                m_Analyzer1.AddSamples(first, length, source);
+                m_Analyzer2.AddSamples(second, length, source);
                 break;
             default:
                 for (int i = 0; i < length; ++i) {

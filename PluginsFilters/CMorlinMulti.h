@@ -59,6 +59,9 @@ public:
     // Blocks of the maximum size the input queue holds: the worker is woken only when a frame
     // completes or two blocks are queued, and still has two block periods to take them.
     static constexpr int kBufferingFactor = 4;
+    // Beyond the blocks, the queue holds this much audio more (sized when prepared): a worker
+    // woken that late still loses nothing, however short the blocks.
+    static constexpr double kQueueSlackSeconds = 0.02;
     static constexpr double kFloor = -300.0;
     static constexpr double kEmptyCurveValue = -200.0;
 
@@ -185,6 +188,9 @@ private:
     std::atomic<int> m_FramesInFlight {0};
     std::atomic<int> m_BinCount {0};
     std::atomic<double> m_BinSpacing {0.0};
+    // Written by Setup, read by any thread for the report.
+    std::atomic<int> m_QueueLength {0};
+    std::atomic<int> m_MaxBlockLength {0};
 };
 
 } // namespace PluginsFilters

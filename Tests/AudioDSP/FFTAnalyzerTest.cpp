@@ -855,3 +855,58 @@ TEST(FFTAnalyzer, FrameBuffersDoNotGrowWithTheFrameCount)
 }
 
 } // namespace
+
+namespace {
+
+// The average at the sine's point after feeding the parts in blocks of 512, updating after
+// each block: {samples of sine, samples of silence, ...}.
+double AverageAfter(std::initializer_list<std::pair<int, int>> parts, bool silentSource = true)
+{
+    CAnalyzer a;
+    ConfigureDefaults(a, 1, kSineFs);
+    CSine sine = SteadySine();
+    constexpr int kPiece = 512;
+    std::vector<float> block(kPiece);
+    const std::vector<float> silence(kPiece, 0.0f);
+    const std::vector<float> sound(kPiece, 0.25f);
+    for (const auto& [tone, quiet] : parts)
+    {
+        for (int fed = 0; fed < tone; fed += kPiece)
+        {
+            for (float& x : block)
+                x = sine.Next();
+            a.AddSamples(block.data(), kPiece);
+            a.UpdateSpectra();
+        }
+        for (int fed = 0; fed < quiet; fed += kPiece)
+        {
+            // A mix can be 0 where its sources are not: the source decides.
+            a.AddSamples(silence.data(), kPiece, silentSource ? silence.data() : sound.data());
+            a.UpdateSpectra();
+        }
+    }
+    return Average(a).GetAt(kSinePoint);
+}
+
+} // namespace
+
+// Frames of digital silence leave the running average alone, before the sine as after it; a
+// frame that straddles the end still enters, and so does a mix that is 0 while its sources
+// are not.
+TEST(FFTAnalyzerAverage, DigitalSilenceDoesNotEnterTheAverage)
+{
+    const int second = static_cast<int>(kSineFs);
+    const double alone = AverageAfter({{2 * second, 0}});
+    ASSERT_GT(alone, -20.0); // a sine of amplitude 0.5 between two bins
+    struct SRow
+    {
+        const char* name;
+        double average;
+    };
+    for (const SRow& row : {SRow{"trailing silence", AverageAfter({{2 * second, 10 * second}})},
+                            SRow{"leading silence", AverageAfter({{0, 10 * second}, {2 * second, 0}})},
+                            SRow{"silence between", AverageAfter({{second, 5 * second}, {second, 5 * second}})}})
+        EXPECT_NEAR(row.average, alone, 0.5) << row.name;
+    // Frames that are 0 only in the mix are measured: the average falls towards the floor.
+    EXPECT_LT(AverageAfter({{2 * second, 10 * second}}, false), alone - 100.0);
+}

@@ -21,9 +21,9 @@ constexpr int kMIDICapacity = 32;
 // A core prepared as the analyser prepares its own: 2 channels, factor 2.
 struct SCoreFixture
 {
-    explicit SCoreFixture(int maxBlock = 256, int factor = 2)
+    explicit SCoreFixture(int maxBlock = 256, int factor = 2, int slack = 0)
     {
-        core.SetupStreams(2, maxBlock, factor);
+        core.SetupStreams(2, maxBlock, factor, slack);
         core.BindPropertiesToFilter(filter);
         core.SetDeferredReleaseCapacity(64);
     }
@@ -151,11 +151,13 @@ TEST(ThreadedFilterCore, LongBlocksKeepTheirNewestSamplesWithinTheCapacity)
     {
         int maxBlock;
         int factor;
+        int slack;
         int blockLength;
         int capacity;
     };
-    for (const SRow& row : {SRow {256, 2, 1000, 512}, SRow {256, 0, 512, 256}, SRow {0, 2, 300, 256}}) {
-        SCoreFixture f(row.maxBlock, row.factor);
+    for (const SRow& row : {SRow {256, 2, 0, 1000, 512}, SRow {256, 0, 0, 512, 256}, SRow {0, 2, 0, 300, 256},
+             SRow {64, 4, 960, 2000, 1216}}) {
+        SCoreFixture f(row.maxBlock, row.factor, row.slack);
         EXPECT_EQ(f.core.GetQueueCapacity(), row.capacity);
         CTestBlock block(2, row.blockLength);
         block.FillRamp(0.0f);
@@ -167,6 +169,35 @@ TEST(ThreadedFilterCore, LongBlocksKeepTheirNewestSamplesWithinTheCapacity)
         EXPECT_EQ(WorkingChannel(f.core, 0), Ramp(static_cast<float>(row.blockLength - row.capacity), row.capacity));
         EXPECT_EQ(WorkingEventTimes(f.core), (std::vector<double> {static_cast<double>(row.capacity - 1)}));
         EXPECT_EQ(f.core.GetQueueCapacity(), row.capacity);
+    }
+}
+
+// The producer is told to wake the worker once the room left is two blocks and the slack:
+// a worker that comes that late still finds everything queued.
+TEST(ThreadedFilterCore, TheQueueIsNearlyFullWithTwoBlocksAndTheSlackLeft)
+{
+    struct SRow
+    {
+        int maxBlock;
+        int factor;
+        int slack;
+        int blocksBeforeWake;
+    };
+    for (const SRow& row : {SRow {256, 2, 0, 0}, SRow {64, 4, 0, 2}, SRow {64, 4, 960, 2}, SRow {64, 8, 960, 6}}) {
+        SCoreFixture f(row.maxBlock, row.factor, row.slack);
+        CTestBlock block(2, row.maxBlock);
+        block.FillRamp(0.0f);
+        int fed = 0;
+        for (; !f.core.IsQueueNearlyFull(); ++fed)
+            ASSERT_TRUE(f.core.BufferInput(block.Get()));
+        EXPECT_EQ(fed, row.blocksBeforeWake) << row.maxBlock << " x " << row.factor << " + " << row.slack;
+        // Two more blocks and the slack fit before anything is dropped.
+        const int more = 2 + (row.slack + row.maxBlock - 1) / row.maxBlock;
+        for (int i = 0; i < more; ++i)
+            f.core.BufferInput(block.Get());
+        EXPECT_EQ(f.core.GetDroppedBlocks(), 0);
+        f.core.BufferInput(block.Get());
+        EXPECT_GT(f.core.GetDroppedBlocks(), 0);
     }
 }
 

@@ -200,7 +200,8 @@ TEST_F(CEditorPicture, BadCommandLines)
         {{"--editor", "1:a.png", "--editor", "1:b.png"}, 1, "one editor picture per run"},
         {{"--editor", "1:x.png", "--editor-scale", "3"}, 1, "expected 1 or 2"},
         {{"--editor", "2:x.png"}, 2, "--editor: unknown track 2"},
-        {{"--editor", "1:" + root.Root()}, 2, "is not a regular file"},
+        {{"--editor", "1:" + root.MakeFolder("folder.png")}, 2, "is not a regular file"},
+        {{"--editor", "1:picture.jpg"}, 1, "does not end in .png"},
         {{"--editor", "1:" + notAFolder + "/x.png"}, 2, "--editor"},
     };
     for (const auto& c : cases)

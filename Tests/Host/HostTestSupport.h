@@ -233,6 +233,12 @@ inline double ParseNumber(const std::string& text)
     return value;
 }
 
+// A value cell: empty (nothing measured there) reads NaN.
+inline double ParseCell(const std::string& text)
+{
+    return text.empty() ? std::nan("") : ParseNumber(text);
+}
+
 inline std::vector<std::string> SplitCSV(const std::string& line)
 {
     std::vector<std::string> fields;
@@ -269,7 +275,7 @@ inline SSpectra ReadSpectra(const std::string& path)
             row.time = ParseNumber(fields[0]);
             row.curve = fields[1];
             for (std::size_t i = 2; i < fields.size(); ++i)
-                row.values.push_back(ParseNumber(fields[i]));
+                row.values.push_back(ParseCell(fields[i]));
             EXPECT_EQ(row.values.size(), spectra.frequencies.size()) << line.substr(0, 60);
             spectra.rows.push_back(row);
         }
@@ -302,7 +308,7 @@ inline SSpectra ReadSpectra(const std::string& path)
                 snapshot.push_back({time, spectra.columns[c], {}});
         frequencies.push_back(ParseNumber(fields[first - 1]));
         for (std::size_t c = first; c < fields.size(); ++c)
-            snapshot[c - first].values.push_back(ParseNumber(fields[c]));
+            snapshot[c - first].values.push_back(ParseCell(fields[c]));
     }
     close();
     return spectra;

@@ -27,7 +27,11 @@ TEST_F(CHostTool, HelpPrintsTheUsage)
     for (const char* text : {"usage: auhost", "offline rendering", "--speed 0 renders live without pacing",
                              "fed to both inputs of a stereo format", "Components beside auhost",
                              "missing folders are made for every output", "5 input lost", "6 nothing analysed",
-                             "--editor N:FILE.png", "largest over the", "\"bins\""})
+                             "--editor N:FILE.png", "largest over the", "\"bins\"",
+                             "live path, which drops input", "queue holds its blocks and 20 ms more",
+                             "plug-in bypassed, or input of digital silence", "cells above half", "0xFFFFFFFF",
+                             "every FFT size used", "an enumeration's values", "the FFT size of Precision",
+                             "name ending in .png", "labelled by its centre", "reason. Files are written"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
 
@@ -214,9 +218,10 @@ TEST_F(CHostEffect, ListParamsShowsTheParametersAndLayoutTags)
     const std::string wav = Wav("tone.wav", {Sine(1000.0, 0.5, 0.2), Sine(1000.0, 0.5, 0.2)});
     const SRun run = RunEffect({"--track", wav, "--set", "1:Stereo Mode=Mono", "--list-params", "1"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "track 1: 3 parameters (id, name, unit, range, default, value)\n"
+    EXPECT_EQ(run.out, "track 1: 3 parameters (id, name, unit, range, default, value, then the values or what "
+                       "they mean where the texts do not tell)\n"
                        "0\tGain\tlinear gain\t0.000 .. 2.000\tdefault 1.000\t1.000\n"
-                       "1\tStereo Mode\tindexed\tStereo .. Mono\tdefault Stereo\tMono\n"
+                       "1\tStereo Mode\tindexed\tStereo .. Mono\tdefault Stereo\tMono\tvalues 0 Stereo, 1 Mono\n"
                        "2\tFail Render\tboolean\t0.000 .. 1.000\tdefault 0.000\t0.000\n"
                        "track 1: input bus 0 channel layout tags: none\n"
                        "track 1: output bus 0 channel layout tags: none\n");
@@ -270,7 +275,7 @@ TEST_F(CHostEffect, BadInputIsReportedAndNothingIsWritten)
         {{"--track", wav, "--set", "2:Gain=1"}, 2, {"--set", "unknown track 2", "is 1 track"}},
         {{"--track", wav, "--set", "1:Volume=1"}, 2, {"unknown parameter \"Volume\"", "0 Gain, 1 Stereo Mode"}},
         {{"--track", wav, "--set", "1:7=1"}, 2, {"unknown parameter \"7\""}},
-        {{"--track", wav, "--set", "1:Gain=loud"}, 2, {"\"Gain\" cannot take the value \"loud\"", "-10851"}},
+        {{"--track", wav, "--set", "1:Gain=loud"}, 2, {"\"Gain\" cannot take the value \"loud\"", "expected a number from"}},
         {{"--track", wav, "--set", "1:Gain=1@2"}, 2, {"at 2 s lies beyond the track's 0.5 s"}},
         {{"--track", wav, "--midi", "1:ZZ"}, 2, {"malformed MIDI bytes \"ZZ\""}},
         {{"--track", wav, "--midi", "1:40 00"}, 2, {"malformed MIDI bytes", "status byte"}},
@@ -291,6 +296,8 @@ TEST_F(CHostEffect, BadInputIsReportedAndNothingIsWritten)
         {{"--track", wav, "--speed", "-1"}, 1, {"--speed"}},
         {{"--track", wav, "--points", "0"}, 1, {"--points", "\"0\""}},
         {{"--track", wav, "--csv-layout", "wide"}, 1, {"--csv-layout", "\"wide\""}},
+        {{"--track", wav, "--spectra", "a", "--spectra", "b"}, 1, {"--spectra: given twice (\"a\" and \"b\")"}},
+        {{"--track", wav, "--editor", "1:editor.jpg"}, 1, {"--editor: \"editor.jpg\" does not end in .png"}},
         {{"--track", wav, "--set", "1:Gain"}, 1, {"expected N:NAME=VALUE"}},
         {{"--track", wav, "--set", "x:Gain=1"}, 1, {"not a track number"}},
         {{"--track", wav, "--set", "1:Gain=1@soon"}, 1, {"\"soon\" is not a time"}},
@@ -422,6 +429,27 @@ TEST_F(CHostEffect, ValuesOutsideARangeAreClampedWithAWarning)
     EXPECT_NE(run.err.find("Gain 3 is outside its range 0.000 .. 2.000; clamped to 2.000"), std::string::npos)
         << run.err;
     EXPECT_NEAR(ReadSpectra(out + "/tone-spectra.csv").Final("Level(1)").values[0], SineLevel(1.0), 0.3);
+    // An enumeration's number beyond its values is clamped with a warning too; a value it
+    // refuses is answered with the values it takes.
+    struct SCase
+    {
+        const char* set;
+        int status;
+        const char* message;
+    };
+    for (const SCase& c :
+         {SCase{"1:Stereo Mode=7", 0, "Stereo Mode 7 is outside its values 0 Stereo, 1 Mono; clamped to Mono"},
+          SCase{"1:Stereo Mode=Quad", 2,
+                "parameter \"Stereo Mode\" cannot take the value \"Quad\": expected one of Stereo, Mono (or its "
+                "number, 0 to 1)"},
+          SCase{"1:Gain=loud", 2,
+                "parameter \"Gain\" cannot take the value \"loud\": expected a number from 0.000 to 2.000"}})
+    {
+        const SRun set = RunEffect({"--track", wav, "--set", c.set, "--list-params", "1"});
+        EXPECT_EQ(set.status, c.status) << set.err;
+        EXPECT_NE(set.err.find(c.message), std::string::npos) << set.err;
+        EXPECT_EQ(set.err.find("status -"), std::string::npos) << set.err;
+    }
 }
 
 TEST_F(CHostEffect, ARunWithoutOutputsSaysItWroteNothing)
@@ -431,7 +459,7 @@ TEST_F(CHostEffect, ARunWithoutOutputsSaysItWroteNothing)
     EXPECT_NE(run.err.find("wrote nothing"), std::string::npos) << run.err;
 }
 
-// Files are read as they deliver: an unknown length is read to the end, a header that
+// Files are read as they deliver: an unknown length is read to the end, a FLAC header that
 // promises more than the file holds is refused.
 TEST_F(CHostEffect, FilesAreReadAsTheyDeliver)
 {
@@ -450,12 +478,43 @@ TEST_F(CHostEffect, FilesAreReadAsTheyDeliver)
         << run.err;
     EXPECT_TRUE(FilesIn(out).empty());
 
-    const std::string wav = Wav("cut.wav", Channels(2, Sine(1000.0, 0.5, 0.1)));
-    std::filesystem::resize_file(wav, std::filesystem::file_size(wav) - 1003);
-    run = RunEffect({"--track", wav, "--spectra", out});
-    EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_NE(run.err.find("cut.wav: truncated"), std::string::npos) << run.err;
-    EXPECT_TRUE(FilesIn(out).empty());
+    // A WAV whose data chunk claims more than the file holds (a recording not finalised:
+    // often 0xFFFFFFFF) is read as far as it goes, with a warning.
+    struct SCase
+    {
+        const char* name;
+        std::uint32_t dataSize; // 0: the file cut short instead
+        std::size_t frames;
+        const char* message;
+    };
+    for (const SCase& c : {SCase{"cut", 0, 4674, "declares 38400 bytes but the file holds 37397"},
+                           SCase{"open", 0xFFFFFFFFu, 4800, "declares 4294967295 bytes but the file holds 38400"}})
+    {
+        std::filesystem::remove_all(out);
+        const std::string wav = Wav(std::string(c.name) + ".wav", Channels(2, Sine(1000.0, 0.5, 0.1)));
+        if (c.dataSize == 0)
+            std::filesystem::resize_file(wav, std::filesystem::file_size(wav) - 1003);
+        else
+        {
+            std::fstream file(wav, std::ios::in | std::ios::out | std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            const std::size_t data = bytes.find("data");
+            ASSERT_NE(data, std::string::npos);
+            file.seekp(static_cast<std::streamoff>(data + 4));
+            const char size[4] = {static_cast<char>(c.dataSize & 0xFF), static_cast<char>((c.dataSize >> 8) & 0xFF),
+                                  static_cast<char>((c.dataSize >> 16) & 0xFF), static_cast<char>(c.dataSize >> 24)};
+            file.write(size, 4);
+        }
+        run = RunEffect({"--track", wav, "--write-output", out});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("warning: track file " + wav + ": its data chunk " + c.message), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("reading the " + std::to_string(c.frames) + " frames present"), std::string::npos)
+            << run.err;
+        const Channels output = ReadWav(out + "/" + c.name + "-output.wav");
+        ASSERT_EQ(output.size(), 2u);
+        EXPECT_EQ(output[0].size(), c.frames) << c.name;
+    }
 }
 
 // Outputs go to regular files or new names only; missing folders are made for each.
@@ -492,6 +551,45 @@ TEST_F(CHostEffect, OutputsAreRegularFilesInFoldersMadeWhenMissing)
     EXPECT_NE(ReadText(state).find("<plist"), std::string::npos);
     EXPECT_NE(ReadText(existing).find("<plist"), std::string::npos);
     EXPECT_EQ(FilesIn(root / "made/outputs"), std::vector<std::string>{"tone-output.wav"});
+}
+
+// Output names up to the system's limit are written (through a short temporary name); what
+// cannot be made is refused before rendering, with the system's reason.
+TEST_F(CHostEffect, LongOutputNamesAreWrittenAndRefusalsSayWhy)
+{
+    const std::string wav = Wav("tone.wav", {Sine(1000.0, 0.5, 0.1)});
+    // A track whose spectra file name is 255 bytes long.
+    const std::string stem(255 - std::string("-spectra.csv").size(), 's');
+    const std::string longTrack = Wav(stem + ".wav", {Sine(1000.0, 0.5, 0.1)});
+    for (std::size_t length : {243u, 255u})
+    {
+        const std::string folder = root.MakeFolder("long" + std::to_string(length));
+        const std::string state = folder + "/" + std::string(length - 6, 'x') + ".plist";
+        const SRun run = RunEffect({"--track", longTrack, "--save-state", "1:" + state, "--spectra", folder});
+        ASSERT_EQ(run.status, 0) << length << ": " << run.err;
+        EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{stem + "-spectra.csv", std::string(length - 6, 'x') +
+                                                                                        ".plist"}));
+    }
+    const std::string file = root.MakeFile("file.txt", "text");
+    struct SCase
+    {
+        Arguments arguments;
+        std::string message;
+    };
+    for (const SCase& c :
+         {SCase{{"--save-state", "1:" + out + "/" + std::string(251, 'y') + ".plist"},
+                "--save-state: cannot write " + out + "/" + std::string(251, 'y') + ".plist (File name too long)"},
+          SCase{{"--spectra", file + "/sub"}, "--spectra: the folder " + file + "/sub cannot be made ("},
+          SCase{{"--save-state", "1:/proc/state.plist"}, "--save-state: the folder /proc cannot be written ("}})
+    {
+        Arguments arguments = {"--track", wav, "--write-output", out};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const SRun run = RunEffect(arguments);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("No such file or directory"), std::string::npos) << run.err;
+        EXPECT_TRUE(FilesIn(out).empty()) << run.err;
+    }
 }
 
 TEST_F(CHostEffect, ARateThePlugInRefusesIsBadInput)

@@ -280,18 +280,34 @@ TEST_F(CPlugIn, OfflineRunsAreExactAndRepeatable)
     EXPECT_EQ(DataRows(root / "b/fast-spectra.csv"), DataRows(root / "a/fast-spectra.csv"));
 }
 
-// A live run whose analysis cannot keep up reports the dropped blocks and writes nothing.
+// A live run whose analysis cannot keep up reports the dropped blocks and writes nothing; a
+// worker kept late by less than the queue's time (20 ms beyond its blocks) loses nothing,
+// even at 64-frame blocks.
 TEST_F(CPlugIn, ALiveRunThatDropsInputSaysSo)
 {
     const std::string wav = Wav("tone.wav", Channels(2, Sine(1000.0, 0.5, 0.5)));
-    const SRun run = RunPlugInWith({"--track", wav, "--spectra", out, "--speed", "2"},
-                                   {{"VANTRY_TEST_ANALYSER_STEP_DELAY_MS", "40"}});
-    EXPECT_EQ(run.status, 5) << run.err;
-    EXPECT_NE(run.err.find("input lost: the analyser dropped "), std::string::npos) << run.err;
-    EXPECT_TRUE(FilesIn(out).empty());
-    const SRun offline =
-        RunPlugInWith({"--track", wav, "--spectra", out}, {{"VANTRY_TEST_ANALYSER_STEP_DELAY_MS", "1"}});
-    EXPECT_EQ(offline.status, 0) << offline.err;
+    struct SCase
+    {
+        const char* speed; // null: offline
+        const char* block;
+        const char* delay;
+        int status;
+        const char* message;
+    };
+    for (const SCase& c :
+         {SCase{"2", "512", "40", 5,
+                "of 512-frame blocks: its worker came later than its queue of 3008 frames (0.063 s) lasts"},
+          SCase{"1", "64", "5", 0, ""}, SCase{nullptr, "512", "1", 0, ""}})
+    {
+        std::filesystem::remove_all(out);
+        Arguments arguments = {"--track", wav, "--spectra", out, "--block", c.block};
+        if (c.speed)
+            arguments.insert(arguments.end(), {"--speed", c.speed});
+        const SRun run = RunPlugInWith(arguments, {{"VANTRY_TEST_ANALYSER_STEP_DELAY_MS", c.delay}});
+        EXPECT_EQ(run.status, c.status) << c.block << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(FilesIn(out).size(), c.status == 0 ? 1u : 0u);
+    }
 }
 
 // Reduced to points, each value is the largest over its interval: tonal peaks between two
@@ -364,19 +380,86 @@ TEST_F(CPlugIn, NonFiniteSamplesAreAnalysedAsZero)
     EXPECT_NE(only.err.find("8192 non-finite"), std::string::npos) << only.err;
 }
 
-// A file shorter than one analysis frame is no result.
+// A run that analysed nothing is no result: a file shorter than one analysis frame, a
+// bypassed plug-in, digital silence.
 TEST_F(CPlugIn, NothingAnalysedIsAnError)
 {
-    for (std::size_t frames : {std::size_t{1}, std::size_t{1000}})
+    struct SCase
     {
-        const std::string wav = Wav("short.wav", Channels(2, std::vector<float>(frames, 0.25f)));
-        const SRun run = RunPlugIn({"--track", wav, "--spectra", out});
+        std::vector<float> samples;
+        const char* set;
+        std::string message;
+    };
+    const std::vector<SCase> cases = {
+        {std::vector<float>(1, 0.25f), nullptr, "its 1 frames are fewer than the analyser's frame of 2048 samples"},
+        {std::vector<float>(1000, 0.25f), nullptr,
+         "its 1000 frames are fewer than the analyser's frame of 2048 samples"},
+        {Sine(1000.0, 0.5, 1.0), "1:Bypass=On", "the plug-in is bypassed"},
+        {std::vector<float>(48000, 0.0f), nullptr, "the input is digital silence"},
+    };
+    for (const SCase& c : cases)
+    {
+        std::filesystem::remove_all(out);
+        Arguments arguments = {"--track", Wav("input.wav", Channels(2, c.samples)), "--spectra", out};
+        if (c.set)
+            arguments.insert(arguments.end(), {"--set", c.set});
+        const SRun run = RunPlugIn(arguments);
         EXPECT_EQ(run.status, 6) << run.err;
-        EXPECT_NE(run.err.find("nothing analysed: its " + std::to_string(frames) +
-                               " frames are fewer than the analyser's frame of 2048 samples"),
-                  std::string::npos)
-            << run.err;
+        EXPECT_NE(run.err.find("nothing analysed: " + c.message), std::string::npos) << run.err;
         EXPECT_TRUE(FilesIn(out).empty());
+    }
+}
+
+// Digital silence after the signal leaves the average where the signal put it, as silence
+// before it does.
+TEST_F(CPlugIn, SilenceAfterTheSignalLeavesTheAverage)
+{
+    const std::vector<float> tone = Sine(1000.0, 0.5, 2.0);
+    const std::vector<float> silence(10 * 48000, 0.0f);
+    std::vector<float> trailing = tone;
+    trailing.insert(trailing.end(), silence.begin(), silence.end());
+    std::vector<float> leading = silence;
+    leading.insert(leading.end(), tone.begin(), tone.end());
+    double averages[3] = {};
+    int i = 0;
+    for (const auto& [name, samples] : {std::pair{"alone", tone}, std::pair{"trailing", trailing},
+                                        std::pair{"leading", leading}})
+    {
+        ASSERT_EQ(RunPlugIn({"--track", Wav(std::string(name) + ".wav", Channels(2, samples)), "--spectra", out})
+                      .status,
+                  0);
+        averages[i++] = MaxValue(Spectra(name).Final("Average Spectrum(1)"));
+    }
+    EXPECT_NEAR(averages[0], 20.0 * std::log10(0.5) - 6.02, 1.5);
+    EXPECT_NEAR(averages[1], averages[0], 0.5);
+    EXPECT_NEAR(averages[2], averages[0], 0.5);
+}
+
+// Nothing is measured above half the sample rate: those cells are empty, in points as in bins.
+TEST_F(CPlugIn, CellsAboveHalfTheSampleRateAreEmpty)
+{
+    const std::string wav = Wav("slow.wav", Channels(2, Sine(1000.0, 0.5, 1.0, 22050)), 22050);
+    for (const char* points : {"256", "bins"})
+    {
+        std::filesystem::remove_all(out);
+        const SRun run = RunPlugIn({"--track", wav, "--spectra", out, "--points", points});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const SSpectra spectra = Spectra("slow");
+        bool commented = false;
+        for (const std::string& line : spectra.comments)
+            commented = commented || line.find("above half the sample rate (11025 Hz) the cells are empty") !=
+                                         std::string::npos;
+        EXPECT_TRUE(commented) << points;
+        const SSpectra::SRow& row = spectra.Final("Average Spectrum(1)");
+        std::size_t empty = 0;
+        for (std::size_t k = 0; k < row.values.size(); ++k)
+        {
+            const bool above = spectra.frequencies[k] > 11025.0;
+            EXPECT_EQ(std::isnan(row.values[k]), above) << points << " at " << spectra.frequencies[k];
+            empty += above ? 1 : 0;
+        }
+        EXPECT_GT(empty, 0u) << points;
+        EXPECT_GT(MaxValue(row), -20.0) << points;
     }
 }
 
@@ -386,14 +469,22 @@ TEST_F(CPlugIn, ListParamsShowsRangesUnitsAndDefaults)
     const SRun run = RunPlugIn({"--track", wav, "--list-params", "1"});
     ASSERT_EQ(run.status, 0) << run.err;
     for (const char* line : {"2\tSpeed\t%\t0 % .. 200 %\tdefault 100 %\t100 %\n",
-                             "1\tPrecision\t-\t1 .. 11\tdefault 7\t7\n",
-                             "12\tStereo Mode\t-\tStereo .. Mid-Side\tdefault Stereo\tStereo\n"})
+                             "1\tPrecision\t-\t1 .. 11\tdefault 7\t7\tFFT size 2^(Precision+4): 32 .. 32768, "
+                             "default 2048\n",
+                             "6\tAbs Threshold\tdB\t-120 dB .. 0 dB\tdefault -120 dB\t-120 dB\t-120 dB is off",
+                             "12\tStereo Mode\t-\tStereo .. Mid-Side\tdefault Stereo\tStereo\tvalues 0 Stereo, 1 "
+                             "Mono, 2 Mid-Side\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
     const SRun clamped = RunPlugIn({"--track", wav, "--set", "1:Precision=20", "--list-params", "1"});
     ASSERT_EQ(clamped.status, 0) << clamped.err;
     EXPECT_NE(clamped.err.find("Precision 20 is outside its range 1 .. 11; clamped to 11"), std::string::npos)
         << clamped.err;
-    EXPECT_NE(clamped.out.find("\tdefault 7\t11\n"), std::string::npos) << clamped.out;
+    EXPECT_NE(clamped.out.find("\tdefault 7\t11\t"), std::string::npos) << clamped.out;
+    const SRun mode = RunPlugIn({"--track", wav, "--set", "1:Stereo Mode=7", "--list-params", "1"});
+    ASSERT_EQ(mode.status, 0) << mode.err;
+    EXPECT_NE(mode.err.find("Stereo Mode 7 is outside its values 0 Stereo, 1 Mono, 2 Mid-Side; clamped to Mid-Side"),
+              std::string::npos)
+        << mode.err;
 }
 
 // A timed FFT size change with the bins: each snapshot has the grid in force.

@@ -448,3 +448,90 @@ TEST(MorlinMulti, ANonFiniteSampleIsAnalysedAsZero)
 }
 
 } // namespace
+
+namespace {
+
+// The Average(1) and Average(2) curves at the sine's bin after the parts, in blocks of 512:
+// {seconds of sine (left, right amplitudes), seconds of digital silence}. Silent blocks
+// reach the filter as the bypass manager hands them over (ProcessSilence).
+struct SPart
+{
+    double seconds;
+    double left;
+    double right;
+    double silentSeconds;
+};
+
+std::pair<double, double> AveragesAfter(int mode, std::initializer_list<SPart> parts)
+{
+    SFixture f;
+    f.SetParams({{CMorlinMulti::kStereoMode, mode}});
+    CAudioStreams noOutputs(0, nullptr);
+    TestSupport::CTestBlock silence(2, 512);
+    ProcessBlock silent = silence.Get();
+    silent.pOutputs = &noOutputs;
+    for (const SPart& part : parts) {
+        f.FeedSine(static_cast<int>(part.seconds * f.fs / 512), part.left, part.right);
+        for (int b = 0; b < static_cast<int>(part.silentSeconds * f.fs / 512); ++b) {
+            f.filter.ProcessSilence(silent);
+            f.Step();
+        }
+    }
+    f.Step();
+    f.filter.UpdateOutputs();
+    return {f.Read(2), f.Read(5)};
+}
+
+} // namespace
+
+// Digital silence after the signal leaves the average where the signal put it, as silence
+// before it does; silence judged on the channels a curve reads, not on their mix.
+TEST(MorlinMulti, DigitalSilenceLeavesTheAverageAlone)
+{
+    const double alone = AveragesAfter(CMorlinMulti::kStereo, {{2.0, 1.0, 1.0, 0.0}}).first;
+    ASSERT_NEAR(alone, kFullScaleLevel, 0.5);
+    struct SRow
+    {
+        const char* name;
+        std::initializer_list<SPart> parts;
+    };
+    for (const SRow& row : {SRow {"trailing", {{2.0, 1.0, 1.0, 10.0}}},
+             SRow {"leading", {{0.0, 0.0, 0.0, 10.0}, {2.0, 1.0, 1.0, 0.0}}}}) {
+        const auto [first, second] = AveragesAfter(CMorlinMulti::kStereo, row.parts);
+        EXPECT_NEAR(first, alone, 0.5) << row.name;
+        EXPECT_NEAR(second, alone, 0.5) << row.name;
+    }
+    // Mid-Side with L = R after a side signal: the side is 0 but the channels are not, so the
+    // side's average falls towards the floor.
+    const auto [mid, side] = AveragesAfter(CMorlinMulti::kMidSide, {{1.0, 1.0, 0.0, 0.0}, {4.0, 1.0, 1.0, 0.0}});
+    EXPECT_GT(mid, -20.0);
+    EXPECT_LT(side, kFullScaleLevel - 100.0);
+}
+
+// Short blocks at high rates: the queue holds 20 ms beyond its blocks, so a worker woken
+// at two queued blocks and kept 20 ms late loses nothing.
+TEST(MorlinMulti, AWorkerTwentyMillisecondsLateLosesNothingAtShortBlocks)
+{
+    struct SRow
+    {
+        double fs;
+        int block;
+    };
+    for (const SRow& row : {SRow {48000.0, 64}, SRow {192000.0, 128}, SRow {44100.0, 512}}) {
+        SFixture f(row.fs, row.block);
+        const int slack = static_cast<int>(std::ceil(0.02 * row.fs));
+        EXPECT_EQ(f.filter.GetInputAnalysisReport().queueLength, CMorlinMulti::kBufferingFactor * row.block + slack);
+        EXPECT_EQ(f.filter.GetInputAnalysisReport().maxBlockLength, row.block);
+        // The worker never runs: the blocks up to the wake and 20 ms more stay queued.
+        TestSupport::CTestBlock block(2, row.block);
+        const int blocks = 2 + (slack + row.block - 1) / row.block;
+        for (int b = 0; b < blocks; ++b) {
+            block.FillSine(0, kBinCentre, row.fs, 0.5, f.position);
+            block.FillSine(1, kBinCentre, row.fs, 0.5, f.position);
+            f.position += row.block;
+            f.filter.Process(block.Get());
+        }
+        EXPECT_EQ(f.filter.GetInputAnalysisReport().droppedBlocks, 0) << row.fs << " Hz, " << row.block;
+        EXPECT_EQ(f.filter.GetCore().GetQueuedCount(), blocks * row.block);
+    }
+}

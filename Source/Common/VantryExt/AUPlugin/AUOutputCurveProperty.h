@@ -35,7 +35,8 @@ typedef struct AudioUnitOutputCurve
 // blocks and frames lost; offline rendering (property 37) loses none. Non-finite samples are
 // analysed as 0 and counted. The frames completed count analysis frames (transforms) of
 // the first analysed channel, each of the frame length; the bins are the points of each
-// spectrum's table, at x = i × bin spacing.
+// spectrum's table, at x = i × bin spacing. Live, the queue holds the queue frames before it
+// drops; the maximum frames are the longest render call it was initialised for.
 enum
 {
     kAudioUnitProperty_InputAnalysis = 64002
@@ -51,6 +52,8 @@ typedef struct AudioUnitInputAnalysis
     UInt32 outFramesInFlight;
     UInt32 outBinCount;
     Float64 outBinSpacing;
+    UInt32 outQueueFrames;
+    UInt32 outMaximumFrames;
 } AudioUnitInputAnalysis;
 
 #ifdef __cplusplus

@@ -1111,6 +1111,8 @@ OSStatus CAUPlug::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
             out.outFramesInFlight = static_cast<UInt32>(report.framesInFlight);
             out.outBinCount = static_cast<UInt32>(report.binCount);
             out.outBinSpacing = report.binSpacing;
+            out.outQueueFrames = static_cast<UInt32>(report.queueLength);
+            out.outMaximumFrames = static_cast<UInt32>(report.maxBlockLength);
             return noErr;
         }
         default:

@@ -2,6 +2,7 @@
 
 #include "Options.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 namespace AUHost {
 
@@ -22,15 +22,36 @@ namespace {
     throw CFailure(kExitBadInput, message);
 }
 
-// A temporary name beside the final one, unique in this process.
-std::string TemporaryBeside(const std::string& path)
+std::string FolderOf(const std::string& path)
 {
-    static unsigned counter = 0;
-    return path + ".part-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+// Why no file can be made in an existing folder: a folder whose file system takes no new
+// files (as /proc) answers "no such file".
+std::string CreateError(int error)
+{
+    return error == ENOENT ? std::string("the file system takes no new files there") : std::strerror(error);
+}
+
+// A new, empty temporary file in the folder with a short name of its own (whatever the
+// length of the final name), open for writing; throws CFailure 2 with the system's reason.
+std::string MakeTemporaryIn(const std::string& folder, const std::string& what, int& descriptor)
+{
+    std::string name = folder + "/.auhost-XXXXXX";
+    descriptor = mkstemp(name.data());
+    if (descriptor < 0)
+        Bad("cannot write " + what + ": " + CreateError(errno));
+    return name;
 }
 
 void CommitFile(const std::string& temporary, const std::string& path)
 {
+    // mkstemp makes the file private; an output gets the usual permissions.
+    const mode_t mask = umask(0);
+    umask(mask);
+    chmod(temporary.c_str(), 0666 & ~mask);
     if (std::rename(temporary.c_str(), path.c_str()) != 0)
     {
         const std::string why = std::strerror(errno);
@@ -44,7 +65,8 @@ void CommitFile(const std::string& temporary, const std::string& path)
 namespace {
 
 // libsndfile reports a WAV whose data chunk claims more bytes than the file holds only in
-// its log ("data : 8000 (should be 3959)"); it then reads what is there.
+// its log ("data : 8000 (should be 3959)"), as a recorder leaves it when it stops without
+// finalising the file (often with 0xFFFFFFFF); it then reads what is there.
 std::string ShortDataChunk(SNDFILE* file)
 {
     char log[8192] = {};
@@ -88,7 +110,14 @@ CAudioReader::CAudioReader(const std::string& path) : mPath(path)
             Bad("track file " + path + ": no frames");
         const std::string shortData = ShortDataChunk(mFile);
         if (!shortData.empty())
-            Bad("track file " + path + ": truncated (its data chunk declares " + shortData + " bytes)");
+        {
+            const std::size_t should = shortData.find(" (should be ");
+            const std::string declared = shortData.substr(0, should);
+            const std::string held =
+                should == std::string::npos ? "less" : shortData.substr(should + 12, shortData.find(')') - should - 12);
+            mWarning = "track file " + path + ": its data chunk declares " + declared + " bytes but the file holds " +
+                       held + " (not finalised?); reading the " + std::to_string(info.frames) + " frames present";
+        }
     }
     catch (...)
     {
@@ -174,15 +203,23 @@ bool CAudioReader::Refill()
 }
 
 CAudioWriter::CAudioWriter(const std::string& path, double rate, std::size_t channels)
-    : mPath(path), mTemporary(TemporaryBeside(path)), mChannels(channels)
+    : mPath(path), mChannels(channels)
 {
+    int descriptor = -1;
+    mTemporary = MakeTemporaryIn(FolderOf(path), path, descriptor);
     SF_INFO info{};
     info.samplerate = static_cast<int>(rate);
     info.channels = static_cast<int>(channels);
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    mFile = sf_open(mTemporary.c_str(), SFM_WRITE, &info);
+    // libsndfile closes the descriptor with the file.
+    mFile = sf_open_fd(descriptor, SFM_WRITE, &info, SF_TRUE);
     if (!mFile)
-        Bad("cannot write " + path + ": " + sf_strerror(nullptr));
+    {
+        const std::string why = sf_strerror(nullptr);
+        close(descriptor);
+        std::remove(mTemporary.c_str());
+        Bad("cannot write " + path + ": " + why);
+    }
 }
 
 CAudioWriter::~CAudioWriter()
@@ -221,17 +258,28 @@ void CAudioWriter::Commit()
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {
-    const std::string temporary = TemporaryBeside(path);
+    int descriptor = -1;
+    const std::string temporary = MakeTemporaryIn(FolderOf(path), path, descriptor);
+    std::size_t written = 0;
+    int error = 0;
+    while (written < bytes.size())
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (out)
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out || !out.flush())
+        const ssize_t n = write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
         {
-            out.close();
-            std::remove(temporary.c_str());
-            Bad("cannot write " + path);
+            error = n < 0 ? errno : EIO;
+            break;
         }
+        written += static_cast<std::size_t>(n);
+    }
+    if (close(descriptor) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+    {
+        std::remove(temporary.c_str());
+        Bad("cannot write " + path + ": " + std::strerror(error));
     }
     CommitFile(temporary, path);
 }
@@ -245,22 +293,33 @@ void CheckOutputPath(const std::string& option, const std::string& path)
         if (!S_ISLNK(status.st_mode) || stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
             Bad(option + ": " + path + " exists and is not a regular file");
     }
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    CheckWritableFolder(option, folder.empty() ? "." : folder);
+    CheckWritableFolder(option, FolderOf(path));
+    // The final name itself must be possible (its length, above all): tried before rendering.
+    if (lstat(path.c_str(), &status) != 0)
+    {
+        const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (descriptor < 0)
+            Bad(option + ": cannot write " + path + " (" + CreateError(errno) + ")");
+        close(descriptor);
+        unlink(path.c_str());
+    }
 }
 
 void CheckWritableFolder(const std::string& option, const std::string& folder)
 {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (!std::filesystem::is_directory(folder, error))
-        Bad(option + ": the folder " + folder + " cannot be made");
-    const std::string probe = TemporaryBeside(folder + "/.auhost-probe");
-    std::FILE* file = std::fopen(probe.c_str(), "wb");
-    if (!file)
-        Bad(option + ": the folder " + folder + " cannot be written (" + std::strerror(errno) + ")");
-    std::fclose(file);
-    std::remove(probe.c_str());
+    std::error_code isFolder;
+    if (!std::filesystem::is_directory(folder, isFolder))
+        Bad(option + ": the folder " + folder + " cannot be made (" +
+            (error ? error.message() : std::string("it is not a folder")) + ")");
+    int descriptor = -1;
+    std::string probe = folder + "/.auhost-XXXXXX";
+    descriptor = mkstemp(probe.data());
+    if (descriptor < 0)
+        Bad(option + ": the folder " + folder + " cannot be written (" + CreateError(errno) + ")");
+    close(descriptor);
+    unlink(probe.c_str());
 }
 
 } // namespace AUHost

@@ -27,6 +27,9 @@ public:
     long long DeclaredFrames() const { return mDeclared; }
     long long FramesRead() const { return mRead; }
     bool AtEnd() const { return mEnd; }
+    // What the caller should warn of (a WAV whose data chunk claims more than the file
+    // holds, read as far as it goes); "" when nothing.
+    const std::string& Warning() const { return mWarning; }
     // From now on the file starts again after its last frame, for ever.
     void SetRepeat(bool repeat) { mRepeat = repeat; }
     // Reads up to `frames` frames, one vector per channel (each at least that long); answers
@@ -42,6 +45,7 @@ private:
     bool Refill();
 
     std::string mPath;
+    std::string mWarning;
     SNDFILE* mFile = nullptr;
     double mRate = 0.0;
     std::size_t mChannels = 0;

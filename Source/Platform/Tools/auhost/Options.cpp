@@ -38,10 +38,13 @@ const char kUsage[] =
     "                           as the analysis allows; every sample is analysed in order\n"
     "                           and two runs give the same spectra\n"
     "  --speed X                live rendering instead, paced to X times real time, as a\n"
-    "                           live host would (to watch the plug-in work). The analyser\n"
-    "                           then drops queued input when its worker falls behind; the\n"
-    "                           host reports the blocks it dropped and exits with status 5.\n"
-    "                           --speed 0 renders live without pacing: expect dropped input\n"
+    "                           live host would (to watch the plug-in work). The analyser's\n"
+    "                           queue holds its blocks and 20 ms more: a worker woken later\n"
+    "                           than that makes it drop queued input; the host then reports\n"
+    "                           the blocks dropped, the block length and the queue's length\n"
+    "                           and exits with status 5.\n"
+    "                           --speed 0 renders live without pacing: a stress test of the\n"
+    "                           live path, which drops input and so exits with status 5\n"
     "  --verbose                report the steps, parameter notices, the wall time, the\n"
     "                           render thread's and the whole process's CPU time and the\n"
     "                           peak memory\n"
@@ -50,14 +53,18 @@ const char kUsage[] =
     "  --set N:NAME=VALUE[@S]   set a parameter (name or number) from its value text, as\n"
     "                           the plug-in converts it; with @S before the block holding\n"
     "                           second S, else before rendering. A number outside the\n"
-    "                           parameter's range is clamped to it, with a warning\n"
+    "                           parameter's range is clamped to it, with a warning, and so\n"
+    "                           is an index beyond an enumeration's values (0, 1, ...); a\n"
+    "                           value the plug-in refuses is answered with what it takes\n"
     "  --midi N:HEX[@S]         send a MIDI message, e.g. \"B0 07 40\" (offset within the block)\n"
     "  --load-state N:FILE      restore the instance from a saved property list\n"
     "  --save-state N:FILE      save the instance's state after rendering\n"
     "  --preset N:NUMBER|NAME   choose a factory preset\n"
     "  --list-params N          print id, name, unit, range, default and value of each\n"
-    "                           parameter (as the plug-in's value texts) and the buses'\n"
-    "                           channel layout tags, then stop\n"
+    "                           parameter (as the plug-in's value texts), then every value\n"
+    "                           of an enumeration, or what the values mean where the texts\n"
+    "                           do not tell (the FFT size of Precision, the threshold that\n"
+    "                           is off), and the buses' channel layout tags, then stop\n"
     "  --list-presets N         print the factory presets, then stop\n"
     "  Before rendering the order is: state, preset, then the untimed --set and --midi.\n"
     "\n"
@@ -66,21 +73,29 @@ const char kUsage[] =
     "                           describing the run (input, analyser, stereo mode and what\n"
     "                           (1) and (2) are, parameters, snapshot, dB reference), then a\n"
     "                           header \"frequency_hz,\" and the curves' names, and one row per\n"
-    "                           frequency with each curve's value in dB. With --snapshot-every\n"
-    "                           a first column time_s holds each snapshot's time\n"
+    "                           frequency with each curve's value in dB; cells above half\n"
+    "                           the sample rate are empty (nothing is measured there). When\n"
+    "                           a timed --set changes Precision, the '# analyser' line lists\n"
+    "                           every FFT size used. With --snapshot-every a first column\n"
+    "                           time_s holds each snapshot's time. Given once\n"
     "  --csv-layout rows        the earlier layout instead: a header \"time_s,curve,\" and the\n"
     "                           frequencies, then one row per snapshot and curve, no '#' lines\n"
     "  --points N               frequencies per curve, log-spaced over the curves' axis\n"
-    "                           (default 256); each value is the curve's largest over the\n"
-    "                           point's frequency interval, so no peak between two points is\n"
-    "                           lost. \"bins\" writes the analyser's own grid instead: every\n"
-    "                           bin of its spectra, as many points as the FFT size gives\n"
-    "  --snapshot-every S       a snapshot every S seconds of audio; a final one is always\n"
-    "                           taken once the last input sample has been analysed (no\n"
-    "                           padding enters the curves)\n"
+    "                           (default 256); each point is labelled by its centre and its\n"
+    "                           value is the curve's largest over the point's frequency\n"
+    "                           interval (from the geometric middles to its neighbours), so\n"
+    "                           no peak between two points is lost and a tone reads at the\n"
+    "                           point nearest to it. \"bins\" writes the analyser's own grid\n"
+    "                           instead: every bin of its spectra, as many points as the FFT\n"
+    "                           size gives\n"
+    "  --snapshot-every S       a snapshot every S seconds of audio, taken at the end of the\n"
+    "                           first block that reaches it (its time is that block\n"
+    "                           boundary); a final one is always taken once the last input\n"
+    "                           sample has been analysed (no padding enters the curves)\n"
     "  --write-output DIR       each track's rendered output, DIR/<file name>-output.wav\n"
     "                           (32-bit float, as many channels as the plug-in rendered)\n"
-    "  --editor N:FILE.png      a picture of track N's editor after rendering: the host opens\n"
+    "  --editor N:FILE.png      a picture of track N's editor after rendering (a PNG file, its\n"
+    "                           name ending in .png): the host opens\n"
     "                           the plug-in's view as an Audio Unit host does, in a window\n"
     "                           kept in memory, lets the editor run for half a second so\n"
     "                           that it shows the final spectra, and writes the window\n"
@@ -92,16 +107,21 @@ const char kUsage[] =
     "                           Needs VANTRY_PRESENTER=x11 and a display (DISPLAY)\n"
     "  Outputs are written only to regular files or new names (an existing folder, device\n"
     "  or pipe is refused); missing folders are made for every output alike (--spectra,\n"
-    "  --write-output, --save-state and --editor). Files are written only when the whole\n"
-    "  run succeeded.\n"
+    "  --write-output, --save-state and --editor). Each output name is tried before\n"
+    "  rendering, and a name or folder that cannot be made is refused with the system's\n"
+    "  reason. Files are written through a short temporary name in the same folder, renamed\n"
+    "  into place only when the whole run succeeded.\n"
     "\n"
-    "Warnings (standard error): non-finite input samples (NaN, infinity), analysed as 0.\n"
+    "Warnings (standard error): non-finite input samples (NaN, infinity), analysed as 0; a\n"
+    "WAV whose data chunk claims more than the file holds (a recording not finalised, often\n"
+    "0xFFFFFFFF bytes), read as far as it goes, with the frames read.\n"
     "A progress line is shown on standard error when it is a terminal.\n"
     "\n"
     "Exit status: 0 success, 1 usage error, 2 bad input (file, sample rate, parameter,\n"
     "value, state, output path), 3 plug-in not found or not loadable, 4 the plug-in failed\n"
     "(open, initialise, render, no editor), 5 input lost (a live render dropped input),\n"
-    "6 nothing analysed (a track shorter than one analysis frame, or every block dropped).\n";
+    "6 nothing analysed (a track shorter than one analysis frame, every block dropped, the\n"
+    "plug-in bypassed, or input of digital silence), with a line that says which.\n";
 
 [[noreturn]] void Usage(const std::string& message)
 {
@@ -296,7 +316,15 @@ SOptions ParseOptions(const std::vector<std::string>& args)
                 Usage("--snapshot-every: the interval must be above 0");
         }
         else if (option == "--spectra")
-            options.spectraDir = value();
+        {
+            const std::string folder = value();
+            if (!options.spectraDir.empty())
+                Usage("--spectra: given twice (\"" + options.spectraDir + "\" and \"" + folder +
+                      "\"); one folder takes every track's CSV");
+            if (folder.empty())
+                Usage("--spectra: the folder name is empty");
+            options.spectraDir = folder;
+        }
         else if (option == "--write-output")
             options.outputDir = value();
         else if (option == "--editor")
@@ -304,6 +332,9 @@ SOptions ParseOptions(const std::vector<std::string>& args)
             if (options.editor.track != 0)
                 Usage("--editor: one editor picture per run");
             options.editor = SplitTrack(option, value());
+            const std::string& name = options.editor.text;
+            if (name.size() < 5 || name.compare(name.size() - 4, 4, ".png") != 0)
+                Usage("--editor: \"" + name + "\" does not end in .png (the picture is a PNG file)");
         }
         else if (option == "--editor-scale")
         {

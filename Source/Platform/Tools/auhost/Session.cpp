@@ -173,6 +173,10 @@ struct STrack
     AudioUnitInputAnalysis report{};
     std::vector<double> frequencies;
     std::vector<SSnapshot> snapshots;
+    // The largest magnitude of the input samples read.
+    float peak = 0.0f;
+    // The FFT sizes the analysis used, in order (read while timed events are rendered).
+    std::vector<UInt32> frameLengths;
     // The parameters' value texts before rendering.
     std::string parametersText;
 
@@ -413,6 +417,38 @@ bool LeadingNumber(const std::string& text, double& number)
            std::isfinite(number);
 }
 
+// The value texts of an enumeration (a parameter whose texts at the ends of its range are
+// not numbers), in the order of its range, each once; none for other parameters. The range
+// may be the plug-in's own or normalised: it is sampled finely enough for a few dozen values.
+std::vector<std::string> IndexedTexts(AudioUnit unit, const SParameter& parameter)
+{
+    const AudioUnitParameterInfo& info = parameter.info;
+    double number = 0.0;
+    if (!(info.maxValue >= info.minValue) || (LeadingNumber(ValueTextOf(unit, parameter, info.minValue), number) &&
+                                              LeadingNumber(ValueTextOf(unit, parameter, info.maxValue), number)))
+        return {};
+    constexpr int kSteps = 256;
+    std::vector<std::string> texts;
+    for (int i = 0; i <= kSteps; ++i)
+    {
+        const double value = static_cast<double>(info.minValue) +
+                             (static_cast<double>(info.maxValue) - static_cast<double>(info.minValue)) * i / kSteps;
+        const std::string text = ValueTextOf(unit, parameter, static_cast<AudioUnitParameterValue>(value));
+        if (texts.empty() || texts.back() != text)
+            texts.push_back(text);
+    }
+    return texts;
+}
+
+// "0 Stereo, 1 Mono, ...": the values by their index.
+std::string JoinedValues(const std::vector<std::string>& texts)
+{
+    std::string joined;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        joined += (i ? ", " : "") + std::to_string(i) + " " + texts[i];
+    return joined;
+}
+
 std::string LayoutTags(AudioUnit unit, AudioUnitScope scope)
 {
     UInt32 size = 0;
@@ -592,6 +628,8 @@ void CSession::ReadTracks()
         track->number = static_cast<unsigned>(i + 1);
         track->path = mOptions.tracks[i];
         track->reader = std::make_unique<CAudioReader>(track->path);
+        if (!track->reader->Warning().empty())
+            Warn(track->reader->Warning());
         const double rate = track->reader->Rate();
         if (mRate == 0.0)
             mRate = mOptions.rate > 0.0 ? mOptions.rate : rate;
@@ -884,7 +922,7 @@ void CSession::Prepare(STrack& track)
         CFRelease(text);
         if (status != noErr)
             Bad("--set: " + prefix + "parameter \"" + parameter->name + "\" cannot take the value \"" + set.value +
-                "\": status " + std::to_string(status));
+                "\": " + AcceptedValues(track, *parameter));
         SEvent event;
         event.frame = frameOf(set.time, "--set " + parameter->name);
         event.parameter = parameter->id;
@@ -968,7 +1006,16 @@ std::string CSession::ClampedValue(STrack& track, const SParameter& parameter, c
     double low = 0.0;
     double high = 0.0;
     if (!LeadingNumber(lowText, low) || !LeadingNumber(highText, high) || low > high)
-        return value;
+    {
+        // An enumeration: the number is an index into its values.
+        const std::vector<std::string> texts = IndexedTexts(track.unit, parameter);
+        if (texts.empty() || (number >= 0.0 && number <= static_cast<double>(texts.size() - 1)))
+            return value;
+        const std::string& bound = number < 0.0 ? texts.front() : texts.back();
+        Warn("--set: track " + std::to_string(track.number) + ": " + parameter.name + " " + value +
+             " is outside its values " + JoinedValues(texts) + "; clamped to " + bound);
+        return bound;
+    }
     if (number >= low && number <= high)
         return value;
     const std::string& bound = number < low ? lowText : highText;
@@ -977,10 +1024,55 @@ std::string CSession::ClampedValue(STrack& track, const SParameter& parameter, c
     return bound;
 }
 
+std::string CSession::AcceptedValues(STrack& track, const SParameter& parameter)
+{
+    const std::vector<std::string> texts = IndexedTexts(track.unit, parameter);
+    if (!texts.empty())
+    {
+        std::string names;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            names += (i ? ", " : "") + texts[i];
+        return "expected one of " + names + " (or its number, 0 to " + std::to_string(texts.size() - 1) + ")";
+    }
+    return "expected a number from " + ValueTextOf(track.unit, parameter, parameter.info.minValue) + " to " +
+           ValueTextOf(track.unit, parameter, parameter.info.maxValue) + " (a unit after a space may follow)";
+}
+
+// What an analyser's parameter values mean beyond their texts: the FFT size of each
+// precision, the threshold that is off.
+std::string CSession::ParameterNote(STrack& track, const SParameter& p)
+{
+    const std::vector<std::string> texts = IndexedTexts(track.unit, p);
+    if (!texts.empty())
+        return "values " + JoinedValues(texts);
+    if (!track.analysis)
+        return "";
+    if (p.name == "Precision")
+    {
+        // From the value texts, which give the precision itself.
+        const AudioUnitParameterValue values[] = {p.info.minValue, p.info.maxValue, p.info.defaultValue};
+        const char* const separators[] = {"", " .. ", ", default "};
+        std::string sizes;
+        for (int i = 0; i < 3; ++i)
+        {
+            double precision = 0.0;
+            if (!LeadingNumber(ValueTextOf(track.unit, p, values[i]), precision) || precision < 0.0 ||
+                precision > 26.0)
+                return "";
+            sizes += separators[i] + std::to_string(1L << (static_cast<int>(precision) + 4));
+        }
+        return "FFT size 2^(Precision+4): " + sizes;
+    }
+    if (p.name == "Abs Threshold")
+        return ValueTextOf(track.unit, p, p.info.minValue) + " is off (the threshold is the analyser's floor)";
+    return "";
+}
+
 void CSession::ListParameters(STrack& track)
 {
-    std::printf("track %u: %zu parameters (id, name, unit, range, default, value)\n", track.number,
-                track.parameters.size());
+    std::printf("track %u: %zu parameters (id, name, unit, range, default, value, then the values or what they "
+                "mean where the texts do not tell)\n",
+                track.number, track.parameters.size());
     for (const SParameter& p : track.parameters)
     {
         const std::string low = ValueTextOf(track.unit, p, p.info.minValue);
@@ -997,9 +1089,10 @@ void CSession::ListParameters(STrack& track)
             if (unit.empty())
                 unit = "-";
         }
-        std::printf("%u\t%s\t%s\t%s .. %s\tdefault %s\t%s\n", p.id, p.name.c_str(), unit.c_str(), low.c_str(),
+        const std::string note = ParameterNote(track, p);
+        std::printf("%u\t%s\t%s\t%s .. %s\tdefault %s\t%s%s%s\n", p.id, p.name.c_str(), unit.c_str(), low.c_str(),
                     high.c_str(), ValueTextOf(track.unit, p, p.info.defaultValue).c_str(),
-                    ValueText(track.unit, p.id).c_str());
+                    ValueText(track.unit, p.id).c_str(), note.empty() ? "" : "\t", note.c_str());
     }
     std::printf("track %u: input bus 0 channel layout tags: %s\n", track.number,
                 LayoutTags(track.unit, kAudioUnitScope_Input).c_str());
@@ -1190,6 +1283,9 @@ void CSession::RenderThread()
                 if (track->ended)
                     continue;
                 track->blockFrames = track->reader->Read(track->inputBlock, mOptions.block);
+                for (std::size_t c = 0; c < track->fileChannels; ++c)
+                    for (std::size_t f = 0; f < track->blockFrames; ++f)
+                        track->peak = std::max(track->peak, std::fabs(track->inputBlock[c][f]));
                 // A mono file feeds both inputs.
                 for (std::size_t c = track->fileChannels; c < track->channels; ++c)
                     std::copy_n(track->inputBlock[0].begin(), track->blockFrames, track->inputBlock[c].begin());
@@ -1289,6 +1385,9 @@ void CSession::RenderBlock(STrack& track, std::size_t frames)
         track.output->Write(channels, frames);
     }
     track.position = end;
+    // Timed events may change the FFT size: the report after each block tells it.
+    if (track.analysis && !track.events.empty() && !mOptions.spectraDir.empty())
+        NoteFrameLength(track, ReadAnalysis(track).outFrameLength);
 }
 
 bool CSession::RequestSnapshot(double seconds)
@@ -1363,6 +1462,29 @@ void CSession::TakeSnapshot(double seconds)
     }
 }
 
+void CSession::NoteFrameLength(STrack& track, UInt32 length)
+{
+    if (length > 0 && (track.frameLengths.empty() || track.frameLengths.back() != length))
+        track.frameLengths.push_back(length);
+}
+
+bool CSession::IsBypassed(const STrack& track) const
+{
+    UInt32 bypass = 0;
+    UInt32 size = sizeof(bypass);
+    if (AudioUnitGetProperty(track.unit, kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, &bypass,
+                             &size) == noErr)
+        return bypass != 0;
+    for (const SParameter& p : track.parameters)
+    {
+        AudioUnitParameterValue value = 0.0f;
+        if (p.name == "Bypass" &&
+            AudioUnitGetParameter(track.unit, p.id, kAudioUnitScope_Global, 0, &value) == noErr)
+            return value > 0.5f;
+    }
+    return false;
+}
+
 AudioUnitInputAnalysis CSession::ReadAnalysis(STrack& track)
 {
     AudioUnitInputAnalysis report{};
@@ -1388,6 +1510,7 @@ void CSession::CheckAfterRender()
         if (!track.analysis)
             continue;
         track.report = ReadAnalysis(track);
+        NoteFrameLength(track, track.report.outFrameLength);
         if (track.report.outNonFiniteSamples > 0)
             Warn(track.Name() + ": " + std::to_string(track.report.outNonFiniteSamples) +
                  " non-finite input sample(s) (NaN or infinity) analysed as 0");
@@ -1396,32 +1519,40 @@ void CSession::CheckAfterRender()
     {
         const STrack& track = *pTrack;
         // Silence is skipped, not transformed: a file at least one frame long was analysed
-        // unless everything was dropped.
+        // unless everything was dropped, the plug-in was bypassed or the input was silent.
         const bool shorter = track.Frames() < track.report.outFrameLength;
-        const bool dropped = !shorter && track.report.outCompletedFrames == 0 && track.report.outDroppedBlocks > 0;
-        if (!track.analysis || mOptions.spectraDir.empty() || (!shorter && !dropped))
+        if (!track.analysis || mOptions.spectraDir.empty() || (!shorter && track.report.outCompletedFrames > 0))
             continue;
-        throw CFailure(kExitNothingAnalysed,
-                       track.Name() + ": nothing analysed: " +
-                           (dropped ? "every block was dropped by the live render"
-                                    : "its " + std::to_string(track.Frames()) +
-                                          " frames are fewer than the analyser's frame of " +
-                                          std::to_string(track.report.outFrameLength) + " samples") +
-                           "; no spectra written");
+        std::string why;
+        if (shorter)
+            why = "its " + std::to_string(track.Frames()) + " frames are fewer than the analyser's frame of " +
+                  std::to_string(track.report.outFrameLength) + " samples";
+        else if (track.report.outDroppedBlocks > 0)
+            why = "every block was dropped by the live render";
+        else if (IsBypassed(track))
+            why = "the plug-in is bypassed (Bypass=On)";
+        else if (track.peak == 0.0f)
+            why = "the input is digital silence (every sample is 0)";
+        else
+            why = "the input is silent (no sample above " + Number(static_cast<double>(track.peak)) +
+                  " in magnitude, which the plug-in skips as silence)";
+        throw CFailure(kExitNothingAnalysed, track.Name() + ": nothing analysed: " + why + "; no spectra written");
     }
     for (auto& pTrack : mTracks)
     {
         const STrack& track = *pTrack;
         if (!track.analysis || track.report.outDroppedBlocks == 0)
             continue;
+        auto seconds = [this](double frames) { return Number(std::round(frames / mRate * 1000.0) / 1000.0); };
+        const UInt32 queue = track.report.outQueueFrames;
         throw CFailure(kExitInputLost,
                        track.Name() + ": input lost: the analyser dropped " +
                            std::to_string(track.report.outDroppedBlocks) + " block(s), " +
                            std::to_string(track.report.outDroppedFrames) + " frames (" +
-                           Number(std::round(static_cast<double>(track.report.outDroppedFrames) / mRate * 1000.0) /
-                                  1000.0) +
-                           " s), rendering live faster than it analyses; render offline (without --speed) for "
-                           "exact spectra; no files written");
+                           seconds(static_cast<double>(track.report.outDroppedFrames)) + " s) of " +
+                           std::to_string(mOptions.block) + "-frame blocks: its worker came later than its queue of " +
+                           std::to_string(queue) + " frames (" + seconds(static_cast<double>(queue)) +
+                           " s) lasts; render offline (without --speed) for exact spectra; no files written");
     }
 }
 
@@ -1457,6 +1588,12 @@ std::string CSession::StereoMeaning(const STrack& track, std::vector<std::pair<s
            (track.fileChannels == 1 && track.channels == 2 ? " (a mono file: left and right are the same)" : "");
 }
 
+std::string CSession::Cell(const STrack& track, double frequency, double value) const
+{
+    // An analyser measures nothing above half the sample rate.
+    return track.analysis && frequency > mRate / 2.0 ? std::string() : Number(value);
+}
+
 std::string CSession::SpectraCSV(STrack& track)
 {
     std::string csv;
@@ -1472,8 +1609,8 @@ std::string CSession::SpectraCSV(STrack& track)
             for (std::size_t c = 0; c < snapshot.values.size(); ++c)
             {
                 std::string row = Number(snapshot.seconds) + "," + CSVField(track.curveNames[c]);
-                for (double value : snapshot.values[c])
-                    AppendField(row, Number(value));
+                for (std::size_t i = 0; i < snapshot.values[c].size(); ++i)
+                    AppendField(row, Cell(track, snapshot.frequencies[i], snapshot.values[c][i]));
                 csv += row + "\n";
             }
         return csv;
@@ -1492,7 +1629,13 @@ std::string CSession::SpectraCSV(STrack& track)
     if (track.analysis)
     {
         const UInt32 f = std::max<UInt32>(r.outFramesInFlight, 1);
-        csv += "# analyser: FFT size " + std::to_string(r.outFrameLength) + ", " + std::to_string(f) +
+        std::string sizes;
+        for (UInt32 size : track.frameLengths)
+            if (size != r.outFrameLength)
+                sizes += std::to_string(size) + ", then ";
+        csv += "# analyser: FFT size " + sizes + std::to_string(r.outFrameLength) +
+               (sizes.empty() ? "" : " (Precision changed while rendering; the last size holds at the end)") + ", " +
+               std::to_string(f) +
                " frame(s) in flight (overlap " + Number(std::round(1000.0 * (1.0 - 1.0 / f)) / 10.0) + "%), " +
                std::to_string(r.outCompletedFrames) + " frames analysed, bins " + Number(r.outBinSpacing) +
                " Hz apart\n";
@@ -1507,12 +1650,18 @@ std::string CSession::SpectraCSV(STrack& track)
         csv += "# snapshot: at " + Number(track.snapshots.back().seconds) + " s, after the last input sample\n";
     else
         csv += "# snapshots: " + std::to_string(track.snapshots.size()) + ", every " + Number(mOptions.snapshotEvery) +
-               " s and the final one after the last input sample; time_s tells which\n";
+               " s (each at the end of the first block that reaches it) and the final one after the last input "
+               "sample; time_s is the block boundary each was taken at\n";
     if (mOptions.points == 0)
         csv += "# frequencies: the analyser's bins, i x " + Number(r.outBinSpacing) + " Hz\n";
     else
         csv += "# frequencies: " + std::to_string(mOptions.points) + " points log-spaced from " + Number(track.xMin) +
-               " to " + Number(track.xMax) + " Hz, each the largest value over its interval\n";
+               " to " + Number(track.xMax) +
+               " Hz; each point is labelled by its centre and holds the largest value over its interval (from the "
+               "geometric middles to its neighbours), so a tone reads at the point nearest to it\n";
+    if (track.analysis && track.xMax > mRate / 2.0)
+        csv += "# above half the sample rate (" + Number(mRate / 2.0) +
+               " Hz) the cells are empty: nothing is measured there\n";
     if (track.analysis)
         csv += "# levels: dB of power; a sine of peak amplitude A (L = 20 log10 A dBFS) centred on a bin reads "
                "L - 6.02 dB (Hann window, power scaled by 4/N^2), up to 1.42 dB less between two bins\n";
@@ -1535,7 +1684,7 @@ std::string CSession::SpectraCSV(STrack& track)
             std::string row = mOptions.snapshotEvery > 0.0 ? Number(snapshot.seconds) + "," : "";
             row += Number(snapshot.frequencies[i]);
             for (const std::vector<double>& values : snapshot.values)
-                AppendField(row, Number(values[i]));
+                AppendField(row, Cell(track, snapshot.frequencies[i], values[i]));
             csv += row + "\n";
         }
     return csv;

@@ -46,6 +46,9 @@ private:
     // The value, or the bound of the parameter's range it lies beyond (with a warning).
     std::string ClampedValue(STrack& track, const SParameter& parameter, const std::string& value);
     void ListParameters(STrack& track);
+    // The values a refused --set may take, for its message.
+    std::string AcceptedValues(STrack& track, const SParameter& parameter);
+    std::string ParameterNote(STrack& track, const SParameter& parameter);
     void ListPresets(STrack& track);
     void Render();
     void RenderThread();
@@ -55,10 +58,14 @@ private:
     bool RequestSnapshot(double seconds);
     void TakeSnapshot(double seconds);
     AudioUnitInputAnalysis ReadAnalysis(STrack& track);
+    bool IsBypassed(const STrack& track) const;
+    void NoteFrameLength(STrack& track, UInt32 length);
     // Input lost, nothing analysed, non-finite samples, timed events beyond the end.
     void CheckAfterRender();
     std::string StereoMeaning(const STrack& track, std::vector<std::pair<std::string, std::string>>& roles);
     std::string SpectraCSV(STrack& track);
+    // A value of the CSV: empty where the analyser measures nothing.
+    std::string Cell(const STrack& track, double frequency, double value) const;
     void Fail(const CFailure& failure);
     void WriteResults();
     void Say(const std::string& text) const;

@@ -92,20 +92,23 @@ void CThreadedFilterCore::SizeStreams(CStreams& streams, int channels, int lengt
         stream.SetLength(length, false);
 }
 
-void CThreadedFilterCore::SetupStreams(int channels, int maxBlockSize, int factor)
+void CThreadedFilterCore::SetupStreams(int channels, int maxBlockSize, int factor, int slack)
 {
     m_Factor = factor;
-    const long long wanted = static_cast<long long>(maxBlockSize) * factor;
-    int length = wanted > 0 ? (wanted > INT_MAX ? INT_MAX : static_cast<int>(wanted)) : kDefaultQueueLength;
+    m_Slack = slack > 0 ? slack : 0;
+    const long long blocks = static_cast<long long>(maxBlockSize) * factor;
+    const long long wanted = (blocks > 0 ? blocks : kDefaultQueueLength) + m_Slack;
+    int length = wanted > INT_MAX ? INT_MAX : static_cast<int>(wanted);
     // The queue never shrinks: a larger earlier capacity stays the limit.
     if (m_Queue.streams.GetCount() > 0 && m_QueueCapacity > length)
         length = m_QueueCapacity;
     m_QueueCapacity = length;
     // The worker is woken once the queue has room for no more than two blocks of the maximum
-    // size, so that it has two block periods to take the queue before it overflows (with a
-    // factor of 2 that is every block).
+    // size and the slack, so that it has two block periods and the slack to take the queue
+    // before it overflows (with a factor of 2 and no slack that is every block).
     const long long largest = maxBlockSize > 0 ? maxBlockSize : length;
-    m_WakeThreshold = length > 2 * largest ? static_cast<int>(length - 2 * largest) : 0;
+    const long long margin = 2 * largest + m_Slack;
+    m_WakeThreshold = length > margin ? static_cast<int>(length - margin) : 0;
     SizeStreams(m_Queue.streams, channels, length);
     SizeStreams(m_Staging.streams, channels, length);
     SizeStreams(m_Working.streams, channels, length);

@@ -43,8 +43,10 @@ public:
     ~CThreadedFilterCore();
 
     // Preparing thread, no task registered. The queue holds up to maxBlockSize × factor
-    // samples per channel (256 when that is not positive); a longer block keeps its newest.
-    void SetupStreams(int channels, int maxBlockSize, int factor);
+    // samples per channel (256 when that is not positive) plus slack samples; a longer block
+    // keeps its newest. The slack is time a worker woken late may take without loss: the
+    // queue counts as nearly full once its room is down to two blocks plus the slack.
+    void SetupStreams(int channels, int maxBlockSize, int factor, int slack = 0);
     void BindPropertiesToFilter(const IFilter& filter);
     // Capacity := max(n, releases pending).
     void SetDeferredReleaseCapacity(int n);
@@ -59,8 +61,8 @@ public:
     // Asks the task for a run without waking a worker (no system call): a later Schedule,
     // or RunIfPending, runs it.
     void MarkPending();
-    // Producer side: the queue has room for no more than two blocks of the maximum size, or
-    // input waits staged; the worker should be woken now.
+    // Producer side: the queue has room for no more than two blocks of the maximum size and
+    // the slack, or input waits staged; the worker should be woken now.
     bool IsQueueNearlyFull() const;
     // Runs an owed run of the task in the calling thread (pools without threads).
     bool RunIfPending();
@@ -112,6 +114,7 @@ public:
     long long GetDroppedBlocks() const { return m_DroppedBlocks.load(std::memory_order_relaxed); }
     long long GetDroppedSamples() const { return m_DroppedSamples.load(std::memory_order_relaxed); }
     int GetBufferingFactor() const { return m_Factor; }
+    int GetQueueSlack() const { return m_Slack; }
     // Samples the queue holds before it overflows.
     int GetQueueCapacity() const { return m_QueueCapacity; }
     int GetDeferredReleaseCapacity() const;
@@ -188,8 +191,10 @@ private:
     // EndBlock's copy of the pending releases, exchanged with the list under the lock.
     CReleases m_Releasing;
     int m_Factor = 0;
+    int m_Slack = 0;
     int m_QueueCapacity = 0;
-    // Queued samples from which the producer wakes the worker: the capacity less two blocks.
+    // Queued samples from which the producer wakes the worker: the capacity less two blocks
+    // and the slack.
     int m_WakeThreshold = 0;
     // Block steps begun (under the input lock) and the serial of the last one ended.
     std::uint32_t m_StepsBegun = 0;

@@ -20,6 +20,10 @@ struct SInputAnalysisReport
     // Points of each spectrum's table and the x step between two of them.
     int binCount = 0;
     double binSpacing = 0.0;
+    // Samples per channel the input queue holds before it drops, and the longest block it
+    // was prepared for.
+    int queueLength = 0;
+    int maxBlockLength = 0;
 };
 
 // A filter whose analysis runs on a worker and may fall behind the audio thread. Live (the

@@ -26,7 +26,9 @@ namespace Vantry::Audio::DSP {
 // of every bin with attack and release; UpdateSpectra turns the powers into dB with
 // thresholds, slope and offset. Point i of the P-point spectra lies at i * fs / N. The
 // average starts from the first spectrum computed from a completed frame: updates made while
-// the powers hold no frame since they were cleared leave it alone.
+// the powers hold no frame since they were cleared leave it alone, and so do updates whose
+// frames were all digital silence (every sample exactly 0), so that silence after the signal
+// does not drag the average to the floor.
 // The input is kept in one ring of the last N samples; a frame that completes is windowed
 // from the ring into one work buffer and transformed there, so memory does not grow with F.
 // One thread at a time; AddSample(s), SkipSamples and UpdateSpectra allocate nothing.
@@ -127,6 +129,7 @@ public:
     // smooths the bin powers.
     void AddSample(TSample x)
     {
+        m_silentRun = x == TSample(0) ? SaturatedRun(m_silentRun, 1) : 0;
         if (m_toNextFrame > 1 && m_positions.GetCount() > 0)
         {
             // No frame completes: the sample only goes into the ring.
@@ -138,45 +141,21 @@ public:
             ++m_samplesSinceUpdate;
             return;
         }
-        AddSamples(&x, 1);
+        AddSamplesFrom(&x, 1, nullptr);
     }
 
     // Feeds n samples in order, as n calls of AddSample do: frames complete (and are
     // transformed) in the order their last samples arrive.
-    void AddSamples(const TSample* x, int n)
+    void AddSamples(const TSample* x, int n) { AddSamples(x, n, x); }
+
+    // The same, with the digital silence of the samples judged from source instead (n values,
+    // exactly 0 where the input they were made from is silent): a mix reads silence only
+    // where every channel it mixes is silent.
+    void AddSamples(const TSample* x, int n, const TSample* source)
     {
         if (n <= 0)
             return;
-        if (m_positions.GetCount() == 0)
-        {
-            m_samplesSinceUpdate += static_cast<std::uint64_t>(n);
-            return;
-        }
-        while (n > 0)
-        {
-            int chunk = n < m_toNextFrame ? n : m_toNextFrame;
-            if (chunk > m_size)
-                chunk = m_size;
-            WriteRing(x, chunk);
-            m_unsynced += chunk;
-            m_samplesSinceUpdate += static_cast<std::uint64_t>(chunk);
-            x += chunk;
-            n -= chunk;
-            m_toNextFrame -= chunk;
-            if (m_toNextFrame <= 0)
-            {
-                SyncPositions();
-                for (int& position : m_positions)
-                {
-                    if (position == m_size)
-                    {
-                        position = 0;
-                        CompleteFrame();
-                    }
-                }
-                m_toNextFrame = NearestCompletion();
-            }
-        }
+        AddSamplesFrom(x, n, source);
     }
 
     // Recomputes the three spectra when anything changed since the last update; true when it did.
@@ -185,76 +164,11 @@ public:
         if (!m_changed)
             return false;
         m_changed = false;
-        TTable& instant = m_instant.GetTable();
-        TTable& max = m_max.GetTable();
-        TTable& average = m_average.GetTable();
-        const int count = instant.GetCount() < m_power.GetCount() ? instant.GetCount() : m_power.GetCount();
-
-        const double floorPower = std::pow(10.0, 2.0 * m_floor / 20.0);
-        double threshold = floorPower;
-        if (m_absoluteThresholdOn && m_absoluteThreshold > threshold)
-            threshold = m_absoluteThreshold;
-        if (m_relativeThresholdOn)
-        {
-            float peak = LargestPower();
-            if (static_cast<float>(floorPower) > peak)
-                peak = static_cast<float>(floorPower);
-            const double level = 20.0 * std::log10(static_cast<double>(peak));
-            const double relative =
-                std::pow(10.0, ((level - 2.0 * m_floor) * m_relativeThreshold + 2.0 * m_floor) / 20.0);
-            if (relative > threshold)
-                threshold = relative;
-        }
-
-        const bool weighted = m_slope != 0.0;
-        if (weighted && m_weightsSlope != m_slope)
-            RebuildWeights();
-        const double updates = static_cast<double>(m_updates);
-        const double reciprocal = 1.0 / (updates + 1.0);
-        const double decay = m_peakDecay * static_cast<double>(m_samplesSinceUpdate);
-        const float* __restrict powers = m_power.GetData();
-        double* __restrict instantPoints = instant.GetPoints();
-        double* __restrict maxPoints = max.GetPoints();
-        double* __restrict averagePoints = average.GetPoints();
-        const double floor = m_floor;
-        const double gain = m_offsetGain;
-        // Every power shown is at least the threshold; only a threshold below the normal
-        // doubles (a floor under -3076 dB) needs the library's logarithm. The passes are
-        // branch-free so that they vectorise.
-        if (threshold >= std::numeric_limits<double>::min())
-        {
-            // Point 0 weighs 1: bin 0 is never weighted.
-            DecibelsOfPowers(powers, weighted ? m_weights.GetData() : nullptr, gain, threshold, floor, instantPoints,
-                count);
-        }
-        else
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                double power = static_cast<double>(powers[i]) * gain;
-                if (weighted)
-                    power *= m_weights[i];
-                instantPoints[i] = power >= threshold ? 0.5 * 20.0 * std::log10(power) : floor;
-            }
-        }
-        for (int i = 0; i < count; ++i)
-        {
-            const double held = maxPoints[i] - decay;
-            const double value = instantPoints[i];
-            maxPoints[i] = held > value ? held : value;
-        }
-        if (m_hasFrame)
-        {
-            for (int i = 0; i < count; ++i)
-                averagePoints[i] = (averagePoints[i] * updates + instantPoints[i]) * reciprocal;
-        }
-        instant.RestoreGuards();
-        max.RestoreGuards();
-        average.RestoreGuards();
-        m_samplesSinceUpdate = 0;
-        if (m_hasFrame)
-            ++m_updates;
-        return true;
+        // Only frames of digital silence since the last update: the average leaves them out.
+        const bool averaged = m_hasFrame && (m_audibleFrame || !m_silentFrame);
+        m_audibleFrame = false;
+        m_silentFrame = false;
+        return UpdateTables(averaged);
     }
 
     // Restarts the analysis: zero powers, frames restarted with their staggered waits, counters
@@ -268,6 +182,8 @@ public:
         m_samplesSinceUpdate = 0;
         m_updates = 0;
         m_hasFrame = false;
+        m_audibleFrame = false;
+        m_silentFrame = false;
         m_changed = true;
     }
 
@@ -293,6 +209,7 @@ public:
         if (n <= 0)
             return;
         m_samplesSinceUpdate += static_cast<std::uint64_t>(n);
+        m_silentRun = SaturatedRun(m_silentRun, n);
         if (m_positions.GetCount() == 0)
             return;
         SyncPositions();
@@ -360,6 +277,142 @@ public:
     std::uint64_t GetTransformCount() const { return m_transforms; }
 
 private:
+    // Feeds n > 0 samples; source (null: x is already counted) tells their silence.
+    void AddSamplesFrom(const TSample* x, int n, const TSample* source)
+    {
+        if (m_positions.GetCount() == 0)
+        {
+            if (source)
+                NoteSilence(source, n);
+            m_samplesSinceUpdate += static_cast<std::uint64_t>(n);
+            return;
+        }
+        while (n > 0)
+        {
+            int chunk = n < m_toNextFrame ? n : m_toNextFrame;
+            if (chunk > m_size)
+                chunk = m_size;
+            if (source)
+            {
+                NoteSilence(source, chunk);
+                source += chunk;
+            }
+            WriteRing(x, chunk);
+            m_unsynced += chunk;
+            m_samplesSinceUpdate += static_cast<std::uint64_t>(chunk);
+            x += chunk;
+            n -= chunk;
+            m_toNextFrame -= chunk;
+            if (m_toNextFrame <= 0)
+            {
+                SyncPositions();
+                for (int& position : m_positions)
+                {
+                    if (position == m_size)
+                    {
+                        position = 0;
+                        CompleteFrame();
+                    }
+                }
+                m_toNextFrame = NearestCompletion();
+            }
+        }
+    }
+
+    // The run of silent samples that ends with the n source values.
+    void NoteSilence(const TSample* source, int n)
+    {
+        for (int k = n - 1; k >= 0; --k)
+        {
+            if (source[k] != TSample(0))
+            {
+                m_silentRun = n - 1 - k;
+                return;
+            }
+        }
+        m_silentRun = SaturatedRun(m_silentRun, n);
+    }
+
+    static int SaturatedRun(int run, int n)
+    {
+        return run > std::numeric_limits<int>::max() - n ? std::numeric_limits<int>::max() : run + n;
+    }
+
+    // The spectra from the powers; the average takes the update when averaged.
+    bool UpdateTables(bool averaged)
+    {
+        TTable& instant = m_instant.GetTable();
+        TTable& max = m_max.GetTable();
+        TTable& average = m_average.GetTable();
+        const int count = instant.GetCount() < m_power.GetCount() ? instant.GetCount() : m_power.GetCount();
+
+        const double floorPower = std::pow(10.0, 2.0 * m_floor / 20.0);
+        double threshold = floorPower;
+        if (m_absoluteThresholdOn && m_absoluteThreshold > threshold)
+            threshold = m_absoluteThreshold;
+        if (m_relativeThresholdOn)
+        {
+            float peak = LargestPower();
+            if (static_cast<float>(floorPower) > peak)
+                peak = static_cast<float>(floorPower);
+            const double level = 20.0 * std::log10(static_cast<double>(peak));
+            const double relative =
+                std::pow(10.0, ((level - 2.0 * m_floor) * m_relativeThreshold + 2.0 * m_floor) / 20.0);
+            if (relative > threshold)
+                threshold = relative;
+        }
+
+        const bool weighted = m_slope != 0.0;
+        if (weighted && m_weightsSlope != m_slope)
+            RebuildWeights();
+        const double updates = static_cast<double>(m_updates);
+        const double reciprocal = 1.0 / (updates + 1.0);
+        const double decay = m_peakDecay * static_cast<double>(m_samplesSinceUpdate);
+        const float* __restrict powers = m_power.GetData();
+        double* __restrict instantPoints = instant.GetPoints();
+        double* __restrict maxPoints = max.GetPoints();
+        double* __restrict averagePoints = average.GetPoints();
+        const double floor = m_floor;
+        const double gain = m_offsetGain;
+        // Every power shown is at least the threshold; only a threshold below the normal
+        // doubles (a floor under -3076 dB) needs the library's logarithm. The passes are
+        // branch-free so that they vectorise.
+        if (threshold >= std::numeric_limits<double>::min())
+        {
+            // Point 0 weighs 1: bin 0 is never weighted.
+            DecibelsOfPowers(powers, weighted ? m_weights.GetData() : nullptr, gain, threshold, floor, instantPoints,
+                count);
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                double power = static_cast<double>(powers[i]) * gain;
+                if (weighted)
+                    power *= m_weights[i];
+                instantPoints[i] = power >= threshold ? 0.5 * 20.0 * std::log10(power) : floor;
+            }
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            const double held = maxPoints[i] - decay;
+            const double value = instantPoints[i];
+            maxPoints[i] = held > value ? held : value;
+        }
+        if (averaged)
+        {
+            for (int i = 0; i < count; ++i)
+                averagePoints[i] = (averagePoints[i] * updates + instantPoints[i]) * reciprocal;
+        }
+        instant.RestoreGuards();
+        max.RestoreGuards();
+        average.RestoreGuards();
+        m_samplesSinceUpdate = 0;
+        if (averaged)
+            ++m_updates;
+        return true;
+    }
+
 
     template <class T>
     void SetAndMark(T& field, T value)
@@ -518,6 +571,10 @@ private:
         }
         m_changed = true;
         m_hasFrame = true;
+        if (m_silentRun >= m_size)
+            m_silentFrame = true;
+        else
+            m_audibleFrame = true;
         ++m_transforms;
         RealFFT(m_size, 1, a, m_fft.GetIp(), m_fft.GetW());
         const int half = m_size / 2;
@@ -585,6 +642,11 @@ private:
     int m_updates = 0;
     // A frame completed since the powers were last cleared; until then the average waits.
     bool m_hasFrame = false;
+    // Samples since the last one whose input was not digital silence (saturating).
+    int m_silentRun = 0;
+    // Frames completed since the last update: of digital silence alone, or with sound.
+    bool m_silentFrame = false;
+    bool m_audibleFrame = false;
     bool m_changed = true;
     std::uint64_t m_transforms = 0;
 };
