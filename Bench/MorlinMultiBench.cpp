@@ -245,6 +245,7 @@ void BM_FilterAgainstBareAnalysers(benchmark::State& state)
     double baselineCpu = 0.0;
     long long droppedBlocks = 0;
     long long wakes = 0;
+    long long frames = 0;
     for (auto _ : state) {
         CMorlinMulti filter;
         Prepare(filter, precision, 0);
@@ -266,6 +267,7 @@ void BM_FilterAgainstBareAnalysers(benchmark::State& state)
         filterCpu += cpu;
         wakes += Vantry::System::GetGlobalWorkerThreadsPool().GetWakeRequestCount() - wakes0;
         droppedBlocks += filter.GetCore().GetDroppedBlocks();
+        frames += filter.GetInputAnalysisReport().completedFrames;
         baselineCpu += RunBareAnalysers(signal, 1, precision, 0);
     }
     const double iterations = static_cast<double>(state.iterations());
@@ -275,6 +277,7 @@ void BM_FilterAgainstBareAnalysers(benchmark::State& state)
     state.counters["bare_ms_per_s"] = baselineCpu * 1e3 / (iterations * signal.blocks * kBlockSeconds);
     state.counters["dropped_blocks"] = static_cast<double>(droppedBlocks);
     state.counters["wakes_per_block"] = static_cast<double>(wakes) / (iterations * signal.blocks);
+    state.counters["frames_per_block"] = static_cast<double>(frames) / (iterations * signal.blocks);
 }
 BENCHMARK(BM_FilterAgainstBareAnalysers)
     ->ArgNames({"precision", "offline"})

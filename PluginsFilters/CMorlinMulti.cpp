@@ -276,7 +276,7 @@ void CMorlinMulti::Setup(const DSP::ProcessingSetup& setup, bool)
     // The slack is allocated here, never on the audio thread.
     const double fs = GetSampleRate();
     const int slack = IsUsableSampleRate(fs) ? static_cast<int>(std::ceil(std::min(kQueueSlackSeconds * fs, 1.0e7))) : 0;
-    m_Core.SetupStreams(2, setup.maxBlockSize, kBufferingFactor, slack);
+    m_Core.SetupStreams(2, setup.maxBlockSize, BufferingFactor(fs, setup.maxBlockSize), slack);
     m_QueueLength.store(m_Core.GetQueueCapacity(), std::memory_order_relaxed);
     m_MaxBlockLength.store(setup.maxBlockSize, std::memory_order_relaxed);
     m_Core.BindPropertiesToFilter(*this);
@@ -284,6 +284,15 @@ void CMorlinMulti::Setup(const DSP::ProcessingSetup& setup, bool)
     m_Core.SetProcessCommand(&m_BlockStep, m_pPool);
     m_SamplesToFrame.store(0, std::memory_order_relaxed);
     m_bWakeOwed.store(true, std::memory_order_relaxed);
+}
+
+int CMorlinMulti::BufferingFactor(double sampleRate, int maxBlockSize)
+{
+    if (!IsUsableSampleRate(sampleRate) || maxBlockSize <= 0)
+        return kBufferingFactor;
+    // Blocks before the wake, then the two the worker has to take them.
+    const double blocks = std::ceil(std::min(kWakeIntervalSeconds * sampleRate / maxBlockSize, 1.0e6));
+    return std::max(kBufferingFactor, 2 + static_cast<int>(blocks));
 }
 
 void CMorlinMulti::ResetState()

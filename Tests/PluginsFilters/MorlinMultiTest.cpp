@@ -520,7 +520,8 @@ TEST(MorlinMulti, AWorkerTwentyMillisecondsLateLosesNothingAtShortBlocks)
     for (const SRow& row : {SRow {48000.0, 64}, SRow {192000.0, 128}, SRow {44100.0, 512}}) {
         SFixture f(row.fs, row.block);
         const int slack = static_cast<int>(std::ceil(0.02 * row.fs));
-        EXPECT_EQ(f.filter.GetInputAnalysisReport().queueLength, CMorlinMulti::kBufferingFactor * row.block + slack);
+        EXPECT_EQ(f.filter.GetInputAnalysisReport().queueLength,
+            CMorlinMulti::BufferingFactor(row.fs, row.block) * row.block + slack);
         EXPECT_EQ(f.filter.GetInputAnalysisReport().maxBlockLength, row.block);
         // The worker never runs: the blocks up to the wake and 20 ms more stay queued.
         TestSupport::CTestBlock block(2, row.block);
