@@ -5,6 +5,7 @@
 #include "ModelElementsTestSupport.h"
 #include "SkinUIHandlerTestSupport.h"
 #include "Support/AppKitTestSupport.h"
+#include "Support/FileSizeLimit.h"
 
 #include "Vantry/AppEngine/GUIActions/CLaunchFileDialogAction.h"
 #include "Vantry/AppEngine/GUIActions/CLaunchObjectLoadDialogAction.h"
@@ -18,10 +19,14 @@
 #include <tinyxml2.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -289,6 +294,37 @@ TEST_F(FileDialogActionsTest, OpenUrlOpensOnlyHarmlessValuesOfModelStrings)
         const bool warned = c.opened.empty() || c.application == "xterm";
         EXPECT_EQ(Messages(Vantry::Core::IMessageLog::kWarning).size(), warned ? 1u : 0u)
             << ::testing::PrintToString(Messages(Vantry::Core::IMessageLog::kWarning));
+        // The user sees each refusal once, with what was not opened.
+        const std::vector<AppKitModalRecord> alerts = AppKitTestModalRecords();
+        AppKitTestResetModal();
+        ASSERT_EQ(alerts.size(), c.opened.empty() ? 1u : 0u);
+        if (!alerts.empty())
+        {
+            EXPECT_EQ(alerts[0].messageText, "Not opened");
+            const std::string named = c.url.empty() ? c.application : c.url;
+            EXPECT_EQ(alerts[0].informativeText.rfind("\"" + named + "\"\n\n", 0), 0u) << alerts[0].informativeText;
+            EXPECT_EQ(alerts[0].style, NSAlertStyleWarning);
+        }
+    }
+}
+
+TEST_F(FileDialogActionsTest, ALinkTheSystemCannotOpenIsShownNotOpened)
+{
+    const FileSystemTest::CScopedEnvironment failing("VANTRY_OPEN_TOOL",
+                                                     folder.MakeScript("failing-tool", "exit 1\n").c_str());
+    const std::string plain = folder.MakeFolder("Plain");
+    ASSERT_TRUE(BuildActions(R"X(<ACTION id="web" type="OpenUrl" url="https://example.org/x"/>
+        <ACTION id="folder" type="OpenDirectory" url=")X" + plain + R"X("/>)X"));
+    for (const auto& [pId, target] : {std::pair<const char*, std::string>{"web", "https://example.org/x"},
+                                      std::pair<const char*, std::string>{"folder", plain}})
+    {
+        SCOPED_TRACE(pId);
+        Run(pId);
+        const std::vector<AppKitModalRecord> alerts = AppKitTestModalRecords();
+        AppKitTestResetModal();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].messageText, "Not opened");
+        EXPECT_EQ(alerts[0].informativeText, "\"" + target + "\"\n\nThe system could not open it.");
     }
 }
 
@@ -393,6 +429,45 @@ TEST_F(FileDialogActionsTest, SaveObjectWritesTheObjectFileWhereThePathPoints)
     EXPECT_EQ(held.back(), "<content.meta>");
 }
 
+TEST_F(FileDialogActionsTest, AFailedObjectSaveKeepsThePreviousFileWhole)
+{
+    const std::string kept = folder.MakeFolder("kept");
+    const std::string path = kept + "/object.xml";
+    ASSERT_TRUE(BuildActions(R"X(<STRING id="text" default="before"/>
+        <ACTION id="save" type="SaveObject" object_id="text" file_path=")X" + path + R"X("/>)X"));
+    Run("save");
+    const auto readAll = [](const std::string& file) {
+        std::ifstream stream(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    };
+    const std::string before = readAll(path);
+    ASSERT_NE(before.find("before"), std::string::npos);
+
+    // A full disk, as a file-size limit in a child process: the save fails half-way.
+    String("text").SetValue(std::string(10000, 'x').c_str());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const TestSupport::CFileSizeLimit full(4096);
+        Run("save");
+        const FileActionsTexts expected{"Could not save the object to \"" + path + "\": File too large."};
+        _exit(Messages() == expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure is logged with its reason";
+    EXPECT_EQ(readAll(path), before);
+    FileActionsTexts entries;
+    for (const auto& entry : std::filesystem::directory_iterator(kept))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, FileActionsTexts{"object.xml"}) << "no temporary is left";
+
+    Run("save");
+    EXPECT_NE(readAll(path).find(std::string(10000, 'x')), std::string::npos);
+}
+
 TEST_F(FileDialogActionsTest, ObjectSaveDialogReportsOnlyWrittenFiles)
 {
     const std::string presets = folder / "made/Presets";
@@ -424,7 +499,7 @@ TEST_F(FileDialogActionsTest, ObjectSaveDialogReportsOnlyWrittenFiles)
     AppKitTestScriptPanelPath(blocker + "/x.preset");
     Run("typed");
     EXPECT_EQ(Param("result").GetValue(), 0.0);
-    EXPECT_EQ(Messages(), FileActionsTexts{"Could not save the object to \"" + blocker + "/x.preset\"."});
+    EXPECT_EQ(Messages(), FileActionsTexts{"Could not save the object to \"" + blocker + "/x.preset\": Not a directory."});
 
     AppKitTestScriptPanelPath(folder / "silent.xml");
     Run("silent");

@@ -363,7 +363,9 @@ TEST_F(ModelAnalysisActionsTest, StoredAnalysisRefusesCountsThatDoNotFitItsBlock
             stored.WriteData("binary_data", block.data(), block.size());
         CPCADataPropertyValue read(value);
         EXPECT_FALSE(read.DeSerialize(stored));
-        EXPECT_TRUE(read.Equals(value));
+        EXPECT_FALSE(read.Equals(value)) << "nothing of the previous value stays";
+        EXPECT_TRUE(read.Equals(CPCADataPropertyValue()));
+        EXPECT_EQ(read.GetProjection().GetPoints().size(), 0);
         CPCADataPropertyValue fresh;
         EXPECT_FALSE(fresh.DeSerialize(stored));
         EXPECT_EQ(fresh.GetModel().GetSamples().size(), 0);

@@ -40,6 +40,16 @@ protected:
         return Build(body, kPadModel, referenced);
     }
     SkinControlTest::Texts Warnings() const { return Messages(1); }
+    // A window whose view hosts the skin's widgets, as tooltips need; the caller closes it.
+    id HostInNewWindow()
+    {
+        id window = AppKitTest::NewWindow(CGRectMake(0, 0, 200, 100));
+        native.SetSize(C2DSize(200, 100));
+        EXPECT_TRUE(native.CreateNativeNSView(AppKitTest::Msg<NSView*>(window, "contentView")));
+        pHostLight = nullptr;
+        pHostNative = &native;
+        return window;
+    }
 };
 
 } // namespace
@@ -164,11 +174,7 @@ TEST_F(SkinPadTextElements, ParamTextsTakeTheirTextsSizeAndTheStateColours)
 
 TEST_F(SkinPadTextElements, TooltipsShowTheirTextsUntilTheSkinCloses)
 {
-    id window = AppKitTest::NewWindow(CGRectMake(0, 0, 200, 100));
-    native.SetSize(C2DSize(200, 100));
-    ASSERT_TRUE(native.CreateNativeNSView(AppKitTest::Msg<NSView*>(window, "contentView")));
-    pHostLight = nullptr;
-    pHostNative = &native;
+    id window = HostInNewWindow();
     ASSERT_TRUE(BuildPads("<TOOLTIP string_id=\"s\" text=\"ignored\" tip_style=\"Balloon\" font_size=\"20\"/>"));
     skinData.GetWidgetOpenList().SetOpen(true);
     skinData.GetWidgetOpenList().Execute();
@@ -193,6 +199,40 @@ TEST_F(SkinPadTextElements, TooltipsShowTheirTextsUntilTheSkinCloses)
     skinData.Reset();
     text = "none";
     EXPECT_FALSE(NSViewTestHoverToolTip(native.GetNativeHandle(), CGPointMake(5, 5), &text));
+    native.Close();
+    AppKitTest::Msg(window, "close");
+}
+
+TEST_F(SkinPadTextElements, OnlyTheExactBalloonStyleShowsABalloon)
+{
+    id window = HostInNewWindow();
+    struct Case
+    {
+        const char* element;
+        bool balloon;
+    } cases[] = {
+        {"<TOOLTIP text=\"tip\" tip_style=\"balloon\"/>", true},
+        {"<TOOLTIP text=\"tip\" tip_style=\"Balloon\"/>", false},
+        {"<TOOLTIP text=\"tip\"/>", false},
+        {"<PARAM_TOOLTIP param_id=\"p\" tip_style=\"balloon\"/>", true},
+        {"<PARAM_TOOLTIP param_id=\"p\" tip_style=\"BALLOON\"/>", false},
+    };
+    double plainHeight = 0;
+    double balloonHeight = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.element);
+        Restart();
+        ASSERT_TRUE(BuildPads(c.element));
+        skinData.GetWidgetOpenList().SetOpen(true);
+        skinData.GetWidgetOpenList().Execute();
+        ASSERT_TRUE(NSViewTestHoverToolTip(native.GetNativeHandle(), CGPointMake(5, 5), nullptr));
+        EXPECT_EQ(NSViewTestShownToolTipIsBalloon(), c.balloon);
+        const CGRect frame = AppKitTest::MsgRect(NSViewTestShownToolTipWindow(), "frame");
+        (c.balloon ? balloonHeight : plainHeight) = frame.size.height;
+    }
+    EXPECT_GT(balloonHeight, plainHeight) << "the balloon's pointer adds to its height";
+    skinData.Reset();
     native.Close();
     AppKitTest::Msg(window, "close");
 }

@@ -347,6 +347,28 @@ TEST_F(EditorMenusTest, PresetsMenuWithoutPresetsAndTheChannelOfTheAppSaved)
     pGUI->Connect(nullptr);
 }
 
+TEST_F(EditorMenusTest, APageTheSystemCannotOpenIsShownWithItsAddress)
+{
+    const std::string tool = root + "/failing-open-tool";
+    EMTWrite(tool, "#!/bin/sh\nexit 1\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    ::setenv("VANTRY_OPEN_TOOL", tool.c_str(), 1);
+    pGUI->Connect(&record);
+    AppKitTestResetModal();
+    pGUI->OpenProductWebPage();
+    const auto alerts = AppKitTestModalRecords();
+    AppKitTestResetModal();
+    pGUI->OpenProductWebPage();
+    const size_t second = AppKitTestModalRecords().size();
+    ::unsetenv("VANTRY_OPEN_TOOL");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].kind, AppKitModalKind::Alert);
+    EXPECT_EQ(alerts[0].messageText, "Not opened");
+    EXPECT_EQ(alerts[0].informativeText, "\"https://www.maker.example/?plugin\"\n\nThe system could not open it.");
+    EXPECT_EQ(second, 1u) << "every try says so";
+    pGUI->Connect(nullptr);
+}
+
 TEST_F(EditorMenusTest, PagesAndFilesGoToTheOpenTool)
 {
     const std::string log = root + "/opened.txt";

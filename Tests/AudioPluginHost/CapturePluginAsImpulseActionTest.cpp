@@ -1,4 +1,5 @@
 #include "PluginActionsTestSupport.h"
+#include "Support/FileSizeLimit.h"
 
 #include "Vantry/Audio/PluginHost/CCapturePluginAsImpulseAction.h"
 #include "Vantry/DataModel/Objects/CCaptureCustomProperty.h"
@@ -9,8 +10,13 @@
 #include <sndfile.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -220,6 +226,33 @@ TEST_F(CapturePluginAsImpulseActionTest, FailedWriteDoesNotConsumeANumber)
     action.Execute();
     EXPECT_TRUE(ReadCaptureFile(CapturePath(1)).exists);
     EXPECT_EQ(CaptureAction::GetCaptureCounter(), 2);
+}
+
+TEST_F(CapturePluginAsImpulseActionTest, ACaptureThatFailsHalfWayLeavesNoFile)
+{
+    // About a megabyte of response against a file-size limit of 4096 bytes in a child
+    // process, as a full disk would stop it.
+    Load({ECaptureScript::kConstant, 1, 0, 1.0, true}, 8000.0, 1024.0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const TestSupport::CFileSizeLimit full(4096);
+        action.Execute();
+        _exit(CaptureAction::GetCaptureCounter() == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a failed capture takes no number";
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(CaptureDocuments()))
+        if (entry.path().filename().string().rfind("IRCapture", 0) == 0)
+            entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{}) << "neither the capture nor a temporary is left";
+
+    action.Execute();
+    EXPECT_EQ(ReadCaptureFile(CapturePath(1)).frames, 234 * 1024);
 }
 
 TEST_F(CapturePluginAsImpulseActionTest, PrivateInstanceCapturesAndTheSlotsOwnIsUntouched)

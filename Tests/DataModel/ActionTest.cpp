@@ -189,14 +189,32 @@ TEST(ActionControlTest, FollowsTheActionsStateAndDescription)
     action.SetEnabled(true);
     EXPECT_EQ(enable.Take(), 0);
 
-    // Null fires nothing and reports disabled.
+    // Null reports disabled and says so when the state changed, as Disconnect does.
     connected.Take();
     info.Take();
     control.ConnectAction(nullptr);
     EXPECT_FALSE(control.IsEnabled());
-    EXPECT_EQ(connected.Take() + enable.Take() + info.Take(), 0);
+    EXPECT_EQ(enable.Take(), 1);
+    EXPECT_EQ(connected.Take() + info.Take(), 0);
     other.SetEnabled(false);
     EXPECT_EQ(enable.Take(), 0);
+    control.ConnectAction(nullptr);
+    EXPECT_EQ(enable.Take(), 0) << "no change, no event";
+
+    struct Case
+    {
+        bool enabled;
+        int events;
+    };
+    for (const Case c : {Case{true, 1}, Case{false, 0}})
+    {
+        other.SetEnabled(c.enabled);
+        control.Connect(other);
+        enable.Take();
+        control.Disconnect();
+        EXPECT_FALSE(control.IsEnabled());
+        EXPECT_EQ(enable.Take(), c.events) << "disconnected while enabled: " << c.enabled;
+    }
 }
 
 TEST(ActionControlTest, OwnGestureNeverTouchesTheAction)

@@ -81,7 +81,11 @@ TEST_F(ActionButtonTest, WithoutActionTheButtonIsDisabledAndFollowsOneConnectedL
     EXPECT_STREQ(button.GetText(), "Nothing");
     button.OnClicked(); // an action without command runs nothing
     EXPECT_FALSE(commandless.IsRunning());
+    // Disconnected, the button is disabled at once and follows the action no more.
     button.GetActionControl().Disconnect();
+    EXPECT_FALSE(button.IsEnabled());
+    EXPECT_FALSE(Msg<BOOL>(button.GetNativeHandle(), "isEnabled"));
     commandless.SetEnabled(false);
-    EXPECT_TRUE(button.IsEnabled());
+    commandless.SetEnabled(true);
+    EXPECT_FALSE(button.IsEnabled());
 }

@@ -164,3 +164,81 @@ TEST_F(NSToolTipTest, AShownTooltipGoesWhenItsViewLeavesTheWindow)
         EXPECT_EQ(AppKitTestWindowCount(), windows);
     }
 }
+
+namespace {
+
+BOOL AnswerBalloon(id self, SEL)
+{
+    return Msg<BOOL>(self, "isKindOfClass:", objc_getClass("ToolTipTestBalloonOwner"));
+}
+
+id AnswerBalloonText(id, SEL, id, NSToolTipTag, CGPoint, void*)
+{
+    return Str("Balloon text");
+}
+
+// An owner answering "isBalloonToolTip": YES for the balloon class, NO for the plain one.
+id NewStyledOwner(bool balloon)
+{
+    static const auto make = [](const char* pName) {
+        Class c = objc_allocateClassPair(objc_getClass("NSObject"), pName, 0);
+        class_addMethod(c, sel_registerName("view:stringForToolTip:point:userData:"),
+                        reinterpret_cast<IMP>(AnswerBalloonText), "@@:@q{CGPoint=dd}^v");
+        class_addMethod(c, sel_registerName("isBalloonToolTip"), reinterpret_cast<IMP>(AnswerBalloon), "c@:");
+        objc_registerClassPair(c);
+        return c;
+    };
+    static Class balloonClass = make("ToolTipTestBalloonOwner");
+    static Class plainClass = make("ToolTipTestPlainStyleOwner");
+    return Msg<id>(Msg<id>(reinterpret_cast<id>(balloon ? balloonClass : plainClass), "alloc"), "init");
+}
+
+} // namespace
+
+// An owner that answers "isBalloonToolTip" YES gets a rounded balloon whose pointer reaches up
+// towards the mouse pointer: the window is taller by the pointer, its top corners are not
+// the tip's colour, and the pointer's column is.
+TEST_F(NSToolTipTest, ABalloonOwnerGetsARoundedTipWithAPointer)
+{
+    id view = Add("NSView", CGRectMake(50, 40, 100, 100));
+    id balloon = NewStyledOwner(true);
+    id plain = NewStyledOwner(false);
+    Msg<NSToolTipTag>(view, "addToolTipRect:owner:userData:", CGRectMake(0, 0, 100, 50), balloon,
+                      static_cast<void*>(nullptr));
+    Msg<NSToolTipTag>(view, "addToolTipRect:owner:userData:", CGRectMake(0, 50, 100, 50), plain,
+                      static_cast<void*>(nullptr));
+
+    ASSERT_EQ(Hover(view, 10, 70), "Balloon text");
+    EXPECT_FALSE(NSViewTestShownToolTipIsBalloon());
+    const CGRect plainFrame = ObjcTest::MsgStret<CGRect>(NSViewTestShownToolTipWindow(), "frame");
+
+    ASSERT_EQ(Hover(view, 10, 20), "Balloon text");
+    EXPECT_TRUE(NSViewTestShownToolTipIsBalloon());
+    NSWindow* tip = NSViewTestShownToolTipWindow();
+    ASSERT_NE(tip, nullptr);
+    const CGRect frame = ObjcTest::MsgStret<CGRect>(tip, "frame");
+    EXPECT_GT(frame.size.height, plainFrame.size.height);
+    const CGRect hostFrame = ObjcTest::MsgStret<CGRect>(window, "frame");
+    EXPECT_LT(CGRectGetMaxY(frame), hostFrame.origin.y + 60) << "below the pointer";
+
+    cairo_surface_t* picture = NSWindowTestCopyContent(tip);
+    ASSERT_NE(picture, nullptr);
+    cairo_surface_flush(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const double scale = cairo_image_surface_get_width(picture) / frame.size.width;
+    // The tip's colour has much less blue than red (1, 1, 0.84); the backdrop is grey.
+    const auto isTip = [&](double x, double y) {
+        const unsigned char* pixel = data + int(y * scale) * stride + int(x * scale) * 4;
+        return pixel[2] - pixel[0] > 20; // BGRA: red minus blue
+    };
+    EXPECT_FALSE(isTip(1, 1)) << "a rounded corner";
+    EXPECT_FALSE(isTip(frame.size.width - 2, 1)) << "the other corner";
+    EXPECT_TRUE(isTip(12, 5)) << "the pointer";
+    EXPECT_TRUE(isTip(frame.size.width / 2, frame.size.height / 2)) << "the body";
+    cairo_surface_destroy(picture);
+
+    Msg(view, "removeFromSuperview");
+    Msg(balloon, "release");
+    Msg(plain, "release");
+}

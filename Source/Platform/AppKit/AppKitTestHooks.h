@@ -272,6 +272,8 @@ bool NSViewTestHoverToolTip(NSView* view, CGPoint point, std::string* text);
 extern "C" {
 // The window of the tooltip shown (not retained), or nil.
 NSWindow* NSViewTestShownToolTipWindow(void);
+// Whether a tooltip is shown in the balloon style: its owner answers "isBalloonToolTip" YES.
+bool NSViewTestShownToolTipIsBalloon(void);
 // Hands the shown tooltip's window to the caller (retain count 1, released when closed); no
 // tooltip is shown afterwards. Nil when none is shown.
 NSWindow* NSViewTestTakeToolTipWindow(void);

@@ -114,6 +114,7 @@ struct ShownToolTip
 {
     id window = nullptr; // retained
     id view = nullptr;   // the view whose rectangle it is, not retained
+    bool balloon = false;
 };
 
 ShownToolTip& Shown()
@@ -122,9 +123,47 @@ ShownToolTip& Shown()
     return shown;
 }
 
+constexpr double kBalloonRadius = 6;
+constexpr double kBalloonPointerHeight = 7;
+constexpr double kBalloonPointerWidth = 12;
+constexpr double kBalloonPointerInset = 10; // from the balloon's left edge to the pointer's
+
+// The balloon's outline in the window (flipped: y grows downwards): a rounded box with a
+// pointer on its top edge, or on its bottom edge when the balloon sits above the pointer.
+void BalloonPath(cairo_t* cr, CGRect bounds, bool pointerBelow)
+{
+    const double left = bounds.origin.x + 0.5;
+    const double right = CGRectGetMaxX(bounds) - 0.5;
+    const double top = bounds.origin.y + (pointerBelow ? 0 : kBalloonPointerHeight) + 0.5;
+    const double bottom = CGRectGetMaxY(bounds) - (pointerBelow ? kBalloonPointerHeight : 0) - 0.5;
+    const double r = std::min({kBalloonRadius, (right - left) / 2, (bottom - top) / 2});
+    const double tipLeft = left + kBalloonPointerInset;
+    const double tipRight = tipLeft + kBalloonPointerWidth;
+    cairo_new_path(cr);
+    cairo_move_to(cr, left + r, top);
+    if (!pointerBelow)
+    {
+        cairo_line_to(cr, tipLeft, top);
+        cairo_line_to(cr, tipLeft, top - kBalloonPointerHeight);
+        cairo_line_to(cr, tipRight, top);
+    }
+    cairo_arc(cr, right - r, top + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, right - r, bottom - r, r, 0, M_PI / 2);
+    if (pointerBelow)
+    {
+        cairo_line_to(cr, tipRight, bottom);
+        cairo_line_to(cr, tipLeft, bottom + kBalloonPointerHeight);
+        cairo_line_to(cr, tipLeft, bottom);
+    }
+    cairo_arc(cr, left + r, bottom - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, left + r, top + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
 // A window with the text in the tooltip font, its top-left corner below the pointer (screen
-// points) and kept on the screen.
-id NewToolTipWindow(const std::string& text, CGPoint pointer)
+// points) and kept on the screen. A balloon is a rounded box whose pointer reaches towards
+// the mouse pointer.
+id NewToolTipWindow(const std::string& text, CGPoint pointer, bool balloon)
 {
     // The drawer keeps the font as long as the window.
     std::shared_ptr<const void> kept(CTFontCreateUIFontForLanguage(kCTFontUIFontSystem, kToolTipFontSize, nullptr),
@@ -133,22 +172,49 @@ id NewToolTipWindow(const std::string& text, CGPoint pointer)
                                              CFRelease(font);
                                      });
     id font = AsId(kept.get());
-    const double width = std::ceil(LabelWidth(text, font)) + 2 * kToolTipPadding;
+    const double padding = balloon ? kBalloonRadius : kToolTipPadding;
+    const double width = std::max(std::ceil(LabelWidth(text, font)) + 2 * padding,
+                                  balloon ? kBalloonPointerInset + kBalloonPointerWidth + kBalloonRadius : 0.0);
+    const double height = kToolTipHeight + (balloon ? kBalloonPointerHeight : 0);
+    const double below = balloon ? kToolTipBelowPointer / 2 : kToolTipBelowPointer;
     const CGRect screen = ScreenFrame();
-    CGRect frame = CGRectMake(pointer.x, pointer.y - kToolTipBelowPointer - kToolTipHeight, width, kToolTipHeight);
+    CGRect frame = CGRectMake(pointer.x - (balloon ? kBalloonPointerInset : 0), pointer.y - below - height, width, height);
     frame.origin.x = std::max(screen.origin.x, std::min(frame.origin.x, CGRectGetMaxX(screen) - width));
+    bool pointerBelow = false;
     if (frame.origin.y < screen.origin.y) // no room below: above the pointer
+    {
         frame.origin.y = pointer.y + kToolTipBelowPointer / 2;
-    return NewDrawnWindow(frame, [text, kept, font](CGContextRef context, CGRect bounds) {
-        FillBox(context, bounds, 1.0, 1.0, 0.84);
-        FrameBox(context, bounds, 0.55);
+        pointerBelow = true;
+    }
+    return NewDrawnWindow(frame, [text, kept, font, balloon, pointerBelow](CGContextRef context, CGRect bounds) {
+        if (!balloon)
+        {
+            FillBox(context, bounds, 1.0, 1.0, 0.84);
+            FrameBox(context, bounds, 0.55);
+            DrawLabel(context, text, font,
+                      CGRectMake(kToolTipPadding, 0, bounds.size.width - 2 * kToolTipPadding, bounds.size.height),
+                      false, true, 0.0);
+            return;
+        }
+        // The window is square: what lies outside the balloon takes the window background.
+        FillBox(context, bounds, 0.93, 0.93, 0.93);
+        cairo_t* cr = CairoOf(context);
+        cairo_save(cr);
+        BalloonPath(cr, bounds, pointerBelow);
+        cairo_set_source_rgb(cr, 1.0, 1.0, 0.84);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
+        cairo_set_line_width(cr, 1.0);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+        const double top = pointerBelow ? 0 : kBalloonPointerHeight;
         DrawLabel(context, text, font,
-                  CGRectMake(kToolTipPadding, 0, bounds.size.width - 2 * kToolTipPadding, bounds.size.height), false,
+                  CGRectMake(kBalloonRadius, top, bounds.size.width - 2 * kBalloonRadius, kToolTipHeight), false,
                   true, 0.0);
     });
 }
 
-void ShowToolTip(id view, CGPoint point, const std::string& text)
+void ShowToolTip(id view, CGPoint point, const std::string& text, bool balloon)
 {
     HideToolTip();
     id window = Send<id>(view, Sel("window"));
@@ -158,8 +224,9 @@ void ShowToolTip(id view, CGPoint point, const std::string& text)
     const CGRect windowFrame = SendRect(window, Sel("frame"));
     const CGPoint pointer = CGPointMake(windowFrame.origin.x + inWindow.x, windowFrame.origin.y + inWindow.y);
     ShownToolTip& shown = Shown();
-    shown.window = NewToolTipWindow(text, pointer);
+    shown.window = NewToolTipWindow(text, pointer, balloon);
     shown.view = view;
+    shown.balloon = balloon;
     Send(shown.window, Sel("setReleasedWhenClosed:"), NO);
     Send(shown.window, Sel("setTitle:"), NewStringObject("Tooltip"));
     Send(shown.window, Sel("orderFront:"), static_cast<id>(nullptr));
@@ -262,7 +329,10 @@ bool NSViewTestHoverToolTip(NSView* view, CGPoint point, std::string* text)
         if (!string)
             break;
         const std::string shownText = Utf8Of(string);
-        ShowToolTip(AsId(view), point, shownText);
+        // An owner answering "isBalloonToolTip" YES asks for the balloon style.
+        const bool balloon = Send<BOOL>(owner, Sel("respondsToSelector:"), Sel("isBalloonToolTip")) &&
+                             Send<BOOL>(owner, Sel("isBalloonToolTip"));
+        ShowToolTip(AsId(view), point, shownText, balloon);
         if (text)
             *text = shownText;
         return true;
@@ -274,6 +344,11 @@ bool NSViewTestHoverToolTip(NSView* view, CGPoint point, std::string* text)
 NSWindow* NSViewTestShownToolTipWindow(void)
 {
     return reinterpret_cast<NSWindow*>(Shown().window);
+}
+
+bool NSViewTestShownToolTipIsBalloon(void)
+{
+    return Shown().window && Shown().balloon;
 }
 
 NSWindow* NSViewTestTakeToolTipWindow(void)

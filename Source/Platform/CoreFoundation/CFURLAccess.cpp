@@ -149,7 +149,9 @@ extern "C" Boolean CFURLWriteDataAndPropertiesToResource(CFURLRef url, CFDataRef
     // The new file keeps the permissions of the one it replaces.
     if (exists)
         fchmod(fd, existing.st_mode & 07777);
-    const bool written = WriteAll(fd, CFDataGetBytePtr(dataToWrite), static_cast<size_t>(CFDataGetLength(dataToWrite)));
+    // On the disk before the rename, so that a crash cannot leave an empty file in its place.
+    const bool written = WriteAll(fd, CFDataGetBytePtr(dataToWrite), static_cast<size_t>(CFDataGetLength(dataToWrite))) &&
+                         fsync(fd) == 0;
     const bool closed = close(fd) == 0;
     if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0)
     {

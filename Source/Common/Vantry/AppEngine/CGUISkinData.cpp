@@ -5,6 +5,7 @@
 #include "Vantry/Graphics/Fonts.h"
 #include "Vantry/Layout/CTableLayoutCell.h"
 #include "Vantry/Layout/ILayoutCell.h"
+#include "Vantry/System/CanonicalPaths.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -45,7 +46,10 @@ CGUISkinData::CGUISkinData(System::ITimerProvider* pTimerProvider, System::IThre
     , m_pParent(pParent)
 {
     if (const auto* pParentData = dynamic_cast<const CGUISkinData*>(pParent))
+    {
         m_TrustedRoots = pParentData->m_TrustedRoots;
+        m_WritableRoots = pParentData->m_WritableRoots;
+    }
     if (m_pParent)
     {
         m_pParent->GetOpenChangedEvent().AddListener(&m_ParentOpenRelay);
@@ -282,41 +286,29 @@ void CGUISkinData::Reset()
 
 namespace {
 
-// The canonical form of an existing path, or "".
-std::string CanonicalPath(const char* pPath)
+void AddCanonicalRoot(std::vector<std::string>& roots, const char* pFolder)
 {
-    if (pPath == nullptr || *pPath == '\0')
-        return std::string();
-    char* pResolved = realpath(pPath, nullptr);
-    if (pResolved == nullptr)
-        return std::string();
-    std::string path(pResolved);
-    std::free(pResolved);
-    return path;
+    const std::string root = System::CanonicalPath(pFolder);
+    if (!root.empty() && std::find(roots.begin(), roots.end(), root) == roots.end())
+        roots.push_back(root);
 }
 
 } // namespace
 
 void CGUISkinData::AddTrustedRoot(const char* pFolder)
 {
-    const std::string root = CanonicalPath(pFolder);
-    if (!root.empty() && std::find(m_TrustedRoots.begin(), m_TrustedRoots.end(), root) == m_TrustedRoots.end())
-        m_TrustedRoots.push_back(root);
+    AddCanonicalRoot(m_TrustedRoots, pFolder);
 }
 
 bool CGUISkinData::IsTrustedFile(const char* pPath) const
 {
-    const std::string path = CanonicalPath(pPath);
-    if (path.empty())
-        return false;
-    for (const std::string& root : m_TrustedRoots)
-    {
-        const bool slashEnded = !root.empty() && root.back() == '/';
-        if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-            (slashEnded || path[root.size()] == '/'))
-            return true;
-    }
-    return false;
+    const std::string path = System::CanonicalPath(pPath);
+    return !path.empty() && System::IsInsideFolders(path, m_TrustedRoots);
+}
+
+void CGUISkinData::AddWritableRoot(const char* pFolder)
+{
+    AddCanonicalRoot(m_WritableRoots, pFolder);
 }
 
 } // namespace Vantry::AppEngine

@@ -108,6 +108,11 @@ public:
     const std::vector<std::string>& GetTrustedRoots() const { return m_TrustedRoots; }
     // True when the file's canonical path (links and ".." resolved) lies inside a trusted root.
     bool IsTrustedFile(const char* pPath) const;
+    // Folders, besides the skin's own tree, where the actions of an untrusted skin may write
+    // without the user choosing the file (the plug-in's user folders); the data starts with
+    // its parent's. A folder that does not resolve is not added.
+    void AddWritableRoot(const char* pFolder);
+    const std::vector<std::string>& GetWritableRoots() const { return m_WritableRoots; }
     int GetCaptureSourcesCount() const { return static_cast<int>(m_CaptureSources.size()); }
     // The font files the skin registered, in order.
     const std::vector<Core::CCharString>& GetFontFiles() const { return m_FontFiles; }
@@ -141,6 +146,7 @@ private:
     Core::TCommand<CGUISkinData> m_ChildCloseRelay;
     ISkinUI* m_pParent;
     std::vector<std::string> m_TrustedRoots;
+    std::vector<std::string> m_WritableRoots;
     bool m_bOpen = false;
     Core::CEventProvider m_OpenChangedEvent;
 };

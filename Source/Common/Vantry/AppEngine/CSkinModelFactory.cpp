@@ -188,6 +188,18 @@ IAppScriptEngine* CSkinModelFactory::GetScriptEngine()
     return m_bScriptEnginesWithheld ? nullptr : GetBuildModel().GetScriptEngine();
 }
 
+bool CSkinModelFactory::IsDocumentUntrusted()
+{
+    if (m_bScriptEnginesWithheld)
+        return true;
+    // The build model's factory, read without changing it.
+    ISkinModel& model = GetBuildModel();
+    IAppScriptEngineFactory* pEngines = model.SetScriptEngineFactory(nullptr);
+    model.SetScriptEngineFactory(pEngines);
+    const auto* pFull = dynamic_cast<const AppEngineAngelScript::CASAppScriptEngineFactory*>(pEngines);
+    return pFull == nullptr || pFull->GetProfile() != AngelScriptEngine::CASEngine::EProfile::kFull;
+}
+
 IAppScriptEngine* CSkinModelFactory::GetScriptEngineIfMade() const
 {
     return m_bScriptEnginesWithheld ? nullptr : (m_pTargetModel ? m_pTargetModel : m_pModel)->GetScriptEngineIfMade();

@@ -98,6 +98,9 @@ public:
     IAppScriptEngine* GetScriptEngineIfMade() const;
     void SetScriptEnginesWithheld(bool withheld) { m_bScriptEnginesWithheld = withheld; }
     bool AreScriptEnginesWithheld() const { return m_bScriptEnginesWithheld; }
+    // Whether the document being built is of unknown origin: its scripts are withheld or would
+    // run in a sandboxed engine (anything but the full engines).
+    bool IsDocumentUntrusted();
 
     void RegisterElementHandlers();
     void RegisterPreParseHandlers();

@@ -26,12 +26,21 @@ struct CTooltipBase::SMethods
         return static_cast<CTooltipBase*>(pUserData)->StringAt(static_cast<NSView*>(view), point);
     }
 
+    // Asked by the system when it shows the tip.
+    static BOOL IsBalloonToolTip(id self, SEL)
+    {
+        void* pTooltip = nullptr;
+        object_getInstanceVariable(self, kCallbackMember, &pTooltip);
+        return pTooltip && static_cast<CTooltipBase*>(pTooltip)->m_bBalloon ? YES : NO;
+    }
+
     static Class OwnerClass()
     {
         static const Class s_Class = GetModuleClass("CTooltipBase_COSXTooltipOwner", "NSObject", [](Class cls) {
             class_addIvar(cls, kCallbackMember, sizeof(void*), 3, "^v");
             class_addMethod(cls, Sel("view:stringForToolTip:point:userData:"),
                             reinterpret_cast<IMP>(StringForToolTip), "@@:@q{CGPoint=dd}^v");
+            class_addMethod(cls, Sel("isBalloonToolTip"), reinterpret_cast<IMP>(IsBalloonToolTip), "c@:");
         });
         return s_Class;
     }

@@ -46,6 +46,10 @@ public:
     void SetShowTime(int) {}
     void SetShowOnClick(bool) {}
     void SetFont(const Graphics::IFont& font);
+    // A balloon (rounded, pointing at the pointer) instead of the plain tip; applies from the
+    // next time the tip shows.
+    void SetBalloon(bool balloon) { m_bBalloon = balloon; }
+    bool IsBalloon() const { return m_bBalloon; }
 
 private:
     struct SMethods;
@@ -71,13 +75,17 @@ private:
     NSView* m_TagView = nullptr;
     id m_OwnerObject = nil;
     id m_LastString = nil;
+    bool m_bBalloon = false;
 };
 
 // A tooltip owning its text, empty at first.
 class CTooltip : public Core::THolder<DataModel::CCaptureText>, public CTooltipBase
 {
 public:
-    CTooltip() : Core::THolder<DataModel::CCaptureText>(""), CTooltipBase(GetHeld()) {}
+    explicit CTooltip(bool balloon = false) : Core::THolder<DataModel::CCaptureText>(""), CTooltipBase(GetHeld())
+    {
+        SetBalloon(balloon);
+    }
     void SetText(const char* text) { GetHeld().SetValue(text); }
 };
 

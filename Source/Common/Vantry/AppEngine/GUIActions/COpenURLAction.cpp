@@ -2,8 +2,8 @@
 
 #include "Vantry/AppEngine/GUIActions/LinkedObjects.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
+#include "Vantry/GUI/Dialogs/NotOpenedAlert.h"
 #include "Vantry/System/FileSystemUtilities.h"
-#include "Vantry/System/OpenWithApplication.h"
 #include "Vantry/System/PathUtilities.h"
 
 #include <sys/stat.h>
@@ -121,18 +121,24 @@ void COpenURLAction::Execute()
     {
         Warn(pLog, "OpenUrl: the application \"", application,
              "\" from a model string is not used; the default application opens the url.");
-        application = "";
         if (url.IsEmpty())
+        {
+            GUI::Dialogs::ShowNotOpenedAlert(application.GetString(),
+                                             "Applications named by a skin's values are not started.");
             return;
+        }
+        application = "";
     }
     if (m_bUrlFromModel && !url.IsEmpty() && !IsSafeToOpen(url))
     {
         Warn(pLog, "OpenUrl: \"", url,
              "\" from a model string is not opened: only web and mail links, existing folders and files that "
              "are not programs are.");
+        GUI::Dialogs::ShowNotOpenedAlert(url.GetString(), "Only web and mail links, existing folders and files "
+                                                          "that are not programs open from a skin's values.");
         return;
     }
-    System::OpenWithApplication(url.GetString(), application.GetString());
+    GUI::Dialogs::OpenOrShowNotOpened(url.GetString(), application.GetString());
 }
 
 ICustomAction* COpenURLActionFactory::Create(const Containers::IConstNamedAttributes& attributes)
@@ -170,7 +176,7 @@ void COpenDirectoryAction::Execute()
         return;
     if (!System::IsFolder(path.GetString()))
         System::GetParentFolder(path);
-    System::OpenWithApplication(path.GetString(), nullptr);
+    GUI::Dialogs::OpenOrShowNotOpened(path.GetString(), nullptr);
 }
 
 ICustomAction* COpenDirectoryActionFactory::Create(const Containers::IConstNamedAttributes& attributes)

@@ -11,10 +11,14 @@
 #include "Vantry/DataModel/ModelObjectStreams.h"
 #include "Vantry/GUI/Dialogs/CFileDialog.h"
 #include "Vantry/Serialization/CXmlDataObject.h"
+#include "Vantry/Serialization/SaveXmlFileReplacing.h"
+#include "Vantry/System/CanonicalPaths.h"
 #include "Vantry/System/FileSystemUtilities.h"
 #include "Vantry/System/PathUtilities.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace Vantry::AppEngine::GUIActions {
 
@@ -23,6 +27,18 @@ using Core::CCharString;
 CSaveObjectAction::CSaveObjectAction(const char* pObjectId, const char* pPathStringId)
     : m_ObjectId(pObjectId), m_PathStringId(pPathStringId)
 {
+}
+
+void CSaveObjectAction::ConfineTo(std::vector<std::string> folders)
+{
+    m_bConfined = true;
+    m_WriteFolders.clear();
+    for (const std::string& folder : folders)
+    {
+        std::string canonical = System::CanonicalPath(folder.c_str());
+        if (!canonical.empty())
+            m_WriteFolders.push_back(std::move(canonical));
+    }
 }
 
 void CSaveObjectAction::SetFilePath(const char* pPath)
@@ -67,8 +83,35 @@ bool CSaveObjectAction::Save()
             preferredRoot = static_cast<int>(index);
     }
     System::FindRootPathIndex(m_RootFolders, path, false, preferredRoot);
-    return m_pObject &&
-           WriteObjectFile(*m_pObject, path.GetString(), m_ApplicativeType.GetString(), m_SaveContext.GetString());
+    if (!m_pObject)
+        return false;
+    if (m_bConfined && !System::IsInsideFolders(System::CanonicalWritePath(path.GetString()), m_WriteFolders))
+    {
+        if (Core::IMessageLog* pLog = GetMessageLog())
+        {
+            CCharString text("SaveObject: \"");
+            text.Append(path.GetString());
+            text.Append("\" is not written: a skin of unknown origin saves only inside its own folder and the "
+                        "plug-in's user folders.");
+            pLog->Log(Core::IMessageLog::kError, text.GetString(), 0);
+        }
+        return false;
+    }
+    errno = 0;
+    if (WriteObjectFile(*m_pObject, path.GetString(), m_ApplicativeType.GetString(), m_SaveContext.GetString()))
+        return true;
+    const int error = errno;
+    if (Core::IMessageLog* pLog = GetMessageLog())
+    {
+        CCharString text("Could not save the object to \"");
+        text.Append(path.GetString());
+        text.Append(error != 0 ? "\": " : "\"");
+        if (error != 0)
+            text.Append(std::strerror(error));
+        text.Append(".");
+        pLog->Log(Core::IMessageLog::kError, text.GetString(), 0);
+    }
+    return false;
 }
 
 bool CSaveObjectAction::WriteObjectFile(const Runtime::IDynamicObject& object, const char* pPath,
@@ -86,7 +129,8 @@ bool CSaveObjectAction::WriteObjectFile(const Runtime::IDynamicObject& object, c
                          pDataType && document.WriteString("data_type", pDataType) &&
                          DataModel::SerializeModelObjectValue(document, "content", object,
                                                               &DataModel::CDataModelPersistencyPolicy::GetInstance());
-    return written && pPath && *pPath && document.SaveFile(pPath);
+    // The previous file stays whole until the new one is.
+    return written && pPath && *pPath && Serialization::SaveXmlFileReplacing(document, pPath);
 }
 
 ICustomAction* CSaveObjectActionFactory::Create(const Containers::IConstNamedAttributes& attributes)
@@ -101,6 +145,9 @@ ICustomAction* CSaveObjectActionFactory::Create(const Containers::IConstNamedAtt
     System::NormalizePath(roots);
     System::ParseRootPaths(pAction->m_RootFolders, roots.GetString(), ';');
     pAction->SetFilePath(attributes.GetValue("file_path"));
+    std::vector<std::string> folders;
+    if (m_ConfinementSource && m_ConfinementSource(folders))
+        pAction->ConfineTo(std::move(folders));
     return pAction;
 }
 
@@ -139,14 +186,9 @@ void CLaunchObjectSaveDialogAction::Execute()
     if (confirmed)
     {
         m_SaveObject.SetFilePath(chosen.GetString());
+        Core::IMessageLog* pPrevious = m_SaveObject.SetMessageLog(GetMessageLog());
         saved = m_SaveObject.Save();
-        if (!saved && GetMessageLog())
-        {
-            CCharString text("Could not save the object to \"");
-            text.Append(chosen.GetString());
-            text.Append("\".");
-            GetMessageLog()->Log(Core::IMessageLog::kError, text.GetString(), 0);
-        }
+        m_SaveObject.SetMessageLog(pPrevious);
     }
     if (m_pResultParam)
         m_pResultParam->SetValue(saved ? 1.0 : 0.0);

@@ -9,6 +9,10 @@
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
 #include "Vantry/System/RootPaths.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace Vantry::Runtime {
 class IDynamicObject;
 }
@@ -28,14 +32,18 @@ public:
     bool Link(IAppModelConnect& model) override;
     void Unlink() override;
 
-    // Writes the object file; true when it was written.
+    // Writes the object file; true when it was written, else the reason goes to the log.
     bool Save();
     void SetFilePath(const char* pPath);
     void SetApplicativeType(const char* pType) { m_ApplicativeType = pType; }
     void SetSaveContext(const char* pContext) { m_SaveContext = pContext; }
+    // Confines the writes to the folders' trees (canonical paths): a path elsewhere, once its
+    // folder is resolved, is refused with a message. Unconfined at first.
+    void ConfineTo(std::vector<std::string> folders);
 
     // The document "Export" with "applicative_type", "data_type" and the object's value under
-    // "content", saved only when the three writes succeeded; true when the file was saved.
+    // "content", saved only when the three writes succeeded; true when the file was saved. The
+    // file is replaced whole: a failed save leaves the previous one as it was.
     static bool WriteObjectFile(const Runtime::IDynamicObject& object, const char* pPath, const char* pApplicativeType,
                                 const char* pSaveContext);
 
@@ -52,12 +60,22 @@ private:
     const DataModel::Objects::IConstCaptureParam* m_pRootPathIndexParam = nullptr;
     Core::CCharString m_ObjectId;
     Core::CCharString m_PathStringId;
+    bool m_bConfined = false;
+    std::vector<std::string> m_WriteFolders;
 };
 
 class CSaveObjectActionFactory : public CBaseCustomActionFactory
 {
 public:
+    // Asked for each action made: true when the document being built is of unknown origin,
+    // with the folders its writes are confined to.
+    using ConfinementSource = std::function<bool(std::vector<std::string>& folders)>;
+
     ICustomAction* Create(const Containers::IConstNamedAttributes& attributes) override;
+    void SetConfinementSource(ConfinementSource source) { m_ConfinementSource = std::move(source); }
+
+private:
+    ConfinementSource m_ConfinementSource;
 };
 
 // "DisplayObjectSaveDialog": asks for a file and writes "object_id" into it; "result_param_id"

@@ -112,6 +112,16 @@ bool CPCADataPropertyValue::Serialize(Serialization::IWriteDataStream& stream) c
 
 bool CPCADataPropertyValue::DeSerialize(Serialization::IReadDataStream& stream)
 {
+    Math::PCAModel model(0);
+    const bool read = ReadModel(stream, model);
+    // A refused state leaves nothing of the previous value behind.
+    m_Model = read ? std::move(model) : Math::PCAModel(0);
+    Rebuild();
+    return read;
+}
+
+bool CPCADataPropertyValue::ReadModel(Serialization::IReadDataStream& stream, Math::PCAModel& model) const
+{
     int64_t variables = m_Model.GetVariablesCount();
     int64_t values = m_Model.GetSamples().rows();
     stream.ReadInt64("variables_count", variables);
@@ -119,26 +129,23 @@ bool CPCADataPropertyValue::DeSerialize(Serialization::IReadDataStream& stream)
     if (variables < 0 || values < 0 || variables > kMaxStoredValues || values > kMaxStoredValues ||
         variables * values > kMaxStoredValues)
         return false;
-    Math::PCAModel model(static_cast<int32_t>(variables));
-    if (variables != 0 && values != 0)
+    model = Math::PCAModel(static_cast<int32_t>(variables));
+    if (variables == 0 || values == 0)
+        return true;
+    unsigned char* pData = nullptr;
+    size_t size = 0;
+    if (!stream.ReadData("binary_data", pData, size))
+        return false;
+    const std::unique_ptr<unsigned char[]> data(pData);
+    if (size != static_cast<size_t>(variables * values) * 8)
+        return false;
+    std::vector<double> row(static_cast<size_t>(variables));
+    for (int64_t r = 0; r < values; ++r)
     {
-        unsigned char* pData = nullptr;
-        size_t size = 0;
-        if (!stream.ReadData("binary_data", pData, size))
-            return false;
-        const std::unique_ptr<unsigned char[]> data(pData);
-        if (size != static_cast<size_t>(variables * values) * 8)
-            return false;
-        std::vector<double> row(static_cast<size_t>(variables));
-        for (int64_t r = 0; r < values; ++r)
-        {
-            for (int64_t c = 0; c < variables; ++c)
-                row[static_cast<size_t>(c)] = DecodeLittleEndian(data.get() + (c * values + r) * 8);
-            model.AddSample(row);
-        }
+        for (int64_t c = 0; c < variables; ++c)
+            row[static_cast<size_t>(c)] = DecodeLittleEndian(data.get() + (c * values + r) * 8);
+        model.AddSample(row);
     }
-    m_Model = std::move(model);
-    Rebuild();
     return true;
 }
 

@@ -19,7 +19,7 @@ inline constexpr Runtime::STypeIdentity kTypeCPCADataPropertyValue{"CPCADataProp
 // Stored as "variables_count" and "values_count" (64-bit integers) and "binary_data", the
 // sample matrix column by column as little-endian 64-bit floats. A stored state whose counts
 // are negative, hold more than kMaxStoredValues values, or do not match the block's length is
-// refused and leaves the value unchanged.
+// refused and leaves the value empty.
 class CPCADataPropertyValue : public virtual DataModel::Objects::IDynamicPropertyValue
 {
 public:
@@ -47,6 +47,9 @@ public:
     void Rebuild();
 
 private:
+    // The stored state into the model; false when it is refused. Absent counts are the value's own.
+    bool ReadModel(Serialization::IReadDataStream& stream, Math::PCAModel& model) const;
+
     Math::PCAModel m_Model{0};
     Math::PCAProjection m_Projection{&m_Model};
 };

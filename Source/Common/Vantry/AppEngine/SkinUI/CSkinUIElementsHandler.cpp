@@ -7,6 +7,8 @@
 #include "Vantry/AppEngine/GUIActions/CSaveObjectAction.h"
 #include "Vantry/AppEngine/GUIActions/CShowMessageBoxAction.h"
 #include "Vantry/AppEngine/GUIActions/ObjectActions.h"
+#include "Vantry/AppEngine/CGUISkinData.h"
+#include "Vantry/AppEngine/CSkinParser.h"
 #include "Vantry/AppEngine/ISkinUI.h"
 #include "Vantry/AppEngine/ISkinWidgetOpenList.h"
 #include "Vantry/AppEngine/SkinUI/CCustomWidgetParser.h"
@@ -269,11 +271,23 @@ void CSkinUIElementsHandler::RegisterGUIActions()
         {"CopyObject", &GUIActions::NewCopyObjectActionFactory},
         {"PasteObject", &GUIActions::NewPasteObjectActionFactory},
         {"LoadObject", &GUIActions::NewLoadObjectActionFactory},
-        {"SaveObject", []() -> ICustomActionFactory* { return new GUIActions::CSaveObjectActionFactory; }},
     };
     for (const SGUIAction& action : kActions)
         if (action.make)
             RegisterGUIActionFactory(action.pName, action.make());
+    // A skin of unknown origin saves, unasked, only inside its own folder and the plug-in's
+    // user folders; a file the user chose in a dialog stays the user's choice.
+    auto* pSaveObject = new GUIActions::CSaveObjectActionFactory;
+    pSaveObject->SetConfinementSource([this](std::vector<std::string>& folders) {
+        if (!m_ModelFactory.IsDocumentUntrusted())
+            return false;
+        if (m_pParser && m_pParser->GetRootPath() && *m_pParser->GetRootPath())
+            folders.emplace_back(m_pParser->GetRootPath());
+        if (const auto* pData = dynamic_cast<const CGUISkinData*>(m_pSkinData))
+            folders.insert(folders.end(), pData->GetWritableRoots().begin(), pData->GetWritableRoots().end());
+        return true;
+    });
+    RegisterGUIActionFactory("SaveObject", pSaveObject);
 }
 
 bool CSkinUIElementsHandler::RegisterGUIActionFactory(const char* pName, ICustomActionFactory* pFactory)

@@ -375,11 +375,20 @@ bool CSkinUIElementsHandler::OnParamTextControlStart(const IConstNamedAttributes
     return InsertWidget(pWidget, attributes, true, size, false, false, width != -1, true) && configured;
 }
 
-// Tooltips: the system shows them its own way, whatever "tip_style" says.
+// Tooltips: "tip_style" exactly "balloon" asks for the balloon style.
+
+namespace {
+
+bool IsBalloonStyle(const IConstNamedAttributes& attributes)
+{
+    return AttributeEquals(attributes, "tip_style", "balloon");
+}
+
+} // namespace
 
 bool CSkinUIElementsHandler::OnParamTooltipStart(const IConstNamedAttributes& attributes)
 {
-    auto* pTooltip = new GW::CGUISysParamTooltip();
+    auto* pTooltip = new GW::CGUISysParamTooltip(nullptr, IsBalloonStyle(attributes));
     QueueConnectCommand("param_id", pTooltip->GetViewer(), attributes);
     PlaceTooltip(*this, pTooltip, attributes);
     m_ModelFactory.ReadValueFormat(pTooltip->GetViewer().GetTextObject(), attributes);
@@ -392,7 +401,7 @@ bool CSkinUIElementsHandler::OnTooltipStart(const IConstNamedAttributes& attribu
     GUI::CTooltipBase* pTooltip = nullptr;
     if (!attributes.GetValue("string_id"))
     {
-        auto* pPlain = new GUI::CTooltip();
+        auto* pPlain = new GUI::CTooltip(IsBalloonStyle(attributes));
         const char* pText = attributes.GetValue("text");
         pPlain->SetText(pText ? pText : "");
         pTooltip = pPlain;

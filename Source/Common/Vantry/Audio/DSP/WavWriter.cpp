@@ -132,35 +132,34 @@ uint64_t WriteSamples(std::FILE* file, const IConstAudioStreams& streams, uint64
     return written;
 }
 
-} // namespace
-
-bool SaveAudioDataAsWAV(const char* path, const IAudioData& data)
+// Whether the data can be stored; its rate as stored.
+bool CanStore(const IAudioData& data, uint32_t& rate)
 {
     const IConstAudioStreams& streams = data.GetStreams();
     const int channels = streams.GetCount();
     const uint64_t length = data.GetLength();
-    if (path == nullptr || channels < 1 || static_cast<uint64_t>(channels) * kBytesPerSample > 0xFFFF)
+    if (channels < 1 || static_cast<uint64_t>(channels) * kBytesPerSample > 0xFFFF)
         return false;
-    const uint32_t rate = GetStoredRate(data.GetSampleRate(), static_cast<uint64_t>(channels));
-    if (rate == 0 || length > std::numeric_limits<uint64_t>::max() / (static_cast<uint64_t>(channels) * kBytesPerSample)
-        || !AreStreamsLongEnough(streams, length))
-        return false;
+    rate = GetStoredRate(data.GetSampleRate(), static_cast<uint64_t>(channels));
+    return rate != 0 &&
+           length <= std::numeric_limits<uint64_t>::max() / (static_cast<uint64_t>(channels) * kBytesPerSample) &&
+           AreStreamsLongEnough(streams, length);
+}
 
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr)
-        return false;
-
+// The header and the samples into the open file, which starts empty.
+bool WriteWAV(std::FILE* file, const IAudioData& data, uint32_t rate)
+{
+    const IConstAudioStreams& streams = data.GetStreams();
+    const int channels = streams.GetCount();
+    const uint64_t length = data.GetLength();
     unsigned char header[kHeaderSize];
     MakeHeader(header, static_cast<uint32_t>(channels), rate, 0);
     if (WriteAll(file, header, kHeaderSize) != kHeaderSize)
-    {
-        std::fclose(file);
         return false;
-    }
 
     const uint64_t expected = length * static_cast<uint64_t>(channels) * kBytesPerSample;
     const uint64_t dataSize = length > 0 ? WriteSamples(file, streams, length) : 0;
-    bool result = length > 0 && dataSize == expected;
+    const bool result = length > 0 && dataSize == expected;
 
     unsigned char field[4];
     PutU32(field, 36 + dataSize);
@@ -169,10 +168,29 @@ bool SaveAudioDataAsWAV(const char* path, const IAudioData& data)
     PutU32(field, dataSize);
     if (std::fseek(file, 40, SEEK_SET) == 0)
         WriteAll(file, field, 4);
+    return std::ferror(file) == 0 && result;
+}
+
+} // namespace
+
+bool SaveAudioDataAsWAV(const char* path, const IAudioData& data)
+{
+    uint32_t rate = 0;
+    if (path == nullptr || !CanStore(data, rate))
+        return false;
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr)
+        return false;
+    bool result = WriteWAV(file, data, rate);
     // Buffered writes fail late: an error flushing or closing fails the save.
-    result = std::ferror(file) == 0 && result;
     result = std::fclose(file) == 0 && result;
     return result;
+}
+
+bool WriteAudioDataAsWAV(std::FILE* file, const IAudioData& data)
+{
+    uint32_t rate = 0;
+    return file != nullptr && CanStore(data, rate) && WriteWAV(file, data, rate);
 }
 
 } // namespace Vantry::Audio::DSP

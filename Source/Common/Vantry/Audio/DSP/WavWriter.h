@@ -2,6 +2,8 @@
 
 #include "Vantry/Audio/DSP/IAudioData.h"
 
+#include <cstdio>
+
 namespace Vantry::Audio::DSP {
 
 // Writes the data as a WAVE file of 32-bit float samples, interleaved by frame: a 44-byte
@@ -11,5 +13,8 @@ namespace Vantry::Audio::DSP {
 // fit in 32 bits, a stream shorter than the length (unless of stride 0) or of negative
 // stride. A length of 0 writes the header alone and answers false.
 bool SaveAudioDataAsWAV(const char* path, const IAudioData& data);
+
+// The same file into an empty file open for writing, left open; refused data writes nothing.
+bool WriteAudioDataAsWAV(std::FILE* file, const IAudioData& data);
 
 } // namespace Vantry::Audio::DSP

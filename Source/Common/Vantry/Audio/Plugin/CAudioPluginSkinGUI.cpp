@@ -685,11 +685,15 @@ IPresetsManager* CAudioPluginSkinGUI::ConnectLocked(const IPluginGUIConnections*
     m_Connections.CopyFrom(pConnections);
     m_SkinWidget.SetHistoryManager(m_Connections.GetHistoryManager());
     m_SkinWidget.SetModelStateSource(m_Connections.GetCustomPropInitFactory());
-    // Skins of the factory data and the user's installed skins run full scripts.
+    // Skins of the factory data and the user's installed skins run full scripts; other skins
+    // save, unasked, only in their own folder and the user's folders of the plug-in.
     if (const IAudioPluginDataPath* pPaths = m_Connections.GetFilePaths())
     {
-        m_SkinWidget.GetSkinData().AddTrustedRoot(pPaths->GetFactoryDataPath());
-        m_SkinWidget.GetSkinData().AddTrustedRoot(pPaths->GetUserSkinsPath());
+        AppEngine::CGUISkinData& skinData = m_SkinWidget.GetSkinData();
+        skinData.AddTrustedRoot(pPaths->GetFactoryDataPath());
+        skinData.AddTrustedRoot(pPaths->GetUserSkinsPath());
+        for (const char* pFolder : {pPaths->GetUserPresetsPath(), pPaths->GetUserSkinsPath(), pPaths->GetUserDataPath()})
+            skinData.AddWritableRoot(pFolder);
     }
     if (pConnections != nullptr)
     {

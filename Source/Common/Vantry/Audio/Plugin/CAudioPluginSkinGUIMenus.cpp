@@ -11,8 +11,8 @@
 #include "Vantry/Containers/IVector.h"
 #include "Vantry/DataModel/Objects/CAction.h"
 #include "Vantry/GUI/CMenuBase.h"
+#include "Vantry/GUI/Dialogs/NotOpenedAlert.h"
 #include "Vantry/GUI/GUIServices.h"
-#include "Vantry/System/OpenWithApplication.h"
 
 #include <cstdio>
 #include <cstring>
@@ -269,24 +269,24 @@ void CAudioPluginSkinGUI::SetProgramChangeChannel(int channel)
 
 void CAudioPluginSkinGUI::OpenSkinsWebPage()
 {
-    System::OpenWithApplication((std::string(kMakerWebHost) + "/Skins/?plugin").c_str(), nullptr);
+    GUI::Dialogs::OpenOrShowNotOpened((std::string(kMakerWebHost) + "/Skins/?plugin").c_str(), nullptr);
 }
 
 void CAudioPluginSkinGUI::OpenProductWebPage()
 {
-    System::OpenWithApplication((std::string(kMakerWebHost) + "/?plugin").c_str(), nullptr);
+    GUI::Dialogs::OpenOrShowNotOpened((std::string(kMakerWebHost) + "/?plugin").c_str(), nullptr);
 }
 
 void CAudioPluginSkinGUI::OpenManual()
 {
     const IAudioPluginDataPath* pPaths = m_Connections.GetFilePaths();
-    System::OpenWithApplication(pPaths != nullptr ? pPaths->GetManualFilePath() : "", nullptr);
+    GUI::Dialogs::OpenOrShowNotOpened(pPaths != nullptr ? pPaths->GetManualFilePath() : "", nullptr);
 }
 
 void CAudioPluginSkinGUI::OpenLegalInformation()
 {
     const IAudioPluginDataPath* pPaths = m_Connections.GetFilePaths();
-    System::OpenWithApplication(pPaths != nullptr ? pPaths->GetLegalPath() : "", nullptr);
+    GUI::Dialogs::OpenOrShowNotOpened(pPaths != nullptr ? pPaths->GetLegalPath() : "", nullptr);
 }
 
 } // namespace Vantry::Audio::Plugin

@@ -15,6 +15,7 @@
 #include "Vantry/Serialization/CMemDataObject.h"
 #include "Vantry/System/PathUtilities.h"
 #include "Vantry/System/StandardFolders.h"
+#include "Vantry/System/WriteFileReplacing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -269,7 +270,10 @@ bool CCapturePluginAsImpulseAction::Capture(Plugin::IAudioProcessor& processor, 
     response.m_Streams.SetCount(channels);
     for (int c = 0; c < channels; ++c)
         response.m_Streams[c].Set(samples[static_cast<size_t>(c)].get(), audible);
-    return DSP::SaveAudioDataAsWAV(pPath, response);
+    // Written beside the path and renamed: a failed capture leaves no file behind.
+    return System::WriteFileReplacing(pPath, [&response](std::FILE* file) {
+        return DSP::WriteAudioDataAsWAV(file, response);
+    });
 }
 
 } // namespace Vantry::Audio::PluginHost

@@ -13,7 +13,9 @@ CActionControl::CActionControl(Objects::IConstAction* pAction)
 
 CActionControl::~CActionControl()
 {
-    Disconnect();
+    // No event from a control being destroyed.
+    RemoveActionListeners();
+    m_pAction = nullptr;
 }
 
 bool CActionControl::IsEnabled() const
@@ -33,8 +35,7 @@ void CActionControl::Connect(Objects::IConstAction& action)
 
 void CActionControl::Disconnect()
 {
-    RemoveActionListeners();
-    m_pAction = nullptr;
+    ConnectAction(nullptr);
 }
 
 void CActionControl::ConnectAction(Objects::IConstAction* pAction)
@@ -43,7 +44,11 @@ void CActionControl::ConnectAction(Objects::IConstAction* pAction)
     RemoveActionListeners();
     m_pAction = pAction;
     if (pAction == nullptr)
+    {
+        if (wasEnabled)
+            m_EnableChangedEvent.Notify();
         return;
+    }
     SubscribeOnce(pAction->GetEnableChangedEvent(), &m_EnableListener);
     SubscribeOnce(pAction->GetInfo().GetInfoChangedEvent(), &m_InfoListener);
     m_ActionConnectedEvent.Notify();

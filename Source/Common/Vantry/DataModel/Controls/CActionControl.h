@@ -28,11 +28,12 @@ public:
     Core::IEventProvider& GetEnableChangedEvent() const override;
     // ConnectAction.
     void Connect(Objects::IConstAction& action) override;
-    // Forgets the action; no event.
+    // ConnectAction(null).
     void Disconnect() override;
 
     // Follows the action. With one: fires the action-connected event, the enable-changed
-    // event when the enabled state changed, and the info-changed event. Null fires nothing.
+    // event when the enabled state changed, and the info-changed event. Null forgets the
+    // action and fires the enable-changed event when it was enabled.
     void ConnectAction(Objects::IConstAction* pAction);
     Objects::IConstAction* GetAction() const { return m_pAction; }
     Core::IEventProvider& GetActionConnectedEvent() const { return m_ActionConnectedEvent; }

@@ -2,9 +2,10 @@
 
 namespace Vantry::DataModel::GUIWidgets {
 
-CGUISysParamTooltip::CGUISysParamTooltip(const Objects::IConstCaptureParam* pParam)
+CGUISysParamTooltip::CGUISysParamTooltip(const Objects::IConstCaptureParam* pParam, bool balloon)
     : Core::THolder<Controls::CParamTextViewer>(pParam), GUI::CTooltipBase(GetHeld())
 {
+    SetBalloon(balloon);
 }
 
 CGUISysParamTooltip::~CGUISysParamTooltip() = default;

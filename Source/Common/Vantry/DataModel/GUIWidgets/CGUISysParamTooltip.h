@@ -12,7 +12,7 @@ class CGUISysParamTooltip : public Core::THolder<Controls::CParamTextViewer>, pu
 {
 public:
     // The param (or null) is borrowed; a later one goes through the viewer's connection.
-    explicit CGUISysParamTooltip(const Objects::IConstCaptureParam* pParam = nullptr);
+    explicit CGUISysParamTooltip(const Objects::IConstCaptureParam* pParam = nullptr, bool balloon = false);
     ~CGUISysParamTooltip() override;
 
     Controls::CParamTextViewer& GetViewer() { return GetHeld(); }

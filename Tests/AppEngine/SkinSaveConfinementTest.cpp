@@ -1,0 +1,107 @@
+// Where a skin's "SaveObject" may write when nobody chose the file: anywhere for a trusted
+// skin; for a skin of unknown origin only inside its own folder and the writable roots (the
+// plug-in's user folders), folders resolved through links and "..".
+
+#include "SkinRootWidgetTestSupport.h"
+#include "System/FileSystemTestSupport.h"
+
+#include "Vantry/AppEngine/CGUISkinData.h"
+#include "Vantry/Core/IMessageLog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SkinSaveConfinement : public SkinRootWidgetTest::CRootWidgetFixture
+{
+protected:
+    void SetUp() override
+    {
+        CRootWidgetFixture::SetUp();
+        skinFolder = folders.MakeFolder("skin");
+        folders.MakeFolder("skin/sub");
+        outside = folders.MakeFolder("outside");
+        user = folders.MakeFolder("user");
+        fs::create_directory_symlink(outside, skinFolder + "/link");
+        // A change of the path runs the save: no click, as a trigger, a timer or a script does.
+        skinPath = folders.MakeFile("skin/skin.xml", SkinRootWidgetTest::RootSkin(R"X(<MODEL>
+            <REQUIRED_OBJECTS object_ids="path;save"/>
+            <PARAM id="gain" default="0.5"/><STRING id="path"/>
+            <ACTION id="save" type="SaveObject" object_id="gain" file_path_string_id="path"/>
+            <ACTION_TRIGGER action_id="save" event_id="path.value_changed"/></MODEL>)X"));
+    }
+
+    // Loads the skin, sets the path and answers whether the file was written; the load log
+    // keeps what the save said.
+    bool Saves(const std::string& path)
+    {
+        Widget().GetLoadLog().Clear();
+        EXPECT_TRUE(Widget().GetFactory().LoadSkinFile(skinPath.c_str(), nullptr));
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        auto* pPath = Vantry::AppEngine::FindStringById(Model().GetObjects(), "path", false);
+        EXPECT_NE(pPath, nullptr);
+        if (pPath)
+            pPath->SetValue(path.c_str());
+        RunUntilIdle();
+        Widget().GetFactory().ResetHandlerState();
+        Widget().UnloadSkin();
+        return fs::exists(path);
+    }
+
+    FileSystemTest::CTempFolder folders;
+    std::string skinFolder;
+    std::string outside;
+    std::string user;
+    std::string skinPath;
+};
+
+} // namespace
+
+TEST_F(SkinSaveConfinement, AnUntrustedSkinSavesOnlyInItsFolderAndTheUserFolders)
+{
+    Widget().GetSkinData().AddWritableRoot(user.c_str());
+    const struct
+    {
+        std::string path;
+        bool written;
+    } cases[] = {
+        {skinFolder + "/object.xml", true},
+        {skinFolder + "/sub/object.xml", true},
+        {skinFolder + "/sub/../object.xml", true},
+        {user + "/object.xml", true},
+        {outside + "/object.xml", false},
+        {skinFolder + "/../outside/object.xml", false},
+        {skinFolder + "/link/object.xml", false},
+        {folders.Root() + "/object.xml", false},
+        {skinFolder + "/missing/object.xml", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(Saves(c.path), c.written);
+        const auto errors = Messages(Vantry::Core::IMessageLog::kError);
+        if (c.written)
+        {
+            EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors) << " said once";
+        if (c.path != skinFolder + "/missing/object.xml")
+            EXPECT_NE(errors[0].find("is not written: a skin of unknown origin"), std::string::npos) << errors[0];
+    }
+    EXPECT_TRUE(fs::is_empty(outside)) << "nothing reached the outside folder through the link either";
+}
+
+TEST_F(SkinSaveConfinement, ATrustedSkinSavesWhereItsPathPoints)
+{
+    Widget().GetSkinData().AddTrustedRoot(skinFolder.c_str());
+    EXPECT_TRUE(Saves(outside + "/object.xml"));
+    EXPECT_TRUE(Saves(folders.Root() + "/object.xml"));
+    EXPECT_TRUE(Messages(Vantry::Core::IMessageLog::kError).empty());
+}
