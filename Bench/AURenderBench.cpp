@@ -3,6 +3,8 @@
 #include "Bench/BenchSupport.h"
 
 #include "PluginsFilters/CMorlinMulti.h"
+#include "Tests/Support/AudioBlockTestSupport.h"
+#include "Vantry/Audio/DSP/FilterProperties.h"
 #include "Vantry/System/CWorkerThreadsPool.h"
 
 #include "VantryExt/AUPlugin/AUPlugEntry.h"
@@ -25,7 +27,9 @@
 // instance (median and 99th percentile, µs) and whole-process CPU time per second of audio as
 // a multiple of real time. Then saving and loading the analyser's state through the host
 // calls. Targets: render under 20 µs per 512-frame block (p99 under 100 µs), 16 instances
-// at least 30x real time; state under 2 ms each way.
+// at least 30x real time; state under 2 ms each way. Each render runs paced by sleeping
+// (warm:0, cold after each sleep) and by spinning (warm:1), and a lone instance's median is
+// also given as a multiple of the filter's own block (x_filter_block).
 
 namespace {
 
@@ -134,10 +138,58 @@ private:
     bool m_bReady = false;
 };
 
+// Waits until the given time: asleep (the render then runs cold, as after a host's idle
+// time) or spinning (warm: what the render itself costs).
+void PaceUntil(std::chrono::steady_clock::time_point next, bool spin)
+{
+    if (!spin)
+    {
+        std::this_thread::sleep_until(next);
+        return;
+    }
+    while (std::chrono::steady_clock::now() < next)
+        __builtin_ia32_pause();
+}
+
+// The filter's own block on the render thread, without the kit around it, paced the same way:
+// what BM_AudioThreadBlock of the filter's benchmark times. Median in µs.
+double FilterBlockMedian(UInt32 frames, bool spin, int blocks)
+{
+    CMorlinMulti filter;
+    Vantry::Audio::DSP::ProcessingSetup setup;
+    setup.applyDefaults = true;
+    setup.maxBlockSize = static_cast<int>(frames);
+    filter.Prepare(setup, kRate);
+    TestSupport::CTestBlock block(2, static_cast<int>(frames));
+    std::minstd_rand random(1000u);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    for (int c = 0; c < 2; ++c)
+        for (UInt32 s = 0; s < frames; ++s)
+            block.Channel(c)[s] = noise(random);
+    const auto blockPeriod = std::chrono::duration<double>(frames / kRate / 8.0);
+    std::vector<double> times;
+    auto next = std::chrono::steady_clock::now();
+    for (int i = 0; i < blocks; ++i)
+    {
+        const double before = BenchSupport::ThreadCpuSeconds();
+        filter.Process(block.Get());
+        if (filter.GetOutputClock().IsDue())
+        {
+            filter.UpdateOutputs();
+            filter.GetOutputClock().Reset();
+        }
+        times.push_back((BenchSupport::ThreadCpuSeconds() - before) * 1e6);
+        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(blockPeriod);
+        PaceUntil(next, spin);
+    }
+    return BenchSupport::Percentile(times, 0.5);
+}
+
 void BM_Render(benchmark::State& state)
 {
     const auto frames = static_cast<UInt32>(state.range(0));
     const int count = static_cast<int>(state.range(1));
+    const bool warm = state.range(2) != 0;
     std::vector<std::unique_ptr<CInstance>> instances;
     for (int i = 0; i < count; ++i)
     {
@@ -167,21 +219,31 @@ void BM_Render(benchmark::State& state)
         sampleTime += frames;
         ++blocks;
         next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(blockPeriod);
-        std::this_thread::sleep_until(next);
+        PaceUntil(next, warm);
     }
     const double cpu = ProcessCpuSeconds() - cpuStart;
     const double audioSeconds = static_cast<double>(blocks) * frames / kRate * count;
-    state.counters["render_us_median"] = BenchSupport::Percentile(renderTimes, 0.5);
+    const double median = BenchSupport::Percentile(renderTimes, 0.5);
+    state.counters["render_us_median"] = median;
     state.counters["render_us_p99"] = BenchSupport::Percentile(renderTimes, 0.99);
-    state.counters["cpu_x_realtime"] = cpu > 0.0 ? audioSeconds / cpu : 0.0;
+    // Spinning shows as CPU time: the multiple of real time is read from sleeping runs only.
+    if (!warm)
+        state.counters["cpu_x_realtime"] = cpu > 0.0 ? audioSeconds / cpu : 0.0;
     // Worker wake-ups the render thread asked for (each a system call), per block and instance.
     const long long wakes = Vantry::System::GetGlobalWorkerThreadsPool().GetWakeRequestCount() - wakes0;
     state.counters["wakes_per_block"] =
         blocks > 0 ? static_cast<double>(wakes) / static_cast<double>(blocks * count) : 0.0;
+    if (count == 1)
+    {
+        instances.clear();
+        const double filter = FilterBlockMedian(frames, warm, 5000);
+        state.counters["filter_block_us_median"] = filter;
+        state.counters["x_filter_block"] = filter > 0.0 ? median / filter : 0.0;
+    }
 }
 BENCHMARK(BM_Render)
-    ->ArgsProduct({{512, 64}, {1, 16}})
-    ->ArgNames({"frames", "instances"})
+    ->ArgsProduct({{512, 64}, {1, 16}, {0, 1}})
+    ->ArgNames({"frames", "instances", "warm"})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

@@ -9,6 +9,8 @@
 
 #include "Vantry/GUI/ObjCMessage.h"
 
+#include <cairo.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -18,9 +20,11 @@
 // that has analysed a second of two tones (1 kHz left, 3 kHz right) offline: the time from the
 // view factory's request to the first complete display of the default skin with its twelve
 // spectra, and the display of the whole editor after all twelve curves changed (what one
-// editor tick draws at most), at backing scale 1 and 2. The same with eight live tracks, as
-// eight instances in one host: each holds a slot of the shared model, so the editor of the
-// first also draws the average spectra of the seven others, each at its own tones. Aims: first
+// editor tick draws at most), at backing scale 1 and 2, beside the floor of plain cairo
+// stroking twelve polylines across the editor (x_stroke_floor: aim at most 1.3). The same with
+// eight live tracks, as eight instances in one host: each holds a slot of the shared model, so
+// the editor of the first also draws the average spectra of the seven others, each at its own
+// tones. Aims: first
 // display under 300 ms, one tick under 10 ms at scale 1.
 
 namespace {
@@ -192,6 +196,39 @@ void SetBenchScreenScale(double scale)
     NSScreenTestSetScreen(1920, 1080, scale);
 }
 
+// The floor of a tick: plain cairo stroking the twelve curves as polylines of one point per
+// device pixel across the editor, antialiased, on an image surface of the editor's device
+// size (CPU ms per frame).
+double StrokeFloorMs(int width, int height, double scale)
+{
+    constexpr int kCurves = 12;
+    constexpr int kFloorFrames = 20;
+    const int w = static_cast<int>(width * scale), h = static_cast<int>(height * scale);
+    if (w < 2 || h < 2)
+        return 0.0;
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(image);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_BEST);
+    cairo_set_line_width(cr, scale);
+    const double start = BenchSupport::ThreadCpuSeconds();
+    for (int frame = 0; frame < kFloorFrames; ++frame)
+    {
+        for (int c = 0; c < kCurves; ++c)
+        {
+            cairo_new_path(cr);
+            for (int x = 0; x < w; ++x)
+                cairo_line_to(cr, x + 0.5, h * (0.5 + 0.3 * std::sin(x * 6.0 / w + c + frame)));
+            cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
+            cairo_stroke(cr);
+        }
+        cairo_surface_flush(image);
+    }
+    const double seconds = BenchSupport::ThreadCpuSeconds() - start;
+    cairo_destroy(cr);
+    cairo_surface_destroy(image);
+    return seconds * 1e3 / kFloorFrames;
+}
+
 void BM_EditorFirstDisplay(benchmark::State& state)
 {
     SetBenchScreenScale(static_cast<double>(state.range(0)));
@@ -231,12 +268,20 @@ void BM_EditorTick(benchmark::State& state)
     // Long enough for the editor's timers to take every track's spectra.
     CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.3, false);
     id content = ObjCSend<id>(window, Sel("contentView"));
+    const double tick0 = BenchSupport::ThreadCpuSeconds();
     for (auto _ : state)
     {
         ObjCSend<void, BOOL>(content, Sel("setNeedsDisplay:"), YES);
         ObjCSend(window, Sel("display"));
     }
+    const double tickMs = (BenchSupport::ThreadCpuSeconds() - tick0) * 1e3 / static_cast<double>(state.iterations());
+    const CGRect frame = ObjCSend<CGRect>(content, Sel("frame"));
     CEditorBenchInstance::CloseEditor(window);
+    const double floorMs = StrokeFloorMs(static_cast<int>(frame.size.width), static_cast<int>(frame.size.height),
+        static_cast<double>(state.range(0)));
+    state.counters["tick_ms"] = tickMs;
+    state.counters["stroke_floor_ms"] = floorMs;
+    state.counters["x_stroke_floor"] = floorMs > 0.0 ? tickMs / floorMs : 0.0;
 }
 BENCHMARK(BM_EditorTick)->ArgsProduct({{1, 2}, {1, 8}})->ArgNames({"scale", "tracks"})->Unit(benchmark::kMillisecond);
 

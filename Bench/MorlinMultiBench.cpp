@@ -100,21 +100,82 @@ void WaitUntilTaken(CMorlinMulti& filter)
     filter.GetCore().WaitUntilQueueTaken();
 }
 
-// Analysis of a few seconds of audio by instances at once, each fed by a producer thread at
-// the pace its worker takes the blocks, the outputs collected at the output clock (50 Hz of
-// audio); against the same samples through two bare analysers per instance on one thread.
-// The signal is computed once beforehand, so neither side pays for making it. A producer
-// waits for its worker only when the queue is nearly full, as a live host never waits and the
-// filter wakes its worker when a frame completes or the queue fills (waiting for every block
-// would add a wake-up and two context switches per block that live rendering does not have);
+// The signal of a run: the two tones over the given number of blocks, computed once
+// beforehand so that neither side pays for making it.
+struct SSignal
+{
+    explicit SSignal(int blockCount) : blocks(blockCount), samples(2, blockCount * kBlock) { FillBlock(samples, 0); }
+    void CopyBlock(TestSupport::CTestBlock& block, int b) const
+    {
+        for (int c = 0; c < 2; ++c)
+            std::memcpy(block.Channel(c), samples.Channel(c) + static_cast<std::ptrdiff_t>(b) * kBlock,
+                sizeof(float) * kBlock);
+    }
+    int blocks;
+    mutable TestSupport::CTestBlock samples;
+};
+
+// The bare analysis of the signal: two analysers per instance, as the filter configures them,
+// on the calling thread. Thread CPU seconds.
+double RunBareAnalysers(const SSignal& signal, int instances, double precision, double speed)
+{
+    std::vector<std::unique_ptr<CMorlinMulti::Analyzer>> analyzers;
+    const int size = 1 << (static_cast<int>(precision) + 4);
+    const double frames = size * (speed * 0.095 + 1.0) / kSampleRate;
+    const int frameCount = static_cast<int>((frames > 1.0 ? frames : 1.0) + 0.5);
+    for (int i = 0; i < 2 * instances; ++i) {
+        analyzers.push_back(std::make_unique<CMorlinMulti::Analyzer>());
+        analyzers.back()->SetFloor(CMorlinMulti::kFloor);
+        analyzers.back()->Configure(size, frameCount, kSampleRate, 0.0,
+            kSampleRate * static_cast<double>(0.001f) * 300.0, 22000.0);
+    }
+    TestSupport::CTestBlock block(2, kBlock);
+    const double base0 = BenchSupport::ThreadCpuSeconds();
+    for (int b = 0; b < signal.blocks; ++b) {
+        signal.CopyBlock(block, b);
+        for (int i = 0; i < instances; ++i) {
+            for (int c = 0; c < 2; ++c) {
+                // As the filter's step takes a block: its samples, then one update.
+                CMorlinMulti::Analyzer& analyzer = *analyzers[static_cast<size_t>(2 * i + c)];
+                analyzer.AddSamples(block.Channel(c), kBlock);
+                benchmark::DoNotOptimize(analyzer.UpdateSpectra());
+            }
+        }
+    }
+    return BenchSupport::ThreadCpuSeconds() - base0;
+}
+
+// Feeds the signal to one filter as its host would, the outputs collected at the output clock
+// (50 Hz of audio). Live, the producer waits for the worker only when the queue is nearly
+// full, as a live host never waits and the filter wakes its worker when a frame completes or
+// the queue fills (waiting for every block would add a wake-up and two context switches per
+// block that live rendering does not have); offline, every block is analysed within Process.
+void FeedFilter(CMorlinMulti& filter, const SSignal& signal, bool offline)
+{
+    TestSupport::CTestBlock block(2, kBlock);
+    for (int b = 0; b < signal.blocks; ++b) {
+        signal.CopyBlock(block, b);
+        if (!offline && filter.GetCore().IsQueueNearlyFull())
+            WaitUntilTaken(filter);
+        filter.Process(block.Get());
+        if (filter.GetOutputClock().IsDue()) {
+            filter.UpdateOutputs();
+            filter.GetOutputClock().Reset();
+        }
+    }
+    WaitUntilTaken(filter);
+}
+
+// Analysis of seconds of audio by instances at once, each fed live by a producer thread;
+// against the same samples through two bare analysers per instance on one thread.
 // dropped_blocks shows that nothing is lost, wakes_per_block the wake-ups asked for.
 void BM_AnalyserRealTime(benchmark::State& state)
 {
     const int instances = static_cast<int>(state.range(0));
     const double precision = static_cast<double>(state.range(1));
     const double speed = static_cast<double>(state.range(2));
-    const int blocks = static_cast<int>(4.0 / kBlockSeconds);
-    const double audioSeconds = blocks * kBlockSeconds;
+    const SSignal signal(static_cast<int>(static_cast<double>(state.range(3)) / kBlockSeconds));
+    const double audioSeconds = signal.blocks * kBlockSeconds;
 
     double filterCpu = 0.0;
     double filterWall = 0.0;
@@ -122,13 +183,6 @@ void BM_AnalyserRealTime(benchmark::State& state)
     double analyserKilobytes = 0.0;
     long long wakes = 0;
     long long droppedBlocks = 0;
-    TestSupport::CTestBlock signal(2, blocks * kBlock);
-    FillBlock(signal, 0);
-    const auto copyBlock = [&signal](TestSupport::CTestBlock& block, int b) {
-        for (int c = 0; c < 2; ++c)
-            std::memcpy(block.Channel(c), signal.Channel(c) + static_cast<std::ptrdiff_t>(b) * kBlock,
-                sizeof(float) * kBlock);
-    };
     for (auto _ : state) {
         std::vector<std::unique_ptr<CMorlinMulti>> filters;
         for (int i = 0; i < instances; ++i) {
@@ -139,22 +193,10 @@ void BM_AnalyserRealTime(benchmark::State& state)
         const auto wall0 = Clock::now();
         const long long wakes0 = Vantry::System::GetGlobalWorkerThreadsPool().GetWakeRequestCount();
         std::vector<std::thread> producers;
-        for (int i = 0; i < instances; ++i) {
-            producers.emplace_back([&filter = *filters[static_cast<size_t>(i)], blocks, &copyBlock] {
-                TestSupport::CTestBlock block(2, kBlock);
-                for (int b = 0; b < blocks; ++b) {
-                    copyBlock(block, b);
-                    if (filter.GetCore().IsQueueNearlyFull())
-                        WaitUntilTaken(filter);
-                    filter.Process(block.Get());
-                    if (filter.GetOutputClock().IsDue()) {
-                        filter.UpdateOutputs();
-                        filter.GetOutputClock().Reset();
-                    }
-                }
-                WaitUntilTaken(filter);
+        for (int i = 0; i < instances; ++i)
+            producers.emplace_back([&filter = *filters[static_cast<size_t>(i)], &signal] {
+                FeedFilter(filter, signal, false);
             });
-        }
         for (std::thread& producer : producers)
             producer.join();
         wakes += Vantry::System::GetGlobalWorkerThreadsPool().GetWakeRequestCount() - wakes0;
@@ -168,34 +210,7 @@ void BM_AnalyserRealTime(benchmark::State& state)
             pFilter->GetCore().RemoveWorkerTask();
         filterWall += std::chrono::duration<double>(Clock::now() - wall0).count();
         filterCpu += ProcessCpuSeconds() - cpu0;
-
-        // Baseline: the same samples, two analysers per instance, one thread.
-        const double base0 = BenchSupport::ThreadCpuSeconds();
-        std::vector<std::unique_ptr<CMorlinMulti::Analyzer>> analyzers;
-        const int size = 1 << (static_cast<int>(precision) + 4);
-        const double frames = size * (speed * 0.095 + 1.0) / kSampleRate;
-        const int frameCount = static_cast<int>((frames > 1.0 ? frames : 1.0) + 0.5);
-        for (int i = 0; i < 2 * instances; ++i) {
-            analyzers.push_back(std::make_unique<CMorlinMulti::Analyzer>());
-            analyzers.back()->SetFloor(CMorlinMulti::kFloor);
-            analyzers.back()->Configure(size, frameCount, kSampleRate, 0.0,
-                kSampleRate * static_cast<double>(0.001f) * 300.0, 22000.0);
-        }
-        TestSupport::CTestBlock block(2, kBlock);
-        for (int b = 0; b < blocks; ++b) {
-            copyBlock(block, b);
-            for (int i = 0; i < instances; ++i) {
-                for (int c = 0; c < 2; ++c) {
-                    CMorlinMulti::Analyzer& analyzer = *analyzers[static_cast<size_t>(2 * i + c)];
-                    const float* samples = block.Channel(c);
-                    for (int k = 0; k < kBlock; ++k) {
-                        analyzer.AddSample(samples[k]);
-                        analyzer.UpdateSpectra();
-                    }
-                }
-            }
-        }
-        baselineCpu += BenchSupport::ThreadCpuSeconds() - base0;
+        baselineCpu += RunBareAnalysers(signal, instances, precision, speed);
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["realtime_x_wall"] = audioSeconds * iterations / filterWall;
@@ -204,16 +219,70 @@ void BM_AnalyserRealTime(benchmark::State& state)
     state.counters["cpu_ratio_to_baseline"] = filterCpu / baselineCpu;
     state.counters["analyser_buffers_kb"] = analyserKilobytes;
     state.counters["dropped_blocks"] = static_cast<double>(droppedBlocks);
-    state.counters["wakes_per_block"] = static_cast<double>(wakes) / (iterations * blocks * instances);
+    state.counters["wakes_per_block"] = static_cast<double>(wakes) / (iterations * signal.blocks * instances);
     state.counters["worker_threads"] = Vantry::System::GetGlobalWorkerThreadsPool().GetThreadsCount();
     state.counters["max_workers"] = Vantry::System::GetGlobalWorkerThreadsPool().GetMaxThreadsCount();
 }
 BENCHMARK(BM_AnalyserRealTime)
-    ->Args({1, 7, 100})
-    ->Args({8, 7, 100})
-    ->Args({1, 11, 200})
-    ->Args({8, 11, 200})
+    ->ArgNames({"instances", "precision", "speed", "seconds"})
+    ->Args({1, 7, 100, 4})
+    ->Args({8, 7, 100, 4})
+    ->Args({1, 11, 200, 4})
+    ->Args({8, 11, 200, 10})
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// One filter, live (a producer thread feeding its worker) or offline (every block analysed
+// within Process on the calling thread), against its two bare analysers, over 10 s of audio at
+// N = 1024 ... 16384 (Precision 6 ... 10, one frame). Process CPU time of the filter over the
+// bare analysers' thread CPU time: cpu_ratio_to_baseline (aims: live 1.3, offline 1.15).
+void BM_FilterAgainstBareAnalysers(benchmark::State& state)
+{
+    const double precision = static_cast<double>(state.range(0));
+    const bool offline = state.range(1) != 0;
+    const SSignal signal(static_cast<int>(10.0 / kBlockSeconds));
+    double filterCpu = 0.0;
+    double baselineCpu = 0.0;
+    long long droppedBlocks = 0;
+    long long wakes = 0;
+    long long frames = 0;
+    for (auto _ : state) {
+        CMorlinMulti filter;
+        Prepare(filter, precision, 0);
+        filter.SetOfflineRendering(offline);
+        const long long wakes0 = Vantry::System::GetGlobalWorkerThreadsPool().GetWakeRequestCount();
+        double cpu = 0.0;
+        if (offline) {
+            // Everything runs on this thread.
+            const double cpu0 = BenchSupport::ThreadCpuSeconds();
+            FeedFilter(filter, signal, true);
+            cpu = BenchSupport::ThreadCpuSeconds() - cpu0;
+        } else {
+            const double cpu0 = ProcessCpuSeconds();
+            std::thread producer([&filter, &signal] { FeedFilter(filter, signal, false); });
+            producer.join();
+            filter.GetCore().RemoveWorkerTask();
+            cpu = ProcessCpuSeconds() - cpu0;
+        }
+        filterCpu += cpu;
+        wakes += Vantry::System::GetGlobalWorkerThreadsPool().GetWakeRequestCount() - wakes0;
+        droppedBlocks += filter.GetCore().GetDroppedBlocks();
+        frames += filter.GetInputAnalysisReport().completedFrames;
+        baselineCpu += RunBareAnalysers(signal, 1, precision, 0);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["N"] = 1 << (static_cast<int>(precision) + 4);
+    state.counters["cpu_ratio_to_baseline"] = filterCpu / baselineCpu;
+    state.counters["filter_ms_per_s"] = filterCpu * 1e3 / (iterations * signal.blocks * kBlockSeconds);
+    state.counters["bare_ms_per_s"] = baselineCpu * 1e3 / (iterations * signal.blocks * kBlockSeconds);
+    state.counters["dropped_blocks"] = static_cast<double>(droppedBlocks);
+    state.counters["wakes_per_block"] = static_cast<double>(wakes) / (iterations * signal.blocks);
+    state.counters["frames_per_block"] = static_cast<double>(frames) / (iterations * signal.blocks);
+}
+BENCHMARK(BM_FilterAgainstBareAnalysers)
+    ->ArgNames({"precision", "offline"})
+    ->ArgsProduct({{6, 7, 8, 9, 10}, {0, 1}})
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
 // From the block that completes a frame to the pending flag, through the process-wide pool.

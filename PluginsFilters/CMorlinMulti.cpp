@@ -14,8 +14,10 @@
 #include "Vantry/Math/TBinaryFunction.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
@@ -161,13 +163,14 @@ int TestStepDelayMilliseconds()
     return s_Delay;
 }
 
-// A NaN or infinite sample reads 0 and is counted.
-inline float FiniteSample(float sample, long long& nonFinite)
+// A NaN or infinite sample reads 0 and is counted. Masks rather than branches, so that the
+// loops over a block vectorise.
+inline float FiniteSample(float sample, int& nonFinite)
 {
-    if (std::isfinite(sample))
-        return sample;
-    ++nonFinite;
-    return 0.0f;
+    const auto bits = std::bit_cast<std::uint32_t>(sample);
+    const auto finite = static_cast<std::uint32_t>((bits & 0x7F800000u) != 0x7F800000u);
+    nonFinite += static_cast<int>(finite ^ 1u);
+    return std::bit_cast<float>(bits & (0u - finite));
 }
 
 } // namespace
@@ -278,7 +281,7 @@ void CMorlinMulti::Setup(const DSP::ProcessingSetup& setup, bool)
     // The slack is allocated here, never on the audio thread.
     const double fs = GetSampleRate();
     const int slack = IsUsableSampleRate(fs) ? static_cast<int>(std::ceil(std::min(kQueueSlackSeconds * fs, 1.0e7))) : 0;
-    m_Core.SetupStreams(2, setup.maxBlockSize, kBufferingFactor, slack);
+    m_Core.SetupStreams(2, setup.maxBlockSize, BufferingFactor(fs, setup.maxBlockSize), slack);
     m_QueueLength.store(m_Core.GetQueueCapacity(), std::memory_order_relaxed);
     m_MaxBlockLength.store(setup.maxBlockSize, std::memory_order_relaxed);
     m_Core.BindPropertiesToFilter(*this);
@@ -286,6 +289,15 @@ void CMorlinMulti::Setup(const DSP::ProcessingSetup& setup, bool)
     m_Core.SetProcessCommand(&m_BlockStep, m_pPool);
     m_SamplesToFrame.store(0, std::memory_order_relaxed);
     m_bWakeOwed.store(true, std::memory_order_relaxed);
+}
+
+int CMorlinMulti::BufferingFactor(double sampleRate, int maxBlockSize)
+{
+    if (!IsUsableSampleRate(sampleRate) || maxBlockSize <= 0)
+        return kBufferingFactor;
+    // Blocks before the wake, then the two the worker has to take them.
+    const double blocks = std::ceil(std::min(kWakeIntervalSeconds * sampleRate / maxBlockSize, 1.0e6));
+    return std::max(kBufferingFactor, 2 + static_cast<int>(blocks));
 }
 
 void CMorlinMulti::ResetState()
@@ -435,8 +447,9 @@ void CMorlinMulti::ProcessBlock()
         const int count = n < left.GetLength() ? (n < right.GetLength() ? n : right.GetLength()) : left.GetLength();
         const float* pLeft = left.GetData();
         const float* pRight = right.GetData();
-        // One NaN would stay in the smoothed power for good.
-        long long nonFinite = 0;
+        // One NaN would stay in the smoothed power for good. Counted per piece, in lanes as
+        // wide as the samples.
+        long long nonFiniteTotal = 0;
         // The analysers take the block in pieces, each mixed on the stack first.
         constexpr int kPiece = 1024;
         float first[kPiece];
@@ -447,6 +460,7 @@ void CMorlinMulti::ProcessBlock()
             const int length = count - start < kPiece ? count - start : kPiece;
             const float* l = pLeft + start;
             const float* r = pRight + start;
+            int nonFinite = 0;
             switch (m_StereoMode) {
             case kMono:
                 for (int i = 0; i < length; ++i) {
@@ -477,9 +491,10 @@ void CMorlinMulti::ProcessBlock()
                 m_Analyzer2.AddSamples(second, length);
                 break;
             }
+            nonFiniteTotal += nonFinite;
         }
-        if (nonFinite > 0)
-            m_NonFiniteSamples.fetch_add(nonFinite, std::memory_order_relaxed);
+        if (nonFiniteTotal > 0)
+            m_NonFiniteSamples.fetch_add(nonFiniteTotal, std::memory_order_relaxed);
     } else if (n <= 0 && !changed) {
         m_Core.EndBlock();
         return;

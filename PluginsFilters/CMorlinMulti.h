@@ -56,10 +56,17 @@ public:
     static constexpr int kSpectraCount = 6;
     static constexpr int kCurvesCount = 12;
     static constexpr int kReleaseReserve = 64;
-    // Blocks of the maximum size the input queue holds: the worker is woken only when a frame
-    // completes or two blocks are queued, and still has two block periods (and the slack
-    // below) to take them.
+    // Blocks of the maximum size the input queue holds at least: the worker is woken only when
+    // a frame completes or two blocks are queued, and still has two block periods (and the
+    // slack below) to take them.
     static constexpr int kBufferingFactor = 4;
+    // When no frame completes sooner, the worker is woken once this much audio is queued at
+    // most (and two blocks at least): short blocks then wake it no more often than this,
+    // since the curves change only when a frame completes.
+    static constexpr double kWakeIntervalSeconds = 0.05;
+    // The blocks of the maximum size the queue holds at the rate: kBufferingFactor, or more
+    // where the wake interval spans more than two blocks.
+    static int BufferingFactor(double sampleRate, int maxBlockSize);
     // Beyond the blocks, the queue holds this much audio more (sized when prepared, never on
     // the audio thread): a worker woken that late still loses nothing, however short the
     // blocks.

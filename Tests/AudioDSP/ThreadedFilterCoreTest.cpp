@@ -484,4 +484,25 @@ TEST(ThreadedFilterCore, FinishQueuedReturnsOnceTheBlockWasProcessed)
     }
 }
 
+// Offline with idle workers: the calling thread runs every step itself, and no worker is
+// woken (no system call per block).
+TEST(ThreadedFilterCore, FinishQueuedWakesNoWorkerWhenNoneRunsTheTask)
+{
+    Vantry::System::CWorkerThreadsPool pool(2, 0.5f);
+    SCoreFixture f;
+    SEndingTaker taker;
+    taker.pCore = &f.core;
+    Vantry::Core::TCommand<SEndingTaker> command(&taker, &SEndingTaker::Take);
+    f.core.SetProcessCommand(&command, &pool);
+    CTestBlock block(2, 256);
+    const long long wakes = pool.GetWakeRequestCount();
+    for (int i = 1; i <= 100; ++i) {
+        ASSERT_TRUE(f.core.BufferInput(block.Get()));
+        f.core.FinishQueued(true);
+        ASSERT_EQ(taker.taken.load(), i * 256);
+    }
+    EXPECT_EQ(pool.GetWakeRequestCount(), wakes);
+    f.core.RemoveWorkerTask();
+}
+
 } // namespace

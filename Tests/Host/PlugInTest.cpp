@@ -337,8 +337,8 @@ TEST_F(CPlugIn, ALiveRunThatDropsInputSaysSo)
         const char* message;
     };
     for (const SCase& c :
-         {SCase{"2", "512", "40", 5,
-                "of 512-frame blocks: its worker came later than its queue of 3008 frames (0.063 s) lasts"},
+         {SCase{"2", "512", "100", 5,
+                "of 512-frame blocks: its worker came later than its queue of 4544 frames (0.095 s) lasts"},
           SCase{"1", "64", "5", 0, ""}, SCase{nullptr, "512", "1", 0, ""}})
     {
         std::filesystem::remove_all(out);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using namespace MorlinMultiTestSupport;
@@ -92,6 +94,35 @@ TEST(MorlinMulti, TheProducerWakesTheWorkerOnlyWhenAFrameCompletes)
     const long long beforeChange = f.pool.GetWakeRequestCount();
     f.FeedSine(1, 0.5, 0.5);
     EXPECT_EQ(f.pool.GetWakeRequestCount() - beforeChange, 1);
+}
+
+// Long frames and short blocks: between frames the worker is woken once the wake interval of
+// audio is queued, not every second block (a steady live input, the worker taking the queue
+// only when woken).
+TEST(MorlinMulti, ShortBlocksWakeTheWorkerOncePerWakeInterval)
+{
+    SFixture f(48000.0, 64);
+    f.SetParams({{CMorlinMulti::kPrecision, 10}, {CMorlinMulti::kSpeed, 0}});
+    constexpr int kBlocks = 300;
+    long long seen = f.pool.GetWakeRequestCount();
+    int wakes = 0;
+    for (int b = 0; b < kBlocks; ++b) {
+        f.block.FillSine(0, kBinCentre, f.fs, 0.5, f.position);
+        f.block.FillSine(1, kBinCentre, f.fs, 0.5, f.position);
+        f.position += f.block.GetLength();
+        f.filter.Process(f.block.Get());
+        if (f.pool.GetWakeRequestCount() != seen) {
+            seen = f.pool.GetWakeRequestCount();
+            ++wakes;
+            f.Step();
+        }
+    }
+    EXPECT_EQ(f.filter.GetInputAnalysisReport().droppedBlocks, 0);
+    // 19,200 samples: the parameters' wake, one frame of 16,384 and one wake per 2,400
+    // samples queued (0.05 s), where every second block would be 150.
+    const int interval = static_cast<int>(std::ceil(CMorlinMulti::kWakeIntervalSeconds * f.fs / 64.0)) * 64;
+    EXPECT_LE(wakes, 2 + kBlocks * 64 / interval + 1);
+    EXPECT_GE(wakes, kBlocks * 64 / interval);
 }
 
 } // namespace

@@ -427,6 +427,7 @@ TEST(MorlinMulti, OfflineRenderingLosesNoInput)
         SFixture f;
         f.filter.SetOfflineRendering(offline);
         EXPECT_EQ(f.filter.IsOfflineRendering(), offline);
+        const long long wakes = f.pool.GetWakeRequestCount();
         for (int b = 0; b < 40; ++b) {
             f.block.FillSine(0, kBinCentre, f.fs, 1.0, f.position);
             f.block.FillSine(1, kBinCentre, f.fs, 1.0, f.position);
@@ -436,6 +437,8 @@ TEST(MorlinMulti, OfflineRenderingLosesNoInput)
         f.Step();
         const SInputAnalysisReport report = f.filter.GetInputAnalysisReport();
         if (offline) {
+            // The blocks are analysed on the calling thread: no worker is woken for them.
+            EXPECT_EQ(f.pool.GetWakeRequestCount(), wakes);
             EXPECT_EQ(report.droppedBlocks, 0);
             EXPECT_EQ(report.completedFrames, 40 * 512 / 2048);
         } else {
@@ -540,7 +543,8 @@ TEST(MorlinMulti, AWorkerTwentyMillisecondsLateLosesNothingAtShortBlocks)
     for (const SRow& row : {SRow {48000.0, 64}, SRow {192000.0, 128}, SRow {44100.0, 512}}) {
         SFixture f(row.fs, row.block);
         const int slack = static_cast<int>(std::ceil(0.02 * row.fs));
-        EXPECT_EQ(f.filter.GetInputAnalysisReport().queueLength, CMorlinMulti::kBufferingFactor * row.block + slack);
+        EXPECT_EQ(f.filter.GetInputAnalysisReport().queueLength,
+            CMorlinMulti::BufferingFactor(row.fs, row.block) * row.block + slack);
         EXPECT_EQ(f.filter.GetInputAnalysisReport().maxBlockLength, row.block);
         // The worker never runs: the blocks up to the wake and 20 ms more stay queued.
         TestSupport::CTestBlock block(2, row.block);

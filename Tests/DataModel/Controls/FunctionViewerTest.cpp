@@ -156,6 +156,44 @@ TEST(CurveViewerTest, BatchPositionsEqualThePositionsOfEachPoint)
     EXPECT_EQ(out[1], empty.GetPositionAt(false, 0.9));
 }
 
+// The x values kept between calls follow every change of the x mapping and of the
+// positions asked for.
+TEST(CurveViewerTest, KeptXValuesFollowTheMapping)
+{
+    std::unique_ptr<CCaptureCurve> pCurve(NewCurveViewerSpectrum());
+    CCurveViewer viewer(pCurve.get());
+    std::vector<double> positions{0.0, 0.25, 0.5, 1.0};
+    const auto expectFresh = [&](const char* step) {
+        std::vector<double> kept(positions.size());
+        viewer.GetXValuesAt(positions.data(), kept.data(), static_cast<int>(positions.size()));
+        for (size_t i = 0; i < positions.size(); ++i)
+            EXPECT_EQ(kept[i], viewer.GetXConfig().PositionToValue(positions[i])) << step << " at " << i;
+    };
+    expectFresh("first");
+    expectFresh("again");
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"exponential", [&] { viewer.GetXConfig().SetExponential(true); }},
+        {"zoom", [&] { viewer.GetXConfig().SetZoom(2.0); }},
+        {"zoom offset", [&] { viewer.GetXConfig().SetZoomOffset(0.3); }},
+        {"reverse", [&] { viewer.GetXConfig().SetReverse(true); }},
+        {"steps", [&] { viewer.GetXConfig().SetStepsCount(5); }},
+        {"response curve", [&] { viewer.GetXConfig().SetResponseCurve(Vantry::Math::eParamValueCurveLog2); }},
+        {"range", [&] { pCurve->GetDescription().SetXInfo(MakeParamInfo(eParamTypeReal, 40.0, 10000.0, 1000.0)); }},
+        {"integer type", [&] { pCurve->GetDescription().SetXInfo(MakeParamInfo(eParamTypeInteger, 40.0, 10000.0, 1000.0)); }},
+        {"positions", [&] { positions[1] = 0.125; }},
+        {"count", [&] { positions.pop_back(); }},
+    };
+    for (const auto& c : changes)
+    {
+        c.change();
+        expectFresh(c.name);
+    }
+}
+
 TEST(CurveViewerTest, RelaysTheCurveAndItsConfigurations)
 {
     CCaptureCurve curve(new CSlope(2), true);

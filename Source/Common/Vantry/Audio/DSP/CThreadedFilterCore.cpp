@@ -432,15 +432,19 @@ void CThreadedFilterCore::FinishQueued(bool producer)
         }
         target = m_StepsBegun + 1;
     }
-    Schedule();
+    // The run is owed without a wake-up: the calling thread runs it itself, with no system
+    // call, unless a worker is running the task.
+    MarkPending();
     auto reached = [target](std::uint32_t ended) { return static_cast<std::int32_t>(ended - target) >= 0; };
     for (;;) {
         std::uint32_t ended = m_StepsEnded.load(std::memory_order_acquire);
         if (reached(ended))
             return;
-        // A worker running the task keeps the owed run pending: its end is waited for.
         if (RunIfPending())
             continue;
+        // A worker runs the task and keeps the owed run pending: it is woken for it (once
+        // however often this is reached), and the end of that run is waited for.
+        Schedule();
         ended = m_StepsEnded.load(std::memory_order_acquire);
         if (reached(ended))
             return;

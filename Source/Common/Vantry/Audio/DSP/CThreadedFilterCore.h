@@ -103,8 +103,8 @@ public:
     // waiting for the input lock, and blocks until a block step took everything queued.
     void WaitUntilQueueTaken();
     // Offline: returns once a block step that began after the call has ended (the process
-    // command ends every BeginBlock with EndBlock), running it in the calling thread when
-    // no worker runs the task. The producer merges its staged input first; another thread
+    // command ends every BeginBlock with EndBlock), running it in the calling thread without
+    // waking a worker when no worker runs the task. The producer merges its staged input first; another thread
     // (not the audio thread) passes false and leaves the staging to the producer. Returns at
     // once without a task.
     void FinishQueued(bool producer);

@@ -75,7 +75,21 @@ void CCurveViewer::GetPositionsAt(bool clamp, const double* pXPositions, double*
 
 void CCurveViewer::GetXValuesAt(const double* pXPositions, double* pXValues, int count) const
 {
-    GetConfig(kX).PositionsToValues(pXPositions, pXValues, count);
+    if (count <= 0)
+        return;
+    const CParamViewerConfig& xConfig = GetConfig(kX);
+    const CParamViewerConfig::SValueMapping mapping = xConfig.GetValueMapping();
+    const auto n = static_cast<size_t>(count);
+    if (n == m_KeptXPositions.size() && mapping == m_KeptXMapping &&
+        std::equal(pXPositions, pXPositions + n, m_KeptXPositions.begin()))
+    {
+        std::copy(m_KeptXValues.begin(), m_KeptXValues.end(), pXValues);
+        return;
+    }
+    m_KeptXPositions.assign(pXPositions, pXPositions + n);
+    xConfig.PositionsToValues(pXPositions, pXValues, count);
+    m_KeptXValues.assign(pXValues, pXValues + n);
+    m_KeptXMapping = mapping;
 }
 
 void CCurveViewer::GetPositionsOfXValues(bool clamp, const double* pXValues, double* pPositions, int count) const

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Vantry/DataModel/Controls/ICurveViewer.h"
+#include "Vantry/DataModel/Controls/CParamViewerConfig.h"
 #include "Vantry/DataModel/Controls/TFunctionViewer.h"
+
+#include <vector>
 
 namespace Vantry::DataModel::Controls {
 
@@ -24,6 +27,8 @@ public:
     // Without a curve: the y axis's default position, clamped.
     double GetPositionAt(bool clamp, double xPosition) const override;
     void GetPositionsAt(bool clamp, const double* pXPositions, double* pPositions, int count) const override;
+    // The values of the last positions asked for are kept while the x mapping stays: a graph
+    // asks for the same positions on every redraw.
     void GetXValuesAt(const double* pXPositions, double* pXValues, int count) const override;
     void GetPositionsOfXValues(bool clamp, const double* pXValues, double* pPositions, int count) const override;
 
@@ -35,6 +40,9 @@ protected:
 
 private:
     bool m_bVertical = false;
+    mutable CParamViewerConfig::SValueMapping m_KeptXMapping;
+    mutable std::vector<double> m_KeptXPositions;
+    mutable std::vector<double> m_KeptXValues;
 };
 
 } // namespace Vantry::DataModel::Controls

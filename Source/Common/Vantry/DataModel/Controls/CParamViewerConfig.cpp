@@ -364,6 +364,28 @@ void CParamViewerConfig::PositionsToValues(const double* pPositions, double* pVa
     }
 }
 
+CParamViewerConfig::SValueMapping CParamViewerConfig::GetValueMapping() const
+{
+    SValueMapping mapping;
+    mapping.pInfo = m_pInfo;
+    if (m_pInfo == nullptr)
+        return mapping;
+    mapping.pMapper = m_bUseParameterCurve && !m_bExponential ? m_pInfo->GetPositionMapper() : nullptr;
+    mapping.pCurve = m_bLinearCurve ? nullptr : m_pCurve;
+    mapping.type = m_pInfo->GetType();
+    mapping.steps = EffectiveStepsCount();
+    mapping.exponential = m_bExponential;
+    mapping.reverse = m_bReverse;
+    mapping.min = m_min;
+    mapping.max = m_max;
+    mapping.logRatio = m_logRatio;
+    mapping.zoomTerm = m_zoomTerm;
+    mapping.invZoom = m_invZoom;
+    mapping.infoMin = m_pInfo->GetMin();
+    mapping.infoMax = m_pInfo->GetMax();
+    return mapping;
+}
+
 Core::IEventProvider& CParamViewerConfig::GetChangedEvent() const
 {
     return m_ChangedEvent;

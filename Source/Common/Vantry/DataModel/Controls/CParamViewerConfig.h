@@ -53,6 +53,21 @@ public:
     // the output may be the input.
     void ValuesToPositions(bool clamp, const double* pValues, double* pPositions, int count) const;
     void PositionsToValues(const double* pPositions, double* pValues, int count) const;
+    // Everything PositionsToValues reads: two equal mappings give the same values for the same
+    // positions, so that their values can be kept while the mapping stays.
+    struct SValueMapping
+    {
+        const Objects::IConstParamInfo* pInfo = nullptr;
+        const void* pMapper = nullptr;
+        const Math::IFunction* pCurve = nullptr;
+        unsigned int type = 0;
+        int steps = 0;
+        bool exponential = false;
+        bool reverse = false;
+        double min = 0, max = 0, logRatio = 0, zoomTerm = 0, invZoom = 0, infoMin = 0, infoMax = 0;
+        bool operator==(const SValueMapping&) const = default;
+    };
+    SValueMapping GetValueMapping() const;
     Core::IEventProvider& GetChangedEvent() const override;
     Core::IEventProvider& GetZoomChangedEvent() const override;
     Core::IEventProvider& GetZoomOffsetChangedEvent() const override;

@@ -171,8 +171,6 @@ void CCurveGraphics::Draw(Graphics::IDrawSurface& surface) const
     if (style != kCurve && style != kBarGraph && style != kFilled)
         return;
 
-    const Controls::ICurveViewer& viewer = m_Viewer;
-    auto value = [&viewer, last, extent](double x) { return Drawable(viewer.GetPositionAt(false, x / last)) * extent; };
     const double base = Drawable(m_Viewer.GetYConfig().GetDefaultPosition(false)) * extent;
 
     // Only the samples across the clip, one step beyond it on each side.
@@ -201,15 +199,37 @@ void CCurveGraphics::Draw(Graphics::IDrawSurface& surface) const
     m_LastRoad = spans ? ERoad::kSpans : ERoad::kPath;
     Graphics::IDrawPath& path = surface.GetPath();
 
+    // The samples' x pixels, then their values in one batch: the x values through the viewer,
+    // which keeps them while the x mapping stays, then the curve's positions; one more
+    // position, 1, for the right edge where the samples stop short of it.
     long long index = first;
-    double x = static_cast<double>(first) * step;
+    m_SampleX.clear();
+    m_SampleValues.clear();
+    for (double sampleX = static_cast<double>(first) * step; index < count && sampleX < end; ++index, sampleX += step)
+    {
+        m_SampleX.push_back(sampleX);
+        m_SampleValues.push_back(sampleX / last);
+    }
+    // The curve always reaches the right edge.
+    const bool edge = style != kBarGraph && index >= count && !m_SampleX.empty() && m_SampleX.back() < last;
+    if (edge)
+        m_SampleValues.push_back(1.0);
+    const int batch = static_cast<int>(m_SampleValues.size());
+    m_XValues.resize(m_SampleValues.size());
+    m_Viewer.GetXValuesAt(m_SampleValues.data(), m_XValues.data(), batch);
+    m_Viewer.GetPositionsOfXValues(false, m_XValues.data(), m_SampleValues.data(), batch);
+    for (double& v : m_SampleValues)
+        v = Drawable(v) * extent;
+    const size_t samples = m_SampleX.size();
+
     bool any = false;
     double lastX = 0;
     if (style == kBarGraph)
     {
-        for (; index < count && x < end; ++index, x += step)
+        for (size_t i = 0; i < samples; ++i)
         {
-            const double v = value(x);
+            const double x = m_SampleX[i];
+            const double v = m_SampleValues[i];
             if (v == base)
                 continue;
             if (spans)
@@ -229,9 +249,10 @@ void CCurveGraphics::Draw(Graphics::IDrawSurface& surface) const
 
     if (!spans)
         path.Clear();
-    for (; index < count && x < end; ++index, x += step)
+    for (size_t i = 0; i < samples; ++i)
     {
-        const double v = value(x);
+        const double x = m_SampleX[i];
+        const double v = m_SampleValues[i];
         if (spans)
             m_Renderer.AddPoint(x, v);
         else if (!any)
@@ -251,10 +272,9 @@ void CCurveGraphics::Draw(Graphics::IDrawSurface& surface) const
     }
     if (spans && style == kFilled)
         m_Renderer.MarkClose();
-    // The curve always reaches the right edge.
-    if (index >= count && any && lastX < last)
+    if (edge)
     {
-        const double v = Drawable(viewer.GetPositionAt(false, 1.0)) * extent;
+        const double v = m_SampleValues[samples];
         if (spans)
             m_Renderer.AddPoint(last, v);
         else

@@ -16,6 +16,8 @@
 #include "Vantry/Graphics/CCurveSpanRenderer.h"
 #include "Vantry/Graphics/RGBColor.h"
 
+#include <vector>
+
 namespace Vantry::DataModel::GUIWidgets {
 
 class CCurveGraphics : public Graphics::C2DGraphicsBase
@@ -90,6 +92,10 @@ private:
     bool m_bSpansAllowed = true;
     mutable ERoad m_LastRoad = ERoad::kNothing;
     mutable Graphics::CCurveSpanRenderer m_Renderer;
+    // Scratch of Draw, kept so that redraws do not allocate.
+    mutable std::vector<double> m_SampleX;
+    mutable std::vector<double> m_SampleValues;
+    mutable std::vector<double> m_XValues;
 };
 
 } // namespace Vantry::DataModel::GUIWidgets
