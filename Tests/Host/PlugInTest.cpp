@@ -116,7 +116,8 @@ TEST_F(CPlugIn, TheFactoryPresetsAreListedAndApplied)
     {
         const SRun run = RunPlugIn({"--track", wav, "--preset", std::string("1:") + c.preset, "--list-params", "1"});
         ASSERT_EQ(run.status, 0) << run.err;
-        const std::regex line(std::string("\\t") + c.param + "\\t[^\\n]*\\t" + c.value + "\\n");
+        // The value column, then what the values mean where the texts do not tell.
+        const std::regex line(std::string("\\t") + c.param + "\\t[^\\n]*\\t" + c.value + "(\\t[^\\n]*)?\\n");
         EXPECT_TRUE(std::regex_search(run.out, line)) << c.preset << ": " << run.out;
     }
 }
