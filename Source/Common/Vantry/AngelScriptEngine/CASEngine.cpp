@@ -21,15 +21,21 @@
 #include <angelscript/scriptmath.h>
 #include <angelscript/scriptstdstring.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <string>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizers' own allocator keeps the heap; it answers for it.
@@ -76,6 +82,45 @@ void PrepareMultithreadOnce(asALLOCFUNC_t allocateArray, asFREEFUNC_t freeArray)
         std::atexit([] { asUnprepareMultithread(); });
         CScriptArray::SetMemoryFunctions(allocateArray, freeArray);
     });
+}
+
+// The path with every link resolved; empty (errno set) when it cannot be resolved.
+std::string CanonicalPath(const char* path)
+{
+    char* resolved = realpath(path, nullptr);
+    if (resolved == nullptr)
+        return std::string();
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+// The path of the file an open descriptor refers to.
+std::string OpenedPath(int descriptor)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    char target[PATH_MAX + 1];
+    const ssize_t length = readlink(link, target, PATH_MAX);
+    return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
+}
+
+constexpr char kOutsideFolders[] = ": reading files outside the skin's folders is not allowed.";
+constexpr char kNotRegular[] = ": not a regular file.";
+
+// Appends what is left to read from the descriptor; false on a read error.
+bool ReadAll(int descriptor, std::string& bytes)
+{
+    char buffer[65536];
+    for (;;)
+    {
+        const ssize_t count = read(descriptor, buffer, sizeof(buffer));
+        if (count == 0)
+            return true;
+        if (count < 0)
+            return false;
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
 }
 
 // " in " + section + "(" + row + ":" + column + ")", nothing without a section.
@@ -256,9 +301,7 @@ int CASEngine::IncludeCallback(const char* include, const char* from, CScriptBui
         pEngine->m_pEngine->WriteMessage(from != nullptr ? from : "", 0, 0, asMSGTYPE_ERROR, message.c_str());
         return -1;
     }
-    if (!pEngine->MayReadFile(path.c_str()))
-        return -1;
-    return pBuilder->AddSectionFromFile(path.c_str());
+    return pEngine->AddFileSection(path.c_str());
 }
 
 void CASEngine::Reset()
@@ -291,55 +334,117 @@ CASEngine* CASEngine::FromScriptEngine(asIScriptEngine* pEngine)
 void CASEngine::SetReadableFolders(const std::vector<std::string>& folders)
 {
     m_readableFolders.clear();
+    AddReadableFolders(folders);
+}
+
+void CASEngine::AddReadableFolders(const std::vector<std::string>& folders)
+{
     for (const std::string& folder : folders)
     {
-        if (char* resolved = realpath(folder.c_str(), nullptr))
-        {
-            m_readableFolders.emplace_back(resolved);
-            std::free(resolved);
-        }
+        const std::string canonical = CanonicalPath(folder.c_str());
+        if (!canonical.empty() &&
+            std::find(m_readableFolders.begin(), m_readableFolders.end(), canonical) == m_readableFolders.end())
+            m_readableFolders.push_back(canonical);
     }
 }
 
-bool CASEngine::MayReadFile(const char* path)
+bool CASEngine::IsReadable(const std::string& canonical) const
 {
     if (m_eProfile == EProfile::kFull)
         return true;
-    if (path == nullptr)
-        return false;
-    bool inside = false;
+    for (const std::string& folder : m_readableFolders)
+    {
+        if (canonical.compare(0, folder.size(), folder) == 0 &&
+            (canonical.size() == folder.size() || canonical[folder.size()] == '/' || folder == "/"))
+            return true;
+    }
+    return false;
+}
+
+void CASEngine::LogWarning(const std::string& text)
+{
+    if (m_pLog != nullptr)
+        m_pLog->Log(Core::IMessageLog::kWarning, text.c_str(), 0);
+}
+
+int CASEngine::OpenFileToRead(const char* path, std::string* canonical)
+{
+    if (path == nullptr || path[0] == '\0')
+        return kNothingToRead;
     errno = 0;
-    if (char* resolved = realpath(path, nullptr))
+    const std::string resolved = CanonicalPath(path);
+    // Nothing is there to read: the reader fails on its own.
+    if (resolved.empty() && (errno == ENOENT || errno == ENOTDIR))
+        return kNothingToRead;
+    const char* reason = nullptr;
+    int descriptor = -1;
+    struct stat status{};
+    if (resolved.empty() || !IsReadable(resolved))
+        reason = kOutsideFolders;
+    // A FIFO or a device is refused before it is opened, and opening never blocks.
+    else if (stat(resolved.c_str(), &status) != 0)
+        return kNothingToRead;
+    else if (!S_ISREG(status.st_mode))
+        reason = kNotRegular;
+    else if ((descriptor = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW)) < 0)
     {
-        const std::string canonical(resolved);
-        std::free(resolved);
-        for (const std::string& folder : m_readableFolders)
-        {
-            if (canonical.compare(0, folder.size(), folder) == 0 &&
-                (canonical.size() == folder.size() || canonical[folder.size()] == '/' || folder == "/"))
-                inside = true;
-        }
+        if (errno != ELOOP)
+            return kNothingToRead;
+        reason = kOutsideFolders;
     }
-    else if (errno == ENOENT || errno == ENOTDIR)
+    // What was opened (a folder may have been swapped for a link since) must still be a regular
+    // file inside.
+    else if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        reason = kNotRegular;
+    else if (m_eProfile != EProfile::kFull && OpenedPath(descriptor) != resolved)
+        reason = kOutsideFolders;
+    if (reason == nullptr)
     {
-        // Nothing is there to read: the reader fails on its own.
-        return true;
+        if (canonical != nullptr)
+            *canonical = resolved;
+        return descriptor;
     }
-    if (!inside && m_pLog != nullptr)
-    {
-        std::string message(path);
-        message += ": reading files outside the skin's folders is not allowed.";
-        m_pLog->Log(Core::IMessageLog::kWarning, message.c_str(), 0);
-    }
-    return inside;
+    if (descriptor >= 0)
+        close(descriptor);
+    LogWarning(path + std::string(reason));
+    return kRefused;
+}
+
+bool CASEngine::ReadFile(const char* path, std::string& bytes, std::string* canonical)
+{
+    const int descriptor = OpenFileToRead(path, canonical);
+    if (descriptor < 0)
+        return false;
+    const bool ok = ReadAll(descriptor, bytes);
+    close(descriptor);
+    return ok;
 }
 
 bool CASEngine::AddScriptFile(const char* path, Core::IMessageLog* pLog)
 {
     const CLogScope scope(*this, pLog);
-    if (path == nullptr || !EnsureModule() || !MayReadFile(path))
-        return false;
-    return m_pBuilder->AddSectionFromFile(path) >= 0;
+    return path != nullptr && EnsureModule() && AddFileSection(path) >= 0;
+}
+
+int CASEngine::AddFileSection(const char* path)
+{
+    std::string canonical;
+    const int descriptor = OpenFileToRead(path, &canonical);
+    if (descriptor == kRefused)
+        return -1;
+    std::string text;
+    const bool read = descriptor >= 0 && ReadAll(descriptor, text);
+    if (descriptor >= 0)
+        close(descriptor);
+    if (!read)
+    {
+        const std::string message = std::string("Failed to open script file '") + path + "'";
+        m_pEngine->WriteMessage(path, 0, 0, asMSGTYPE_ERROR, message.c_str());
+        return -1;
+    }
+    // Named by its canonical path: includes resolve from where the file really is, and a file
+    // reached by two spellings is added once.
+    return m_pBuilder->AddSectionFromMemory(canonical.c_str(), text.c_str(), static_cast<unsigned>(text.size()), 0);
 }
 
 bool CASEngine::AddScriptText(const char* sectionName, const char* code, Core::IMessageLog* pLog, int lineOffset)

@@ -138,11 +138,24 @@ public:
     void SetIncludeFilter(IncludeFilter filter) { m_includeFilter = std::move(filter); }
 
     // The folders whose trees a sandboxed engine reads files from (the document's folder, the
-    // plug-in's data folders); a folder that does not exist is left out.
+    // plug-in's data folders); a folder that does not exist is left out. Adding keeps those
+    // given before.
     void SetReadableFolders(const std::vector<std::string>& folders);
-    // Whether this engine's scripts may read the file: always for a full engine, inside the
-    // readable folders for a sandboxed one. A refusal is reported to the current log as a warning.
-    bool MayReadFile(const char* path);
+    void AddReadableFolders(const std::vector<std::string>& folders);
+    const std::vector<std::string>& GetReadableFolders() const { return m_readableFolders; }
+    // Answers of OpenFileToRead that are not a descriptor.
+    static constexpr int kNothingToRead = -1;
+    static constexpr int kRefused = -2;
+    // Opens a file for this engine's scripts to read: on its canonical path (links resolved),
+    // inside the readable folders for a sandboxed engine, a regular file only (no FIFO, device or
+    // folder), without blocking. The descriptor, which the caller closes; kRefused after one
+    // warning to the current log; kNothingToRead when the file does not exist or cannot be
+    // opened. canonical, when given, receives the path opened.
+    int OpenFileToRead(const char* path, std::string* canonical = nullptr);
+    // The same, read whole.
+    bool ReadFile(const char* path, std::string& bytes, std::string* canonical = nullptr);
+    // A warning to the current log, when there is one.
+    void LogWarning(const std::string& text);
 
     asIScriptEngine* GetScriptEngine() const { return m_pEngine; }
     asIScriptModule* GetModule() const { return m_pModule; }
@@ -189,6 +202,10 @@ private:
     static int CopyReturnedValue(asIScriptEngine* pEngine, asIScriptContext* pContext, void* pResult,
                                  int resultTypeId);
     bool EnsureModule();
+    // Reads the file (OpenFileToRead) and adds it as a section of the module under its
+    // canonical path: the builder's answer, or -1 with an error when it cannot be read.
+    int AddFileSection(const char* path);
+    bool IsReadable(const std::string& canonical) const;
     bool RegisterGlobalFunctions();
     // Runs the prepared context within the bounds of a script run (or a build-time run); the run's result code.
     int ExecuteBounded(asIScriptContext* pContext, bool buildTime);
