@@ -217,6 +217,15 @@ bool CSkinParser::ParseFile(const char* path)
     CCharString fullPath(path);
     System::NormalizePath(fullPath);
     System::MakeAbsolutePath(fullPath, m_rootPath.GetString());
+    // The folder rules compare absolute paths: a path still relative is taken from the working folder.
+    if (!System::IsAbsolutePath(fullPath.GetString()))
+    {
+        if (char* cwd = getcwd(nullptr, 0))
+        {
+            System::MakeAbsolutePath(fullPath, cwd);
+            std::free(cwd);
+        }
+    }
     m_rootPath.Attach(System::GetFolderPath(fullPath.GetString()));
     TakeIncludeRoots();
     m_documents.push_back(CanonicalPath(fullPath.GetString()));
