@@ -110,3 +110,27 @@ TEST_P(ScriptRunBounds, EndlessRecursionEndsWithAnException)
         EXPECT_EQ(ran, std::string(code) != "Deep(0);") << code;
     }
 }
+
+TEST_P(ScriptRunBounds, ScriptDestructorsTheCollectorCallsStopAtTheRunBudget)
+{
+    engine.SetCollectsAfterRuns(true);
+    ASSERT_TRUE(Build("class Hog { Hog@ self; ~Hog() { while (true) { tick(); } } }\n"
+                      "void Leave() { Hog h; @h.self = h; }\n"));
+    const DarwinDrivenClockScope clock;
+    // Found by the collector's steps after some run: the run then ends at its budget.
+    for (int i = 0; i < 100 && Messages(0).empty(); ++i)
+        EXPECT_TRUE(Run("Leave();"));
+    EXPECT_EQ(Messages(0), std::vector<std::string>{"Script aborted: it ran longer than 200 ms"});
+    EXPECT_EQ(g_nRunBoundsTicks, 5);
+    // And what is left when the engine goes.
+    log.Clear();
+    g_nRunBoundsTicks = 0;
+    engine.SetCollectsAfterRuns(false);
+    EXPECT_TRUE(Run("Leave();"));
+    engine.SetMessageLog(&log);
+    engine.Reset();
+    engine.SetMessageLog(nullptr);
+    EXPECT_EQ(Messages(0), std::vector<std::string>{"Script aborted: it ran longer than 200 ms"});
+    EXPECT_EQ(g_nRunBoundsTicks, 5);
+    ASSERT_TRUE(engine.Init(&log));
+}

@@ -59,6 +59,9 @@ constexpr asPWORD kWrapperUserData = 0x56414E54;
 // Between two looks at the heap during a run: at most this long, or this many script lines.
 constexpr int kMemoryCheckMs = 1;
 constexpr int kMemoryCheckLines = 1024;
+// The collector's steps after a script run: this many, and this many more per object the run made.
+constexpr unsigned kGCStepsPerRun = 4;
+constexpr unsigned kGCStepsPerObject = 8;
 
 // The engine whose run is under way on this thread (arrays made by the run count against it).
 thread_local CASEngine* t_pRunningEngine = nullptr;
@@ -187,6 +190,7 @@ public:
     }
     CRunScope(const CRunScope&) = delete;
     CRunScope& operator=(const CRunScope&) = delete;
+    bool IsOuter() const { return m_bOuter; }
 
 private:
     CASEngine& m_engine;
@@ -226,6 +230,9 @@ bool CASEngine::Init(Core::IMessageLog* pLog)
     if (m_pEngine == nullptr)
         return false;
     m_pEngine->SetUserData(this, kWrapperUserData);
+    // Contexts the engine makes for itself (the collector calling script destructors) run
+    // within the bounds too.
+    m_pEngine->SetContextCallbacks(&RequestContext, &ReturnContext, this);
     if (m_pEngine->SetMessageCallback(asFUNCTION(MessageCallback), this, asCALL_CDECL) < 0)
     {
         Reset();
@@ -315,6 +322,8 @@ void CASEngine::Reset()
     m_pModule = nullptr;
     if (m_pEngine != nullptr)
     {
+        // The script destructors of what is left run within the bounds of a run.
+        const CRunScope run(*this, false);
         m_pEngine->ShutDownAndRelease();
         m_pEngine = nullptr;
     }
@@ -323,6 +332,7 @@ void CASEngine::Reset()
     m_bGUILoaded = false;
     m_nAnyTypeId = 0;
     m_nStringTypeId = 0;
+    m_nCollectedAfterLastRun = 0;
     asThreadCleanup();
 }
 
@@ -531,7 +541,28 @@ void CASEngine::SetMaxCallDepth(int depth)
 int CASEngine::ExecuteBounded(asIScriptContext* pContext, bool buildTime)
 {
     const CRunScope run(*this, buildTime);
-    return pContext->Execute();
+    const int status = pContext->Execute();
+    // Within the run's bounds: a script destructor that the collector calls is a script too.
+    if (run.IsOuter() && !buildTime && m_bCollectsAfterRuns)
+        CollectAfterRun();
+    return status;
+}
+
+asIScriptContext* CASEngine::RequestContext(asIScriptEngine* pEngine, void* pParam)
+{
+    asIScriptContext* pContext = pEngine->CreateContext();
+    if (pContext != nullptr)
+    {
+        pContext->SetExceptionCallback(asFUNCTION(ExceptionCallback), pParam, asCALL_CDECL);
+        pContext->SetLineCallback(asFUNCTION(LineCallback), pParam, asCALL_CDECL);
+    }
+    return pContext;
+}
+
+void CASEngine::ReturnContext(asIScriptEngine* /*pEngine*/, asIScriptContext* pContext, void* /*pParam*/)
+{
+    if (pContext != nullptr)
+        pContext->Release();
 }
 
 void CASEngine::LineCallback(asIScriptContext* pContext, void* pParam)
@@ -710,6 +741,21 @@ int CASEngine::RunFunction(asIScriptEngine* pEngine, asIScriptFunction* pFunctio
     if (created)
         pContext->Release();
     return status;
+}
+
+void CASEngine::CollectAfterRun()
+{
+    // A few steps, and more for each object the run left: the collector keeps pace with any rate
+    // of runs, and one run's share stays small. A finished cycle ends them early.
+    asUINT size = 0;
+    m_pEngine->GetGCStatistics(&size);
+    const asUINT made = size > m_nCollectedAfterLastRun ? size - m_nCollectedAfterLastRun : 0;
+    const asUINT steps = kGCStepsPerRun + kGCStepsPerObject * made;
+    for (asUINT step = 0; step < steps && m_pEngine->GarbageCollect(asGC_ONE_STEP) != 0; ++step)
+    {
+    }
+    m_pEngine->GetGCStatistics(&size);
+    m_nCollectedAfterLastRun = size;
 }
 
 int CASEngine::CopyReturnedValue(asIScriptEngine* pEngine, asIScriptContext* pContext, void* pResult,

@@ -86,6 +86,11 @@ public:
     // One step of the garbage collector, and one full cycle.
     virtual void CollectGarbageStep();
     virtual void CollectGarbage();
+    // Whether every script run (not a build-time run) ends with incremental steps of the
+    // collector, as many as keep pace with the objects the run left to it. Off by default; it
+    // stays across Init and Reset.
+    void SetCollectsAfterRuns(bool collects) { m_bCollectsAfterRuns = collects; }
+    bool CollectsAfterRuns() const { return m_bCollectsAfterRuns; }
 
     EProfile GetProfile() const { return m_eProfile; }
 
@@ -193,6 +198,8 @@ private:
     static void ExceptionCallback(asIScriptContext* pContext, void* pParam);
     static int IncludeCallback(const char* include, const char* from, CScriptBuilder* pBuilder, void* pParam);
     static void LineCallback(asIScriptContext* pContext, void* pParam);
+    static asIScriptContext* RequestContext(asIScriptEngine* pEngine, void* pParam);
+    static void ReturnContext(asIScriptEngine* pEngine, asIScriptContext* pContext, void* pParam);
     static void* AllocateArray(std::size_t size);
     static void FreeArray(void* pMemory);
     // Runs the function in the context (a new one when null), nested when a script of this
@@ -202,6 +209,8 @@ private:
     static int CopyReturnedValue(asIScriptEngine* pEngine, asIScriptContext* pContext, void* pResult,
                                  int resultTypeId);
     bool EnsureModule();
+    // The collector's steps after a script run.
+    void CollectAfterRun();
     // Reads the file (OpenFileToRead) and adds it as a section of the module under its
     // canonical path: the builder's answer, or -1 with an error when it cannot be read.
     int AddFileSection(const char* path);
@@ -262,6 +271,9 @@ private:
     int m_nRunTimeBudgetMs = kDefaultRunTimeBudgetMs;
     long long m_nRunMemoryCeiling = kDefaultRunMemoryCeiling;
     int m_nMaxCallDepth = kDefaultMaxCallDepth;
+    bool m_bCollectsAfterRuns = false;
+    // The objects the collector held after the last collection.
+    unsigned m_nCollectedAfterLastRun = 0;
     // The run under way.
     bool m_bRunning = false;
     EAbort m_eAbort = EAbort::kNone;
