@@ -344,11 +344,16 @@ CASEngine* CASEngine::FromScriptEngine(asIScriptEngine* pEngine)
 void CASEngine::SetReadableFolders(const std::vector<std::string>& folders)
 {
     m_readableFolders.clear();
+    m_lastFoldersAdded.clear();
     AddReadableFolders(folders);
 }
 
 void CASEngine::AddReadableFolders(const std::vector<std::string>& folders)
 {
+    // The same folders are given again and again while one document is read.
+    if (folders == m_lastFoldersAdded)
+        return;
+    m_lastFoldersAdded = folders;
     for (const std::string& folder : folders)
     {
         const std::string canonical = CanonicalPath(folder.c_str());

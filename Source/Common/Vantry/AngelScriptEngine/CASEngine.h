@@ -264,6 +264,7 @@ private:
     EProfile m_eProfile;
     bool m_bCommandRefusalReported = false;
     std::vector<std::string> m_readableFolders;
+    std::vector<std::string> m_lastFoldersAdded;
     IncludeFilter m_includeFilter;
 
     int m_nTimeBudgetMs = kDefaultTimeBudgetMs;

@@ -1,6 +1,8 @@
 #include "Vantry/Audio/Plugin/CAudioPluginSkinGUI.h"
 
 #include "Vantry/AppEngine/CSkinModel.h"
+#include "Vantry/AppEngine/CSkinParser.h"
+#include "Vantry/AppEngine/SkinUI/CSkinUIElementsHandler.h"
 #include "Vantry/AppEngine/CSkinModelFactory.h"
 #include "Vantry/Audio/Plugin/AudioPluginFilePaths.h"
 #include "Vantry/Audio/Plugin/CAudioPluginCustomPropertyInit.h"
@@ -686,10 +688,15 @@ IPresetsManager* CAudioPluginSkinGUI::ConnectLocked(const IPluginGUIConnections*
     m_SkinWidget.SetHistoryManager(m_Connections.GetHistoryManager());
     m_SkinWidget.SetModelStateSource(m_Connections.GetCustomPropInitFactory());
     // Skins of the factory data and the user's installed skins run full scripts.
+    // Other skins' scripts read files from their own folders and the plug-in's data folders.
+    AppEngine::CSkinParser& parser = m_SkinWidget.GetFactory().GetElementsHandler().GetParser();
+    parser.ClearScriptReadableFolders();
     if (const IAudioPluginDataPath* pPaths = m_Connections.GetFilePaths())
     {
         m_SkinWidget.GetSkinData().AddTrustedRoot(pPaths->GetFactoryDataPath());
         m_SkinWidget.GetSkinData().AddTrustedRoot(pPaths->GetUserSkinsPath());
+        parser.AddScriptReadableFolder(pPaths->GetFactoryDataPath());
+        parser.AddScriptReadableFolder(pPaths->GetUserDataPath());
     }
     if (pConnections != nullptr)
     {
