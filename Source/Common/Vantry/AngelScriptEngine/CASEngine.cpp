@@ -1,6 +1,7 @@
 #include "Vantry/AngelScriptEngine/CASEngine.h"
 
 #include "Vantry/AngelScriptEngine/ScriptAPIModules.h"
+#include "Vantry/AngelScriptEngine/ScriptStringBounds.h"
 #include "Vantry/AngelScriptEngine/XmlScriptAPI.h"
 
 #include "Vantry/Core/CCharString.h"
@@ -59,6 +60,9 @@ constexpr asPWORD kWrapperUserData = 0x56414E54;
 // Between two looks at the heap during a run: at most this long, or this many script lines.
 constexpr int kMemoryCheckMs = 1;
 constexpr int kMemoryCheckLines = 1024;
+// Texts asked for during a run: the heap is looked at once this many bytes have been asked for
+// since the last look (at once for a text this large).
+constexpr long long kTextCheckBytes = 256 * 1024;
 // The collector's steps after a script run: this many, and this many more per object the run made.
 constexpr unsigned kGCStepsPerRun = 4;
 constexpr unsigned kGCStepsPerObject = 8;
@@ -178,6 +182,7 @@ public:
         m_engine.m_nLinesSinceMemoryCheck = 0;
         m_engine.m_nRunStartHeapBytes = m_engine.m_nActiveMemoryCeiling > 0 ? HeapBytes() : 0;
         m_engine.m_nArrayBytes = 0;
+        m_engine.m_nTextBytesSinceCheck = 0;
         t_pRunningEngine = &m_engine;
     }
     ~CRunScope()
@@ -252,9 +257,9 @@ bool CASEngine::Init(Core::IMessageLog* pLog)
     m_pEngine->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, 0);
     m_pEngine->SetEngineProperty(asEP_MAX_CALL_STACK_SIZE,
                                  static_cast<asPWORD>(m_nMaxCallDepth > 0 ? m_nMaxCallDepth : 0));
-    RegisterStdString(m_pEngine);
+    RegisterBoundedStdString(m_pEngine);
     RegisterScriptArray(m_pEngine, true);
-    RegisterStdStringUtils(m_pEngine);
+    RegisterBoundedStdStringUtils(m_pEngine);
     RegisterScriptMath(m_pEngine);
     RegisterScriptDateTime(m_pEngine);
     // Files are read, written, moved and deleted anywhere through these: not for a sandbox.
@@ -626,6 +631,24 @@ void* CASEngine::AllocateArray(std::size_t size)
     if (pMemory != nullptr && pEngine != nullptr)
         pEngine->m_nArrayBytes += static_cast<long long>(malloc_usable_size(pMemory));
     return pMemory;
+}
+
+bool CASEngine::MayAllocateText(std::size_t bytes)
+{
+    CASEngine* pEngine = t_pRunningEngine;
+    if (pEngine == nullptr || pEngine->m_nActiveMemoryCeiling <= 0)
+        return true;
+    pEngine->m_nTextBytesSinceCheck += static_cast<long long>(std::min<std::size_t>(bytes, LLONG_MAX / 2));
+    if (pEngine->m_nTextBytesSinceCheck < kTextCheckBytes)
+        return true;
+    pEngine->m_nTextBytesSinceCheck = 0;
+    const long long used = std::max(0LL, HeapBytes() - pEngine->m_nRunStartHeapBytes);
+    if (static_cast<long long>(std::min<std::size_t>(bytes, LLONG_MAX / 2)) <= pEngine->m_nActiveMemoryCeiling - used)
+        return true;
+    pEngine->m_eAbort = EAbort::kMemory;
+    if (asIScriptContext* pContext = asGetActiveContext())
+        pContext->SetException("Out of memory");
+    return false;
 }
 
 void CASEngine::FreeArray(void* pMemory)

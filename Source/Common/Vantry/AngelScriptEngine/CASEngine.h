@@ -4,6 +4,7 @@
 #include "Vantry/Core/RefCountItem.h"
 #include "Vantry/Core/OwnedPtr.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -167,6 +168,11 @@ public:
     // The type ids of "any@" and "string".
     int GetAnyTypeId() const { return m_nAnyTypeId; }
     int GetStringTypeId() const { return m_nStringTypeId; }
+    // Whether the script run under way on this thread may make a text of this many bytes:
+    // beyond what its memory ceiling leaves the text is refused with the script exception "Out of
+    // memory" and the run ends as past its ceiling. The heap is looked at for a large text and
+    // after every so many bytes of small ones. True when no bounded run is under way.
+    static bool MayAllocateText(std::size_t bytes);
     // The wrapper of a script engine made by Init; null for any other engine.
     static CASEngine* FromScriptEngine(asIScriptEngine* pEngine);
 
@@ -287,6 +293,8 @@ private:
     int m_nLinesSinceMemoryCheck = 0;
     long long m_nRunStartHeapBytes = 0;
     long long m_nArrayBytes = 0;
+    // The bytes of texts asked for since the heap was last looked at for them.
+    long long m_nTextBytesSinceCheck = 0;
 };
 
 // A compiled script function of an engine; the engine must outlive it.
