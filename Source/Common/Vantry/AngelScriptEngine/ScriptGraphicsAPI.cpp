@@ -42,7 +42,7 @@ void RaiseGraphicsException(const char* pText)
         pContext->SetException(pText);
 }
 
-CASEngine* RunningEngine()
+CASEngine* RunningOwner()
 {
     asIScriptContext* pContext = asGetActiveContext();
     return pContext ? CASEngine::FromScriptEngine(pContext->GetEngine()) : nullptr;
@@ -50,7 +50,7 @@ CASEngine* RunningEngine()
 
 bool IsSandboxedScriptRunning()
 {
-    const CASEngine* pEngine = RunningEngine();
+    const CASEngine* pEngine = RunningOwner();
     return pEngine != nullptr && pEngine->GetProfile() == CASEngine::EProfile::kSandboxed;
 }
 
@@ -488,7 +488,7 @@ void GradientDrawPatternWrapper::AddColorStopRGBA(double offset, double r, doubl
 
 BitmapWrapper* ScriptLoadImageFile(const std::string& path)
 {
-    CASEngine* pEngine = RunningEngine();
+    CASEngine* pEngine = RunningOwner();
     if (path.empty() || pEngine == nullptr)
         return nullptr;
     std::string canonical;
@@ -517,7 +517,7 @@ BitmapWrapper* ScriptCreateBitmap(int width, int height, int format)
     if (width < 0 || height < 0 || width > Graphics::kMaxBitmapSide || height > Graphics::kMaxBitmapSide ||
         static_cast<std::int64_t>(width) * height > Graphics::kMaxImagePixels)
     {
-        if (CASEngine* pEngine = RunningEngine())
+        if (CASEngine* pEngine = RunningOwner())
         {
             Core::CCharString text;
             text.Format("CreateBitmap: a bitmap of %d x %d pixels is not allowed.", width, height);
