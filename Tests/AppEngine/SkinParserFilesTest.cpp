@@ -267,7 +267,12 @@ TEST_F(SkinParserFiles, RelativeSkinPathsIncludeTheirOwnFiles)
     Skin("main.xml", "<R><INCLUDE file=\"parts/a.xml\"/><INCLUDE file=\"../outside.xml\"/></R>");
     folder.MakeFile("outside.xml", "<E/>");
     Handle({"E", "I"});
-    const std::filesystem::path previous = std::filesystem::current_path();
+    // The working folder comes back however the test ends.
+    struct CWorkingFolder
+    {
+        const std::filesystem::path previous = std::filesystem::current_path();
+        ~CWorkingFolder() { std::filesystem::current_path(previous); }
+    } working;
     std::filesystem::current_path(folder.Root());
     for (const char* path : {"skin/main.xml", "./skin/main.xml", "skin/../skin/main.xml"})
     {
@@ -281,5 +286,4 @@ TEST_F(SkinParserFiles, RelativeSkinPathsIncludeTheirOwnFiles)
     EXPECT_FALSE(parser.ParseFile("main.xml"));
     EXPECT_EQ(TakeEvents(), (Events{"+I", "-I"}));
     EXPECT_EQ(Errors(), (Events{folder / "outside.xml: file is outside the skin folder"}));
-    std::filesystem::current_path(previous);
 }

@@ -47,12 +47,13 @@ using AngelScript::CScriptBuilder;
 //
 // Scripts come with documents of any origin. A sandboxed engine runs no command ("system"
 // answers -1), has no "file" and "filesystem" types and reads files only inside its readable
-// folders; a full engine is for scripts whose origin is trusted.
+// folders; a full engine is for scripts whose origin is trusted. Either reads regular files
+// only, opened without blocking.
 //
 // Every run of script code is bounded: by a time budget (measured on the host's monotonic
 // clock), by a ceiling on the memory it makes (the process heap's growth during the run,
-// watched between script lines, and the script arrays it holds, refused beyond the ceiling
-// when they are made), and by a limit on nested script calls. A run that passes the time or
+// watched between script lines; script arrays and texts are refused beyond the ceiling when
+// they are asked for), and by a limit on nested script calls. A run that passes the time or
 // memory bound is aborted and reported as an error to the current log; passing the call limit
 // is a script exception. Either way the operation fails as on any script error. Build-time runs
 // (the module's global variables, EvaluateToString) and script runs (exec, eval, compiled
