@@ -394,7 +394,7 @@ int CASEngine::OpenFileToRead(const char* path, std::string* canonical)
     errno = 0;
     const std::string resolved = CanonicalPath(path);
     // Nothing is there to read: the reader fails on its own.
-    if (resolved.empty() && (errno == ENOENT || errno == ENOTDIR))
+    if (resolved.empty() && (errno == ENOENT || errno == ENOTDIR || m_eProfile == EProfile::kFull))
         return kNothingToRead;
     const char* reason = nullptr;
     int descriptor = -1;
