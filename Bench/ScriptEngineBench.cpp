@@ -8,6 +8,7 @@
 #endif
 #include <angelscript.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -144,5 +145,30 @@ void BM_ScriptTriggerRunWithDictionaryCollected(benchmark::State& state)
     RunTrigger(state, kDictionary, true);
 }
 BENCHMARK(BM_ScriptTriggerRunWithDictionaryCollected)->Unit(benchmark::kMicrosecond);
+
+// One step of the collector alone, timed after each trigger run of the ten lines with a
+// dictionary.
+void BM_ScriptGarbageStepAfterTrigger(benchmark::State& state)
+{
+    CASEngine engine(CASEngine::EProfile::kSandboxed);
+    Vantry::CoreUtilities::CMemMessageLog log;
+    std::unique_ptr<CASEngine::CASScript> script;
+    if (engine.Init(&log))
+        script.reset(engine.CreateScript((std::string(kTenLines) + kDictionary).c_str(), &log, "trigger", 0));
+    if (script == nullptr)
+    {
+        state.SkipWithError("no engine");
+        return;
+    }
+    for (auto _ : state)
+    {
+        script->Execute(nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        engine.CollectGarbageStep();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    engine.CollectGarbage();
+}
+BENCHMARK(BM_ScriptGarbageStepAfterTrigger)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
