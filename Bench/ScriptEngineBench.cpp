@@ -8,6 +8,7 @@
 #endif
 #include <angelscript.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -91,5 +92,83 @@ void BM_ScriptExecCompiled(benchmark::State& state)
     RunExec(state, "return exec(compiled);");
 }
 BENCHMARK(BM_ScriptExecCompiled)->Unit(benchmark::kMicrosecond);
+
+// A trigger run of the ten lines, and of the ten lines with a dictionary left to the collector,
+// without and with the collector's steps that follow every run of a skin model's engine; the
+// difference is the cost of the collection after one run.
+void RunTrigger(benchmark::State& state, const char* extra, bool collects)
+{
+    CASEngine engine(CASEngine::EProfile::kSandboxed);
+    engine.SetCollectsAfterRuns(collects);
+    Vantry::CoreUtilities::CMemMessageLog log;
+    std::unique_ptr<CASEngine::CASScript> script;
+    if (engine.Init(&log))
+        script.reset(engine.CreateScript((std::string(kTenLines) + extra).c_str(), &log, "trigger", 0));
+    if (script == nullptr)
+    {
+        state.SkipWithError("no engine");
+        return;
+    }
+    for (auto _ : state)
+    {
+        if (!script->Execute(nullptr))
+        {
+            state.SkipWithError("the trigger did not run");
+            return;
+        }
+    }
+    engine.CollectGarbage();
+}
+
+constexpr const char* kDictionary = "dictionary d;\nd.set(\"mean\", mean);\n";
+
+void BM_ScriptTriggerRun(benchmark::State& state)
+{
+    RunTrigger(state, "", false);
+}
+BENCHMARK(BM_ScriptTriggerRun)->Unit(benchmark::kMicrosecond);
+
+void BM_ScriptTriggerRunCollected(benchmark::State& state)
+{
+    RunTrigger(state, "", true);
+}
+BENCHMARK(BM_ScriptTriggerRunCollected)->Unit(benchmark::kMicrosecond);
+
+void BM_ScriptTriggerRunWithDictionary(benchmark::State& state)
+{
+    RunTrigger(state, kDictionary, false);
+}
+BENCHMARK(BM_ScriptTriggerRunWithDictionary)->Unit(benchmark::kMicrosecond);
+
+void BM_ScriptTriggerRunWithDictionaryCollected(benchmark::State& state)
+{
+    RunTrigger(state, kDictionary, true);
+}
+BENCHMARK(BM_ScriptTriggerRunWithDictionaryCollected)->Unit(benchmark::kMicrosecond);
+
+// One step of the collector alone, timed after each trigger run of the ten lines with a
+// dictionary.
+void BM_ScriptGarbageStepAfterTrigger(benchmark::State& state)
+{
+    CASEngine engine(CASEngine::EProfile::kSandboxed);
+    Vantry::CoreUtilities::CMemMessageLog log;
+    std::unique_ptr<CASEngine::CASScript> script;
+    if (engine.Init(&log))
+        script.reset(engine.CreateScript((std::string(kTenLines) + kDictionary).c_str(), &log, "trigger", 0));
+    if (script == nullptr)
+    {
+        state.SkipWithError("no engine");
+        return;
+    }
+    for (auto _ : state)
+    {
+        script->Execute(nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        engine.CollectGarbageStep();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    engine.CollectGarbage();
+}
+BENCHMARK(BM_ScriptGarbageStepAfterTrigger)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -195,6 +195,21 @@ TEST_P(GraphicsScriptAPI, BitmapEdgeCases)
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+TEST_P(GraphicsScriptAPI, BitmapsPastThePictureCapAreRefused)
+{
+    // One call asks for no more than a picture read from a file may have: 64 Mi pixels.
+    for (const char* size : {"8192, 8193", "32767, 32767", "32767, 2049, Vn::Graphics::k8Bits"})
+    {
+        log.Clear();
+        ASSERT_EQ(Text(std::string("return Vn::Graphics::CreateBitmap(") + size + ") is null ? \"null\" : \"made\";"),
+                  "null")
+            << size;
+        ASSERT_EQ(Messages(1).size(), 1u);
+        EXPECT_EQ(Messages(1)[0].rfind("CreateBitmap: a bitmap of ", 0), 0u) << Messages(1)[0];
+    }
+    EXPECT_EQ(Text("return Vn::Graphics::CreateBitmap(32767, 1).width + \"\";"), "32767");
+}
+
 TEST_P(GraphicsScriptAPI, AContextBuiltOnABitmapKeepsItAlive)
 {
     // The script lets go of the bitmap first; the context still draws into its pixels.

@@ -96,6 +96,41 @@ TEST_P(ScriptRunBounds, AllocationLoopsStopAtTheRunCeiling)
     EXPECT_TRUE(Run("array<int> a(1000);"));
 }
 
+// One call that asks for a text beyond what the run's ceiling leaves fails at once, before the
+// text is allocated. The ceiling sees the heap in every configuration the tests run in: the C
+// library's allocator statistics in plain builds, the sanitizer's allocator in the sanitizer
+// builds (this test runs in the ThreadSanitizer build).
+TEST_P(ScriptRunBounds, TextsPastTheRunCeilingFailAtOnce)
+{
+    engine.SetRunMemoryCeiling(16LL << 20);
+    engine.SetRunTimeBudget(0);
+    const DarwinDrivenClockScope clock;
+    for (const char* code : {"string s; s.resize(3000000000);",
+                             "string s = \"x\"; s.resize(20000000);",
+                             "string s; s.resize(6000000); string t = s + s + s;",
+                             "string s; s.resize(6000000); s += s; s += s;",
+                             "string s; s.resize(6000000); s.insert(0, s); s.insert(0, s);",
+                             "string s = formatInt(1, \"\", 3000000000);",
+                             "string s = formatUInt(1, \"\", 3000000000);",
+                             "string s = formatFloat(1, \"\", 3000000000, 0);",
+                             "string s; s.resize(1000000); array<string> a(100, s);",
+                             "string s; s.resize(3000000); array<string> a = {s, s, s}; string j = join(a, s);"})
+    {
+        log.Clear();
+        EXPECT_FALSE(Run(code)) << code;
+        const std::vector<std::string> errors = Messages(0);
+        ASSERT_FALSE(errors.empty()) << code;
+        EXPECT_EQ(errors.front().rfind("Exception: Out of memory", 0), 0u) << errors.front();
+        EXPECT_EQ(errors.back(), "Script aborted: it used more than 16777216 bytes of memory") << code;
+    }
+    // Within the ceiling texts grow as before, and the engine goes on.
+    log.Clear();
+    EXPECT_EQ(Text("string s; s.resize(1000000); s += s; s.insert(1, \"ab\"); return formatInt(s.length()) + "
+                   "formatInt(7, \"0\", 3) + join({\"a\", \"b\"}, \"-\");"),
+              "2000002007a-b");
+    EXPECT_TRUE(Messages(0).empty());
+}
+
 TEST_P(ScriptRunBounds, EndlessRecursionEndsWithAnException)
 {
     ASSERT_TRUE(Build("int Deep(int n) { return Deep(n + 1) + 1; }"));
@@ -109,4 +144,28 @@ TEST_P(ScriptRunBounds, EndlessRecursionEndsWithAnException)
         // A nested run reports its failure to the script, which goes on.
         EXPECT_EQ(ran, std::string(code) != "Deep(0);") << code;
     }
+}
+
+TEST_P(ScriptRunBounds, ScriptDestructorsTheCollectorCallsStopAtTheRunBudget)
+{
+    engine.SetCollectsAfterRuns(true);
+    ASSERT_TRUE(Build("class Hog { Hog@ self; ~Hog() { while (true) { tick(); } } }\n"
+                      "void Leave() { Hog h; @h.self = h; }\n"));
+    const DarwinDrivenClockScope clock;
+    // Found by the collector's steps after some run: the run then ends at its budget.
+    for (int i = 0; i < 100 && Messages(0).empty(); ++i)
+        EXPECT_TRUE(Run("Leave();"));
+    EXPECT_EQ(Messages(0), std::vector<std::string>{"Script aborted: it ran longer than 200 ms"});
+    EXPECT_EQ(g_nRunBoundsTicks, 5);
+    // And what is left when the engine goes.
+    log.Clear();
+    g_nRunBoundsTicks = 0;
+    engine.SetCollectsAfterRuns(false);
+    EXPECT_TRUE(Run("Leave();"));
+    engine.SetMessageLog(&log);
+    engine.Reset();
+    engine.SetMessageLog(nullptr);
+    EXPECT_EQ(Messages(0), std::vector<std::string>{"Script aborted: it ran longer than 200 ms"});
+    EXPECT_EQ(g_nRunBoundsTicks, 5);
+    ASSERT_TRUE(engine.Init(&log));
 }

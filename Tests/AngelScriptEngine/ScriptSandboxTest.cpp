@@ -1,6 +1,7 @@
 // What scripts of full and sandboxed engines reach: commands, the file add-ons and files to read.
 
 #include "AngelScriptEngine/ScriptEngineTestSupport.h"
+#include "AngelScriptEngine/ScriptSandboxFolders.h"
 #include "AppEngine/SkinParserTestSupport.h"
 #include "System/FileSystemTestSupport.h"
 
@@ -32,6 +33,15 @@ class ScriptSandboxSkinParser : public SkinParserTest::CSkinParserFixture
 };
 
 const char kSandboxRefusal[] = "system: running commands is not allowed for this skin.";
+const char kOutside[] = ": reading files outside the skin's folders is not allowed.";
+const char kNotRegular[] = ": not a regular file.";
+
+// The script that loads an image and answers its size or "null".
+std::string LoadImage(const std::string& path)
+{
+    return "Vn::Graphics::Bitmap@ b = Vn::Graphics::LoadImageFile(\"" + path +
+           "\"); return b is null ? \"null\" : b.width + \"x\" + b.height;";
+}
 
 } // namespace
 
@@ -132,13 +142,65 @@ TEST_P(ScriptSandbox, ReadsOnlyInsideItsFolders)
 
 TEST_P(ScriptFullProfile, ReadsAnyFileButNoFifo)
 {
-    FileSystemTest::CTempFolder folder;
-    const std::string path = folder.MakeFile("doc.xml", "<r/>");
-    EXPECT_EQ(Text("return XmlParseFile(\"" + path + "\") is null ? \"null\" : \"read\";"), "read");
-    const std::string fifo = folder / "fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(Text("return XmlParseFile(\"" + fifo + "\") is null ? \"null\" : \"read\";"), "null");
+    ScriptEngineTest::CSandboxFolders folders;
+    ASSERT_TRUE(engine.LoadScriptAPIModule("Vn::Graphics"));
+    const std::string xml = "return XmlParseFile(\"%\") is null ? \"null\" : \"read\";";
+    const auto parse = [&](const std::string& path) {
+        std::string code = xml;
+        return Text(code.replace(code.find('%'), 1, path));
+    };
+    EXPECT_EQ(parse(folders.outsideXML), "read");
+    EXPECT_EQ(Text(LoadImage(folders.outsidePNG)), "3x2");
+    EXPECT_EQ(Text(LoadImage(folders.link)), "3x2");
     EXPECT_TRUE(Messages(1).empty());
+    // Opened without blocking, refused once opened.
+    EXPECT_EQ(parse(folders.outsideFIFO), "null");
+    EXPECT_EQ(Text(LoadImage(folders.outsideFIFO)), "null");
+    EXPECT_EQ(Text(LoadImage(folders.outside)), "null");
+    EXPECT_EQ(Messages(1), (std::vector<std::string>{folders.outsideFIFO + kNotRegular, folders.outsideFIFO + kNotRegular,
+                                                     folders.outside + kNotRegular}));
+}
+
+TEST_P(ScriptSandbox, ImagesAreReadOnlyInsideItsFoldersFromRegularFiles)
+{
+    ScriptEngineTest::CSandboxFolders folders;
+    engine.SetReadableFolders({folders.skin});
+    ASSERT_TRUE(engine.LoadScriptAPIModule("Vn::Graphics"));
+    EXPECT_EQ(Text(LoadImage(folders.insidePNG)), "3x2");
+    EXPECT_EQ(Text(LoadImage(folders.skin + "/../skin/picture.png")), "3x2");
+    EXPECT_EQ(Text(LoadImage(folders.skin + "/none.png")), "null");
+    EXPECT_TRUE(Messages(1).empty());
+    const struct
+    {
+        std::string path;
+        const char* reason;
+    } refused[] = {
+        {folders.outsidePNG, kOutside},
+        {folders.link, kOutside},
+        {folders.skin + "/../outside/picture.png", kOutside},
+        {folders.outsideFIFO, kOutside},
+        {folders.insideFIFO, kNotRegular},
+        {folders.skin, kNotRegular},
+    };
+    for (const auto& entry : refused)
+    {
+        log.Clear();
+        EXPECT_EQ(Text(LoadImage(entry.path)), "null") << entry.path;
+        EXPECT_EQ(Messages(1), std::vector<std::string>{entry.path + entry.reason});
+    }
+    // The skin's other scripts keep working.
+    EXPECT_EQ(Text(LoadImage(folders.insidePNG)), "3x2");
+}
+
+TEST_P(ScriptSandbox, ScriptSourcesAndDocumentsAreRegularFilesOnly)
+{
+    ScriptEngineTest::CSandboxFolders folders;
+    engine.SetReadableFolders({folders.skin});
+    const std::string includer = folders.folder.MakeFile("skin/main.as", "#include \"fifo\"\n");
+    EXPECT_EQ(Text("return XmlParseFile(\"" + folders.insideFIFO + "\") is null ? \"null\" : \"read\";"), "null");
+    EXPECT_FALSE(engine.AddScriptFile(folders.insideFIFO.c_str(), &log));
+    EXPECT_FALSE(engine.AddScriptFile(includer.c_str(), &log));
+    EXPECT_EQ(Messages(1), std::vector<std::string>(3, folders.insideFIFO + kNotRegular));
 }
 
 TEST_F(ScriptSandboxSkinParser, BuildTimeScriptsRunNoCommands)

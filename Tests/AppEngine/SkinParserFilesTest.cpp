@@ -258,3 +258,32 @@ TEST_F(SkinParserFiles, FileExistsIsCached)
 }
 
 } // namespace
+
+// A skin opened by a relative path (from the working folder) includes what it includes when
+// opened by its absolute path.
+TEST_F(SkinParserFiles, RelativeSkinPathsIncludeTheirOwnFiles)
+{
+    Skin("parts/a.xml", "<I/>");
+    Skin("main.xml", "<R><INCLUDE file=\"parts/a.xml\"/><INCLUDE file=\"../outside.xml\"/></R>");
+    folder.MakeFile("outside.xml", "<E/>");
+    Handle({"E", "I"});
+    // The working folder comes back however the test ends.
+    struct CWorkingFolder
+    {
+        const std::filesystem::path previous = std::filesystem::current_path();
+        ~CWorkingFolder() { std::filesystem::current_path(previous); }
+    } working;
+    std::filesystem::current_path(folder.Root());
+    for (const char* path : {"skin/main.xml", "./skin/main.xml", "skin/../skin/main.xml"})
+    {
+        log.Clear();
+        EXPECT_FALSE(parser.ParseFile(path)) << path;
+        EXPECT_EQ(TakeEvents(), (Events{"+I", "-I"})) << path;
+        EXPECT_EQ(Errors(), (Events{folder / "outside.xml: file is outside the skin folder"})) << path;
+    }
+    std::filesystem::current_path(folder / "skin");
+    log.Clear();
+    EXPECT_FALSE(parser.ParseFile("main.xml"));
+    EXPECT_EQ(TakeEvents(), (Events{"+I", "-I"}));
+    EXPECT_EQ(Errors(), (Events{folder / "outside.xml: file is outside the skin folder"}));
+}

@@ -481,3 +481,31 @@ TEST(AppScriptEngineFactory, MakesInitialisedEnginesWithTheGUIModule)
 }
 
 } // namespace
+
+// What the runs of a skin model's scripts leave behind is collected as the skin runs.
+TEST_P(ScriptExposure, RunsLeaveNoGarbageBehind)
+{
+    ASSERT_TRUE(app.AddScriptText("module",
+                                  "class Node { Node@ next; }\n"
+                                  "dictionary kept;\n"
+                                  "void Make() { dictionary d; d.set(\"k\", 1); array<dictionary@> a = {d, d}; }\n"
+                                  "void Cycle() { Node n; @n.next = Node(); @n.next.next = n; }\n",
+                                  &log, 0));
+    std::unique_ptr<Vantry::Core::ICommand> trigger(app.CreateCommand("Make();", nullptr, "trigger", 0));
+    std::unique_ptr<Vantry::Core::ICommand> cycle(app.CreateCommand("Cycle();", nullptr, "canvas", 0));
+    ASSERT_TRUE(app.Build(&log));
+    // The objects the script engine's garbage collector holds.
+    const auto collected = [this] {
+        AngelScript::asUINT size = 0;
+        app.GetEngine().GetScriptEngine()->GetGCStatistics(&size);
+        return size;
+    };
+    const AngelScript::asUINT before = collected();
+    for (int i = 0; i < 10000; ++i)
+        trigger->Execute();
+    EXPECT_LT(collected(), before + 100);
+    for (int i = 0; i < 10000; ++i)
+        cycle->Execute();
+    EXPECT_LT(collected(), before + 100);
+    EXPECT_TRUE(log.GetEntries().empty());
+}

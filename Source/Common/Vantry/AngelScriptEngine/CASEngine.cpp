@@ -1,6 +1,7 @@
 #include "Vantry/AngelScriptEngine/CASEngine.h"
 
 #include "Vantry/AngelScriptEngine/ScriptAPIModules.h"
+#include "Vantry/AngelScriptEngine/ScriptStringBounds.h"
 #include "Vantry/AngelScriptEngine/XmlScriptAPI.h"
 
 #include "Vantry/Core/CCharString.h"
@@ -21,15 +22,21 @@
 #include <angelscript/scriptmath.h>
 #include <angelscript/scriptstdstring.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <string>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizers' own allocator keeps the heap; it answers for it.
@@ -53,6 +60,12 @@ constexpr asPWORD kWrapperUserData = 0x56414E54;
 // Between two looks at the heap during a run: at most this long, or this many script lines.
 constexpr int kMemoryCheckMs = 1;
 constexpr int kMemoryCheckLines = 1024;
+// Texts asked for during a run: the heap is looked at once this many bytes have been asked for
+// since the last look (at once for a text this large).
+constexpr long long kTextCheckBytes = 256 * 1024;
+// The collector's steps after a script run: this many, and this many more per object the run made.
+constexpr unsigned kGCStepsPerRun = 4;
+constexpr unsigned kGCStepsPerObject = 8;
 
 // The engine whose run is under way on this thread (arrays made by the run count against it).
 thread_local CASEngine* t_pRunningEngine = nullptr;
@@ -76,6 +89,45 @@ void PrepareMultithreadOnce(asALLOCFUNC_t allocateArray, asFREEFUNC_t freeArray)
         std::atexit([] { asUnprepareMultithread(); });
         CScriptArray::SetMemoryFunctions(allocateArray, freeArray);
     });
+}
+
+// The path with every link resolved; empty (errno set) when it cannot be resolved.
+std::string CanonicalPath(const char* path)
+{
+    char* resolved = realpath(path, nullptr);
+    if (resolved == nullptr)
+        return std::string();
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+// The path of the file an open descriptor refers to.
+std::string OpenedPath(int descriptor)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    char target[PATH_MAX + 1];
+    const ssize_t length = readlink(link, target, PATH_MAX);
+    return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
+}
+
+constexpr char kOutsideFolders[] = ": reading files outside the skin's folders is not allowed.";
+constexpr char kNotRegular[] = ": not a regular file.";
+
+// Appends what is left to read from the descriptor; false on a read error.
+bool ReadAll(int descriptor, std::string& bytes)
+{
+    char buffer[65536];
+    for (;;)
+    {
+        const ssize_t count = read(descriptor, buffer, sizeof(buffer));
+        if (count == 0)
+            return true;
+        if (count < 0)
+            return false;
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
 }
 
 // " in " + section + "(" + row + ":" + column + ")", nothing without a section.
@@ -130,6 +182,7 @@ public:
         m_engine.m_nLinesSinceMemoryCheck = 0;
         m_engine.m_nRunStartHeapBytes = m_engine.m_nActiveMemoryCeiling > 0 ? HeapBytes() : 0;
         m_engine.m_nArrayBytes = 0;
+        m_engine.m_nTextBytesSinceCheck = 0;
         t_pRunningEngine = &m_engine;
     }
     ~CRunScope()
@@ -142,6 +195,7 @@ public:
     }
     CRunScope(const CRunScope&) = delete;
     CRunScope& operator=(const CRunScope&) = delete;
+    bool IsOuter() const { return m_bOuter; }
 
 private:
     CASEngine& m_engine;
@@ -181,6 +235,9 @@ bool CASEngine::Init(Core::IMessageLog* pLog)
     if (m_pEngine == nullptr)
         return false;
     m_pEngine->SetUserData(this, kWrapperUserData);
+    // Contexts the engine makes for itself (the collector calling script destructors) run
+    // within the bounds too.
+    m_pEngine->SetContextCallbacks(&RequestContext, &ReturnContext, this);
     if (m_pEngine->SetMessageCallback(asFUNCTION(MessageCallback), this, asCALL_CDECL) < 0)
     {
         Reset();
@@ -200,9 +257,9 @@ bool CASEngine::Init(Core::IMessageLog* pLog)
     m_pEngine->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, 0);
     m_pEngine->SetEngineProperty(asEP_MAX_CALL_STACK_SIZE,
                                  static_cast<asPWORD>(m_nMaxCallDepth > 0 ? m_nMaxCallDepth : 0));
-    RegisterStdString(m_pEngine);
+    RegisterBoundedStdString(m_pEngine);
     RegisterScriptArray(m_pEngine, true);
-    RegisterStdStringUtils(m_pEngine);
+    RegisterBoundedStdStringUtils(m_pEngine);
     RegisterScriptMath(m_pEngine);
     RegisterScriptDateTime(m_pEngine);
     // Files are read, written, moved and deleted anywhere through these: not for a sandbox.
@@ -256,9 +313,7 @@ int CASEngine::IncludeCallback(const char* include, const char* from, CScriptBui
         pEngine->m_pEngine->WriteMessage(from != nullptr ? from : "", 0, 0, asMSGTYPE_ERROR, message.c_str());
         return -1;
     }
-    if (!pEngine->MayReadFile(path.c_str()))
-        return -1;
-    return pBuilder->AddSectionFromFile(path.c_str());
+    return pEngine->AddFileSection(path.c_str());
 }
 
 void CASEngine::Reset()
@@ -272,6 +327,8 @@ void CASEngine::Reset()
     m_pModule = nullptr;
     if (m_pEngine != nullptr)
     {
+        // The script destructors of what is left run within the bounds of a run.
+        const CRunScope run(*this, false);
         m_pEngine->ShutDownAndRelease();
         m_pEngine = nullptr;
     }
@@ -280,6 +337,7 @@ void CASEngine::Reset()
     m_bGUILoaded = false;
     m_nAnyTypeId = 0;
     m_nStringTypeId = 0;
+    m_nCollectedAfterLastRun = 0;
     asThreadCleanup();
 }
 
@@ -291,55 +349,122 @@ CASEngine* CASEngine::FromScriptEngine(asIScriptEngine* pEngine)
 void CASEngine::SetReadableFolders(const std::vector<std::string>& folders)
 {
     m_readableFolders.clear();
+    m_lastFoldersAdded.clear();
+    AddReadableFolders(folders);
+}
+
+void CASEngine::AddReadableFolders(const std::vector<std::string>& folders)
+{
+    // The same folders are given again and again while one document is read.
+    if (folders == m_lastFoldersAdded)
+        return;
+    m_lastFoldersAdded = folders;
     for (const std::string& folder : folders)
     {
-        if (char* resolved = realpath(folder.c_str(), nullptr))
-        {
-            m_readableFolders.emplace_back(resolved);
-            std::free(resolved);
-        }
+        const std::string canonical = CanonicalPath(folder.c_str());
+        if (!canonical.empty() &&
+            std::find(m_readableFolders.begin(), m_readableFolders.end(), canonical) == m_readableFolders.end())
+            m_readableFolders.push_back(canonical);
     }
 }
 
-bool CASEngine::MayReadFile(const char* path)
+bool CASEngine::IsReadable(const std::string& canonical) const
 {
     if (m_eProfile == EProfile::kFull)
         return true;
-    if (path == nullptr)
-        return false;
-    bool inside = false;
+    for (const std::string& folder : m_readableFolders)
+    {
+        if (canonical.compare(0, folder.size(), folder) == 0 &&
+            (canonical.size() == folder.size() || canonical[folder.size()] == '/' || folder == "/"))
+            return true;
+    }
+    return false;
+}
+
+void CASEngine::LogWarning(const std::string& text)
+{
+    if (m_pLog != nullptr)
+        m_pLog->Log(Core::IMessageLog::kWarning, text.c_str(), 0);
+}
+
+int CASEngine::OpenFileToRead(const char* path, std::string* canonical)
+{
+    if (path == nullptr || path[0] == '\0')
+        return kNothingToRead;
     errno = 0;
-    if (char* resolved = realpath(path, nullptr))
+    const std::string resolved = CanonicalPath(path);
+    // Nothing is there to read: the reader fails on its own.
+    if (resolved.empty() && (errno == ENOENT || errno == ENOTDIR || m_eProfile == EProfile::kFull))
+        return kNothingToRead;
+    const char* reason = nullptr;
+    int descriptor = -1;
+    struct stat status{};
+    if (resolved.empty() || !IsReadable(resolved))
+        reason = kOutsideFolders;
+    // A FIFO or a device is refused before it is opened, and opening never blocks.
+    else if (stat(resolved.c_str(), &status) != 0)
+        return kNothingToRead;
+    else if (!S_ISREG(status.st_mode))
+        reason = kNotRegular;
+    else if ((descriptor = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW)) < 0)
     {
-        const std::string canonical(resolved);
-        std::free(resolved);
-        for (const std::string& folder : m_readableFolders)
-        {
-            if (canonical.compare(0, folder.size(), folder) == 0 &&
-                (canonical.size() == folder.size() || canonical[folder.size()] == '/' || folder == "/"))
-                inside = true;
-        }
+        if (errno != ELOOP)
+            return kNothingToRead;
+        reason = kOutsideFolders;
     }
-    else if (errno == ENOENT || errno == ENOTDIR)
+    // What was opened (a folder may have been swapped for a link since) must still be a regular
+    // file inside.
+    else if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        reason = kNotRegular;
+    else if (m_eProfile != EProfile::kFull && OpenedPath(descriptor) != resolved)
+        reason = kOutsideFolders;
+    if (reason == nullptr)
     {
-        // Nothing is there to read: the reader fails on its own.
-        return true;
+        if (canonical != nullptr)
+            *canonical = resolved;
+        return descriptor;
     }
-    if (!inside && m_pLog != nullptr)
-    {
-        std::string message(path);
-        message += ": reading files outside the skin's folders is not allowed.";
-        m_pLog->Log(Core::IMessageLog::kWarning, message.c_str(), 0);
-    }
-    return inside;
+    if (descriptor >= 0)
+        close(descriptor);
+    LogWarning(path + std::string(reason));
+    return kRefused;
+}
+
+bool CASEngine::ReadFile(const char* path, std::string& bytes, std::string* canonical)
+{
+    const int descriptor = OpenFileToRead(path, canonical);
+    if (descriptor < 0)
+        return false;
+    const bool ok = ReadAll(descriptor, bytes);
+    close(descriptor);
+    return ok;
 }
 
 bool CASEngine::AddScriptFile(const char* path, Core::IMessageLog* pLog)
 {
     const CLogScope scope(*this, pLog);
-    if (path == nullptr || !EnsureModule() || !MayReadFile(path))
-        return false;
-    return m_pBuilder->AddSectionFromFile(path) >= 0;
+    return path != nullptr && EnsureModule() && AddFileSection(path) >= 0;
+}
+
+int CASEngine::AddFileSection(const char* path)
+{
+    std::string canonical;
+    const int descriptor = OpenFileToRead(path, &canonical);
+    if (descriptor == kRefused)
+        return -1;
+    std::string text;
+    const bool read = descriptor >= 0 && ReadAll(descriptor, text);
+    if (descriptor >= 0)
+        close(descriptor);
+    if (!read)
+    {
+        const std::string message = std::string("Failed to open script file '") + path + "'";
+        m_pEngine->WriteMessage(path, 0, 0, asMSGTYPE_ERROR, message.c_str());
+        return -1;
+    }
+    // Named by its canonical path: includes resolve from where the file really is, and a file
+    // reached by two spellings is added once.
+    return m_pBuilder->AddSectionFromMemory(canonical.c_str(), text.c_str(), static_cast<unsigned>(text.size()), 0);
 }
 
 bool CASEngine::AddScriptText(const char* sectionName, const char* code, Core::IMessageLog* pLog, int lineOffset)
@@ -426,7 +551,28 @@ void CASEngine::SetMaxCallDepth(int depth)
 int CASEngine::ExecuteBounded(asIScriptContext* pContext, bool buildTime)
 {
     const CRunScope run(*this, buildTime);
-    return pContext->Execute();
+    const int status = pContext->Execute();
+    // Within the run's bounds: a script destructor that the collector calls is a script too.
+    if (run.IsOuter() && !buildTime && m_bCollectsAfterRuns)
+        CollectAfterRun();
+    return status;
+}
+
+asIScriptContext* CASEngine::RequestContext(asIScriptEngine* pEngine, void* pParam)
+{
+    asIScriptContext* pContext = pEngine->CreateContext();
+    if (pContext != nullptr)
+    {
+        pContext->SetExceptionCallback(asFUNCTION(ExceptionCallback), pParam, asCALL_CDECL);
+        pContext->SetLineCallback(asFUNCTION(LineCallback), pParam, asCALL_CDECL);
+    }
+    return pContext;
+}
+
+void CASEngine::ReturnContext(asIScriptEngine* /*pEngine*/, asIScriptContext* pContext, void* /*pParam*/)
+{
+    if (pContext != nullptr)
+        pContext->Release();
 }
 
 void CASEngine::LineCallback(asIScriptContext* pContext, void* pParam)
@@ -485,6 +631,24 @@ void* CASEngine::AllocateArray(std::size_t size)
     if (pMemory != nullptr && pEngine != nullptr)
         pEngine->m_nArrayBytes += static_cast<long long>(malloc_usable_size(pMemory));
     return pMemory;
+}
+
+bool CASEngine::MayAllocateText(std::size_t bytes)
+{
+    CASEngine* pEngine = t_pRunningEngine;
+    if (pEngine == nullptr || pEngine->m_nActiveMemoryCeiling <= 0)
+        return true;
+    pEngine->m_nTextBytesSinceCheck += static_cast<long long>(std::min<std::size_t>(bytes, LLONG_MAX / 2));
+    if (pEngine->m_nTextBytesSinceCheck < kTextCheckBytes)
+        return true;
+    pEngine->m_nTextBytesSinceCheck = 0;
+    const long long used = std::max(0LL, HeapBytes() - pEngine->m_nRunStartHeapBytes);
+    if (static_cast<long long>(std::min<std::size_t>(bytes, LLONG_MAX / 2)) <= pEngine->m_nActiveMemoryCeiling - used)
+        return true;
+    pEngine->m_eAbort = EAbort::kMemory;
+    if (asIScriptContext* pContext = asGetActiveContext())
+        pContext->SetException("Out of memory");
+    return false;
 }
 
 void CASEngine::FreeArray(void* pMemory)
@@ -605,6 +769,21 @@ int CASEngine::RunFunction(asIScriptEngine* pEngine, asIScriptFunction* pFunctio
     if (created)
         pContext->Release();
     return status;
+}
+
+void CASEngine::CollectAfterRun()
+{
+    // A few steps, and more for each object the run left: the collector keeps pace with any rate
+    // of runs, and one run's share stays small. A finished cycle ends them early.
+    asUINT size = 0;
+    m_pEngine->GetGCStatistics(&size);
+    const asUINT made = size > m_nCollectedAfterLastRun ? size - m_nCollectedAfterLastRun : 0;
+    const asUINT steps = kGCStepsPerRun + kGCStepsPerObject * made;
+    for (asUINT step = 0; step < steps && m_pEngine->GarbageCollect(asGC_ONE_STEP) != 0; ++step)
+    {
+    }
+    m_pEngine->GetGCStatistics(&size);
+    m_nCollectedAfterLastRun = size;
 }
 
 int CASEngine::CopyReturnedValue(asIScriptEngine* pEngine, asIScriptContext* pContext, void* pResult,

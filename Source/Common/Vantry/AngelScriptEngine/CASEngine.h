@@ -4,6 +4,7 @@
 #include "Vantry/Core/RefCountItem.h"
 #include "Vantry/Core/OwnedPtr.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,12 +47,13 @@ using AngelScript::CScriptBuilder;
 //
 // Scripts come with documents of any origin. A sandboxed engine runs no command ("system"
 // answers -1), has no "file" and "filesystem" types and reads files only inside its readable
-// folders; a full engine is for scripts whose origin is trusted.
+// folders; a full engine is for scripts whose origin is trusted. Either reads regular files
+// only, opened without blocking.
 //
 // Every run of script code is bounded: by a time budget (measured on the host's monotonic
 // clock), by a ceiling on the memory it makes (the process heap's growth during the run,
-// watched between script lines, and the script arrays it holds, refused beyond the ceiling
-// when they are made), and by a limit on nested script calls. A run that passes the time or
+// watched between script lines; script arrays and texts are refused beyond the ceiling when
+// they are asked for), and by a limit on nested script calls. A run that passes the time or
 // memory bound is aborted and reported as an error to the current log; passing the call limit
 // is a script exception. Either way the operation fails as on any script error. Build-time runs
 // (the module's global variables, EvaluateToString) and script runs (exec, eval, compiled
@@ -86,6 +88,11 @@ public:
     // One step of the garbage collector, and one full cycle.
     virtual void CollectGarbageStep();
     virtual void CollectGarbage();
+    // Whether every script run (not a build-time run) ends with incremental steps of the
+    // collector, as many as keep pace with the objects the run left to it. Off by default; it
+    // stays across Init and Reset.
+    void SetCollectsAfterRuns(bool collects) { m_bCollectsAfterRuns = collects; }
+    bool CollectsAfterRuns() const { return m_bCollectsAfterRuns; }
 
     EProfile GetProfile() const { return m_eProfile; }
 
@@ -138,17 +145,35 @@ public:
     void SetIncludeFilter(IncludeFilter filter) { m_includeFilter = std::move(filter); }
 
     // The folders whose trees a sandboxed engine reads files from (the document's folder, the
-    // plug-in's data folders); a folder that does not exist is left out.
+    // plug-in's data folders); a folder that does not exist is left out. Adding keeps those
+    // given before.
     void SetReadableFolders(const std::vector<std::string>& folders);
-    // Whether this engine's scripts may read the file: always for a full engine, inside the
-    // readable folders for a sandboxed one. A refusal is reported to the current log as a warning.
-    bool MayReadFile(const char* path);
+    void AddReadableFolders(const std::vector<std::string>& folders);
+    const std::vector<std::string>& GetReadableFolders() const { return m_readableFolders; }
+    // Answers of OpenFileToRead that are not a descriptor.
+    static constexpr int kNothingToRead = -1;
+    static constexpr int kRefused = -2;
+    // Opens a file for this engine's scripts to read: on its canonical path (links resolved),
+    // inside the readable folders for a sandboxed engine, a regular file only (no FIFO, device or
+    // folder), without blocking. The descriptor, which the caller closes; kRefused after one
+    // warning to the current log; kNothingToRead when the file does not exist or cannot be
+    // opened. canonical, when given, receives the path opened.
+    int OpenFileToRead(const char* path, std::string* canonical = nullptr);
+    // The same, read whole.
+    bool ReadFile(const char* path, std::string& bytes, std::string* canonical = nullptr);
+    // A warning to the current log, when there is one.
+    void LogWarning(const std::string& text);
 
     asIScriptEngine* GetScriptEngine() const { return m_pEngine; }
     asIScriptModule* GetModule() const { return m_pModule; }
     // The type ids of "any@" and "string".
     int GetAnyTypeId() const { return m_nAnyTypeId; }
     int GetStringTypeId() const { return m_nStringTypeId; }
+    // Whether the script run under way on this thread may make a text of this many bytes:
+    // beyond what its memory ceiling leaves the text is refused with the script exception "Out of
+    // memory" and the run ends as past its ceiling. The heap is looked at for a large text and
+    // after every so many bytes of small ones. True when no bounded run is under way.
+    static bool MayAllocateText(std::size_t bytes);
     // The wrapper of a script engine made by Init; null for any other engine.
     static CASEngine* FromScriptEngine(asIScriptEngine* pEngine);
 
@@ -180,6 +205,8 @@ private:
     static void ExceptionCallback(asIScriptContext* pContext, void* pParam);
     static int IncludeCallback(const char* include, const char* from, CScriptBuilder* pBuilder, void* pParam);
     static void LineCallback(asIScriptContext* pContext, void* pParam);
+    static asIScriptContext* RequestContext(asIScriptEngine* pEngine, void* pParam);
+    static void ReturnContext(asIScriptEngine* pEngine, asIScriptContext* pContext, void* pParam);
     static void* AllocateArray(std::size_t size);
     static void FreeArray(void* pMemory);
     // Runs the function in the context (a new one when null), nested when a script of this
@@ -189,6 +216,12 @@ private:
     static int CopyReturnedValue(asIScriptEngine* pEngine, asIScriptContext* pContext, void* pResult,
                                  int resultTypeId);
     bool EnsureModule();
+    // The collector's steps after a script run.
+    void CollectAfterRun();
+    // Reads the file (OpenFileToRead) and adds it as a section of the module under its
+    // canonical path: the builder's answer, or -1 with an error when it cannot be read.
+    int AddFileSection(const char* path);
+    bool IsReadable(const std::string& canonical) const;
     bool RegisterGlobalFunctions();
     // Runs the prepared context within the bounds of a script run (or a build-time run); the run's result code.
     int ExecuteBounded(asIScriptContext* pContext, bool buildTime);
@@ -238,6 +271,7 @@ private:
     EProfile m_eProfile;
     bool m_bCommandRefusalReported = false;
     std::vector<std::string> m_readableFolders;
+    std::vector<std::string> m_lastFoldersAdded;
     IncludeFilter m_includeFilter;
 
     int m_nTimeBudgetMs = kDefaultTimeBudgetMs;
@@ -245,6 +279,9 @@ private:
     int m_nRunTimeBudgetMs = kDefaultRunTimeBudgetMs;
     long long m_nRunMemoryCeiling = kDefaultRunMemoryCeiling;
     int m_nMaxCallDepth = kDefaultMaxCallDepth;
+    bool m_bCollectsAfterRuns = false;
+    // The objects the collector held after the last collection.
+    unsigned m_nCollectedAfterLastRun = 0;
     // The run under way.
     bool m_bRunning = false;
     EAbort m_eAbort = EAbort::kNone;
@@ -257,6 +294,8 @@ private:
     int m_nLinesSinceMemoryCheck = 0;
     long long m_nRunStartHeapBytes = 0;
     long long m_nArrayBytes = 0;
+    // The bytes of texts asked for since the heap was last looked at for them.
+    long long m_nTextBytesSinceCheck = 0;
 };
 
 // A compiled script function of an engine; the engine must outlive it.

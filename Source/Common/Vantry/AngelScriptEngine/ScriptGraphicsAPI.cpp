@@ -3,7 +3,9 @@
 #include "Vantry/AngelScriptEngine/CASEngine.h"
 #include "Vantry/AngelScriptEngine/ScriptAPIModules.h"
 #include "Vantry/AngelScriptEngine/ScriptCallingConvention.h"
+#include "Vantry/Core/CCharString.h"
 #include "Vantry/Graphics/CBitmap.h"
+#include "Vantry/Graphics/CGUtilities.h"
 #include "Vantry/Graphics/CairoSurfaces.h"
 #include "Vantry/Graphics/CurrentDrawSurface.h"
 #include "Vantry/Graphics/IBitmap.h"
@@ -14,7 +16,11 @@
 #endif
 #include <angelscript.h>
 
+#include <unistd.h>
+
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <new>
 #include <type_traits>
@@ -29,8 +35,6 @@ using Graphics::DrawXY;
 namespace {
 
 constexpr char kDeadObjectAccess[] = "Dead object access";
-// The largest side the bitmap store accepts.
-constexpr int kMaxBitmapSide = 32767;
 
 void RaiseGraphicsException(const char* pText)
 {
@@ -38,10 +42,15 @@ void RaiseGraphicsException(const char* pText)
         pContext->SetException(pText);
 }
 
-bool IsSandboxedScriptRunning()
+CASEngine* RunningOwner()
 {
     asIScriptContext* pContext = asGetActiveContext();
-    const CASEngine* pEngine = pContext ? CASEngine::FromScriptEngine(pContext->GetEngine()) : nullptr;
+    return pContext ? CASEngine::FromScriptEngine(pContext->GetEngine()) : nullptr;
+}
+
+bool IsSandboxedScriptRunning()
+{
+    const CASEngine* pEngine = RunningOwner();
     return pEngine != nullptr && pEngine->GetProfile() == CASEngine::EProfile::kSandboxed;
 }
 
@@ -479,9 +488,18 @@ void GradientDrawPatternWrapper::AddColorStopRGBA(double offset, double r, doubl
 
 BitmapWrapper* ScriptLoadImageFile(const std::string& path)
 {
-    if (path.empty())
+    CASEngine* pEngine = RunningOwner();
+    if (path.empty() || pEngine == nullptr)
         return nullptr;
-    CGContextRef context = Graphics::LoadImageFile(path.c_str());
+    std::string canonical;
+    const int descriptor = pEngine->OpenFileToRead(path.c_str(), &canonical);
+    if (descriptor < 0)
+        return nullptr;
+    // Read through the descriptor checked: the path may lead elsewhere by now.
+    char opened[64];
+    std::snprintf(opened, sizeof opened, "/proc/self/fd/%d", descriptor);
+    CGContextRef context = Graphics::LoadImageFileOfType(opened, canonical.c_str());
+    close(descriptor);
     return context ? new BitmapWrapper(new Graphics::CBitmap(context)) : nullptr;
 }
 
@@ -495,8 +513,18 @@ bool ScriptSaveImageFile(const BitmapWrapper& bitmap, const std::string& path)
 
 BitmapWrapper* ScriptCreateBitmap(int width, int height, int format)
 {
-    if (width < 0 || height < 0 || width > kMaxBitmapSide || height > kMaxBitmapSide)
+    // The bounds of pictures read from files: no script asks for gigabytes in one call.
+    if (width < 0 || height < 0 || width > Graphics::kMaxBitmapSide || height > Graphics::kMaxBitmapSide ||
+        static_cast<std::int64_t>(width) * height > Graphics::kMaxImagePixels)
+    {
+        if (CASEngine* pEngine = RunningOwner())
+        {
+            Core::CCharString text;
+            text.Format("CreateBitmap: a bitmap of %d x %d pixels is not allowed.", width, height);
+            pEngine->LogWarning(text.GetString());
+        }
         return nullptr;
+    }
     return new BitmapWrapper(new Graphics::CDIBBitmap(Core::C2DSize(width, height), format));
 }
 

@@ -12,10 +12,6 @@
 
 #include <tinyxml2.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <vector>
 
@@ -142,29 +138,6 @@ bool ToDocumentNode(const XmlNode& node, tinyxml2::XMLDocument& document, int st
     return true;
 }
 
-// Reads a regular file whole; false for anything else (a FIFO would block the script's thread).
-bool ReadRegularFile(const char* path, std::string& bytes)
-{
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat status{};
-    bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    char buffer[65536];
-    while (ok)
-    {
-        const ssize_t count = read(fd, buffer, sizeof(buffer));
-        if (count == 0)
-            break;
-        if (count < 0)
-            ok = false;
-        else
-            bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    close(fd);
-    return ok;
-}
-
 XmlNode* ParseText(const std::string& text, asIScriptEngine* pEngine)
 {
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
@@ -185,10 +158,8 @@ XmlNode* XmlParseFile(const std::string& path)
     if (pEngine == nullptr)
         return nullptr;
     CASEngine* pOwner = CASEngine::FromScriptEngine(pEngine);
-    if (pOwner != nullptr && !pOwner->MayReadFile(path.c_str()))
-        return nullptr;
     std::string text;
-    if (!ReadRegularFile(path.c_str(), text))
+    if (pOwner == nullptr || !pOwner->ReadFile(path.c_str(), text))
         return nullptr;
     return ParseText(text, pEngine);
 }

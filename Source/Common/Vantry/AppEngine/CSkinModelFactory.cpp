@@ -185,7 +185,16 @@ void CSkinModelFactory::SetSkinUI(Core::ICapture* pSkinUI)
 
 IAppScriptEngine* CSkinModelFactory::GetScriptEngine()
 {
-    return m_bScriptEnginesWithheld ? nullptr : GetBuildModel().GetScriptEngine();
+    if (m_bScriptEnginesWithheld)
+        return nullptr;
+    IAppScriptEngine* pEngine = GetBuildModel().GetScriptEngine();
+    // A sandboxed engine reads the files of the documents that feed it: their folder trees and
+    // the plug-in's data folders.
+    auto* pScripts = dynamic_cast<AppEngineAngelScript::CASAppScriptEngine*>(pEngine);
+    if (pScripts != nullptr && m_pParser != nullptr &&
+        pScripts->GetEngine().GetProfile() == AngelScriptEngine::CASEngine::EProfile::kSandboxed)
+        pScripts->GetEngine().AddReadableFolders(m_pParser->GetScriptReadableFolders());
+    return pEngine;
 }
 
 bool CSkinModelFactory::IsDocumentUntrusted()

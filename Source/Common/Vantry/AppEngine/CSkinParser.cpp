@@ -180,6 +180,27 @@ void CSkinParser::ClearAllowedIncludeRoots()
     m_allowedRoots.clear();
 }
 
+void CSkinParser::AddScriptReadableFolder(const char* folder)
+{
+    if (folder != nullptr && folder[0] != '\0')
+        m_scriptReadableFolders.emplace_back(folder);
+}
+
+void CSkinParser::ClearScriptReadableFolders()
+{
+    m_scriptReadableFolders.clear();
+}
+
+std::vector<std::string> CSkinParser::GetScriptReadableFolders() const
+{
+    std::vector<std::string> folders;
+    for (const CCharString& root : m_canonicalRoots)
+        if (!root.IsEmpty())
+            folders.emplace_back(root.GetString());
+    folders.insert(folders.end(), m_scriptReadableFolders.begin(), m_scriptReadableFolders.end());
+    return folders;
+}
+
 int CSkinParser::GetCurrentLineNumber() const
 {
     return m_pLocator != nullptr ? static_cast<int>(m_pLocator->getLineNumber()) : 0;
@@ -217,6 +238,15 @@ bool CSkinParser::ParseFile(const char* path)
     CCharString fullPath(path);
     System::NormalizePath(fullPath);
     System::MakeAbsolutePath(fullPath, m_rootPath.GetString());
+    // The folder rules compare absolute paths: a path still relative is taken from the working folder.
+    if (!System::IsAbsolutePath(fullPath.GetString()))
+    {
+        if (char* cwd = getcwd(nullptr, 0))
+        {
+            System::MakeAbsolutePath(fullPath, cwd);
+            std::free(cwd);
+        }
+    }
     m_rootPath.Attach(System::GetFolderPath(fullPath.GetString()));
     TakeIncludeRoots();
     m_documents.push_back(CanonicalPath(fullPath.GetString()));

@@ -126,6 +126,13 @@ public:
     // the plug-in's data folders). They stay across parses.
     void AddAllowedIncludeRoot(const char* folder);
     void ClearAllowedIncludeRoots();
+    // Further folders whose files the document's scripts may read besides those INCLUDE reads
+    // (for example the plug-in's data folders). They stay across parses.
+    void AddScriptReadableFolder(const char* folder);
+    void ClearScriptReadableFolders();
+    // The folders whose files sandboxed scripts of the document being parsed may read: its own
+    // tree, the allowed include roots and the folders above.
+    std::vector<std::string> GetScriptReadableFolders() const;
 
     bool ParseFile(const char* path);
     bool ParseString(const char* text);
@@ -310,6 +317,7 @@ private:
     // Bounds of one parse.
     std::vector<Core::CCharString> m_allowedRoots;
     std::vector<Core::CCharString> m_canonicalRoots;
+    std::vector<std::string> m_scriptReadableFolders;
     std::vector<Core::CCharString> m_documents;
     int m_nReplaying = 0;
     long long m_nReplayed = 0;

@@ -436,11 +436,8 @@ bool CSkinParser::EnsureScriptEngine()
             const CCharString canonical = CanonicalPath(path);
             return !canonical.IsEmpty() && IsInsideAllowedRoots(canonical);
         });
-        // Scripts read files (XML documents) from the same folders.
-        std::vector<std::string> folders;
-        for (const CCharString& root : m_canonicalRoots)
-            folders.emplace_back(root.GetString());
-        m_scriptEngine.SetReadableFolders(folders);
+        // Scripts read files (XML documents, images) from the same folders and the data folders.
+        m_scriptEngine.SetReadableFolders(GetScriptReadableFolders());
     }
     return m_bScriptEngineReady;
 }

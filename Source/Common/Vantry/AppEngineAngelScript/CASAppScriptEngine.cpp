@@ -174,6 +174,9 @@ bool CASAppScriptEngine::Init()
     m_pRootSlots = nullptr;
     m_nClassCounter = 0;
     m_engine.Reset();
+    // Actions, triggers and canvases run all the time the skin is open: what they leave is
+    // collected as they go.
+    m_engine.SetCollectsAfterRuns(true);
     if (!m_engine.Init(nullptr) || m_engine.GetScriptEngine() == nullptr)
         return false;
     asIScriptEngine* pEngine = m_engine.GetScriptEngine();

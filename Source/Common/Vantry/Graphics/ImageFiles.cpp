@@ -242,9 +242,14 @@ CGContextRef LoadSVGFile(const char* pPath, bool* pHasTransparency, double scale
 
 CGContextRef LoadImageFile(const char* pPath, bool* pHasTransparency)
 {
-    if (!pPath || !*pPath)
+    return LoadImageFileOfType(pPath, pPath, pHasTransparency);
+}
+
+CGContextRef LoadImageFileOfType(const char* pPath, const char* pTypeName, bool* pHasTransparency)
+{
+    if (!pPath || !*pPath || !pTypeName)
         return nullptr;
-    const char* pDot = std::strrchr(pPath, '.');
+    const char* pDot = std::strrchr(pTypeName, '.');
     std::string extension = pDot ? pDot : "";
     for (char& c : extension)
         if (c >= 'A' && c <= 'Z')

@@ -26,6 +26,9 @@ public:
 // reader, ".svg" the SVG reader at scale 1, anything else the system reader. A null or empty path
 // gives null and leaves the flag alone.
 CGContextRef LoadImageFile(const char* pPath, bool* pHasTransparency = nullptr);
+// Reads the file at pPath with the reader that the extension of pTypeName chooses (for a file
+// opened under another name, such as a descriptor's "/proc/self/fd/" path).
+CGContextRef LoadImageFileOfType(const char* pPath, const char* pTypeName, bool* pHasTransparency = nullptr);
 // The flag is false on failure.
 CGContextRef LoadPNGFile(const char* pPath, bool* pHasTransparency = nullptr);
 // Pictures whose size IsImageSizeAccepted (CGUtilities.h) refuses give null; PNG and system

@@ -1,6 +1,8 @@
 #include "Vantry/Audio/Plugin/CAudioPluginSkinGUI.h"
 
 #include "Vantry/AppEngine/CSkinModel.h"
+#include "Vantry/AppEngine/CSkinParser.h"
+#include "Vantry/AppEngine/SkinUI/CSkinUIElementsHandler.h"
 #include "Vantry/AppEngine/CSkinModelFactory.h"
 #include "Vantry/Audio/Plugin/AudioPluginFilePaths.h"
 #include "Vantry/Audio/Plugin/CAudioPluginCustomPropertyInit.h"
@@ -713,8 +715,11 @@ IPresetsManager* CAudioPluginSkinGUI::ConnectLocked(const IPluginGUIConnections*
     m_Connections.CopyFrom(pConnections);
     m_SkinWidget.SetHistoryManager(m_Connections.GetHistoryManager());
     m_SkinWidget.SetModelStateSource(m_Connections.GetCustomPropInitFactory());
-    // Skins of the factory data and the user's installed skins run full scripts; other skins
-    // save, unasked, only in their own folder and the user's folders of the plug-in.
+    // Skins of the factory data and the user's installed skins run full scripts. Other skins'
+    // scripts read files from their own folders and the plug-in's data folders, and those
+    // skins save, unasked, only in their own folder and the user's folders of the plug-in.
+    AppEngine::CSkinParser& parser = m_SkinWidget.GetFactory().GetElementsHandler().GetParser();
+    parser.ClearScriptReadableFolders();
     if (const IAudioPluginDataPath* pPaths = m_Connections.GetFilePaths())
     {
         AppEngine::CGUISkinData& skinData = m_SkinWidget.GetSkinData();
@@ -722,6 +727,8 @@ IPresetsManager* CAudioPluginSkinGUI::ConnectLocked(const IPluginGUIConnections*
         skinData.AddTrustedRoot(pPaths->GetUserSkinsPath());
         for (const char* pFolder : {pPaths->GetUserPresetsPath(), pPaths->GetUserSkinsPath(), pPaths->GetUserDataPath()})
             skinData.AddWritableRoot(pFolder);
+        parser.AddScriptReadableFolder(pPaths->GetFactoryDataPath());
+        parser.AddScriptReadableFolder(pPaths->GetUserDataPath());
     }
     if (pConnections != nullptr)
     {
