@@ -2,6 +2,7 @@
 // NSView: the size read around attaching, reopening, closing, the view's resize requests,
 // views that cannot attach, the frame's interfaces and its lifetime.
 
+#include "Support/ViewsAsEditorParents.h"
 #include "AudioVST3Host/VST3HostTestSupport.h"
 #include "Platform/AppKitTestFixture.h"
 
@@ -176,7 +177,9 @@ TEST_F(VST3EditorAdapter, ResizeRequestsOfTheView)
         {kTestVST3ResizeOtherView, {0, 0, 100, 100}, kInvalidArgument, 400, 300, 0},
         {kTestVST3ResizeNoRectangle, {0, 0, 100, 100}, kInvalidArgument, 400, 300, 0},
         {kTestVST3ResizeOwnView, {100, 50, 40, 350}, kResultOk, 0, 300, 1},
-        {kTestVST3ResizeOwnView, {kMin, kMax, kMax, kMin}, kResultOk, kMax, 0, 1},
+        // A huge size is clamped.
+        {kTestVST3ResizeOwnView, {kMin, kMax, kMax, kMin}, kResultOk,
+         Vantry::Audio::Plugin::CHostedEditorParent::kMaxSide, 0, 1},
     };
     for (const SRequest& each : requests)
     {

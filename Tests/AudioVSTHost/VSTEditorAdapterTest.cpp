@@ -2,6 +2,7 @@
 // opening, reopening and closing, polling until the plug-in reports its size itself, sizes the
 // plug-in sends (from the main thread and from a thread of its own), and closing on destruction.
 
+#include "Support/ViewsAsEditorParents.h"
 #include "AudioVSTHost/VSTAdapterTestSupport.h"
 #include "AudioVSTHost/VSTHostTestSupport.h"
 #include "Platform/AppKitTestFixture.h"
@@ -76,16 +77,34 @@ protected:
 const std::vector<std::string> kEditorOpenCalls = {"effEditGetRect 0 0 0", "effEditOpen 0 0 0",
     "effEditGetRect 0 0 0"};
 
-TEST_F(VSTEditorAdapter, OpenWithoutARectangleKeepsNoSizeAndSucceeds)
+// A plug-in that made no view (no rectangle, or an empty one, once open): the editor is closed
+// again and Open fails.
+TEST_F(VSTEditorAdapter, OpenWithoutARectangleOrWithAnEmptyOneClosesAndFails)
 {
+    const ERect empty{10, 20, 10, 20};
+    for (const ERect* pRect : {static_cast<const ERect*>(nullptr), &empty})
+    {
+        m_Bundle.setEditorRect(Effect(), pRect, 0);
+        EXPECT_FALSE(Editor().Open(Parent()));
+        std::vector<std::string> expected = kEditorOpenCalls;
+        expected.push_back("effEditClose 0 0 0");
+        EXPECT_EQ(TakeCalls(), expected);
+        EXPECT_EQ(m_Bundle.editorParent(Effect()), static_cast<void*>(Parent()));
+        EXPECT_FALSE(m_Bundle.editorIsOpen(Effect()));
+        ExpectSize(0, 0);
+        EXPECT_EQ(m_pSizes->Count(), 0);
+        Editor().Close();
+        EXPECT_TRUE(TakeCalls().empty());
+    }
+}
+
+TEST_F(VSTEditorAdapter, AHugeRectangleIsClamped)
+{
+    SetRect(ERect{0, 0, 30000, 20000});
     EXPECT_TRUE(Editor().Open(Parent()));
-    EXPECT_EQ(TakeCalls(), kEditorOpenCalls);
-    EXPECT_EQ(m_Bundle.editorParent(Effect()), static_cast<void*>(Parent()));
-    ExpectSize(0, 0);
-    EXPECT_EQ(m_pSizes->Count(), 0);
+    ExpectSize(8192, 8192);
     Editor().SetScaleFactor(2.0);
-    ExpectSize(0, 0);
-    EXPECT_TRUE(TakeCalls().empty());
+    ExpectSize(8192, 8192);
 }
 
 TEST_F(VSTEditorAdapter, TheRectangleGivesTheSize)
@@ -136,6 +155,7 @@ TEST_F(VSTEditorAdapter, CloseSendsOnlyWhatAnOpenEditorNeeds)
 
 TEST_F(VSTEditorAdapter, IdlePollsUntilThePluginReportsItsSize)
 {
+    SetRect(ERect{0, 0, 300, 400});
     EXPECT_TRUE(Editor().Open(Parent()));
     TakeCalls();
     const std::vector<std::string> polling = {"effIdle 0 0 0", "effEditIdle 0 0 0", "effEditGetRect 0 0 0"};
@@ -156,32 +176,35 @@ TEST_F(VSTEditorAdapter, IdlePollsUntilThePluginReportsItsSize)
     // A rectangle the plug-in changes is no longer read.
     SetRect(ERect{0, 0, 50, 60});
     Editor().Idle();
-    ExpectSize(0, 0);
+    ExpectSize(400, 300);
 }
 
 TEST_F(VSTEditorAdapter, TheSizeThePluginSendsFiresOnce)
 {
+    SetRect(ERect{0, 0, 300, 400});
     EXPECT_TRUE(Editor().Open(Parent()));
+    EXPECT_EQ(m_pSizes->Count(), 1);
     for (int k = 0; k < 2; ++k)
         EXPECT_EQ(m_Bundle.callHost(Effect(), audioMasterSizeWindow, 500, 200, nullptr, 0.0f), 1);
     ExpectSize(500, 200);
-    EXPECT_EQ(m_pSizes->Count(), 1);
+    EXPECT_EQ(m_pSizes->Count(), 2);
     EXPECT_FALSE(Editor().IsPolling());
 }
 
 TEST_F(VSTEditorAdapter, ASizeSentFromThePluginsThreadArrivesOnTheMainThread)
 {
+    SetRect(ERect{0, 0, 300, 400});
     EXPECT_TRUE(Editor().Open(Parent()));
     std::thread::id firedOn;
     TestSupport::CFunctionCommand record([&] { firedOn = std::this_thread::get_id(); });
     Editor().GetSizeEvent().AddListener(&record);
     EXPECT_EQ(m_Bundle.callHostFromThread(Effect(), audioMasterSizeWindow, 500, 200, nullptr, 0.0f), 1);
     // Posted, not applied on the plug-in's thread.
-    ExpectSize(0, 0);
+    ExpectSize(400, 300);
     EXPECT_FALSE(Editor().IsPolling());
     CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
     ExpectSize(500, 200);
-    EXPECT_EQ(m_pSizes->Count(), 1);
+    EXPECT_EQ(m_pSizes->Count(), 2);
     EXPECT_EQ(firedOn, std::this_thread::get_id());
     Vantry::Core::ICommand* pRecord = &record;
     Editor().GetSizeEvent().RemoveListener(pRecord, false);
@@ -189,18 +212,22 @@ TEST_F(VSTEditorAdapter, ASizeSentFromThePluginsThreadArrivesOnTheMainThread)
 
 TEST_F(VSTEditorAdapter, ASizeStillOnItsWayWhenTheEditorClosesIsDropped)
 {
+    SetRect(ERect{0, 0, 300, 400});
     EXPECT_TRUE(Editor().Open(Parent()));
     EXPECT_EQ(m_Bundle.callHostFromThread(Effect(), audioMasterSizeWindow, 500, 200, nullptr, 0.0f), 1);
     Editor().Close();
     CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
     ExpectSize(0, 0);
-    EXPECT_EQ(m_pSizes->Count(), 0);
+    // Opened at 400 x 300, closed to 0 x 0.
+    EXPECT_EQ(m_pSizes->Count(), 2);
 }
 
 TEST_F(VSTEditorAdapter, DestroyingAnOpenEditorClosesIt)
 {
     VSTHostTest::CVSTTestEffect effect;
     auto* pEditor = new CVSTEditorAdapter(effect.Effect());
+    const ERect rect{0, 0, 300, 400};
+    TestVST2SetEditorRect(effect.Effect(), &rect, 0);
     EXPECT_TRUE(pEditor->Open(Parent()));
     effect.ClearCalls();
     delete pEditor;

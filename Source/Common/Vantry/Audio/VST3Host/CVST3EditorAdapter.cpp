@@ -34,16 +34,21 @@ CVST3EditorAdapter::~CVST3EditorAdapter()
 
 bool CVST3EditorAdapter::Open(NSView* pParentView)
 {
-    if (m_pView == nullptr || pParentView == nullptr ||
-        m_pView->isPlatformTypeSupported(kPlatformTypeNSView) != kResultTrue)
+    const char* type = Plugin::CHostedEditorParent::PlatformType();
+    if (m_pView == nullptr || pParentView == nullptr || m_pView->isPlatformTypeSupported(type) != kResultTrue)
         return false;
     Close();
-    m_pParent = pParentView;
     ReadViewSize();
-    const bool attached = m_pView->attached(pParentView, kPlatformTypeNSView) == kResultOk;
+    if (!m_NativeParent.Attach(pParentView, m_Size))
+        return false;
+    m_pParent = pParentView;
+    const bool attached = m_pView->attached(m_NativeParent.Get(), type) == kResultOk;
     // A view that did not attach must not be told it was removed.
     if (!attached)
+    {
         m_pParent = nullptr;
+        m_NativeParent.Detach();
+    }
     ReadViewSize();
     return attached;
 }
@@ -55,6 +60,7 @@ void CVST3EditorAdapter::Close()
         m_pView->removed();
         m_pParent = nullptr;
     }
+    m_NativeParent.Detach();
     SetSize(Core::C2DSize(0, 0));
 }
 
@@ -112,9 +118,11 @@ void CVST3EditorAdapter::SetSize(const ViewRect& rect)
 
 void CVST3EditorAdapter::SetSize(const Core::C2DSize& size)
 {
-    if (size.GetWidth() == m_Size.GetWidth() && size.GetHeight() == m_Size.GetHeight())
+    const Core::C2DSize clamped = Plugin::CHostedEditorParent::Clamp(size);
+    if (clamped.GetWidth() == m_Size.GetWidth() && clamped.GetHeight() == m_Size.GetHeight())
         return;
-    m_Size = size;
+    m_Size = clamped;
+    m_NativeParent.Resize(m_Size);
     m_SizeEvent.Notify();
 }
 

@@ -387,7 +387,7 @@ CVST3PluginAdapter::CVST3PluginAdapter(IComponent* pComponent, IAudioProcessor* 
         }
         if (IPlugView* pView = m_pController->createView("editor"))
         {
-            if (pView->isPlatformTypeSupported("NSView") == kResultTrue)
+            if (pView->isPlatformTypeSupported(Plugin::CHostedEditorParent::PlatformType()) == kResultTrue)
                 m_pEditor = new CVST3EditorAdapter(pView);
             pView->release();
         }
