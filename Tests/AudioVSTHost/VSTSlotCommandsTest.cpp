@@ -4,7 +4,9 @@
 #include "AudioPluginHost/PluginSlotTestSupport.h"
 #include "AudioVSTHost/VSTAdapterTestSupport.h"
 
+#include "Support/XvfbTestSupport.h"
 #include "System/FileSystemTestSupport.h"
+#include "Vantry/Audio/Plugin/CHostedEditorParent.h"
 #include "Vantry/Audio/Plugin/IAudioProcessor.h"
 #include "Vantry/Audio/PluginHost/CParamsMappingTable.h"
 #include "Vantry/Audio/VSTHost/CVSTPluginPropertyValue.h"
@@ -342,6 +344,142 @@ TEST_F(VSTThirdPartySlotCommands, TheLimiterIsLoadedCopiedAndPastedWithItsState)
     ASSERT_NE(pPasted, nullptr);
     EXPECT_DOUBLE_EQ(pPasted->GetValue()->GetProcessor().GetParams().GetAt(1).GetValue(), stored);
     pSecond.reset();
+    action.reset();
+}
+
+// The limiter's own editor, opened by the slot after "Load VST..." as a user's load opens it.
+class VSTThirdPartyEditors : public VSTThirdPartySlotCommands
+{
+protected:
+    void SetUp() override
+    {
+        Vantry::Audio::Plugin::CHostedEditorParent::SetViewsAsParentsForTesting(false);
+        VSTThirdPartySlotCommands::SetUp();
+    }
+    void TearDown() override
+    {
+        VSTThirdPartySlotCommands::TearDown();
+        Vantry::Audio::Plugin::CHostedEditorParent::SetViewsAsParentsForTesting(true);
+    }
+
+    SlotAction& LoadLimiter()
+    {
+        const std::string link = rootA + "/limiter-stereo.so";
+        std::filesystem::create_symlink(kSlotLimiter, link);
+        SlotAction& slot = MakeAndLink();
+        LoadThroughPanel(slot, link);
+        return slot;
+    }
+    bool LogSays(const std::string& words) const
+    {
+        for (const std::string& text : log.messages)
+            if (text.find(words) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+// Headless no X display serves the windows: the editor is not opened at all.
+TEST_F(VSTThirdPartyEditors, HeadlessTheEditorIsNotOpenedAndTheSlotSaysSo)
+{
+    unsetenv("VANTRY_PRESENTER");
+    NSWindowTestResetPresenter();
+    SlotAction& slot = LoadLimiter();
+    ASSERT_NE(HeldItem(), nullptr);
+    ASSERT_NE(HeldItem()->GetValue()->GetEditor(), nullptr);
+    EXPECT_EQ(HeldItem()->GetValue()->GetEditor()->GetSize(), Vantry::Core::C2DSize(0, 0));
+    EXPECT_TRUE(LogSays("The editor of \"")) << (log.messages.empty() ? "" : log.messages.back());
+    ASSERT_NE(slot.GetEditorWindow(), nullptr);
+    EXPECT_EQ(slot.GetEditorWindow()->GetOwnNativeWindow(), nullptr) << "no window around no editor";
+    action.reset();
+}
+
+// Under an X server, as a host runs (Xlib's own error handler, which ends the process on any
+// X error): the editor opens inside a child window of the editor window, at the plug-in's size,
+// is idled, and closes with the window.
+class VSTThirdPartyEditorsOnX : public VSTThirdPartyEditors
+{
+protected:
+    void SetUp() override
+    {
+        if (!xvfb.IsRunning())
+            GTEST_SKIP() << "Xvfb could not be started";
+        const char* display = getenv("DISPLAY");
+        m_OldDisplay = display ? display : "";
+        setenv("DISPLAY", xvfb.Name().c_str(), 1);
+        setenv("VANTRY_PRESENTER", "x11", 1);
+        NSWindowTestResetPresenter();
+        m_TestHandler = XSetErrorHandler(nullptr);
+        VSTThirdPartyEditors::SetUp();
+    }
+    void TearDown() override
+    {
+        VSTThirdPartyEditors::TearDown();
+        NSWindowTestResetPresenter();
+        unsetenv("VANTRY_PRESENTER");
+        if (m_OldDisplay.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", m_OldDisplay.c_str(), 1);
+        XSetErrorHandler(m_TestHandler);
+    }
+
+    // The X windows inside the window.
+    std::vector<Window> Children(Window parent) const
+    {
+        Window root = 0;
+        Window up = 0;
+        Window* pChildren = nullptr;
+        unsigned count = 0;
+        std::vector<Window> children;
+        if (parent && XQueryTree(xvfb.Connection(), parent, &root, &up, &pChildren, &count))
+            children.assign(pChildren, pChildren + count);
+        if (pChildren)
+            XFree(pChildren);
+        return children;
+    }
+
+    XvfbTest::CXvfb xvfb{1280, 1024};
+
+private:
+    std::string m_OldDisplay;
+    XErrorHandler m_TestHandler = nullptr;
+};
+
+TEST_F(VSTThirdPartyEditorsOnX, TheLimitersEditorOpensInAChildWindowAtItsSizeAndCloses)
+{
+    FontTest::s_keepCairoStaticData = true;
+    SlotAction& slot = LoadLimiter();
+    ASSERT_NE(HeldItem(), nullptr);
+    Vantry::Audio::Plugin::IPluginEditor* pEditor = HeldItem()->GetValue()->GetEditor();
+    ASSERT_NE(pEditor, nullptr);
+    ASSERT_NE(slot.GetEditorWindow(), nullptr);
+    NSWindow* native = slot.GetEditorWindow()->GetOwnNativeWindow();
+    ASSERT_NE(native, nullptr) << (log.messages.empty() ? "" : log.messages.back());
+    for (int k = 0; k < 10; ++k)
+        Advance(100);
+    const Vantry::Core::C2DSize size = pEditor->GetSize();
+    EXPECT_GT(size.GetWidth(), 0);
+    EXPECT_GT(size.GetHeight(), 0);
+    const Window top = Window(NSWindowTestXWindow(native));
+    ASSERT_NE(top, 0u);
+    const std::vector<Window> ours = Children(top);
+    ASSERT_EQ(ours.size(), 1u);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(xvfb.Connection(), ours[0], &attributes));
+    EXPECT_EQ(attributes.width, size.GetWidth());
+    EXPECT_EQ(attributes.height, size.GetHeight());
+    EXPECT_FALSE(Children(ours[0]).empty()) << "the plug-in's own window is inside";
+    EXPECT_FALSE(LogSays("did not open"));
+
+    // Hiding the editor closes it and its windows.
+    show.BeginCapture();
+    show.SetValue(0.0);
+    show.EndCapture();
+    for (int k = 0; k < 3; ++k)
+        Advance(100);
+    EXPECT_EQ(pEditor->GetSize(), Vantry::Core::C2DSize(0, 0));
+    EXPECT_EQ(slot.GetEditorWindow()->GetOwnNativeWindow(), nullptr);
     action.reset();
 }
 
