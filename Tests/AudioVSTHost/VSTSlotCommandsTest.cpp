@@ -169,6 +169,29 @@ TEST_F(VSTSlotCommands, LoadingClearsThisSlotsNameAndAssignmentsButTheSamePlugin
     EXPECT_EQ(Entries(), (std::vector<SlotEntry>{{-1, -1}, {5, 0}}));
 }
 
+// A slot showing "Plug-In Missing!" whose plug-in was put back at the same place: "Load VST..." of
+// that file loads it into the slot.
+TEST_F(VSTSlotCommands, AReinstalledPluginLoadsIntoTheSlotThatMissedIt)
+{
+    SlotAction& slot = MakeAndLink();
+    const std::string path = rootA + "/reinstalled.so";
+    SlotVSTValue missing;
+    EXPECT_FALSE(missing.LoadPlugin(path.c_str(), 0));
+    property.SetValue(missing);
+    ASSERT_EQ(HeldItem(), nullptr);
+    EXPECT_STREQ(name.GetValue(), "Plug-In Missing!");
+    EXPECT_EQ(error.GetValue(), 1.0);
+    std::filesystem::copy_file(VSTAdapterTest::kPlainSharedObject, path);
+    AppKitTestResetModal();
+    LoadThroughPanel(slot, path);
+    EXPECT_EQ(AppKitTestModalRecords().size(), 1u) << "the panel alone: no error";
+    ASSERT_NE(HeldItem(), nullptr);
+    EXPECT_EQ(HeldVST(property)->GetPath().GetString(), path);
+    EXPECT_EQ(error.GetValue(), 0.0);
+    EXPECT_EQ(loaded.GetValue(), 1.0);
+    EXPECT_STRNE(name.GetValue(), "Plug-In Missing!");
+}
+
 TEST_F(VSTSlotCommands, AFileThatIsNoPluginIsReported)
 {
     SlotAction& slot = MakeAndLink();
