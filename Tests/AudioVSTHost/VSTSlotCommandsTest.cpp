@@ -175,8 +175,9 @@ TEST_F(VSTSlotCommands, AReinstalledPluginLoadsIntoTheSlotThatMissedIt)
 {
     SlotAction& slot = MakeAndLink();
     const std::string path = rootA + "/reinstalled.so";
+    // As a saved session holds it: with the plug-in's own id.
     SlotVSTValue missing;
-    EXPECT_FALSE(missing.LoadPlugin(path.c_str(), 0));
+    EXPECT_FALSE(missing.LoadPlugin(path.c_str(), 0x56547332));
     property.SetValue(missing);
     ASSERT_EQ(HeldItem(), nullptr);
     EXPECT_STREQ(name.GetValue(), "Plug-In Missing!");
