@@ -1,5 +1,7 @@
 #include "Vantry/Audio/VST3Host/CVST3EditorAdapter.h"
 
+#include "Vantry/Audio/VST3Host/CVST3RunLoop.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -77,6 +79,8 @@ tresult CVST3EditorAdapter::queryInterface(const TUID interfaceId, void** obj)
         *obj = static_cast<IPlugFrame*>(this);
     else if (iidEqual(interfaceId, FUnknown::iid))
         *obj = static_cast<FUnknown*>(static_cast<VST3FUnknown*>(this));
+    else if (iidEqual(interfaceId, Linux::IRunLoop::iid))
+        return CVST3RunLoop::Get().queryInterface(interfaceId, obj);
     if (*obj == nullptr)
         return kNoInterface;
     addRef();

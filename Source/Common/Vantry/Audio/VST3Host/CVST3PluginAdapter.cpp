@@ -1,6 +1,7 @@
 #include "Vantry/Audio/VST3Host/CVST3PluginAdapter.h"
 
 #include "Vantry/Audio/PluginHost/PluginBundle.h"
+#include "Vantry/Audio/VST3Host/CVST3RunLoop.h"
 #include "Vantry/Serialization/IReadDataStream.h"
 #include "Vantry/Serialization/IWriteDataStream.h"
 
@@ -247,6 +248,13 @@ Core::CCharString DefaultVST3Folder()
 const char* VST3FileExtension()
 {
     return "vst3";
+}
+
+tresult CVST3HostApplication::queryInterface(const TUID interfaceId, void** obj)
+{
+    if (obj != nullptr && iidEqual(interfaceId, Linux::IRunLoop::iid))
+        return CVST3RunLoop::Get().queryInterface(interfaceId, obj);
+    return HostApplication::queryInterface(interfaceId, obj);
 }
 
 tresult CVST3HostApplication::getName(String128 name)
