@@ -4,6 +4,7 @@
 #include "AudioPluginHost/PluginSlotTestSupport.h"
 #include "AudioVSTHost/VSTAdapterTestSupport.h"
 
+#include "AppKit/X11/X11Presenter.h"
 #include "Support/XvfbTestSupport.h"
 #include "System/FileSystemTestSupport.h"
 #include "Vantry/Audio/Plugin/CHostedEditorParent.h"
@@ -16,6 +17,8 @@
 #include "Vantry/System/CClipboard.h"
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -371,6 +374,19 @@ TEST_F(VSTThirdPartySlotCommands, TheLimiterIsLoadedCopiedAndPastedWithItsState)
     action.reset();
 }
 
+// Mesa's software driver, which GLX loads from the folder beside it for an editor drawing with
+// OpenGL and unloads with its display, stays loaded to the end: what it keeps for the process
+// is then told by its name (and suppressed as the sanitizer defaults say).
+void KeepMesaDriverLoaded()
+{
+    void* pGLX = dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
+    link_map* pMap = nullptr;
+    if (pGLX == nullptr || dlinfo(pGLX, RTLD_DI_LINKMAP, &pMap) != 0 || pMap == nullptr)
+        return;
+    const auto driver = std::filesystem::path(pMap->l_name).parent_path() / "dri" / "swrast_dri.so";
+    dlopen(driver.c_str(), RTLD_NOW | RTLD_NODELETE);
+}
+
 // The limiter's own editor, opened by the slot after "Load VST..." as a user's load opens it.
 class VSTThirdPartyEditors : public VSTThirdPartySlotCommands
 {
@@ -386,10 +402,12 @@ protected:
         Vantry::Audio::Plugin::CHostedEditorParent::SetViewsAsParentsForTesting(true);
     }
 
-    SlotAction& LoadLimiter()
+    SlotAction& LoadLimiter() { return LoadFile(kSlotLimiter); }
+    // Loads the plug-in through "Load VST..." from a link in the first VST folder.
+    SlotAction& LoadFile(const std::string& path)
     {
-        const std::string link = rootA + "/limiter-stereo.so";
-        std::filesystem::create_symlink(kSlotLimiter, link);
+        const std::string link = rootA + "/" + std::filesystem::path(path).filename().string();
+        std::filesystem::create_symlink(path, link);
         SlotAction& slot = MakeAndLink();
         LoadThroughPanel(slot, link);
         return slot;
@@ -470,41 +488,68 @@ private:
     XErrorHandler m_TestHandler = nullptr;
 };
 
-TEST_F(VSTThirdPartyEditorsOnX, TheLimitersEditorOpensInAChildWindowAtItsSizeAndCloses)
+TEST_F(VSTThirdPartyEditorsOnX, EditorsOfThreeMakersOpenInAChildWindowAtTheirSizeAndClose)
 {
+    // The plug-ins keep fonts drawn with cairo until the process ends.
     FontTest::s_keepCairoStaticData = true;
-    SlotAction& slot = LoadLimiter();
-    ASSERT_NE(HeldItem(), nullptr);
-    Vantry::Audio::Plugin::IPluginEditor* pEditor = HeldItem()->GetValue()->GetEditor();
-    ASSERT_NE(pEditor, nullptr);
-    ASSERT_NE(slot.GetEditorWindow(), nullptr);
-    NSWindow* native = slot.GetEditorWindow()->GetOwnNativeWindow();
-    ASSERT_NE(native, nullptr) << (log.messages.empty() ? "" : log.messages.back());
-    for (int k = 0; k < 10; ++k)
-        Advance(100);
-    const Vantry::Core::C2DSize size = pEditor->GetSize();
-    EXPECT_GT(size.GetWidth(), 0);
-    EXPECT_GT(size.GetHeight(), 0);
-    const Window top = Window(NSWindowTestXWindow(native));
-    ASSERT_NE(top, 0u);
-    const std::vector<Window> ours = Children(top);
-    ASSERT_EQ(ours.size(), 1u);
-    XWindowAttributes attributes{};
-    ASSERT_TRUE(XGetWindowAttributes(xvfb.Connection(), ours[0], &attributes));
-    EXPECT_EQ(attributes.width, size.GetWidth());
-    EXPECT_EQ(attributes.height, size.GetHeight());
-    EXPECT_FALSE(Children(ours[0]).empty()) << "the plug-in's own window is inside";
-    EXPECT_FALSE(LogSays("did not open"));
+    const std::pair<const char*, const char*> plugins[] = {
+        {"lsp-plugins-vst", "/usr/lib/vst/lsp-plugins/limiter-stereo.so"},
+        {"dpf-plugins-vst", "/usr/lib/vst/MVerb-vst.so"},
+        {"iem-plugin-suite-vst", "/usr/lib/vst/iem.at/libDualDelay.so"},
+    };
+    for (const auto& [package, path] : plugins)
+    {
+        SCOPED_TRACE(path);
+        if (access(path, R_OK) != 0)
+        {
+            ADD_FAILURE() << package << " is not installed (scripts/install-deps installs it)";
+            continue;
+        }
+        // Kept loaded to the end, so that what the plug-in keeps is told by its library's name.
+        dlopen(path, RTLD_NOW | RTLD_NODELETE);
+        KeepMesaDriverLoaded();
+        log.messages.clear();
+        SlotAction& slot = LoadFile(path);
+        ASSERT_NE(HeldItem(), nullptr);
+        Vantry::Audio::Plugin::IPluginEditor* pEditor = HeldItem()->GetValue()->GetEditor();
+        ASSERT_NE(pEditor, nullptr);
+        ASSERT_NE(slot.GetEditorWindow(), nullptr);
+        NSWindow* native = slot.GetEditorWindow()->GetOwnNativeWindow();
+        ASSERT_NE(native, nullptr) << (log.messages.empty() ? "" : log.messages.back());
+        for (int k = 0; k < 10; ++k)
+            Advance(100);
+        const Vantry::Core::C2DSize size = pEditor->GetSize();
+        EXPECT_GT(size.GetWidth(), 0);
+        EXPECT_GT(size.GetHeight(), 0);
+        const Window top = Window(NSWindowTestXWindow(native));
+        ASSERT_NE(top, 0u);
+        const std::vector<Window> ours = Children(top);
+        ASSERT_EQ(ours.size(), 1u);
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(XGetWindowAttributes(xvfb.Connection(), ours[0], &attributes));
+        EXPECT_EQ(attributes.width, size.GetWidth());
+        EXPECT_EQ(attributes.height, size.GetHeight());
+        EXPECT_FALSE(Children(ours[0]).empty()) << "the plug-in's own window is inside";
+        EXPECT_FALSE(LogSays("did not open"));
 
-    // Hiding the editor closes it and its windows.
-    show.BeginCapture();
-    show.SetValue(0.0);
-    show.EndCapture();
-    for (int k = 0; k < 3; ++k)
-        Advance(100);
-    EXPECT_EQ(pEditor->GetSize(), Vantry::Core::C2DSize(0, 0));
-    EXPECT_EQ(slot.GetEditorWindow()->GetOwnNativeWindow(), nullptr);
-    action.reset();
+        // Hiding the editor closes it and its windows.
+        show.BeginCapture();
+        show.SetValue(0.0);
+        show.EndCapture();
+        for (int k = 0; k < 3; ++k)
+            Advance(100);
+        EXPECT_EQ(pEditor->GetSize(), Vantry::Core::C2DSize(0, 0));
+        EXPECT_EQ(slot.GetEditorWindow()->GetOwnNativeWindow(), nullptr);
+        // IEM's editor asks its own connection for a property of no atom (BadAtom), which is
+        // its own and harmless: no error names a window.
+        EXPECT_EQ(PlatformImpl::X11::WindowErrorCount(), 0u) << "no X error about a window on any connection";
+        EXPECT_EQ(XGetWindowAttributes(xvfb.Connection(), ours[0], &attributes), 0) << "our child window is gone";
+        NSWindowTestResetPresenter();
+        action.reset();
+        property.SetValue(Vantry::DataModel::Objects::CEmptyDynamicPropertyValue());
+        std::filesystem::remove(rootA + "/" + std::filesystem::path(path).filename().string());
+        show.SetValue(1.0);
+    }
 }
 
 } // namespace VSTSlotCommandsTest

@@ -626,6 +626,7 @@ struct SErrorState
     std::vector<unsigned long> gone;
     bool lost = false;
     std::map<unsigned long, SChildWindow> children;
+    unsigned long windowErrors = 0;
 };
 
 SErrorState& Errors()
@@ -641,6 +642,8 @@ int OnXError(Display* display, XErrorEvent* event)
     XErrorHandler previous = nullptr;
     {
         std::lock_guard<std::mutex> guard(e.lock);
+        if (aboutWindow)
+            ++e.windowErrors;
         const bool child = e.children.count(event->resourceid) != 0;
         // The presenter's own connection is used on the main thread alone, as is its window list.
         const bool ours = display == P().display;
@@ -717,6 +720,7 @@ void RemoveErrorHandlers()
     e.gone.clear();
     e.lost = false;
     e.children.clear();
+    e.windowErrors = 0;
 }
 
 // Closes the window as its close button would; it may refuse and stay (without an X window
@@ -884,6 +888,12 @@ bool ChildWindowExists(unsigned long child)
         return false;
     std::lock_guard<std::mutex> guard(Errors().lock);
     return Errors().children.count(child) != 0;
+}
+
+unsigned long WindowErrorCount()
+{
+    std::lock_guard<std::mutex> guard(Errors().lock);
+    return Errors().windowErrors;
 }
 
 void* PresenterDisplay()

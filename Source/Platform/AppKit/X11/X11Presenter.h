@@ -58,6 +58,9 @@ void DestroyChildWindow(unsigned long child);
 bool ChildWindowExists(unsigned long child);
 // The display the presenter shows windows on (null when it shows none).
 void* PresenterDisplay();
+// X errors naming a window or drawable its handler saw since the presenter was reset, on any
+// connection (for tests).
+unsigned long WindowErrorCount();
 
 // X windows of shown windows (for tests), 0 when there is none.
 unsigned long XWindowOf(id window);
