@@ -262,6 +262,18 @@ TEST_F(VST3PresetFile, AnEmptyChunkAtTheOffsetOfAnotherIsNoOverlap)
     }
 }
 
+// A file another tool wrote from the published layout (Tests/Support/Presets/make-presets.py):
+// both states reach the analyser.
+TEST_F(VST3PresetFile, AFileWrittenByAnotherToolLoadsBothStates)
+{
+    CVST3PresetFile file(m_pComponent, m_pController, ClassId());
+    const std::string path = std::string(VANTRY_TESTS_DIR) + "/Support/Presets/analyser.vstpreset";
+    ASSERT_TRUE(file.Load(path.c_str()));
+    EXPECT_EQ(StateCalls(), (std::vector<std::string>{"Test Analyser.setState fixture component state",
+                                "Test Analyser Controller.setComponentState fixture component state",
+                                "Test Analyser Controller.setState fixture controller state"}));
+}
+
 TEST_F(VST3PresetFile, AFailedSaveLeavesThePreviousFile)
 {
     CVST3PresetFile file(m_pComponent, m_pController, ClassId());

@@ -321,6 +321,51 @@ TEST_F(VSTPresetFile, PresetsOfAnotherPluginAreRefusedNamingBothIds)
     }
 }
 
+// Programs and banks in the four forms as another tool wrote them from the published layout
+// (Tests/Support/Presets/make-presets.py): every field reaches the plug-in.
+TEST_F(VSTPresetFile, FilesWrittenByAnotherToolLoadWithEveryField)
+{
+    auto fixture = [](const char* pName) { return std::string(VANTRY_TESTS_DIR) + "/Support/Presets/" + pName; };
+    struct SProgram
+    {
+        int program;
+        const char* name;
+        std::vector<float> values;
+    };
+    const struct
+    {
+        const char* file;
+        int32_t flags;
+        std::vector<std::string> changes;
+        std::vector<SProgram> programs;
+    } cases[] = {
+        {"values.fxp", 0, {"effSetProgramName 0 0 0", "setParameter 0 0.125", "setParameter 1 0.5", "setParameter 2 0.875"},
+         {{0, "Fixture Values", {0.125f, 0.5f, 0.875f}}}},
+        {"chunk.fxp", effFlagsProgramChunks, {"effSetChunk 1 12 0", "effSetProgramName 0 0 0"},
+         {{0, "Fixture Chunk", {0.25f, 0.75f, 0.0625f}}}},
+        {"values.fxb", 0, {},
+         {{0, "First", {0.1f, 0.2f, 0.3f}}, {1, "Second", {0.6f, 0.7f, 0.8f}}}},
+        {"chunk.fxb", effFlagsProgramChunks, {"effSetChunk 0 12 0"}, {{0, "Program 0", {0.375f, 0.625f, 0.9375f}}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        auto pAdapter = Create(3, 2, c.flags);
+        ASSERT_TRUE(pAdapter->GetPresetFileLoader().Load(fixture(c.file).c_str()));
+        const std::vector<std::string> changes = TakeChanges(*pAdapter);
+        if (!c.changes.empty())
+            EXPECT_EQ(changes, c.changes);
+        for (const SProgram& program : c.programs)
+        {
+            EXPECT_EQ(ProgramName(*pAdapter, program.program), program.name);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(Value(*pAdapter, program.program, i), program.values[static_cast<size_t>(i)]) << i;
+        }
+        EXPECT_EQ(pAdapter->GetEffect()->dispatcher(pAdapter->GetEffect(), effGetProgram, 0, 0, nullptr, 0.0f), 0)
+            << "the current program stays the first";
+    }
+}
+
 TEST_F(VSTPresetFile, SavingABankKeepsTheCurrentProgramWithItsValues)
 {
     auto pAdapter = Create(3, 3);
