@@ -446,23 +446,14 @@ protected:
     {
         if (!xvfb.IsRunning())
             GTEST_SKIP() << "Xvfb could not be started";
-        const char* display = getenv("DISPLAY");
-        m_OldDisplay = display ? display : "";
-        setenv("DISPLAY", xvfb.Name().c_str(), 1);
-        setenv("VANTRY_PRESENTER", "x11", 1);
-        NSWindowTestResetPresenter();
+        m_pPresenter = std::make_unique<XvfbTest::CPresenterOnServer>(xvfb);
         m_TestHandler = XSetErrorHandler(nullptr);
         VSTThirdPartyEditors::SetUp();
     }
     void TearDown() override
     {
         VSTThirdPartyEditors::TearDown();
-        NSWindowTestResetPresenter();
-        unsetenv("VANTRY_PRESENTER");
-        if (m_OldDisplay.empty())
-            unsetenv("DISPLAY");
-        else
-            setenv("DISPLAY", m_OldDisplay.c_str(), 1);
+        m_pPresenter.reset();
         XSetErrorHandler(m_TestHandler);
     }
 
@@ -484,7 +475,7 @@ protected:
     XvfbTest::CXvfb xvfb{1280, 1024};
 
 private:
-    std::string m_OldDisplay;
+    std::unique_ptr<XvfbTest::CPresenterOnServer> m_pPresenter;
     XErrorHandler m_TestHandler = nullptr;
 };
 

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,7 @@ protected:
         AppKitTestBase::SetUp();
         if (!xvfb.IsRunning())
             GTEST_SKIP() << "Xvfb could not be started";
-        const char* display = getenv("DISPLAY");
-        m_OldDisplay = display ? display : "";
-        setenv("DISPLAY", xvfb.Name().c_str(), 1);
-        setenv("VANTRY_PRESENTER", "x11", 1);
-        NSWindowTestResetPresenter();
+        m_pPresenter = std::make_unique<XvfbTest::CPresenterOnServer>(xvfb);
     }
     void TearDown() override
     {
@@ -51,12 +48,7 @@ protected:
             Msg(window, "release");
         }
         window = nil;
-        NSWindowTestResetPresenter();
-        unsetenv("VANTRY_PRESENTER");
-        if (m_OldDisplay.empty())
-            unsetenv("DISPLAY");
-        else
-            setenv("DISPLAY", m_OldDisplay.c_str(), 1);
+        m_pPresenter.reset();
         AppKitTestBase::TearDown();
     }
 
@@ -195,7 +187,7 @@ protected:
     id view = nil;
 
 private:
-    std::string m_OldDisplay;
+    std::unique_ptr<XvfbTest::CPresenterOnServer> m_pPresenter;
 };
 
 TEST_F(X11Presenter, AShownWindowHasItsSizeTitleAndPixels)

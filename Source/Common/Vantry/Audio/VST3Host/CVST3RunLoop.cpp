@@ -11,6 +11,30 @@ namespace Vantry::Audio::VST3Host {
 
 using namespace Steinberg;
 
+namespace {
+
+// Removes every entry of the handler, each passed to the call first; whether there was one.
+template <typename Entries, typename Handler, typename Call>
+bool RemoveEntriesOf(Entries& entries, Handler* handler, Call call)
+{
+    bool found = false;
+    for (auto it = entries.begin(); it != entries.end();)
+    {
+        if (it->handler != handler)
+        {
+            ++it;
+            continue;
+        }
+        found = true;
+        call(*it);
+        it = entries.erase(it);
+        handler->release();
+    }
+    return found;
+}
+
+} // namespace
+
 CVST3RunLoop& CVST3RunLoop::Get()
 {
     // Plug-ins may still unregister while the process ends: never destroyed.
@@ -47,18 +71,7 @@ tresult CVST3RunLoop::registerEventHandler(Linux::IEventHandler* handler, Linux:
 
 tresult CVST3RunLoop::unregisterEventHandler(Linux::IEventHandler* handler)
 {
-    bool found = false;
-    for (auto it = m_Handlers.begin(); it != m_Handlers.end();)
-    {
-        if (it->handler != handler)
-        {
-            ++it;
-            continue;
-        }
-        found = true;
-        it = m_Handlers.erase(it);
-        handler->release();
-    }
+    const bool found = RemoveEntriesOf(m_Handlers, handler, [](const SHandler&) {});
     if (m_Handlers.empty() && m_PollTimer != nullptr)
     {
         CFRunLoopTimerInvalidate(m_PollTimer);
@@ -86,21 +99,11 @@ tresult CVST3RunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerI
 
 tresult CVST3RunLoop::unregisterTimer(Linux::ITimerHandler* handler)
 {
-    bool found = false;
-    for (auto it = m_Timers.begin(); it != m_Timers.end();)
-    {
-        if (it->handler != handler)
-        {
-            ++it;
-            continue;
-        }
-        found = true;
-        CFRunLoopTimerInvalidate(it->timer);
+    const bool found = RemoveEntriesOf(m_Timers, handler, [this](const STimer& entry) {
+        CFRunLoopTimerInvalidate(entry.timer);
         // The timer may be the one firing now: it goes later.
-        m_Retired.push_back(STimer{nullptr, it->timer});
-        it = m_Timers.erase(it);
-        handler->release();
-    }
+        m_Retired.push_back(STimer{nullptr, entry.timer});
+    });
     return found ? kResultOk : kInvalidArgument;
 }
 
