@@ -541,6 +541,35 @@ TEST_F(X11Presenter, AChildWindowSitsInItsWindowAndAnErrorOnItClosesTheWindow)
     XSetErrorHandler(testHandler);
 }
 
+// The display lost (its server gone): every window is closed as its close button would, and
+// the process goes on without the presenter.
+TEST_F(X11Presenter, AServerThatGoesAwayClosesEveryWindowAndTheProcessGoesOn)
+{
+    auto pServer = std::make_unique<XvfbTest::CXvfb>(640, 480);
+    ASSERT_TRUE(pServer->IsRunning());
+    auto pPresenter = std::make_unique<XvfbTest::CPresenterOnServer>(*pServer);
+    ShowProbeWindow();
+    EXPECT_NE(XWindow(), 0u);
+    std::vector<std::string> otherLog;
+    AppKitTest::Probe otherProbe;
+    otherProbe.log = &otherLog;
+    id other = AppKitTest::NewWindow(CGRectMake(300, 100, 100, 80), NSWindowStyleMaskTitled, &otherProbe);
+    Msg(other, "setReleasedWhenClosed:", NO);
+    Msg(other, "makeKeyAndOrderFront:", nil);
+    XSync(static_cast<Display*>(PlatformImpl::X11::PresenterDisplay()), False);
+    pServer.reset();
+    EXPECT_TRUE(RunUntil([&] { return !Msg<BOOL>(window, "isVisible") && !Msg<BOOL>(other, "isVisible"); }));
+    EXPECT_NE(std::find(windowLog.begin(), windowLog.end(), " windowShouldClose:"), windowLog.end());
+    EXPECT_EQ(PlatformImpl::X11::PresenterDisplay(), nullptr);
+    // Windows stay in memory from now on.
+    Msg(other, "makeKeyAndOrderFront:", nil);
+    Msg(other, "display");
+    EXPECT_EQ(NSWindowTestXWindow(static_cast<NSWindow*>(other)), 0u);
+    Msg(other, "close");
+    Msg(other, "release");
+    pPresenter.reset();
+}
+
 TEST_F(X11Presenter, WithoutThePresenterThereIsNoChildWindow)
 {
     unsetenv("VANTRY_PRESENTER");

@@ -739,12 +739,10 @@ void ShutLostDisplay()
     SPresenter& p = P();
     std::vector<id> shown;
     for (auto& [window, state] : p.windows)
-        shown.push_back(window);
     {
-        std::lock_guard<std::mutex> guard(Errors().lock);
-        Errors().children.clear();
-        Errors().gone.clear();
-        Errors().lost = false;
+        shown.push_back(window);
+        if (state.gc)
+            XFreeGC(p.display, state.gc);
     }
     p.windows.clear();
     if (p.timer)
@@ -753,9 +751,16 @@ void ShutLostDisplay()
         CFRelease(p.timer);
         p.timer = nullptr;
     }
-    // Nothing more is sent on the dead connection (closing it would write to it); windows stay
-    // in memory from now on.
+    // Xlib sends nothing more on a connection it found broken: closing it frees what it holds.
+    XCloseDisplay(p.display);
     p.display = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(Errors().lock);
+        Errors().children.clear();
+        Errors().gone.clear();
+        Errors().lost = false;
+    }
+    // Windows stay in memory from now on.
     std::fprintf(stderr, "AppKit: the X display was lost; its windows are closed\n");
     for (id window : shown)
         CloseAsUser(window);
