@@ -4,7 +4,9 @@
 
 #include "Support/ViewsAsEditorParents.h"
 #include "AudioVST3Host/VST3HostTestSupport.h"
+#include "AppKit/X11/X11Presenter.h"
 #include "Platform/AppKitTestFixture.h"
+#include "Support/XvfbTestSupport.h"
 
 #include "Vantry/Audio/VST3Host/CVST3EditorAdapter.h"
 
@@ -12,7 +14,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VST3EditorAdapterTest {
@@ -307,6 +311,88 @@ TEST_F(VST3EditorAdapter, DeletedAtTheLastReleaseEvenWhenTheViewHoldsTheFrame)
     EXPECT_EQ(adapter->release(), 0u);
     EXPECT_TRUE(deleted);
     EXPECT_EQ(m_controller.Module().LiveObjects(), 2) << "the factory and the controller";
+}
+
+// On Linux a view taking "X11EmbedWindowID" parents is attached to an X11 child window of the
+// view's window, only while an X display shows the windows; the child follows the view's size.
+class VST3EditorAdapterOnX : public VST3EditorAdapter
+{
+protected:
+    void SetUp() override
+    {
+        Vantry::Audio::Plugin::CHostedEditorParent::SetViewsAsParentsForTesting(false);
+        VST3EditorAdapter::SetUp();
+    }
+    void TearDown() override
+    {
+        if (m_window)
+        {
+            Msg(m_window, "close");
+            m_window = nil;
+        }
+        VST3EditorAdapter::TearDown();
+        m_pPresenter.reset();
+        Vantry::Audio::Plugin::CHostedEditorParent::SetViewsAsParentsForTesting(true);
+    }
+    NSView* ShownContent()
+    {
+        m_window = AppKitTest::NewWindow(CGRectMake(100, 100, 200, 150));
+        Msg(m_window, "makeKeyAndOrderFront:", nil);
+        return reinterpret_cast<NSView*>(Msg<id>(m_window, "contentView"));
+    }
+    // The size of the window's one child window on the server; 0 x 0 without one.
+    std::pair<int, int> ChildSize() const
+    {
+        XSync(static_cast<Display*>(PlatformImpl::X11::PresenterDisplay()), False);
+        Window root = 0;
+        Window parent = 0;
+        Window* pChildren = nullptr;
+        unsigned count = 0;
+        const auto top = Window(NSWindowTestXWindow(static_cast<NSWindow*>(m_window)));
+        std::pair<int, int> size{0, 0};
+        if (XQueryTree(xvfb.Connection(), top, &root, &parent, &pChildren, &count) && count == 1)
+        {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(xvfb.Connection(), pChildren[0], &attributes))
+                size = {attributes.width, attributes.height};
+        }
+        if (pChildren)
+            XFree(pChildren);
+        return size;
+    }
+
+    XvfbTest::CXvfb xvfb{1280, 1024};
+    std::unique_ptr<XvfbTest::CPresenterOnServer> m_pPresenter;
+    id m_window = nil;
+};
+
+TEST_F(VST3EditorAdapterOnX, HeadlessTheViewIsNotAttached)
+{
+    NSWindowTestResetPresenter();
+    CVST3EditorAdapter* adapter = MakeAdapter(EditorTestView(kTestVST3ViewX11));
+    EXPECT_FALSE(adapter->Open(ShownContent()));
+    EXPECT_EQ(EditorTestCount(Calls(), "view.attached"), 0);
+    ExpectSize(*adapter, 0, 0);
+    Finish(adapter);
+}
+
+TEST_F(VST3EditorAdapterOnX, TheViewIsAttachedToAChildWindowThatFollowsItsSize)
+{
+    if (!xvfb.IsRunning())
+        GTEST_SKIP() << "Xvfb could not be started";
+    m_pPresenter = std::make_unique<XvfbTest::CPresenterOnServer>(xvfb);
+    CVST3EditorAdapter* adapter = MakeAdapter(EditorTestView(kTestVST3ViewX11));
+    ASSERT_TRUE(adapter->Open(ShownContent()));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"view.isPlatformTypeSupported X11EmbedWindowID", "view.getSize",
+                                                 "view.attached X11EmbedWindowID", "view.getSize"}));
+    ExpectSize(*adapter, 800, 600);
+    EXPECT_EQ(ChildSize(), std::make_pair(800, 600));
+    const ViewRect rect{10, 20, 410, 320};
+    EXPECT_EQ(m_controller.Module().ViewRequestResize(kTestVST3ResizeOwnView, &rect), kResultOk);
+    EXPECT_EQ(ChildSize(), std::make_pair(400, 300));
+    adapter->Close();
+    EXPECT_EQ(ChildSize(), std::make_pair(0, 0));
+    Finish(adapter);
 }
 
 } // namespace VST3EditorAdapterTest

@@ -5,13 +5,18 @@
 #include "Support/ViewsAsEditorParents.h"
 #include "AudioVSTHost/VSTAdapterTestSupport.h"
 #include "AudioVSTHost/VSTHostTestSupport.h"
+#include "AppKit/X11/X11Presenter.h"
 #include "Platform/AppKitTestFixture.h"
+#include "Support/XvfbTestSupport.h"
 
 #include "Vantry/Audio/VSTHost/CVSTEditorAdapter.h"
 
+#include <AppKit/NSViewX11.h>
 #include <CoreFoundation/CFRunLoopTestHooks.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -232,6 +237,87 @@ TEST_F(VSTEditorAdapter, DestroyingAnOpenEditorClosesIt)
     effect.ClearCalls();
     delete pEditor;
     EXPECT_EQ(effect.Calls(), (std::vector<std::string>{"effEditClose 0 0 0"}));
+}
+
+// On Linux the plug-in is handed an X11 child window of the view's window, only while an X
+// display shows the windows.
+class VSTEditorAdapterOnX : public VSTEditorAdapter
+{
+protected:
+    void SetUp() override
+    {
+        Vantry::Audio::Plugin::CHostedEditorParent::SetViewsAsParentsForTesting(false);
+        VSTEditorAdapter::SetUp();
+    }
+    void TearDown() override
+    {
+        if (m_window)
+        {
+            Msg(m_window, "close");
+            m_window = nil;
+        }
+        VSTEditorAdapter::TearDown();
+        m_pPresenter.reset();
+        Vantry::Audio::Plugin::CHostedEditorParent::SetViewsAsParentsForTesting(true);
+    }
+    // The content view of a window shown (on the server when the presenter is on).
+    NSView* ShownContent()
+    {
+        m_window = AppKitTest::NewWindow(CGRectMake(100, 100, 200, 150));
+        Msg(m_window, "makeKeyAndOrderFront:", nil);
+        return reinterpret_cast<NSView*>(Msg<id>(m_window, "contentView"));
+    }
+    static void SyncPresenter() { XSync(static_cast<Display*>(PlatformImpl::X11::PresenterDisplay()), False); }
+
+    XvfbTest::CXvfb xvfb{1280, 1024};
+    std::unique_ptr<XvfbTest::CPresenterOnServer> m_pPresenter;
+    id m_window = nil;
+};
+
+TEST_F(VSTEditorAdapterOnX, HeadlessNothingIsOpened)
+{
+    NSWindowTestResetPresenter();
+    SetRect(ERect{0, 0, 300, 400});
+    EXPECT_FALSE(Editor().Open(ShownContent()));
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{"effEditGetRect 0 0 0"}) << "no effEditOpen";
+    ExpectSize(0, 0);
+}
+
+TEST_F(VSTEditorAdapterOnX, TheEditorOpensInAChildWindowThatFollowsItsSize)
+{
+    if (!xvfb.IsRunning())
+        GTEST_SKIP() << "Xvfb could not be started";
+    m_pPresenter = std::make_unique<XvfbTest::CPresenterOnServer>(xvfb);
+    NSView* content = ShownContent();
+    SetRect(ERect{0, 0, 300, 400});
+    ASSERT_TRUE(Editor().Open(content));
+    const auto child = Window(reinterpret_cast<std::uintptr_t>(m_Bundle.editorParent(Effect())));
+    ASSERT_NE(child, 0u);
+    EXPECT_TRUE(NSViewX11ChildWindowExists(child));
+    SyncPresenter();
+    Display* x = xvfb.Connection();
+    Window root = 0;
+    Window parent = 0;
+    Window* pChildren = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(x, child, &root, &parent, &pChildren, &count));
+    if (pChildren)
+        XFree(pChildren);
+    EXPECT_EQ(parent, Window(NSWindowTestXWindow(static_cast<NSWindow*>(m_window))));
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(x, child, &attributes));
+    EXPECT_EQ(attributes.width, 400);
+    EXPECT_EQ(attributes.height, 300);
+
+    // The plug-in's own size.
+    EXPECT_EQ(m_Bundle.callHost(Effect(), audioMasterSizeWindow, 500, 200, nullptr, 0.0f), 1);
+    SyncPresenter();
+    ASSERT_TRUE(XGetWindowAttributes(x, child, &attributes));
+    EXPECT_EQ(attributes.width, 500);
+    EXPECT_EQ(attributes.height, 200);
+
+    Editor().Close();
+    EXPECT_FALSE(NSViewX11ChildWindowExists(child));
 }
 
 } // namespace VSTEditorAdapterTest

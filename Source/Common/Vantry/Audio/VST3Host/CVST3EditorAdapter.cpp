@@ -42,7 +42,11 @@ bool CVST3EditorAdapter::Open(NSView* pParentView)
     Close();
     ReadViewSize();
     if (!m_NativeParent.Attach(pParentView, m_Size))
+    {
+        // Closed: no size.
+        SetSize(Core::C2DSize(0, 0));
         return false;
+    }
     m_pParent = pParentView;
     const bool attached = m_pView->attached(m_NativeParent.Get(), type) == kResultOk;
     // A view that did not attach must not be told it was removed.

@@ -49,7 +49,11 @@ bool CVSTEditorAdapter::Open(NSView* pParentView)
     Close();
     ReadRect();
     if (!m_NativeParent.Attach(pParentView, m_Size))
+    {
+        // Closed: no size.
+        ApplySize(Core::C2DSize(0, 0));
         return false;
+    }
     m_pParent = pParentView;
     Dispatch(effEditOpen, m_NativeParent.Get());
     // The plug-in may choose its size while opening.
