@@ -201,7 +201,8 @@ std::string FileNameWithoutExtension(const std::string& path)
 bool IsSamePlugin(const IAudioPluginPropertyValue& a, const Objects::IDynamicPropertyValue& other)
 {
     const auto* pB = Runtime::QueryConstInterfaceAs<IAudioPluginPropertyValue>(&other);
-    if (!pB || pB->GetPlugin() == nullptr || std::strcmp(a.GetTypeId(), pB->GetTypeId()) != 0 || !a.GetIOMap().Equals(pB->GetIOMap()))
+    if (!pB || pB->GetPlugin() == nullptr || std::strcmp(a.GetTypeId(), pB->GetTypeId()) != 0 ||
+        !a.GetIOMap().Equals(pB->GetIOMap()))
         return false;
     if (const auto* pVST = Runtime::QueryConstInterfaceAs<VSTHost::CVSTPluginPropertyValue>(&a))
     {
