@@ -439,14 +439,22 @@ TEST_F(VSTThirdPartyEditors, HeadlessTheEditorIsNotOpenedAndTheSlotSaysSo)
 // Under an X server, as a host runs (Xlib's own error handler, which ends the process on any
 // X error): the editor opens inside a child window of the editor window, at the plug-in's size,
 // is idled, and closes with the window.
-class VSTThirdPartyEditorsOnX : public VSTThirdPartyEditors
+struct SEditorPlugin
+{
+    const char* package;
+    const char* path;
+};
+
+class VSTThirdPartyEditorsOnX : public VSTThirdPartyEditors, public ::testing::WithParamInterface<SEditorPlugin>
 {
 protected:
     void SetUp() override
     {
-        if (!xvfb.IsRunning())
+        if (access(GetParam().path, R_OK) != 0)
+            GTEST_SKIP() << GetParam().package << " is not installed: its editor's test skipped";
+        if (!Server().IsRunning())
             GTEST_SKIP() << "Xvfb could not be started";
-        m_pPresenter = std::make_unique<XvfbTest::CPresenterOnServer>(xvfb);
+        m_pPresenter = std::make_unique<XvfbTest::CPresenterOnServer>(Server());
         m_TestHandler = XSetErrorHandler(nullptr);
         VSTThirdPartyEditors::SetUp();
     }
@@ -465,82 +473,81 @@ protected:
         Window* pChildren = nullptr;
         unsigned count = 0;
         std::vector<Window> children;
-        if (parent && XQueryTree(xvfb.Connection(), parent, &root, &up, &pChildren, &count))
+        if (parent && XQueryTree(Server().Connection(), parent, &root, &up, &pChildren, &count))
             children.assign(pChildren, pChildren + count);
         if (pChildren)
             XFree(pChildren);
         return children;
     }
 
-    XvfbTest::CXvfb xvfb{1280, 1024};
+    // One server for the program, alive until it ends: a plug-in may keep its own connection
+    // to it past its test (IEM's framework does), and a server going away under that
+    // connection would end the process.
+    static XvfbTest::CXvfb& Server()
+    {
+        static auto* s_pServer = new XvfbTest::CXvfb(1280, 1024);
+        return *s_pServer;
+    }
 
 private:
     std::unique_ptr<XvfbTest::CPresenterOnServer> m_pPresenter;
     XErrorHandler m_TestHandler = nullptr;
 };
 
-TEST_F(VSTThirdPartyEditorsOnX, EditorsOfThreeMakersOpenInAChildWindowAtTheirSizeAndClose)
+TEST_P(VSTThirdPartyEditorsOnX, TheEditorOpensInAChildWindowAtItsSizeAndCloses)
 {
+    const char* path = GetParam().path;
     // The plug-ins keep fonts drawn with cairo until the process ends.
     FontTest::s_keepCairoStaticData = true;
-    const std::pair<const char*, const char*> plugins[] = {
-        {"lsp-plugins-vst", "/usr/lib/vst/lsp-plugins/limiter-stereo.so"},
-        {"dpf-plugins-vst", "/usr/lib/vst/MVerb-vst.so"},
-        {"iem-plugin-suite-vst", "/usr/lib/vst/iem.at/libDualDelay.so"},
-    };
-    for (const auto& [package, path] : plugins)
-    {
-        SCOPED_TRACE(path);
-        if (access(path, R_OK) != 0)
-        {
-            ADD_FAILURE() << package << " is not installed (scripts/install-deps installs it)";
-            continue;
-        }
-        // Kept loaded to the end, so that what the plug-in keeps is told by its library's name.
-        dlopen(path, RTLD_NOW | RTLD_NODELETE);
-        KeepMesaDriverLoaded();
-        log.messages.clear();
-        SlotAction& slot = LoadFile(path);
-        ASSERT_NE(HeldItem(), nullptr);
-        Vantry::Audio::Plugin::IPluginEditor* pEditor = HeldItem()->GetValue()->GetEditor();
-        ASSERT_NE(pEditor, nullptr);
-        ASSERT_NE(slot.GetEditorWindow(), nullptr);
-        NSWindow* native = slot.GetEditorWindow()->GetOwnNativeWindow();
-        ASSERT_NE(native, nullptr) << (log.messages.empty() ? "" : log.messages.back());
-        for (int k = 0; k < 10; ++k)
-            Advance(100);
-        const Vantry::Core::C2DSize size = pEditor->GetSize();
-        EXPECT_GT(size.GetWidth(), 0);
-        EXPECT_GT(size.GetHeight(), 0);
-        const Window top = Window(NSWindowTestXWindow(native));
-        ASSERT_NE(top, 0u);
-        const std::vector<Window> ours = Children(top);
-        ASSERT_EQ(ours.size(), 1u);
-        XWindowAttributes attributes{};
-        ASSERT_TRUE(XGetWindowAttributes(xvfb.Connection(), ours[0], &attributes));
-        EXPECT_EQ(attributes.width, size.GetWidth());
-        EXPECT_EQ(attributes.height, size.GetHeight());
-        EXPECT_FALSE(Children(ours[0]).empty()) << "the plug-in's own window is inside";
-        EXPECT_FALSE(LogSays("did not open"));
+    // Kept loaded to the end, so that what the plug-in keeps is told by its library's name.
+    dlopen(path, RTLD_NOW | RTLD_NODELETE);
+    KeepMesaDriverLoaded();
+    SlotAction& slot = LoadFile(path);
+    ASSERT_NE(HeldItem(), nullptr);
+    Vantry::Audio::Plugin::IPluginEditor* pEditor = HeldItem()->GetValue()->GetEditor();
+    ASSERT_NE(pEditor, nullptr);
+    ASSERT_NE(slot.GetEditorWindow(), nullptr);
+    NSWindow* native = slot.GetEditorWindow()->GetOwnNativeWindow();
+    ASSERT_NE(native, nullptr) << (log.messages.empty() ? "" : log.messages.back());
+    for (int k = 0; k < 10; ++k)
+        Advance(100);
+    const Vantry::Core::C2DSize size = pEditor->GetSize();
+    EXPECT_GT(size.GetWidth(), 0);
+    EXPECT_GT(size.GetHeight(), 0);
+    const Window top = Window(NSWindowTestXWindow(native));
+    ASSERT_NE(top, 0u);
+    const std::vector<Window> ours = Children(top);
+    ASSERT_EQ(ours.size(), 1u);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(Server().Connection(), ours[0], &attributes));
+    EXPECT_EQ(attributes.width, size.GetWidth());
+    EXPECT_EQ(attributes.height, size.GetHeight());
+    EXPECT_FALSE(Children(ours[0]).empty()) << "the plug-in's own window is inside";
+    EXPECT_FALSE(LogSays("did not open"));
 
-        // Hiding the editor closes it and its windows.
-        show.BeginCapture();
-        show.SetValue(0.0);
-        show.EndCapture();
-        for (int k = 0; k < 3; ++k)
-            Advance(100);
-        EXPECT_EQ(pEditor->GetSize(), Vantry::Core::C2DSize(0, 0));
-        EXPECT_EQ(slot.GetEditorWindow()->GetOwnNativeWindow(), nullptr);
-        // IEM's editor asks its own connection for a property of no atom (BadAtom), which is
-        // its own and harmless: no error names a window.
-        EXPECT_EQ(PlatformImpl::X11::WindowErrorCount(), 0u) << "no X error about a window on any connection";
-        EXPECT_EQ(XGetWindowAttributes(xvfb.Connection(), ours[0], &attributes), 0) << "our child window is gone";
-        NSWindowTestResetPresenter();
-        action.reset();
-        property.SetValue(Vantry::DataModel::Objects::CEmptyDynamicPropertyValue());
-        std::filesystem::remove(rootA + "/" + std::filesystem::path(path).filename().string());
-        show.SetValue(1.0);
-    }
+    // Hiding the editor closes it and its windows.
+    show.BeginCapture();
+    show.SetValue(0.0);
+    show.EndCapture();
+    for (int k = 0; k < 3; ++k)
+        Advance(100);
+    EXPECT_EQ(pEditor->GetSize(), Vantry::Core::C2DSize(0, 0));
+    EXPECT_EQ(slot.GetEditorWindow()->GetOwnNativeWindow(), nullptr);
+    // IEM's editor asks its own connection for a property of no atom (BadAtom), which is its
+    // own and harmless: no error names a window.
+    EXPECT_EQ(PlatformImpl::X11::WindowErrorCount(), 0u) << "no X error about a window on any connection";
+    EXPECT_EQ(XGetWindowAttributes(Server().Connection(), ours[0], &attributes), 0) << "our child window is gone";
+    action.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(VSTThirdParty, VSTThirdPartyEditorsOnX,
+                         ::testing::Values(SEditorPlugin{"lsp-plugins-vst", "/usr/lib/vst/lsp-plugins/limiter-stereo.so"},
+                                           SEditorPlugin{"dpf-plugins-vst", "/usr/lib/vst/MVerb-vst.so"},
+                                           SEditorPlugin{"iem-plugin-suite-vst", "/usr/lib/vst/iem.at/libDualDelay.so"}),
+                         [](const ::testing::TestParamInfo<SEditorPlugin>& info) {
+                             std::string name = info.param.package;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 } // namespace VSTSlotCommandsTest
