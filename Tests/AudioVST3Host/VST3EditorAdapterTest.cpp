@@ -4,9 +4,8 @@
 
 #include "Support/ViewsAsEditorParents.h"
 #include "AudioVST3Host/VST3HostTestSupport.h"
-#include "AppKit/X11/X11Presenter.h"
 #include "Platform/AppKitTestFixture.h"
-#include "Support/XvfbTestSupport.h"
+#include "Support/HostedEditorOnXTestSupport.h"
 
 #include "Vantry/Audio/VST3Host/CVST3EditorAdapter.h"
 
@@ -318,42 +317,25 @@ TEST_F(VST3EditorAdapter, DeletedAtTheLastReleaseEvenWhenTheViewHoldsTheFrame)
 class VST3EditorAdapterOnX : public VST3EditorAdapter
 {
 protected:
-    void SetUp() override
-    {
-        Vantry::Audio::Plugin::CHostedEditorParent::SetViewsAsParentsForTesting(false);
-        VST3EditorAdapter::SetUp();
-    }
     void TearDown() override
     {
-        if (m_window)
-        {
-            Msg(m_window, "close");
-            m_window = nil;
-        }
+        m_X.Close();
         VST3EditorAdapter::TearDown();
-        m_pPresenter.reset();
-        Vantry::Audio::Plugin::CHostedEditorParent::SetViewsAsParentsForTesting(true);
-    }
-    NSView* ShownContent()
-    {
-        m_window = AppKitTest::NewWindow(CGRectMake(100, 100, 200, 150));
-        Msg(m_window, "makeKeyAndOrderFront:", nil);
-        return reinterpret_cast<NSView*>(Msg<id>(m_window, "contentView"));
     }
     // The size of the window's one child window on the server; 0 x 0 without one.
     std::pair<int, int> ChildSize() const
     {
-        XSync(static_cast<Display*>(PlatformImpl::X11::PresenterDisplay()), False);
+        m_X.Sync();
         Window root = 0;
         Window parent = 0;
         Window* pChildren = nullptr;
         unsigned count = 0;
-        const auto top = Window(NSWindowTestXWindow(static_cast<NSWindow*>(m_window)));
+        const auto top = Window(NSWindowTestXWindow(m_X.Window()));
         std::pair<int, int> size{0, 0};
-        if (XQueryTree(xvfb.Connection(), top, &root, &parent, &pChildren, &count) && count == 1)
+        if (XQueryTree(m_X.xvfb.Connection(), top, &root, &parent, &pChildren, &count) && count == 1)
         {
             XWindowAttributes attributes{};
-            if (XGetWindowAttributes(xvfb.Connection(), pChildren[0], &attributes))
+            if (XGetWindowAttributes(m_X.xvfb.Connection(), pChildren[0], &attributes))
                 size = {attributes.width, attributes.height};
         }
         if (pChildren)
@@ -361,16 +343,14 @@ protected:
         return size;
     }
 
-    XvfbTest::CXvfb xvfb{1280, 1024};
-    std::unique_ptr<XvfbTest::CPresenterOnServer> m_pPresenter;
-    id m_window = nil;
+    HostedEditorOnXTest::CEditorHostOnX m_X;
 };
 
 TEST_F(VST3EditorAdapterOnX, HeadlessTheViewIsNotAttached)
 {
     NSWindowTestResetPresenter();
     CVST3EditorAdapter* adapter = MakeAdapter(EditorTestView(kTestVST3ViewX11));
-    EXPECT_FALSE(adapter->Open(ShownContent()));
+    EXPECT_FALSE(adapter->Open(m_X.ShownContent()));
     EXPECT_EQ(EditorTestCount(Calls(), "view.attached"), 0);
     ExpectSize(*adapter, 0, 0);
     Finish(adapter);
@@ -378,11 +358,10 @@ TEST_F(VST3EditorAdapterOnX, HeadlessTheViewIsNotAttached)
 
 TEST_F(VST3EditorAdapterOnX, TheViewIsAttachedToAChildWindowThatFollowsItsSize)
 {
-    if (!xvfb.IsRunning())
+    if (!m_X.Present())
         GTEST_SKIP() << "Xvfb could not be started";
-    m_pPresenter = std::make_unique<XvfbTest::CPresenterOnServer>(xvfb);
     CVST3EditorAdapter* adapter = MakeAdapter(EditorTestView(kTestVST3ViewX11));
-    ASSERT_TRUE(adapter->Open(ShownContent()));
+    ASSERT_TRUE(adapter->Open(m_X.ShownContent()));
     EXPECT_EQ(Calls(), (std::vector<std::string>{"view.isPlatformTypeSupported X11EmbedWindowID", "view.getSize",
                                                  "view.attached X11EmbedWindowID", "view.getSize"}));
     ExpectSize(*adapter, 800, 600);

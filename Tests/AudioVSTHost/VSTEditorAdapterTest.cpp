@@ -5,9 +5,8 @@
 #include "Support/ViewsAsEditorParents.h"
 #include "AudioVSTHost/VSTAdapterTestSupport.h"
 #include "AudioVSTHost/VSTHostTestSupport.h"
-#include "AppKit/X11/X11Presenter.h"
 #include "Platform/AppKitTestFixture.h"
-#include "Support/XvfbTestSupport.h"
+#include "Support/HostedEditorOnXTestSupport.h"
 
 #include "Vantry/Audio/VSTHost/CVSTEditorAdapter.h"
 
@@ -244,58 +243,36 @@ TEST_F(VSTEditorAdapter, DestroyingAnOpenEditorClosesIt)
 class VSTEditorAdapterOnX : public VSTEditorAdapter
 {
 protected:
-    void SetUp() override
-    {
-        Vantry::Audio::Plugin::CHostedEditorParent::SetViewsAsParentsForTesting(false);
-        VSTEditorAdapter::SetUp();
-    }
     void TearDown() override
     {
-        if (m_window)
-        {
-            Msg(m_window, "close");
-            m_window = nil;
-        }
+        m_X.Close();
         VSTEditorAdapter::TearDown();
-        m_pPresenter.reset();
-        Vantry::Audio::Plugin::CHostedEditorParent::SetViewsAsParentsForTesting(true);
     }
-    // The content view of a window shown (on the server when the presenter is on).
-    NSView* ShownContent()
-    {
-        m_window = AppKitTest::NewWindow(CGRectMake(100, 100, 200, 150));
-        Msg(m_window, "makeKeyAndOrderFront:", nil);
-        return reinterpret_cast<NSView*>(Msg<id>(m_window, "contentView"));
-    }
-    static void SyncPresenter() { XSync(static_cast<Display*>(PlatformImpl::X11::PresenterDisplay()), False); }
 
-    XvfbTest::CXvfb xvfb{1280, 1024};
-    std::unique_ptr<XvfbTest::CPresenterOnServer> m_pPresenter;
-    id m_window = nil;
+    HostedEditorOnXTest::CEditorHostOnX m_X;
 };
 
 TEST_F(VSTEditorAdapterOnX, HeadlessNothingIsOpened)
 {
     NSWindowTestResetPresenter();
     SetRect(ERect{0, 0, 300, 400});
-    EXPECT_FALSE(Editor().Open(ShownContent()));
+    EXPECT_FALSE(Editor().Open(m_X.ShownContent()));
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{"effEditGetRect 0 0 0"}) << "no effEditOpen";
     ExpectSize(0, 0);
 }
 
 TEST_F(VSTEditorAdapterOnX, TheEditorOpensInAChildWindowThatFollowsItsSize)
 {
-    if (!xvfb.IsRunning())
+    if (!m_X.Present())
         GTEST_SKIP() << "Xvfb could not be started";
-    m_pPresenter = std::make_unique<XvfbTest::CPresenterOnServer>(xvfb);
-    NSView* content = ShownContent();
+    NSView* content = m_X.ShownContent();
     SetRect(ERect{0, 0, 300, 400});
     ASSERT_TRUE(Editor().Open(content));
     const auto child = Window(reinterpret_cast<std::uintptr_t>(m_Bundle.editorParent(Effect())));
     ASSERT_NE(child, 0u);
     EXPECT_TRUE(NSViewX11ChildWindowExists(child));
-    SyncPresenter();
-    Display* x = xvfb.Connection();
+    m_X.Sync();
+    Display* x = m_X.xvfb.Connection();
     Window root = 0;
     Window parent = 0;
     Window* pChildren = nullptr;
@@ -303,7 +280,7 @@ TEST_F(VSTEditorAdapterOnX, TheEditorOpensInAChildWindowThatFollowsItsSize)
     ASSERT_TRUE(XQueryTree(x, child, &root, &parent, &pChildren, &count));
     if (pChildren)
         XFree(pChildren);
-    EXPECT_EQ(parent, Window(NSWindowTestXWindow(static_cast<NSWindow*>(m_window))));
+    EXPECT_EQ(parent, Window(NSWindowTestXWindow(m_X.Window())));
     XWindowAttributes attributes{};
     ASSERT_TRUE(XGetWindowAttributes(x, child, &attributes));
     EXPECT_EQ(attributes.width, 400);
@@ -311,7 +288,7 @@ TEST_F(VSTEditorAdapterOnX, TheEditorOpensInAChildWindowThatFollowsItsSize)
 
     // The plug-in's own size.
     EXPECT_EQ(m_Bundle.callHost(Effect(), audioMasterSizeWindow, 500, 200, nullptr, 0.0f), 1);
-    SyncPresenter();
+    m_X.Sync();
     ASSERT_TRUE(XGetWindowAttributes(x, child, &attributes));
     EXPECT_EQ(attributes.width, 500);
     EXPECT_EQ(attributes.height, 200);
