@@ -2,6 +2,7 @@
 // the content following the editor's size, the idle timer on the driven clock, keys re-sent to
 // the forward widget, owners, failures and destruction.
 
+#include "Support/ViewsAsEditorParents.h"
 #include "AudioPluginHost/PluginEditorWindowTestSupport.h"
 
 #include "Vantry/Audio/DSP/ProductInfo.h"

@@ -412,6 +412,35 @@ TEST_F(LoadAudioPluginActionTest, APluginWithoutEditorGetsTheGenericEditorOnce)
     EXPECT_EQ(CSlotGenericEditor::Alive(), 0);
 }
 
+// A plug-in's own editor that does not open (it made no view, or no X display shows the
+// windows) gives way to the generic editor, and the slot says so; without a generic editor
+// skin the window keeps no editor.
+TEST_F(LoadAudioPluginActionTest, AnEditorThatDoesNotOpenGivesWayToTheGenericEditor)
+{
+    PH::SetHostedGenericEditorMaker(&MakeSlotGenericEditor);
+    show.SetValue(1.0);
+    CSlotPlugin& plugin = Load({"Closed", true});
+    plugin.editor.refuseOpen = true;
+    SlotAction& plain = MakeAndLink();
+    ASSERT_NE(plain.GetEditorWindow(), nullptr);
+    EXPECT_EQ(plain.GetEditorWindow()->GetOwnNativeWindow(), nullptr);
+    EXPECT_FALSE(plain.HasGenericEditor());
+    ASSERT_FALSE(log.messages.empty());
+    EXPECT_EQ(log.messages.back(), "The editor of \"Closed\" did not open (it made no view, or no X display shows "
+                                   "the windows); no editor is shown");
+
+    attrs.SetValue("generic_editor_skin_path", "/skins/generic.xml");
+    log.messages.clear();
+    SlotAction& slot = MakeAndLink();
+    EXPECT_TRUE(slot.HasGenericEditor());
+    ASSERT_NE(slot.GetEditorWindow(), nullptr);
+    EXPECT_NE(slot.GetEditorWindow()->GetOwnNativeWindow(), nullptr) << "the generic editor is shown";
+    ASSERT_FALSE(log.messages.empty());
+    EXPECT_EQ(log.messages.back(), "The editor of \"Closed\" did not open (it made no view, or no X display shows "
+                                   "the windows); the generic editor is shown instead");
+    EXPECT_EQ(show.GetValue(), 1.0);
+}
+
 TEST_F(LoadAudioPluginActionTest, QueuedWorkOfAnUnlinkedOrDestroyedActionDoesNothing)
 {
     CSlotQueueInvoker queue;

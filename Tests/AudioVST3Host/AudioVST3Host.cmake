@@ -21,3 +21,6 @@ add_custom_command(TARGET TestVST3Plugin POST_BUILD
 add_dependencies(${TEST_TARGET} TestVST3Plugin)
 target_compile_definitions(${TEST_TARGET} PRIVATE
   VANTRY_TEST_VST3_BUNDLE="${_vst3}" VANTRY_TEST_VST3_LINUX_BUNDLE="${_vst3_linux}")
+# The editor tests under an X server look into its window tree.
+pkg_check_modules(VST3HOST_TEST_X11 REQUIRED IMPORTED_TARGET x11)
+target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::VST3HOST_TEST_X11)

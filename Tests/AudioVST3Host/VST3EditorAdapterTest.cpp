@@ -2,8 +2,10 @@
 // NSView: the size read around attaching, reopening, closing, the view's resize requests,
 // views that cannot attach, the frame's interfaces and its lifetime.
 
+#include "Support/ViewsAsEditorParents.h"
 #include "AudioVST3Host/VST3HostTestSupport.h"
 #include "Platform/AppKitTestFixture.h"
+#include "Support/HostedEditorOnXTestSupport.h"
 
 #include "Vantry/Audio/VST3Host/CVST3EditorAdapter.h"
 
@@ -11,7 +13,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VST3EditorAdapterTest {
@@ -176,7 +180,9 @@ TEST_F(VST3EditorAdapter, ResizeRequestsOfTheView)
         {kTestVST3ResizeOtherView, {0, 0, 100, 100}, kInvalidArgument, 400, 300, 0},
         {kTestVST3ResizeNoRectangle, {0, 0, 100, 100}, kInvalidArgument, 400, 300, 0},
         {kTestVST3ResizeOwnView, {100, 50, 40, 350}, kResultOk, 0, 300, 1},
-        {kTestVST3ResizeOwnView, {kMin, kMax, kMax, kMin}, kResultOk, kMax, 0, 1},
+        // A huge size is clamped.
+        {kTestVST3ResizeOwnView, {kMin, kMax, kMax, kMin}, kResultOk,
+         Vantry::Audio::Plugin::CHostedEditorParent::kMaxSide, 0, 1},
     };
     for (const SRequest& each : requests)
     {
@@ -304,6 +310,68 @@ TEST_F(VST3EditorAdapter, DeletedAtTheLastReleaseEvenWhenTheViewHoldsTheFrame)
     EXPECT_EQ(adapter->release(), 0u);
     EXPECT_TRUE(deleted);
     EXPECT_EQ(m_controller.Module().LiveObjects(), 2) << "the factory and the controller";
+}
+
+// On Linux a view taking "X11EmbedWindowID" parents is attached to an X11 child window of the
+// view's window, only while an X display shows the windows; the child follows the view's size.
+class VST3EditorAdapterOnX : public VST3EditorAdapter
+{
+protected:
+    void TearDown() override
+    {
+        m_X.Close();
+        VST3EditorAdapter::TearDown();
+    }
+    // The size of the window's one child window on the server; 0 x 0 without one.
+    std::pair<int, int> ChildSize() const
+    {
+        m_X.Sync();
+        Window root = 0;
+        Window parent = 0;
+        Window* pChildren = nullptr;
+        unsigned count = 0;
+        const auto top = Window(NSWindowTestXWindow(m_X.Window()));
+        std::pair<int, int> size{0, 0};
+        if (XQueryTree(m_X.xvfb.Connection(), top, &root, &parent, &pChildren, &count) && count == 1)
+        {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(m_X.xvfb.Connection(), pChildren[0], &attributes))
+                size = {attributes.width, attributes.height};
+        }
+        if (pChildren)
+            XFree(pChildren);
+        return size;
+    }
+
+    HostedEditorOnXTest::CEditorHostOnX m_X;
+};
+
+TEST_F(VST3EditorAdapterOnX, HeadlessTheViewIsNotAttached)
+{
+    NSWindowTestResetPresenter();
+    CVST3EditorAdapter* adapter = MakeAdapter(EditorTestView(kTestVST3ViewX11));
+    EXPECT_FALSE(adapter->Open(m_X.ShownContent()));
+    EXPECT_EQ(EditorTestCount(Calls(), "view.attached"), 0);
+    ExpectSize(*adapter, 0, 0);
+    Finish(adapter);
+}
+
+TEST_F(VST3EditorAdapterOnX, TheViewIsAttachedToAChildWindowThatFollowsItsSize)
+{
+    if (!m_X.Present())
+        GTEST_SKIP() << "Xvfb could not be started";
+    CVST3EditorAdapter* adapter = MakeAdapter(EditorTestView(kTestVST3ViewX11));
+    ASSERT_TRUE(adapter->Open(m_X.ShownContent()));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"view.isPlatformTypeSupported X11EmbedWindowID", "view.getSize",
+                                                 "view.attached X11EmbedWindowID", "view.getSize"}));
+    ExpectSize(*adapter, 800, 600);
+    EXPECT_EQ(ChildSize(), std::make_pair(800, 600));
+    const ViewRect rect{10, 20, 410, 320};
+    EXPECT_EQ(m_controller.Module().ViewRequestResize(kTestVST3ResizeOwnView, &rect), kResultOk);
+    EXPECT_EQ(ChildSize(), std::make_pair(400, 300));
+    adapter->Close();
+    EXPECT_EQ(ChildSize(), std::make_pair(0, 0));
+    Finish(adapter);
 }
 
 } // namespace VST3EditorAdapterTest

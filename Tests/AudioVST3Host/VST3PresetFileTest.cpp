@@ -228,6 +228,52 @@ TEST_F(VST3PresetFile, MalformedFilesAreRefusedBeforeThePluginSeesThem)
     EXPECT_EQ(StateCalls().size(), 2u);
 }
 
+// An empty chunk starting where a later-listed one starts overlaps nothing, in whichever order
+// the entries are listed.
+TEST_F(VST3PresetFile, AnEmptyChunkAtTheOffsetOfAnotherIsNoOverlap)
+{
+    const std::string component(64, 'c');
+    const std::string info(654, 'i');
+    auto build = [&](const std::vector<std::pair<std::string, std::pair<std::int64_t, std::int64_t>>>& entries)
+    {
+        std::string file = "VST3";
+        AppendPresetInt(file, 1, 4);
+        file += kPresetClassText;
+        AppendPresetInt(file, 48 + 64 + 654, 8);
+        file += component + info;
+        file += "List";
+        AppendPresetInt(file, static_cast<std::int64_t>(entries.size()), 4);
+        for (const auto& [id, place] : entries)
+        {
+            file += id;
+            AppendPresetInt(file, place.first, 8);
+            AppendPresetInt(file, place.second, 8);
+        }
+        return file;
+    };
+    CVST3PresetFile file(m_pComponent, m_pController, ClassId());
+    const std::pair<std::int64_t, std::int64_t> comp{48, 64}, infoChunk{112, 654}, cont{112, 0};
+    for (const auto& order : {build({{"Comp", comp}, {"Info", infoChunk}, {"Cont", cont}}),
+                              build({{"Comp", comp}, {"Cont", cont}, {"Info", infoChunk}})})
+    {
+        m_Module.ClearCalls();
+        EXPECT_TRUE(file.Load(Write("info.vstpreset", order).c_str()));
+        EXPECT_EQ(StateCalls().size(), 2u);
+    }
+}
+
+// A file another tool wrote from the published layout (Tests/Support/Presets/make-presets.py):
+// both states reach the analyser.
+TEST_F(VST3PresetFile, AFileWrittenByAnotherToolLoadsBothStates)
+{
+    CVST3PresetFile file(m_pComponent, m_pController, ClassId());
+    const std::string path = std::string(VANTRY_TESTS_DIR) + "/Support/Presets/analyser.vstpreset";
+    ASSERT_TRUE(file.Load(path.c_str()));
+    EXPECT_EQ(StateCalls(), (std::vector<std::string>{"Test Analyser.setState fixture component state",
+                                "Test Analyser Controller.setComponentState fixture component state",
+                                "Test Analyser Controller.setState fixture controller state"}));
+}
+
 TEST_F(VST3PresetFile, AFailedSaveLeavesThePreviousFile)
 {
     CVST3PresetFile file(m_pComponent, m_pController, ClassId());

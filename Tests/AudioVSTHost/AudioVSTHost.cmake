@@ -60,3 +60,6 @@ _add_test_vst2_bundle(TestVST2Delay DELAY 0 OFF "" FOLDER Delay DELAY 100)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::SNDFILE)
+# The third-party editors' tests look into the X server's window tree.
+pkg_check_modules(VSTHOST_TEST_X11 REQUIRED IMPORTED_TARGET x11)
+target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::VSTHOST_TEST_X11)

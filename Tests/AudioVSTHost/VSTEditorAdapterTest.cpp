@@ -2,15 +2,20 @@
 // opening, reopening and closing, polling until the plug-in reports its size itself, sizes the
 // plug-in sends (from the main thread and from a thread of its own), and closing on destruction.
 
+#include "Support/ViewsAsEditorParents.h"
 #include "AudioVSTHost/VSTAdapterTestSupport.h"
 #include "AudioVSTHost/VSTHostTestSupport.h"
 #include "Platform/AppKitTestFixture.h"
+#include "Support/HostedEditorOnXTestSupport.h"
 
 #include "Vantry/Audio/VSTHost/CVSTEditorAdapter.h"
 
+#include <AppKit/NSViewX11.h>
 #include <CoreFoundation/CFRunLoopTestHooks.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,16 +81,34 @@ protected:
 const std::vector<std::string> kEditorOpenCalls = {"effEditGetRect 0 0 0", "effEditOpen 0 0 0",
     "effEditGetRect 0 0 0"};
 
-TEST_F(VSTEditorAdapter, OpenWithoutARectangleKeepsNoSizeAndSucceeds)
+// A plug-in that made no view (no rectangle, or an empty one, once open): the editor is closed
+// again and Open fails.
+TEST_F(VSTEditorAdapter, OpenWithoutARectangleOrWithAnEmptyOneClosesAndFails)
 {
+    const ERect empty{10, 20, 10, 20};
+    for (const ERect* pRect : {static_cast<const ERect*>(nullptr), &empty})
+    {
+        m_Bundle.setEditorRect(Effect(), pRect, 0);
+        EXPECT_FALSE(Editor().Open(Parent()));
+        std::vector<std::string> expected = kEditorOpenCalls;
+        expected.push_back("effEditClose 0 0 0");
+        EXPECT_EQ(TakeCalls(), expected);
+        EXPECT_EQ(m_Bundle.editorParent(Effect()), static_cast<void*>(Parent()));
+        EXPECT_FALSE(m_Bundle.editorIsOpen(Effect()));
+        ExpectSize(0, 0);
+        EXPECT_EQ(m_pSizes->Count(), 0);
+        Editor().Close();
+        EXPECT_TRUE(TakeCalls().empty());
+    }
+}
+
+TEST_F(VSTEditorAdapter, AHugeRectangleIsClamped)
+{
+    SetRect(ERect{0, 0, 30000, 20000});
     EXPECT_TRUE(Editor().Open(Parent()));
-    EXPECT_EQ(TakeCalls(), kEditorOpenCalls);
-    EXPECT_EQ(m_Bundle.editorParent(Effect()), static_cast<void*>(Parent()));
-    ExpectSize(0, 0);
-    EXPECT_EQ(m_pSizes->Count(), 0);
+    ExpectSize(8192, 8192);
     Editor().SetScaleFactor(2.0);
-    ExpectSize(0, 0);
-    EXPECT_TRUE(TakeCalls().empty());
+    ExpectSize(8192, 8192);
 }
 
 TEST_F(VSTEditorAdapter, TheRectangleGivesTheSize)
@@ -136,6 +159,7 @@ TEST_F(VSTEditorAdapter, CloseSendsOnlyWhatAnOpenEditorNeeds)
 
 TEST_F(VSTEditorAdapter, IdlePollsUntilThePluginReportsItsSize)
 {
+    SetRect(ERect{0, 0, 300, 400});
     EXPECT_TRUE(Editor().Open(Parent()));
     TakeCalls();
     const std::vector<std::string> polling = {"effIdle 0 0 0", "effEditIdle 0 0 0", "effEditGetRect 0 0 0"};
@@ -156,32 +180,35 @@ TEST_F(VSTEditorAdapter, IdlePollsUntilThePluginReportsItsSize)
     // A rectangle the plug-in changes is no longer read.
     SetRect(ERect{0, 0, 50, 60});
     Editor().Idle();
-    ExpectSize(0, 0);
+    ExpectSize(400, 300);
 }
 
 TEST_F(VSTEditorAdapter, TheSizeThePluginSendsFiresOnce)
 {
+    SetRect(ERect{0, 0, 300, 400});
     EXPECT_TRUE(Editor().Open(Parent()));
+    EXPECT_EQ(m_pSizes->Count(), 1);
     for (int k = 0; k < 2; ++k)
         EXPECT_EQ(m_Bundle.callHost(Effect(), audioMasterSizeWindow, 500, 200, nullptr, 0.0f), 1);
     ExpectSize(500, 200);
-    EXPECT_EQ(m_pSizes->Count(), 1);
+    EXPECT_EQ(m_pSizes->Count(), 2);
     EXPECT_FALSE(Editor().IsPolling());
 }
 
 TEST_F(VSTEditorAdapter, ASizeSentFromThePluginsThreadArrivesOnTheMainThread)
 {
+    SetRect(ERect{0, 0, 300, 400});
     EXPECT_TRUE(Editor().Open(Parent()));
     std::thread::id firedOn;
     TestSupport::CFunctionCommand record([&] { firedOn = std::this_thread::get_id(); });
     Editor().GetSizeEvent().AddListener(&record);
     EXPECT_EQ(m_Bundle.callHostFromThread(Effect(), audioMasterSizeWindow, 500, 200, nullptr, 0.0f), 1);
     // Posted, not applied on the plug-in's thread.
-    ExpectSize(0, 0);
+    ExpectSize(400, 300);
     EXPECT_FALSE(Editor().IsPolling());
     CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
     ExpectSize(500, 200);
-    EXPECT_EQ(m_pSizes->Count(), 1);
+    EXPECT_EQ(m_pSizes->Count(), 2);
     EXPECT_EQ(firedOn, std::this_thread::get_id());
     Vantry::Core::ICommand* pRecord = &record;
     Editor().GetSizeEvent().RemoveListener(pRecord, false);
@@ -189,22 +216,85 @@ TEST_F(VSTEditorAdapter, ASizeSentFromThePluginsThreadArrivesOnTheMainThread)
 
 TEST_F(VSTEditorAdapter, ASizeStillOnItsWayWhenTheEditorClosesIsDropped)
 {
+    SetRect(ERect{0, 0, 300, 400});
     EXPECT_TRUE(Editor().Open(Parent()));
     EXPECT_EQ(m_Bundle.callHostFromThread(Effect(), audioMasterSizeWindow, 500, 200, nullptr, 0.0f), 1);
     Editor().Close();
     CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
     ExpectSize(0, 0);
-    EXPECT_EQ(m_pSizes->Count(), 0);
+    // Opened at 400 x 300, closed to 0 x 0.
+    EXPECT_EQ(m_pSizes->Count(), 2);
 }
 
 TEST_F(VSTEditorAdapter, DestroyingAnOpenEditorClosesIt)
 {
     VSTHostTest::CVSTTestEffect effect;
     auto* pEditor = new CVSTEditorAdapter(effect.Effect());
+    const ERect rect{0, 0, 300, 400};
+    TestVST2SetEditorRect(effect.Effect(), &rect, 0);
     EXPECT_TRUE(pEditor->Open(Parent()));
     effect.ClearCalls();
     delete pEditor;
     EXPECT_EQ(effect.Calls(), (std::vector<std::string>{"effEditClose 0 0 0"}));
+}
+
+// On Linux the plug-in is handed an X11 child window of the view's window, only while an X
+// display shows the windows.
+class VSTEditorAdapterOnX : public VSTEditorAdapter
+{
+protected:
+    void TearDown() override
+    {
+        m_X.Close();
+        VSTEditorAdapter::TearDown();
+    }
+
+    HostedEditorOnXTest::CEditorHostOnX m_X;
+};
+
+TEST_F(VSTEditorAdapterOnX, HeadlessNothingIsOpened)
+{
+    NSWindowTestResetPresenter();
+    SetRect(ERect{0, 0, 300, 400});
+    EXPECT_FALSE(Editor().Open(m_X.ShownContent()));
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{"effEditGetRect 0 0 0"}) << "no effEditOpen";
+    ExpectSize(0, 0);
+}
+
+TEST_F(VSTEditorAdapterOnX, TheEditorOpensInAChildWindowThatFollowsItsSize)
+{
+    if (!m_X.Present())
+        GTEST_SKIP() << "Xvfb could not be started";
+    NSView* content = m_X.ShownContent();
+    SetRect(ERect{0, 0, 300, 400});
+    ASSERT_TRUE(Editor().Open(content));
+    const auto child = Window(reinterpret_cast<std::uintptr_t>(m_Bundle.editorParent(Effect())));
+    ASSERT_NE(child, 0u);
+    EXPECT_TRUE(NSViewX11ChildWindowExists(child));
+    m_X.Sync();
+    Display* x = m_X.xvfb.Connection();
+    Window root = 0;
+    Window parent = 0;
+    Window* pChildren = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(x, child, &root, &parent, &pChildren, &count));
+    if (pChildren)
+        XFree(pChildren);
+    EXPECT_EQ(parent, Window(NSWindowTestXWindow(m_X.Window())));
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(x, child, &attributes));
+    EXPECT_EQ(attributes.width, 400);
+    EXPECT_EQ(attributes.height, 300);
+
+    // The plug-in's own size.
+    EXPECT_EQ(m_Bundle.callHost(Effect(), audioMasterSizeWindow, 500, 200, nullptr, 0.0f), 1);
+    m_X.Sync();
+    ASSERT_TRUE(XGetWindowAttributes(x, child, &attributes));
+    EXPECT_EQ(attributes.width, 500);
+    EXPECT_EQ(attributes.height, 200);
+
+    Editor().Close();
+    EXPECT_FALSE(NSViewX11ChildWindowExists(child));
 }
 
 } // namespace VSTEditorAdapterTest

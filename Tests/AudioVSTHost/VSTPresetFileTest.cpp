@@ -7,6 +7,7 @@
 #include "Support/FileSizeLimit.h"
 #include "System/FileSystemTestSupport.h"
 
+#include "Vantry/Audio/PluginHost/CHostedPresetFile.h"
 #include "Vantry/System/StandardFolders.h"
 
 #include <gtest/gtest.h>
@@ -277,6 +278,92 @@ TEST_F(VSTPresetFile, ChunksGoToThePluginAsTheFileHoldsThem)
     TakeCalls(*pAdapter);
     ASSERT_TRUE(pAdapter->GetPresetFileLoader().Load(Write("b.fxb", FxBankChunk(chunk.substr(0, 8), 8)).c_str()));
     EXPECT_EQ(TakeCalls(*pAdapter), (std::vector<std::string>{"effSetChunk 0 8 0"}));
+}
+
+// A program or bank of another plug-in never reaches this one, chunk or values; an id of 0 in the
+// file, or a plug-in that reports 0, is not told.
+TEST_F(VSTPresetFile, PresetsOfAnotherPluginAreRefusedNamingBothIds)
+{
+    const std::string chunk = PluginChunk({0.125f, 0.375f, 0.625f});
+    auto withId = [](std::string file, int32_t id)
+    {
+        for (int k = 0; k < 4; ++k)
+            file[16 + k] = static_cast<char>((static_cast<uint32_t>(id) >> (24 - 8 * k)) & 0xFF);
+        return file;
+    };
+    const struct
+    {
+        const char* what;
+        int32_t flags;
+        std::string file;
+    } forms[] = {
+        {"FPCh", effFlagsProgramChunks, FxProgramChunk("Chunked", chunk, 12)},
+        {"FBCh", effFlagsProgramChunks, FxBankChunk(chunk.substr(0, 8), 8)},
+        {"FxCk", 0, CFxBytes().Header("FxCk", 1).Name("V").Float(0.5f).bytes},
+        {"FxBk", 0, FxBank({CFxBytes().Header("FxCk", 3).Name("P").Float(0.5f).Float(0.5f).Float(0.5f).bytes})},
+    };
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE(form.what);
+        auto pAdapter = Create(3, 2, form.flags);
+        auto& loader = pAdapter->GetPresetFileLoader();
+        EXPECT_FALSE(loader.Load(Write("other", withId(form.file, 0x41424344)).c_str()));
+        EXPECT_TRUE(TakeChanges(*pAdapter).empty());
+        const auto* pFile = dynamic_cast<const Vantry::Audio::PluginHost::CHostedPresetFile*>(&loader);
+        ASSERT_NE(pFile, nullptr);
+        EXPECT_STREQ(pFile->GetLastError(), "The preset file is for the plug-in 'ABCD' (1094861636), not for the "
+                                            "loaded plug-in 'VTs2' (1448375090)");
+        EXPECT_TRUE(loader.Load(Write("any", withId(form.file, 0)).c_str()));
+        EXPECT_STREQ(pFile->GetLastError(), "");
+        TakeCalls(*pAdapter);
+        pAdapter->GetEffect()->uniqueID = 0;
+        EXPECT_TRUE(loader.Load(Write("other", withId(form.file, 0x41424344)).c_str()));
+    }
+}
+
+// Programs and banks in the four forms as another tool wrote them from the published layout
+// (Tests/Support/Presets/make-presets.py): every field reaches the plug-in.
+TEST_F(VSTPresetFile, FilesWrittenByAnotherToolLoadWithEveryField)
+{
+    auto fixture = [](const char* pName) { return std::string(VANTRY_TESTS_DIR) + "/Support/Presets/" + pName; };
+    struct SProgram
+    {
+        int program;
+        const char* name;
+        std::vector<float> values;
+    };
+    const struct
+    {
+        const char* file;
+        int32_t flags;
+        std::vector<std::string> changes;
+        std::vector<SProgram> programs;
+    } cases[] = {
+        {"values.fxp", 0, {"effSetProgramName 0 0 0", "setParameter 0 0.125", "setParameter 1 0.5", "setParameter 2 0.875"},
+         {{0, "Fixture Values", {0.125f, 0.5f, 0.875f}}}},
+        {"chunk.fxp", effFlagsProgramChunks, {"effSetChunk 1 12 0", "effSetProgramName 0 0 0"},
+         {{0, "Fixture Chunk", {0.25f, 0.75f, 0.0625f}}}},
+        {"values.fxb", 0, {},
+         {{0, "First", {0.1f, 0.2f, 0.3f}}, {1, "Second", {0.6f, 0.7f, 0.8f}}}},
+        {"chunk.fxb", effFlagsProgramChunks, {"effSetChunk 0 12 0"}, {{0, "Program 0", {0.375f, 0.625f, 0.9375f}}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        auto pAdapter = Create(3, 2, c.flags);
+        ASSERT_TRUE(pAdapter->GetPresetFileLoader().Load(fixture(c.file).c_str()));
+        const std::vector<std::string> changes = TakeChanges(*pAdapter);
+        if (!c.changes.empty())
+            EXPECT_EQ(changes, c.changes);
+        for (const SProgram& program : c.programs)
+        {
+            EXPECT_EQ(ProgramName(*pAdapter, program.program), program.name);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(Value(*pAdapter, program.program, i), program.values[static_cast<size_t>(i)]) << i;
+        }
+        EXPECT_EQ(pAdapter->GetEffect()->dispatcher(pAdapter->GetEffect(), effGetProgram, 0, 0, nullptr, 0.0f), 0)
+            << "the current program stays the first";
+    }
 }
 
 TEST_F(VSTPresetFile, SavingABankKeepsTheCurrentProgramWithItsValues)

@@ -4,7 +4,10 @@
 #include "AudioPluginHost/PluginSlotTestSupport.h"
 #include "AudioVSTHost/VSTAdapterTestSupport.h"
 
+#include "AppKit/X11/X11Presenter.h"
+#include "Support/XvfbTestSupport.h"
 #include "System/FileSystemTestSupport.h"
+#include "Vantry/Audio/Plugin/CHostedEditorParent.h"
 #include "Vantry/Audio/Plugin/IAudioProcessor.h"
 #include "Vantry/Audio/PluginHost/CParamsMappingTable.h"
 #include "Vantry/Audio/VSTHost/CVSTPluginPropertyValue.h"
@@ -14,6 +17,8 @@
 #include "Vantry/System/CClipboard.h"
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -165,6 +170,30 @@ TEST_F(VSTSlotCommands, LoadingClearsThisSlotsNameAndAssignmentsButTheSamePlugin
     EXPECT_NE(HeldItem(), pHeld);
     EXPECT_STREQ(custom.GetValue(), "");
     EXPECT_EQ(Entries(), (std::vector<SlotEntry>{{-1, -1}, {5, 0}}));
+}
+
+// A slot showing "Plug-In Missing!" whose plug-in was put back at the same place: "Load VST..." of
+// that file loads it into the slot.
+TEST_F(VSTSlotCommands, AReinstalledPluginLoadsIntoTheSlotThatMissedIt)
+{
+    SlotAction& slot = MakeAndLink();
+    const std::string path = rootA + "/reinstalled.so";
+    // As a saved session holds it: with the plug-in's own id.
+    SlotVSTValue missing;
+    EXPECT_FALSE(missing.LoadPlugin(path.c_str(), 0x56547332));
+    property.SetValue(missing);
+    ASSERT_EQ(HeldItem(), nullptr);
+    EXPECT_STREQ(name.GetValue(), "Plug-In Missing!");
+    EXPECT_EQ(error.GetValue(), 1.0);
+    std::filesystem::copy_file(VSTAdapterTest::kPlainSharedObject, path);
+    AppKitTestResetModal();
+    LoadThroughPanel(slot, path);
+    EXPECT_EQ(AppKitTestModalRecords().size(), 1u) << "the panel alone: no error";
+    ASSERT_NE(HeldItem(), nullptr);
+    EXPECT_EQ(HeldVST(property)->GetPath().GetString(), path);
+    EXPECT_EQ(error.GetValue(), 0.0);
+    EXPECT_EQ(loaded.GetValue(), 1.0);
+    EXPECT_STRNE(name.GetValue(), "Plug-In Missing!");
 }
 
 TEST_F(VSTSlotCommands, AFileThatIsNoPluginIsReported)
@@ -344,5 +373,181 @@ TEST_F(VSTThirdPartySlotCommands, TheLimiterIsLoadedCopiedAndPastedWithItsState)
     pSecond.reset();
     action.reset();
 }
+
+// Mesa's software driver, which GLX loads from the folder beside it for an editor drawing with
+// OpenGL and unloads with its display, stays loaded to the end: what it keeps for the process
+// is then told by its name (and suppressed as the sanitizer defaults say).
+void KeepMesaDriverLoaded()
+{
+    void* pGLX = dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
+    link_map* pMap = nullptr;
+    if (pGLX == nullptr || dlinfo(pGLX, RTLD_DI_LINKMAP, &pMap) != 0 || pMap == nullptr)
+        return;
+    const auto driver = std::filesystem::path(pMap->l_name).parent_path() / "dri" / "swrast_dri.so";
+    dlopen(driver.c_str(), RTLD_NOW | RTLD_NODELETE);
+}
+
+// The limiter's own editor, opened by the slot after "Load VST..." as a user's load opens it.
+class VSTThirdPartyEditors : public VSTThirdPartySlotCommands
+{
+protected:
+    void SetUp() override
+    {
+        Vantry::Audio::Plugin::CHostedEditorParent::SetViewsAsParentsForTesting(false);
+        VSTThirdPartySlotCommands::SetUp();
+    }
+    void TearDown() override
+    {
+        VSTThirdPartySlotCommands::TearDown();
+        Vantry::Audio::Plugin::CHostedEditorParent::SetViewsAsParentsForTesting(true);
+    }
+
+    SlotAction& LoadLimiter() { return LoadFile(kSlotLimiter); }
+    // Loads the plug-in through "Load VST..." from a link in the first VST folder.
+    SlotAction& LoadFile(const std::string& path)
+    {
+        const std::string link = rootA + "/" + std::filesystem::path(path).filename().string();
+        std::filesystem::create_symlink(path, link);
+        SlotAction& slot = MakeAndLink();
+        LoadThroughPanel(slot, link);
+        return slot;
+    }
+    bool LogSays(const std::string& words) const
+    {
+        for (const std::string& text : log.messages)
+            if (text.find(words) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+// Headless no X display serves the windows: the editor is not opened at all.
+TEST_F(VSTThirdPartyEditors, HeadlessTheEditorIsNotOpenedAndTheSlotSaysSo)
+{
+    unsetenv("VANTRY_PRESENTER");
+    NSWindowTestResetPresenter();
+    SlotAction& slot = LoadLimiter();
+    ASSERT_NE(HeldItem(), nullptr);
+    ASSERT_NE(HeldItem()->GetValue()->GetEditor(), nullptr);
+    EXPECT_EQ(HeldItem()->GetValue()->GetEditor()->GetSize(), Vantry::Core::C2DSize(0, 0));
+    EXPECT_TRUE(LogSays("The editor of \"")) << (log.messages.empty() ? "" : log.messages.back());
+    ASSERT_NE(slot.GetEditorWindow(), nullptr);
+    EXPECT_EQ(slot.GetEditorWindow()->GetOwnNativeWindow(), nullptr) << "no window around no editor";
+    action.reset();
+}
+
+// Under an X server, as a host runs (Xlib's own error handler, which ends the process on any
+// X error): the editor opens inside a child window of the editor window, at the plug-in's size,
+// is idled, and closes with the window.
+struct SEditorPlugin
+{
+    const char* package;
+    const char* path;
+};
+
+class VSTThirdPartyEditorsOnX : public VSTThirdPartyEditors, public ::testing::WithParamInterface<SEditorPlugin>
+{
+protected:
+    void SetUp() override
+    {
+        if (access(GetParam().path, R_OK) != 0)
+            GTEST_SKIP() << GetParam().package << " is not installed: its editor's test skipped";
+        if (!Server().IsRunning())
+            GTEST_SKIP() << "Xvfb could not be started";
+        m_pPresenter = std::make_unique<XvfbTest::CPresenterOnServer>(Server());
+        m_TestHandler = XSetErrorHandler(nullptr);
+        VSTThirdPartyEditors::SetUp();
+    }
+    void TearDown() override
+    {
+        VSTThirdPartyEditors::TearDown();
+        m_pPresenter.reset();
+        XSetErrorHandler(m_TestHandler);
+    }
+
+    // The X windows inside the window.
+    std::vector<Window> Children(Window parent) const
+    {
+        Window root = 0;
+        Window up = 0;
+        Window* pChildren = nullptr;
+        unsigned count = 0;
+        std::vector<Window> children;
+        if (parent && XQueryTree(Server().Connection(), parent, &root, &up, &pChildren, &count))
+            children.assign(pChildren, pChildren + count);
+        if (pChildren)
+            XFree(pChildren);
+        return children;
+    }
+
+    // One server for the program, alive until it ends: a plug-in may keep its own connection
+    // to it past its test (IEM's framework does), and a server going away under that
+    // connection would end the process.
+    static XvfbTest::CXvfb& Server()
+    {
+        static auto* s_pServer = new XvfbTest::CXvfb(1280, 1024);
+        return *s_pServer;
+    }
+
+private:
+    std::unique_ptr<XvfbTest::CPresenterOnServer> m_pPresenter;
+    XErrorHandler m_TestHandler = nullptr;
+};
+
+TEST_P(VSTThirdPartyEditorsOnX, TheEditorOpensInAChildWindowAtItsSizeAndCloses)
+{
+    const char* path = GetParam().path;
+    // The plug-ins keep fonts drawn with cairo until the process ends.
+    FontTest::s_keepCairoStaticData = true;
+    // Kept loaded to the end, so that what the plug-in keeps is told by its library's name.
+    dlopen(path, RTLD_NOW | RTLD_NODELETE);
+    KeepMesaDriverLoaded();
+    SlotAction& slot = LoadFile(path);
+    ASSERT_NE(HeldItem(), nullptr);
+    Vantry::Audio::Plugin::IPluginEditor* pEditor = HeldItem()->GetValue()->GetEditor();
+    ASSERT_NE(pEditor, nullptr);
+    ASSERT_NE(slot.GetEditorWindow(), nullptr);
+    NSWindow* native = slot.GetEditorWindow()->GetOwnNativeWindow();
+    ASSERT_NE(native, nullptr) << (log.messages.empty() ? "" : log.messages.back());
+    for (int k = 0; k < 10; ++k)
+        Advance(100);
+    const Vantry::Core::C2DSize size = pEditor->GetSize();
+    EXPECT_GT(size.GetWidth(), 0);
+    EXPECT_GT(size.GetHeight(), 0);
+    const Window top = Window(NSWindowTestXWindow(native));
+    ASSERT_NE(top, 0u);
+    const std::vector<Window> ours = Children(top);
+    ASSERT_EQ(ours.size(), 1u);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(Server().Connection(), ours[0], &attributes));
+    EXPECT_EQ(attributes.width, size.GetWidth());
+    EXPECT_EQ(attributes.height, size.GetHeight());
+    EXPECT_FALSE(Children(ours[0]).empty()) << "the plug-in's own window is inside";
+    EXPECT_FALSE(LogSays("did not open"));
+
+    // Hiding the editor closes it and its windows.
+    show.BeginCapture();
+    show.SetValue(0.0);
+    show.EndCapture();
+    for (int k = 0; k < 3; ++k)
+        Advance(100);
+    EXPECT_EQ(pEditor->GetSize(), Vantry::Core::C2DSize(0, 0));
+    EXPECT_EQ(slot.GetEditorWindow()->GetOwnNativeWindow(), nullptr);
+    // IEM's editor asks its own connection for a property of no atom (BadAtom), which is its
+    // own and harmless: no error names a window.
+    EXPECT_EQ(PlatformImpl::X11::WindowErrorCount(), 0u) << "no X error about a window on any connection";
+    EXPECT_EQ(XGetWindowAttributes(Server().Connection(), ours[0], &attributes), 0) << "our child window is gone";
+    action.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(VSTThirdParty, VSTThirdPartyEditorsOnX,
+                         ::testing::Values(SEditorPlugin{"lsp-plugins-vst", "/usr/lib/vst/lsp-plugins/limiter-stereo.so"},
+                                           SEditorPlugin{"dpf-plugins-vst", "/usr/lib/vst/MVerb-vst.so"},
+                                           SEditorPlugin{"iem-plugin-suite-vst", "/usr/lib/vst/iem.at/libDualDelay.so"}),
+                         [](const ::testing::TestParamInfo<SEditorPlugin>& info) {
+                             std::string name = info.param.package;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 } // namespace VSTSlotCommandsTest

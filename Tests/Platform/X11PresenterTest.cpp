@@ -6,6 +6,9 @@
 #include "Platform/ControlTestSupport.h"
 #include "Support/XvfbTestSupport.h"
 
+#include "AppKit/X11/X11Presenter.h"
+
+#include <AppKit/NSViewX11.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <X11/Xatom.h>
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,11 +38,7 @@ protected:
         AppKitTestBase::SetUp();
         if (!xvfb.IsRunning())
             GTEST_SKIP() << "Xvfb could not be started";
-        const char* display = getenv("DISPLAY");
-        m_OldDisplay = display ? display : "";
-        setenv("DISPLAY", xvfb.Name().c_str(), 1);
-        setenv("VANTRY_PRESENTER", "x11", 1);
-        NSWindowTestResetPresenter();
+        m_pPresenter = std::make_unique<XvfbTest::CPresenterOnServer>(xvfb);
     }
     void TearDown() override
     {
@@ -48,12 +48,7 @@ protected:
             Msg(window, "release");
         }
         window = nil;
-        NSWindowTestResetPresenter();
-        unsetenv("VANTRY_PRESENTER");
-        if (m_OldDisplay.empty())
-            unsetenv("DISPLAY");
-        else
-            setenv("DISPLAY", m_OldDisplay.c_str(), 1);
+        m_pPresenter.reset();
         AppKitTestBase::TearDown();
     }
 
@@ -192,7 +187,7 @@ protected:
     id view = nil;
 
 private:
-    std::string m_OldDisplay;
+    std::unique_ptr<XvfbTest::CPresenterOnServer> m_pPresenter;
 };
 
 TEST_F(X11Presenter, AShownWindowHasItsSizeTitleAndPixels)
@@ -467,6 +462,120 @@ TEST_F(X11Presenter, RedrawingOneViewCopiesOnlyItsRectangle)
     EXPECT_EQ(copied, 40 * 25);
     EXPECT_EQ(outside, 0);
     Msg(small, "removeFromSuperview"); // before its probe goes
+}
+
+// ---- Windows gone from the server ------------------------------------------------------------------
+
+// Another client (a window manager, a vanishing display) destroys the X window while the window
+// draws: the presenter takes the errors as the window being gone and closes it as its close
+// button would, where Xlib's own handler ends the process.
+TEST_F(X11Presenter, AWindowDestroyedByAnotherClientWhileDrawingIsClosedAndTheProcessGoesOn)
+{
+    // Xlib's own handler in place of the test's, as in a host.
+    const XErrorHandler testHandler = XSetErrorHandler(nullptr);
+    ShowProbeWindow();
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    Display* x = xvfb.Connection();
+    XDestroyWindow(x, XWindow());
+    XSync(x, False);
+    for (int k = 0; k < 3; ++k)
+    {
+        Msg(view, "setNeedsDisplay:", YES);
+        Msg(window, "display");
+    }
+    EXPECT_TRUE(RunUntil([&] { return !Msg<BOOL>(window, "isVisible"); }));
+    EXPECT_NE(std::find(windowLog.begin(), windowLog.end(), " windowShouldClose:"), windowLog.end());
+    EXPECT_EQ(XWindow(), 0u);
+    // Shown again, it gets an X window of its own.
+    Msg(window, "makeKeyAndOrderFront:", nil);
+    EXPECT_TRUE(RunUntil([&] { return Viewable(window); }));
+    NSWindowTestResetPresenter();
+    XSetErrorHandler(testHandler);
+}
+
+// A child window for another client's view: under the root until its window has an X window,
+// then inside it at the view's place; an error naming it closes the window it is in.
+TEST_F(X11Presenter, AChildWindowSitsInItsWindowAndAnErrorOnItClosesTheWindow)
+{
+    const XErrorHandler testHandler = XSetErrorHandler(nullptr);
+    window = AppKitTest::NewWindow(CGRectMake(100, 100, 200, 120), NSWindowStyleMaskTitled, &windowProbe);
+    Msg(window, "setReleasedWhenClosed:", NO);
+    view = AppKitTest::NewView(CGRectMake(0, 0, 200, 120), &viewProbe);
+    Msg(window, "setContentView:", view);
+    Msg(view, "release");
+    id inner = AppKitTest::NewView(CGRectMake(20, 30, 100, 50), &viewProbe);
+    Msg(view, "addSubview:", inner);
+    Msg(inner, "release");
+    const unsigned long child = NSViewX11CreateChildWindow(static_cast<NSView*>(inner), 100, 50);
+    ASSERT_NE(child, 0u);
+    EXPECT_TRUE(NSViewX11ChildWindowExists(child));
+    Msg(window, "makeKeyAndOrderFront:", nil);
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    Display* x = xvfb.Connection();
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(x, Window(child), &root, &parent, &children, &count));
+    if (children)
+        XFree(children);
+    EXPECT_EQ(parent, XWindow());
+    NSViewX11ResizeChildWindow(child, 80, 40);
+    XSync(static_cast<Display*>(PlatformImpl::X11::PresenterDisplay()), False);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(x, Window(child), &attributes));
+    // 20 points in, and 120 - (30 + 50) down from the top.
+    EXPECT_EQ(attributes.x, 20);
+    EXPECT_EQ(attributes.y, 40);
+    EXPECT_EQ(attributes.width, 80);
+    EXPECT_EQ(attributes.height, 40);
+
+    XDestroyWindow(x, Window(child));
+    XSync(x, False);
+    NSViewX11ResizeChildWindow(child, 90, 40);
+    EXPECT_TRUE(RunUntil([&] { return !Msg<BOOL>(window, "isVisible"); }));
+    EXPECT_FALSE(NSViewX11ChildWindowExists(child));
+    // Asking more of it sends nothing.
+    NSViewX11DestroyChildWindow(child);
+    NSWindowTestResetPresenter();
+    XSetErrorHandler(testHandler);
+}
+
+// The display lost (its server gone): every window is closed as its close button would, and
+// the process goes on without the presenter.
+TEST_F(X11Presenter, AServerThatGoesAwayClosesEveryWindowAndTheProcessGoesOn)
+{
+    auto pServer = std::make_unique<XvfbTest::CXvfb>(640, 480);
+    ASSERT_TRUE(pServer->IsRunning());
+    auto pPresenter = std::make_unique<XvfbTest::CPresenterOnServer>(*pServer);
+    ShowProbeWindow();
+    EXPECT_NE(XWindow(), 0u);
+    std::vector<std::string> otherLog;
+    AppKitTest::Probe otherProbe;
+    otherProbe.log = &otherLog;
+    id other = AppKitTest::NewWindow(CGRectMake(300, 100, 100, 80), NSWindowStyleMaskTitled, &otherProbe);
+    Msg(other, "setReleasedWhenClosed:", NO);
+    Msg(other, "makeKeyAndOrderFront:", nil);
+    XSync(static_cast<Display*>(PlatformImpl::X11::PresenterDisplay()), False);
+    pServer.reset();
+    EXPECT_TRUE(RunUntil([&] { return !Msg<BOOL>(window, "isVisible") && !Msg<BOOL>(other, "isVisible"); }));
+    EXPECT_NE(std::find(windowLog.begin(), windowLog.end(), " windowShouldClose:"), windowLog.end());
+    EXPECT_EQ(PlatformImpl::X11::PresenterDisplay(), nullptr);
+    // Windows stay in memory from now on.
+    Msg(other, "makeKeyAndOrderFront:", nil);
+    Msg(other, "display");
+    EXPECT_EQ(NSWindowTestXWindow(static_cast<NSWindow*>(other)), 0u);
+    Msg(other, "close");
+    Msg(other, "release");
+    pPresenter.reset();
+}
+
+TEST_F(X11Presenter, WithoutThePresenterThereIsNoChildWindow)
+{
+    unsetenv("VANTRY_PRESENTER");
+    NSWindowTestResetPresenter();
+    ShowProbeWindow();
+    EXPECT_EQ(NSViewX11CreateChildWindow(static_cast<NSView*>(view), 100, 50), 0u);
 }
 
 // ---- Modal questions answered by a person ---------------------------------------------------------

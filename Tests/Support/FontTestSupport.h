@@ -7,11 +7,16 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 namespace FontTest {
+
+// Set by a test whose hosted plug-in of another maker draws with cairo: such a plug-in keeps its
+// fonts until the process ends, and cairo's static data must then stay.
+inline std::atomic<bool> s_keepCairoStaticData{false};
 
 inline bool UseTestFonts()
 {
@@ -27,7 +32,10 @@ inline bool UseTestFonts()
         setenv("XDG_CACHE_HOME", cache.c_str(), 1);
         // Run in reverse order: cairo lets go of its fonts before fontconfig goes.
         atexit([] { FcFini(); });
-        atexit(cairo_debug_reset_static_data);
+        atexit([] {
+            if (!s_keepCairoStaticData.load())
+                cairo_debug_reset_static_data();
+        });
         return true;
     }();
     return done;

@@ -1,8 +1,10 @@
 #pragma once
 
 // An X server of the test's own: Xvfb on a free display number with a fixed screen, started
-// as a child process (never through a shell) and stopped by its process id.
+// as a child process (never through a shell) and stopped by its process id; and the X11
+// presenter showing the windows on it.
 
+#include <AppKit/AppKitTestHooks.h>
 #include <X11/Xlib.h>
 
 #include <fcntl.h>
@@ -102,6 +104,36 @@ private:
     pid_t m_Pid = -1;
     std::string m_Name;
     Display* m_pDisplay = nullptr;
+};
+
+// While it lives, the application kit's windows are shown on the server: DISPLAY names it,
+// VANTRY_PRESENTER is "x11" and the presenter starts afresh; afterwards both are as before and
+// the presenter forgets the server.
+class CPresenterOnServer
+{
+public:
+    explicit CPresenterOnServer(const CXvfb& server)
+    {
+        const char* display = getenv("DISPLAY");
+        m_OldDisplay = display ? display : "";
+        setenv("DISPLAY", server.Name().c_str(), 1);
+        setenv("VANTRY_PRESENTER", "x11", 1);
+        NSWindowTestResetPresenter();
+    }
+    ~CPresenterOnServer()
+    {
+        NSWindowTestResetPresenter();
+        unsetenv("VANTRY_PRESENTER");
+        if (m_OldDisplay.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", m_OldDisplay.c_str(), 1);
+    }
+    CPresenterOnServer(const CPresenterOnServer&) = delete;
+    CPresenterOnServer& operator=(const CPresenterOnServer&) = delete;
+
+private:
+    std::string m_OldDisplay;
 };
 
 } // namespace XvfbTest

@@ -293,6 +293,51 @@ protected:
     ~IPlugFrame() = default;
 };
 
+// The host's event loop as a Linux plug-in view asks its frame for it: handlers of file
+// descriptors and timers, called on the host's main thread.
+namespace Linux {
+
+using FileDescriptor = int;
+using TimerInterval = uint64;
+
+class IEventHandler : public FUnknown
+{
+public:
+    virtual void onFDIsSet(FileDescriptor fd) = 0;
+
+    static constexpr InterfaceId iid{0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983};
+
+protected:
+    ~IEventHandler() = default;
+};
+
+class ITimerHandler : public FUnknown
+{
+public:
+    virtual void onTimer() = 0;
+
+    static constexpr InterfaceId iid{0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9};
+
+protected:
+    ~ITimerHandler() = default;
+};
+
+class IRunLoop : public FUnknown
+{
+public:
+    virtual tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) = 0;
+    virtual tresult unregisterEventHandler(IEventHandler* handler) = 0;
+    virtual tresult registerTimer(ITimerHandler* handler, TimerInterval milliseconds) = 0;
+    virtual tresult unregisterTimer(ITimerHandler* handler) = 0;
+
+    static constexpr InterfaceId iid{0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389};
+
+protected:
+    ~IRunLoop() = default;
+};
+
+} // namespace Linux
+
 static_assert(sizeof(TUID) == 16 && sizeof(TBool) == 1 && sizeof(tresult) == 4 && sizeof(TChar) == 2);
 static_assert(sizeof(PFactoryInfo) == 452 && alignof(PFactoryInfo) == 4);
 static_assert(offsetof(PFactoryInfo, url) == 64 && offsetof(PFactoryInfo, email) == 320 &&

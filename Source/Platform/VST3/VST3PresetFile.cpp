@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace Steinberg::Vst {
 
@@ -102,7 +103,10 @@ bool ReadChunkList(const Bytes& file, std::vector<PresetEntry>& entries)
             return false;
         entries.push_back(entry);
     }
-    std::vector<PresetEntry> sorted = entries;
+    // Chunks must not overlap; an empty one overlaps nothing, wherever it starts.
+    std::vector<PresetEntry> sorted;
+    std::copy_if(entries.begin(), entries.end(), std::back_inserter(sorted),
+        [](const PresetEntry& entry) { return entry.size > 0; });
     std::sort(sorted.begin(), sorted.end(),
         [](const PresetEntry& a, const PresetEntry& b) { return a.offset < b.offset; });
     for (std::size_t i = 1; i < sorted.size(); ++i)

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 namespace PlatformImpl::X11 {
 
@@ -63,6 +64,14 @@ SPresenter& P()
     static SPresenter s_Presenter;
     return s_Presenter;
 }
+
+// X errors and child windows (defined at the end of the file).
+void InstallErrorHandlers(Display* display);
+void RemoveErrorHandlers();
+// Acts on the errors seen since the last call; false when the display is lost (and now shut).
+bool HandleXErrors();
+void AdoptChildWindows(id window, Window parent);
+void ForgetChildWindowsOf(id window);
 
 template <typename R = void, typename... A>
 R Send(id receiver, const char* selector, A... arguments)
@@ -321,7 +330,7 @@ void Configure(id window, SXWindow& w, const XConfigureEvent& event)
 void Serve()
 {
     SPresenter& p = P();
-    if (!p.display)
+    if (!p.display || !HandleXErrors())
         return;
     while (XPending(p.display) > 0)
     {
@@ -372,7 +381,8 @@ void Serve()
         }
         Send(window, "release");
     }
-    XFlush(p.display);
+    if (HandleXErrors())
+        XFlush(p.display);
 }
 
 void OnTimer(CFRunLoopTimerRef, void*)
@@ -415,6 +425,7 @@ bool IsPresenting()
                      name ? name : "");
         return false;
     }
+    InstallErrorHandlers(p.display);
     p.deleteWindow = XInternAtom(p.display, "WM_DELETE_WINDOW", False);
     p.protocols = XInternAtom(p.display, "WM_PROTOCOLS", False);
     p.timer = CFRunLoopTimerCreate(nullptr, CFAbsoluteTimeGetCurrent() + kServeSeconds, kServeSeconds, 0, 0, OnTimer,
@@ -454,6 +465,7 @@ void ShowWindow(id window, const SPresentedWindow& info)
         w.width = width;
         w.height = height;
         w.scale = scale;
+        AdoptChildWindows(window, w.window);
     }
     if (info.owner)
     {
@@ -517,6 +529,7 @@ void ForgetWindow(id window)
     auto found = p.windows.find(window);
     if (!p.display || found == p.windows.end())
         return;
+    ForgetChildWindowsOf(window);
     if (found->second.gc)
         XFreeGC(p.display, found->second.gc);
     if (found->second.window)
@@ -582,7 +595,315 @@ void ResetPresenter()
     }
     if (p.display)
         XCloseDisplay(p.display);
+    RemoveErrorHandlers();
     p = SPresenter();
+}
+
+// ---- X errors and child windows ------------------------------------------------------------------
+
+namespace {
+
+struct SChildWindow
+{
+    id owner = nullptr;
+    int x = 0;
+    int y = 0;
+    // A child of the owner's X window; before that exists, an unmapped child of the root.
+    bool adopted = false;
+};
+
+// Xlib's error handlers are the process's: they also see the errors of other connections (a
+// hosted plug-in's own), on whatever thread those are used, hence the lock.
+struct SErrorState
+{
+    std::mutex lock;
+    bool installed = false;
+    // The handlers before ours: errors of other connections go on to them (the previous error
+    // handler only when it was not Xlib's own, which ends the process).
+    XErrorHandler previous = nullptr;
+    XIOErrorHandler previousIO = nullptr;
+    // X windows that errors showed gone, and whether the display was lost.
+    std::vector<unsigned long> gone;
+    bool lost = false;
+    std::map<unsigned long, SChildWindow> children;
+    unsigned long windowErrors = 0;
+};
+
+SErrorState& Errors()
+{
+    static SErrorState s_Errors;
+    return s_Errors;
+}
+
+int OnXError(Display* display, XErrorEvent* event)
+{
+    SErrorState& e = Errors();
+    const bool aboutWindow = event->error_code == BadWindow || event->error_code == BadDrawable;
+    XErrorHandler previous = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(e.lock);
+        if (aboutWindow)
+            ++e.windowErrors;
+        const bool child = e.children.count(event->resourceid) != 0;
+        // The presenter's own connection is used on the main thread alone, as is its window list.
+        const bool ours = display == P().display;
+        if (aboutWindow && (child || (ours && WindowOfX(Window(event->resourceid)))))
+        {
+            e.gone.push_back(event->resourceid);
+            return 0;
+        }
+        // Requests on windows already forgotten (destroyed by the server first) fail harmlessly.
+        if (ours)
+            return 0;
+        previous = e.previous;
+    }
+    if (previous)
+        return previous(display, event);
+    char text[160] = {};
+    XGetErrorText(display, event->error_code, text, sizeof(text));
+    std::fprintf(stderr, "AppKit: X error on another connection ignored: %s (request %d, resource 0x%lx)\n", text,
+                 int(event->request_code), event->resourceid);
+    return 0;
+}
+
+int OnXIOError(Display* display)
+{
+    SErrorState& e = Errors();
+    XIOErrorHandler previous = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(e.lock);
+        if (display == P().display)
+        {
+            e.lost = true;
+            return 0;
+        }
+        previous = e.previousIO;
+    }
+    return previous ? previous(display) : 0;
+}
+
+// Xlib's own exit after an I/O error on the presenter's display: the host goes on without it.
+void OnXIOErrorExit(Display*, void*) {}
+
+void InstallErrorHandlers(Display* display)
+{
+    SErrorState& e = Errors();
+    XSetIOErrorExitHandler(display, OnXIOErrorExit, nullptr);
+    std::lock_guard<std::mutex> guard(e.lock);
+    if (e.installed)
+        return;
+    // Setting none puts Xlib's own handler in place and answers the one before; setting ours
+    // then answers Xlib's own.
+    XErrorHandler before = XSetErrorHandler(nullptr);
+    XErrorHandler xlib = XSetErrorHandler(OnXError);
+    e.previous = before == xlib || before == OnXError ? nullptr : before;
+    e.previousIO = XSetIOErrorHandler(OnXIOError);
+    if (e.previousIO == OnXIOError)
+        e.previousIO = nullptr;
+    e.installed = true;
+}
+
+void RemoveErrorHandlers()
+{
+    SErrorState& e = Errors();
+    std::lock_guard<std::mutex> guard(e.lock);
+    if (e.installed)
+    {
+        // Handlers set by others since ours stay.
+        if (XSetErrorHandler(e.previous) != OnXError)
+            XSetErrorHandler(nullptr);
+        XSetIOErrorHandler(e.previousIO);
+    }
+    e.installed = false;
+    e.previous = nullptr;
+    e.previousIO = nullptr;
+    e.gone.clear();
+    e.lost = false;
+    e.children.clear();
+    e.windowErrors = 0;
+}
+
+// Closes the window as its close button would; it may refuse and stay (without an X window
+// until it is shown again).
+void CloseAsUser(id window)
+{
+    if (!window || !WindowIsAlive(window))
+        return;
+    Send(window, "retain");
+    NSWindowTestPressCloseButton(reinterpret_cast<NSWindow*>(window));
+    Send(window, "release");
+}
+
+void ShutLostDisplay()
+{
+    SPresenter& p = P();
+    std::vector<id> shown;
+    for (auto& [window, state] : p.windows)
+    {
+        shown.push_back(window);
+        if (state.gc)
+            XFreeGC(p.display, state.gc);
+    }
+    p.windows.clear();
+    if (p.timer)
+    {
+        CFRunLoopTimerInvalidate(p.timer);
+        CFRelease(p.timer);
+        p.timer = nullptr;
+    }
+    // Xlib sends nothing more on a connection it found broken: closing it frees what it holds.
+    XCloseDisplay(p.display);
+    p.display = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(Errors().lock);
+        Errors().children.clear();
+        Errors().gone.clear();
+        Errors().lost = false;
+    }
+    // Windows stay in memory from now on.
+    std::fprintf(stderr, "AppKit: the X display was lost; its windows are closed\n");
+    for (id window : shown)
+        CloseAsUser(window);
+}
+
+bool HandleXErrors()
+{
+    SPresenter& p = P();
+    SErrorState& e = Errors();
+    std::vector<unsigned long> gone;
+    bool lost = false;
+    {
+        std::lock_guard<std::mutex> guard(e.lock);
+        gone.swap(e.gone);
+        lost = e.lost;
+    }
+    if (lost)
+    {
+        ShutLostDisplay();
+        return false;
+    }
+    std::vector<id> closing;
+    for (unsigned long xWindow : gone)
+    {
+        id window = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(e.lock);
+            auto child = e.children.find(xWindow);
+            if (child != e.children.end())
+            {
+                window = child->second.owner;
+                e.children.erase(child);
+            }
+        }
+        if (!window)
+        {
+            window = WindowOfX(Window(xWindow));
+            if (!window)
+                continue;
+            // The window is gone with its children: nothing more is asked of them.
+            ForgetChildWindowsOf(window);
+            auto found = p.windows.find(window);
+            if (found->second.gc)
+                XFreeGC(p.display, found->second.gc);
+            p.windows.erase(found);
+        }
+        if (std::find(closing.begin(), closing.end(), window) == closing.end())
+            closing.push_back(window);
+    }
+    for (id window : closing)
+        CloseAsUser(window);
+    return p.display != nullptr;
+}
+
+void AdoptChildWindows(id window, Window parent)
+{
+    Display* display = P().display;
+    std::lock_guard<std::mutex> guard(Errors().lock);
+    for (auto& [xWindow, child] : Errors().children)
+        if (child.owner == window && !child.adopted)
+        {
+            XReparentWindow(display, Window(xWindow), parent, child.x, child.y);
+            XMapWindow(display, Window(xWindow));
+            child.adopted = true;
+        }
+}
+
+void ForgetChildWindowsOf(id window)
+{
+    std::lock_guard<std::mutex> guard(Errors().lock);
+    auto& children = Errors().children;
+    for (auto it = children.begin(); it != children.end();)
+        it = it->second.owner == window ? children.erase(it) : std::next(it);
+}
+
+} // namespace
+
+unsigned long CreateChildWindow(id window, int x, int y, int width, int height)
+{
+    if (!window || !IsPresenting())
+        return 0;
+    SPresenter& p = P();
+    auto found = p.windows.find(window);
+    const bool adopted = found != p.windows.end() && found->second.window;
+    const int screen = DefaultScreen(p.display);
+    const Window parent = adopted ? found->second.window : RootWindow(p.display, screen);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(p.display, screen);
+    const Window child =
+        XCreateWindow(p.display, parent, x, y, unsigned(std::clamp(width, 1, 32767)),
+                      unsigned(std::clamp(height, 1, 32767)), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixel, &attributes);
+    if (!child)
+        return 0;
+    if (adopted)
+        XMapWindow(p.display, child);
+    {
+        std::lock_guard<std::mutex> guard(Errors().lock);
+        Errors().children[child] = SChildWindow{window, x, y, adopted};
+    }
+    // The other client is handed the id at once: the window must exist on the server first.
+    XSync(p.display, False);
+    return child;
+}
+
+void ResizeChildWindow(unsigned long child, int width, int height)
+{
+    if (!ChildWindowExists(child))
+        return;
+    XResizeWindow(P().display, Window(child), unsigned(std::clamp(width, 1, 32767)),
+                  unsigned(std::clamp(height, 1, 32767)));
+    XFlush(P().display);
+}
+
+void DestroyChildWindow(unsigned long child)
+{
+    if (!ChildWindowExists(child))
+        return;
+    {
+        std::lock_guard<std::mutex> guard(Errors().lock);
+        Errors().children.erase(child);
+    }
+    XDestroyWindow(P().display, Window(child));
+    XFlush(P().display);
+}
+
+bool ChildWindowExists(unsigned long child)
+{
+    if (!child || !P().display)
+        return false;
+    std::lock_guard<std::mutex> guard(Errors().lock);
+    return Errors().children.count(child) != 0;
+}
+
+unsigned long WindowErrorCount()
+{
+    std::lock_guard<std::mutex> guard(Errors().lock);
+    return Errors().windowErrors;
+}
+
+void* PresenterDisplay()
+{
+    return IsPresenting() ? P().display : nullptr;
 }
 
 } // namespace PlatformImpl::X11

@@ -46,6 +46,22 @@ bool RunUntil(CFStringRef mode, const std::function<bool()>& done);
 // Returns once the server has handled every request sent (benchmarks time the copies with it).
 void Sync();
 
+// Child windows in which another client's view (a hosted plug-in's editor) shows inside a
+// window. A child of the window's X window at the rectangle (pixels, top-left origin of the
+// content), made unmapped under the root until the window's X window exists; 0 when no
+// display shows the windows. An X error naming a child window (or the window it is in)
+// means that view is gone: its window is closed as a user's close would.
+unsigned long CreateChildWindow(id window, int x, int y, int width, int height);
+void ResizeChildWindow(unsigned long child, int width, int height);
+void DestroyChildWindow(unsigned long child);
+// False once the child window was destroyed or an error showed it gone.
+bool ChildWindowExists(unsigned long child);
+// The display the presenter shows windows on (null when it shows none).
+void* PresenterDisplay();
+// X errors naming a window or drawable its handler saw since the presenter was reset, on any
+// connection (for tests).
+unsigned long WindowErrorCount();
+
 // X windows of shown windows (for tests), 0 when there is none.
 unsigned long XWindowOf(id window);
 // Forgets every window, closes the display; the next use reads the environment again.

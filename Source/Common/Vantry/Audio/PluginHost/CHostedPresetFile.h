@@ -25,8 +25,16 @@ public:
     // "Audio" folder, whether that exists or not. Empty when there is no Library folder.
     static Core::CCharString FindDefaultPresetFolder();
 
+    // Why the last Load or Save failed, where the format tells more than false; empty
+    // otherwise (and after a success).
+    const char* GetLastError() const { return m_LastError.GetString(); }
+
+protected:
+    void SetLastError(const char* pText) { m_LastError = pText ? pText : ""; }
+
 private:
     const char* m_pFileFilter;
+    Core::CCharString m_LastError;
     Core::CCharString m_DefaultFolder;
 };
 

@@ -835,7 +835,19 @@ void CLoadAudioPluginAction::OpenEditorWindow()
     ListenToEditorPosition(false);
     {
         SOwnClose own(m_OwnCloses);
-        m_pEditorWindow->SetEditor(GetEditorForWindow(*pPlugin), &pPlugin->GetProductInfo(), m_pWidget);
+        Plugin::IPluginEditor* pEditor = GetEditorForWindow(*pPlugin);
+        const bool shown = m_pEditorWindow->SetEditor(pEditor, &pPlugin->GetProductInfo(), m_pWidget);
+        // The plug-in's own editor that did not open (no view, or on Linux no X display to
+        // show it on) gives way to the generic editor; the window keeps no editor otherwise.
+        if (!shown && pEditor && pEditor == pPlugin->GetEditor() && (!m_pWidget || m_pWidget->GetNativeWindow()))
+        {
+            Plugin::IPluginEditor* pGeneric = GetGenericEditor(*pPlugin);
+            LogEditorNotOpened(*pPlugin, pGeneric != nullptr);
+            if (pGeneric)
+                m_pEditorWindow->SetEditor(pGeneric, &pPlugin->GetProductInfo(), m_pWidget);
+            else
+                m_pEditorWindow->OpenEditor(nullptr, nullptr, nullptr);
+        }
     }
     BringEditorToFront();
     ListenToEditorPosition(true);
@@ -853,6 +865,11 @@ Plugin::IPluginEditor* CLoadAudioPluginAction::GetEditorForWindow(Plugin::IAudio
 {
     if (Plugin::IPluginEditor* pEditor = plugin.GetEditor())
         return pEditor;
+    return GetGenericEditor(plugin);
+}
+
+Plugin::IPluginEditor* CLoadAudioPluginAction::GetGenericEditor(Plugin::IAudioPlugin& plugin)
+{
     if (m_Attributes.genericEditorSkinPath.IsEmpty())
         return nullptr;
     if (m_pGenericEditor && m_pGenericEditorPlugin != &plugin)
@@ -863,6 +880,17 @@ Plugin::IPluginEditor* CLoadAudioPluginAction::GetEditorForWindow(Plugin::IAudio
         m_pGenericEditorPlugin = m_pGenericEditor ? &plugin : nullptr;
     }
     return m_pGenericEditor ? m_pGenericEditor->GetEditor() : nullptr;
+}
+
+void CLoadAudioPluginAction::LogEditorNotOpened(Plugin::IAudioPlugin& plugin, bool generic)
+{
+    Core::IMessageLog* pLog = GetMessageLog();
+    if (!pLog)
+        return;
+    std::string text = std::string("The editor of \"") + plugin.GetProductInfo().GetName() +
+                       "\" did not open (it made no view, or no X display shows the windows)";
+    text += generic ? "; the generic editor is shown instead" : "; no editor is shown";
+    pLog->Log(Core::IMessageLog::kWarning, text.c_str(), 0);
 }
 
 void CLoadAudioPluginAction::DeleteGenericEditor()

@@ -153,6 +153,10 @@ public:
     void ShowHideEditor(bool show, bool updateParam);
     void OpenEditorWindow();
     Plugin::IPluginEditor* GetEditorForWindow(Plugin::IAudioPlugin& plugin);
+    // The generic editor over the plug-in's parameters (made once), or null without its skin.
+    Plugin::IPluginEditor* GetGenericEditor(Plugin::IAudioPlugin& plugin);
+    // Reports that the plug-in's own editor did not open.
+    void LogEditorNotOpened(Plugin::IAudioPlugin& plugin, bool generic);
     void ApplyEditorPosition();
     void OnObjectFileChosen();
     bool MapHostedParameter(int32_t index);

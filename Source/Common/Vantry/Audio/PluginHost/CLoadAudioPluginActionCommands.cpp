@@ -10,6 +10,7 @@
 #include "Vantry/Audio/Plugin/HostConnections.h"
 #include "Vantry/Audio/Plugin/IAudioProcessor.h"
 #include "Vantry/Audio/PluginHost/CAudioPluginIOWindow.h"
+#include "Vantry/Audio/PluginHost/CHostedPresetFile.h"
 #include "Vantry/Audio/PluginHost/CParamsMappingTable.h"
 #include "Vantry/Audio/PluginHost/CPluginEditorWindow.h"
 #include "Vantry/Audio/VST3Host/CVST3PluginAdapter.h"
@@ -194,11 +195,14 @@ std::string FileNameWithoutExtension(const std::string& path)
     return name;
 }
 
-// Two values naming the same plug-in: the same class, file or component, identifier and I/O map.
+// Two values naming the same plug-in: the same class, file or component, identifier and I/O map,
+// the current one (other) holding a loaded instance. A current value whose plug-in did not load
+// (its file was missing, and is back) is never the same as a new value that loaded.
 bool IsSamePlugin(const IAudioPluginPropertyValue& a, const Objects::IDynamicPropertyValue& other)
 {
     const auto* pB = Runtime::QueryConstInterfaceAs<IAudioPluginPropertyValue>(&other);
-    if (!pB || std::strcmp(a.GetTypeId(), pB->GetTypeId()) != 0 || !a.GetIOMap().Equals(pB->GetIOMap()))
+    if (!pB || pB->GetPlugin() == nullptr || std::strcmp(a.GetTypeId(), pB->GetTypeId()) != 0 ||
+        !a.GetIOMap().Equals(pB->GetIOMap()))
         return false;
     if (const auto* pVST = Runtime::QueryConstInterfaceAs<VSTHost::CVSTPluginPropertyValue>(&a))
     {
@@ -744,7 +748,13 @@ void CLoadAudioPluginAction::LoadPresetFromFile()
     const std::string path = ChoosePresetFile(false, loader.GetFileFilter(), loader.GetDefaultFolder());
     if (path.empty())
         return;
-    loader.Load(path.c_str());
+    if (!loader.Load(path.c_str()))
+    {
+        const auto* pFile = dynamic_cast<const CHostedPresetFile*>(&loader);
+        Core::IMessageLog* pLog = GetMessageLog();
+        if (pFile && pLog && *pFile->GetLastError())
+            pLog->Log(Core::IMessageLog::kError, pFile->GetLastError(), 0);
+    }
     m_LastPresetPath = path.c_str();
 }
 

@@ -1,5 +1,7 @@
 #include "Vantry/Audio/VST3Host/CVST3EditorAdapter.h"
 
+#include "Vantry/Audio/VST3Host/CVST3RunLoop.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -34,16 +36,25 @@ CVST3EditorAdapter::~CVST3EditorAdapter()
 
 bool CVST3EditorAdapter::Open(NSView* pParentView)
 {
-    if (m_pView == nullptr || pParentView == nullptr ||
-        m_pView->isPlatformTypeSupported(kPlatformTypeNSView) != kResultTrue)
+    const char* type = Plugin::CHostedEditorParent::PlatformType();
+    if (m_pView == nullptr || pParentView == nullptr || m_pView->isPlatformTypeSupported(type) != kResultTrue)
         return false;
     Close();
-    m_pParent = pParentView;
     ReadViewSize();
-    const bool attached = m_pView->attached(pParentView, kPlatformTypeNSView) == kResultOk;
+    if (!m_NativeParent.Attach(pParentView, m_Size))
+    {
+        // Closed: no size.
+        SetSize(Core::C2DSize(0, 0));
+        return false;
+    }
+    m_pParent = pParentView;
+    const bool attached = m_pView->attached(m_NativeParent.Get(), type) == kResultOk;
     // A view that did not attach must not be told it was removed.
     if (!attached)
+    {
         m_pParent = nullptr;
+        m_NativeParent.Detach();
+    }
     ReadViewSize();
     return attached;
 }
@@ -55,6 +66,7 @@ void CVST3EditorAdapter::Close()
         m_pView->removed();
         m_pParent = nullptr;
     }
+    m_NativeParent.Detach();
     SetSize(Core::C2DSize(0, 0));
 }
 
@@ -71,6 +83,8 @@ tresult CVST3EditorAdapter::queryInterface(const TUID interfaceId, void** obj)
         *obj = static_cast<IPlugFrame*>(this);
     else if (iidEqual(interfaceId, FUnknown::iid))
         *obj = static_cast<FUnknown*>(static_cast<VST3FUnknown*>(this));
+    else if (iidEqual(interfaceId, Linux::IRunLoop::iid))
+        return CVST3RunLoop::Get().queryInterface(interfaceId, obj);
     if (*obj == nullptr)
         return kNoInterface;
     addRef();
@@ -112,9 +126,11 @@ void CVST3EditorAdapter::SetSize(const ViewRect& rect)
 
 void CVST3EditorAdapter::SetSize(const Core::C2DSize& size)
 {
-    if (size.GetWidth() == m_Size.GetWidth() && size.GetHeight() == m_Size.GetHeight())
+    const Core::C2DSize clamped = Plugin::CHostedEditorParent::Clamp(size);
+    if (clamped.GetWidth() == m_Size.GetWidth() && clamped.GetHeight() == m_Size.GetHeight())
         return;
-    m_Size = size;
+    m_Size = clamped;
+    m_NativeParent.Resize(m_Size);
     m_SizeEvent.Notify();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vantry/Audio/Plugin/CHostedEditorParent.h"
 #include "Vantry/Audio/Plugin/CPluginEditor.h"
 #include "Vantry/Audio/VST3Host/VST3FUnknown.h"
 #include "Vantry/Core/C2DSize.h"
@@ -9,9 +10,11 @@
 
 namespace Vantry::Audio::VST3Host {
 
-// The editor of a hosted VST3 plug-in: its view, attached to a native parent view as an
-// "NSView", and the view's frame, through which the plug-in asks for another size. The size
-// follows the view and the plug-in's requests; the editor window follows the size event.
+// The editor of a hosted VST3 plug-in: its view, attached to a native parent made in a view of
+// ours (an "NSView" on macOS, an "X11EmbedWindowID" child window on Linux), and the view's
+// frame, through which the plug-in asks for another size and, on Linux, for the host's run
+// loop. The size follows the view and the plug-in's requests (clamped to the parent's largest
+// size); the editor window follows the size event.
 // Reference counted: the host keeps one reference, the view may keep others; the last
 // release deletes the adapter. Used on the GUI thread.
 class CVST3EditorAdapter : public virtual Plugin::IPluginEditor, public Steinberg::IPlugFrame, public VST3FUnknown
@@ -26,8 +29,10 @@ public:
     Core::IEventProvider& GetSizeEvent() const override { return m_SizeEvent; }
     // Detaches the view first.
     ~CVST3EditorAdapter() override;
-    // Closes the view if open, then attaches it to the parent; true when it attached. False
-    // without a view, without a parent, or when the view does not take an "NSView" parent.
+    // Closes the view if open, then attaches it to a native parent made in the view; true when
+    // it attached. False without a view, without a parent, when the view does not
+    // take the platform's parent type, when no native parent can be made (on Linux: no X
+    // display shows the windows), or when the view did not attach.
     bool Open(NSView* pParentView) override;
     // Removes an attached view; the size becomes 0 x 0.
     void Close() override;
@@ -36,7 +41,7 @@ public:
     // Nothing to do.
     void Idle() override;
 
-    // IPlugFrame and FUnknown.
+    // IPlugFrame and FUnknown; Linux::IRunLoop is answered with the host's run loop.
     Steinberg::tresult queryInterface(const Steinberg::TUID interfaceId, void** obj) override;
     Steinberg::uint32 addRef() override;
     Steinberg::uint32 release() override;
@@ -58,6 +63,7 @@ private:
     Core::C2DSize m_Size;
     mutable Core::CEventProvider m_SizeEvent;
     NSView* m_pParent = nullptr;
+    Plugin::CHostedEditorParent m_NativeParent;
 };
 
 } // namespace Vantry::Audio::VST3Host

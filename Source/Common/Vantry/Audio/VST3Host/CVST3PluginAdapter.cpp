@@ -1,6 +1,7 @@
 #include "Vantry/Audio/VST3Host/CVST3PluginAdapter.h"
 
 #include "Vantry/Audio/PluginHost/PluginBundle.h"
+#include "Vantry/Audio/VST3Host/CVST3RunLoop.h"
 #include "Vantry/Serialization/IReadDataStream.h"
 #include "Vantry/Serialization/IWriteDataStream.h"
 
@@ -249,6 +250,13 @@ const char* VST3FileExtension()
     return "vst3";
 }
 
+tresult CVST3HostApplication::queryInterface(const TUID interfaceId, void** obj)
+{
+    if (obj != nullptr && iidEqual(interfaceId, Linux::IRunLoop::iid))
+        return CVST3RunLoop::Get().queryInterface(interfaceId, obj);
+    return HostApplication::queryInterface(interfaceId, obj);
+}
+
 tresult CVST3HostApplication::getName(String128 name)
 {
     StringConvert::toString128(kHostName, name);
@@ -387,7 +395,7 @@ CVST3PluginAdapter::CVST3PluginAdapter(IComponent* pComponent, IAudioProcessor* 
         }
         if (IPlugView* pView = m_pController->createView("editor"))
         {
-            if (pView->isPlatformTypeSupported("NSView") == kResultTrue)
+            if (pView->isPlatformTypeSupported(Plugin::CHostedEditorParent::PlatformType()) == kResultTrue)
                 m_pEditor = new CVST3EditorAdapter(pView);
             pView->release();
         }

@@ -31,6 +31,8 @@ const char* VST3FileExtension();
 class CVST3HostApplication : public Steinberg::Vst::HostApplication
 {
 public:
+    // Also the host's run loop for Linux plug-in views (CVST3RunLoop).
+    Steinberg::tresult queryInterface(const Steinberg::TUID interfaceId, void** obj) override;
     Steinberg::tresult getName(Steinberg::Vst::String128 name) override;
 };
 

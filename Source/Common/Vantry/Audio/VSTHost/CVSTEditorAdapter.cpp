@@ -48,10 +48,21 @@ bool CVSTEditorAdapter::Open(NSView* pParentView)
     GUI::Private::CAutoreleasePoolGuard pool;
     Close();
     ReadRect();
+    if (!m_NativeParent.Attach(pParentView, m_Size))
+    {
+        // Closed: no size.
+        ApplySize(Core::C2DSize(0, 0));
+        return false;
+    }
     m_pParent = pParentView;
-    Dispatch(effEditOpen, pParentView);
+    Dispatch(effEditOpen, m_NativeParent.Get());
     // The plug-in may choose its size while opening.
     ReadRect();
+    if (m_Size.GetWidth() <= 0 || m_Size.GetHeight() <= 0)
+    {
+        Close();
+        return false;
+    }
     return true;
 }
 
@@ -63,6 +74,7 @@ void CVSTEditorAdapter::Close()
         Dispatch(effEditClose);
         m_pParent = nullptr;
     }
+    m_NativeParent.Detach();
     // Sizes still on their way belong to the view that is gone.
     m_MainThreadInvoker.ClearPending();
     ApplySize(Core::C2DSize(0, 0));
@@ -101,9 +113,11 @@ void CVSTEditorAdapter::ReadRect()
 
 void CVSTEditorAdapter::ApplySize(const Core::C2DSize& size)
 {
-    if (size == m_Size)
+    const Core::C2DSize clamped = Plugin::CHostedEditorParent::Clamp(size);
+    if (clamped == m_Size)
         return;
-    m_Size = size;
+    m_Size = clamped;
+    m_NativeParent.Resize(m_Size);
     m_SizeEvent.Notify();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vantry/Audio/Plugin/CHostedEditorParent.h"
 #include "Vantry/Audio/Plugin/CPluginEditor.h"
 #include "Vantry/Core/C2DSize.h"
 #include "Vantry/Core/CEventProvider.h"
@@ -12,7 +13,8 @@
 namespace Vantry::Audio::VSTHost {
 
 // The editor of a hosted VST 2 plug-in, over its editor opcodes: opened in a native parent
-// view, idled by the editor window's timer, and sized from the plug-in's rectangle. Until the
+// made in a view of ours (an X11 child window on Linux), idled by the editor window's timer,
+// and sized from the plug-in's rectangle (clamped to the parent's largest size). Until the
 // plug-in shows that it reports its size itself (audioMasterCanDo "sizeWindow", or
 // audioMasterSizeWindow), every idle call reads the rectangle again.
 //
@@ -32,8 +34,10 @@ public:
     Core::IEventProvider& GetSizeEvent() const override { return m_SizeEvent; }
     // Closes the editor first.
     ~CVSTEditorAdapter() override;
-    // Closes an open editor, then opens it in the parent (effEditOpen) and reads its size
-    // before and after; always true.
+    // Closes an open editor, then opens it in a native parent made in the view (effEditOpen)
+    // and reads its size before and after. False, with nothing left open, when no native
+    // parent can be made (on Linux: no X display shows the windows) or when the plug-in made
+    // no view (no rectangle, or an empty one, once open).
     bool Open(NSView* pParentView) override;
     // effEditClose when open; the size becomes 0 x 0.
     void Close() override;
@@ -60,6 +64,7 @@ private:
     mutable Core::CEventProvider m_SizeEvent;
     Core::C2DSize m_Size;
     NSView* m_pParent = nullptr;
+    Plugin::CHostedEditorParent m_NativeParent;
     // Posts sizes to the main thread; dropped with the editor.
     GUI::COSXThreadInvoker m_MainThreadInvoker;
 };

@@ -32,6 +32,7 @@ constexpr std::int64_t kBankBodyOffset = 156;
 constexpr std::int64_t kCountOffset = 24;
 constexpr std::int64_t kVersionOffset = 12;
 constexpr std::int64_t kFormOffset = 8;
+constexpr std::int64_t kPluginIdOffset = 16;
 // What effGetProgramName may write.
 constexpr std::size_t kPresetProgramNameRoom = 96;
 
@@ -70,6 +71,21 @@ bool HasMagic(const Bytes& file, std::int64_t offset, const char* pMagic)
         reversed = reversed && p[3 - k] == c;
     }
     return forward || reversed;
+}
+
+// A plug-in id as its four characters when they are printable, with the number.
+std::string PluginIdText(std::int32_t id)
+{
+    const auto bits = static_cast<std::uint32_t>(id);
+    std::string chars;
+    for (int shift = 24; shift >= 0; shift -= 8)
+    {
+        const auto c = static_cast<char>((bits >> shift) & 0xFF);
+        if (c < 0x20 || c > 0x7E)
+            return std::to_string(id);
+        chars += c;
+    }
+    return "'" + chars + "' (" + std::to_string(id) + ")";
 }
 
 // The name field up to its first NUL.
@@ -217,11 +233,21 @@ std::intptr_t CVSTPresetFile::Dispatch(std::int32_t opcode, std::int32_t index, 
 
 bool CVSTPresetFile::Load(const char* pPath)
 {
+    SetLastError(nullptr);
     Bytes file;
     if (m_pEffect == nullptr || !ReadWholeFile(pPath, file))
         return false;
     if (!HasMagic(file, 0, "CcnK") || ReadInt32(file, kVersionOffset) > 1)
         return false;
+    // Another plug-in's preset never reaches this one (an id of 0 on either side is not told).
+    const std::int32_t fileId = ReadInt32(file, kPluginIdOffset);
+    if (fileId != 0 && m_pEffect->uniqueID != 0 && fileId != m_pEffect->uniqueID)
+    {
+        const std::string text = "The preset file is for the plug-in " + PluginIdText(fileId) +
+                                 ", not for the loaded plug-in " + PluginIdText(m_pEffect->uniqueID);
+        SetLastError(text.c_str());
+        return false;
+    }
     if (HasMagic(file, kFormOffset, "FPCh"))
         return LoadProgramChunk(file);
     if (HasMagic(file, kFormOffset, "FBCh"))

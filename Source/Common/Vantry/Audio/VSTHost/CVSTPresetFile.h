@@ -17,7 +17,9 @@ namespace Vantry::Audio::VSTHost {
 // chunk). Numbers are big-endian; magics are also read byte-reversed.
 //
 // Reading refuses what does not lie wholly inside the file and what the plug-in cannot hold
-// (more parameters or programs than it has) before the part concerned reaches the plug-in.
+// (more parameters or programs than it has) before the part concerned reaches the plug-in, and
+// a file of another plug-in (its id not the loaded plug-in's, neither being 0) before anything
+// does, saying so with both ids (GetLastError).
 // Writing goes to a temporary file beside the target, renamed over it once complete: a failed
 // save leaves the previous file as it was. Used on the thread that runs the plug-in menu.
 class CVSTPresetFile : public PluginHost::CHostedPresetFile
