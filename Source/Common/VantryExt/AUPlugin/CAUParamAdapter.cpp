@@ -51,7 +51,7 @@ void CAUParamAdapter::SetPluginValue(double value)
 void CAUParamAdapter::SetValue(double value)
 {
     SetPluginValue(value);
-    if (m_bCapturing)
+    if (m_bCapturing.load(std::memory_order_acquire))
         Announce(kAudioUnitEvent_ParameterValueChange);
 }
 
@@ -68,18 +68,17 @@ void CAUParamAdapter::SetHostValue(float normalized)
 
 void CAUParamAdapter::BeginCapture()
 {
-    if (m_bCapturing)
+    // A state read on a host thread and a gesture on the GUI thread both capture.
+    if (m_bCapturing.exchange(true, std::memory_order_acq_rel))
         return;
-    m_bCapturing = true;
     Announce(kAudioUnitEvent_BeginParameterChangeGesture);
     m_BeginCaptureEvent.Notify();
 }
 
 void CAUParamAdapter::EndCapture()
 {
-    if (!m_bCapturing)
+    if (!m_bCapturing.exchange(false, std::memory_order_acq_rel))
         return;
-    m_bCapturing = false;
     Announce(kAudioUnitEvent_EndParameterChangeGesture);
     m_EndCaptureEvent.Notify();
 }

@@ -40,7 +40,7 @@ public:
     double GetValue() const override { return m_Value.load(std::memory_order_relaxed); }
     const Vantry::DataModel::Objects::IConstParamInfo& GetInfo() const override { return m_Info; }
     const Vantry::DataModel::Objects::IConstParamInfo& GetObjectInfo() const override { return m_Info; }
-    bool IsCapturing() const override { return m_bCapturing; }
+    bool IsCapturing() const override { return m_bCapturing.load(std::memory_order_acquire); }
 
     // The model setter: the plain set, then a value-change announcement to the host while a
     // gesture is open.
@@ -95,7 +95,7 @@ private:
     Vantry::Audio::Plugin::IMIDICCSetting* m_pSetting = nullptr;
     // Written by the audio, GUI and host threads.
     std::atomic<double> m_Value{0.0};
-    bool m_bCapturing = false;
+    std::atomic<bool> m_bCapturing{false};
     mutable Vantry::System::CMTEventProvider m_ValueChangedEvent;
     mutable Vantry::System::CMTEventProvider m_BeginCaptureEvent;
     mutable Vantry::System::CMTEventProvider m_EndCaptureEvent;
