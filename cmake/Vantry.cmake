@@ -100,6 +100,19 @@ function(_vantry_add_lib name dir glob)
     target_link_libraries(${target} PUBLIC vantry_options)
     if(kind STREQUAL "STATIC" AND VANTRY_UNITY_FRAMEWORK)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTRY_UNITY_BATCH})
+      # A source built for another instruction set (#pragma GCC target, [[gnu::target]]) is
+      # compiled on its own: in a batch, a header it includes inside its target region may
+      # already have been read by an earlier source (#pragma once), and the code would then be
+      # built for the wrong target.
+      foreach(src ${srcs})
+        if(NOT EXISTS ${src})
+          continue() # generated
+        endif()
+        file(STRINGS ${src} targeted REGEX "pragma GCC target|gnu::target|__attribute__\\(\\(target")
+        if(targeted)
+          set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
     endif()
     if(grammars)
       target_include_directories(${target} PUBLIC ${gen_dir})
