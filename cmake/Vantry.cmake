@@ -38,6 +38,10 @@ if(VANTRY_SANITIZE)
   target_compile_options(vantry_options INTERFACE
     -fsanitize=address -fno-omit-frame-pointer
     $<${ub}:-fsanitize=undefined> $<${ub}:-fno-sanitize-recover=undefined>
+    # AngelScript's string add-on calls libstdc++'s string functions (operator+, compare, ...)
+    # directly on script strings, which sit 4-byte aligned on the script stack: Clang builds
+    # those functions without the alignment check, wherever they are instantiated.
+    $<$<AND:${ub},$<CXX_COMPILER_ID:Clang>>:-fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/cmake/sanitizer-ignorelist.txt>
     # Clang's check of calls through a function pointer of another type: the component entries
     # are called through the platform's generic entry type, as the platform defines them.
     $<$<AND:${ub},$<CXX_COMPILER_ID:Clang>>:-fno-sanitize=function>

@@ -143,7 +143,6 @@ TEST_P(ScriptFullProfile, ReadsAnyFileButNoFifo)
 
 TEST_F(ScriptSandboxSkinParser, BuildTimeScriptsRunNoCommands)
 {
-    SCRIPT_ENGINE_TEST_SKIP_UNDER_ASAN();
     FileSystemTest::CTempFolder folder;
     const std::string target = folder / "made";
     const std::string path = folder.MakeFile(
