@@ -22,6 +22,10 @@ add_library(vantry_options INTERFACE)
 # module keeps its own copy of the framework and can be unloaded.
 target_compile_options(vantry_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:${VANTRY_WARNINGS}> $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-fno-gnu-unique>)
+# Optimising, GCC 12 reports overflows, bounds, overlaps and null dereferences inside libstdc++'s
+# strings and stream iterators inlined into test code (scripts/test's product build), none real.
+target_compile_options(vantry_options INTERFACE
+  "$<$<AND:$<BOOL:$<TARGET_PROPERTY:VANTRY_TEST_SOURCES>>,$<COMPILE_LANG_AND_ID:CXX,GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-stringop-overflow;-Wno-array-bounds;-Wno-restrict;-Wno-null-dereference>")
 target_include_directories(vantry_options INTERFACE
   ${PROJECT_SOURCE_DIR}/Source/Common
   ${PROJECT_SOURCE_DIR}/Source/Platform

@@ -36,7 +36,7 @@ inline void ReportMissingVariant(const char* pKernel, const char* pVariant)
     static std::set<std::string> s_Reported;
     const std::lock_guard<std::mutex> lock(s_Mutex);
     if (s_Reported.insert(std::string(pKernel) + "/" + pVariant).second)
-        std::printf("[ SKIPPED  ] variant skipped: %s %s: %s\n", pKernel, pVariant, MissingVariantReason());
+        std::printf("variant skipped: %s %s: %s\n", pKernel, pVariant, MissingVariantReason());
 }
 
 // The variants given, those that are present (present(kernel) true) in the order given; the
