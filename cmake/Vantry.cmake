@@ -22,6 +22,10 @@ add_library(vantry_options INTERFACE)
 # module keeps its own copy of the framework and can be unloaded.
 target_compile_options(vantry_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:${VANTRY_WARNINGS}> $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-fno-gnu-unique>)
+# Optimising, GCC 12 reports overflows, bounds, overlaps and null dereferences inside libstdc++'s
+# strings and stream iterators inlined into test code (scripts/test's product build), none real.
+target_compile_options(vantry_options INTERFACE
+  "$<$<AND:$<BOOL:$<TARGET_PROPERTY:VANTRY_TEST_SOURCES>>,$<COMPILE_LANG_AND_ID:CXX,GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-stringop-overflow;-Wno-array-bounds;-Wno-restrict;-Wno-null-dereference>")
 target_include_directories(vantry_options INTERFACE
   ${PROJECT_SOURCE_DIR}/Source/Common
   ${PROJECT_SOURCE_DIR}/Source/Platform
@@ -38,6 +42,10 @@ if(VANTRY_SANITIZE)
   target_compile_options(vantry_options INTERFACE
     -fsanitize=address -fno-omit-frame-pointer
     $<${ub}:-fsanitize=undefined> $<${ub}:-fno-sanitize-recover=undefined>
+    # AngelScript's string add-on calls libstdc++'s string functions (operator+, compare, ...)
+    # directly on script strings, which sit 4-byte aligned on the script stack: Clang builds
+    # those functions without the alignment check, wherever they are instantiated.
+    $<$<AND:${ub},$<CXX_COMPILER_ID:Clang>>:-fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/cmake/sanitizer-ignorelist.txt>
     # Clang's check of calls through a function pointer of another type: the component entries
     # are called through the platform's generic entry type, as the platform defines them.
     $<$<AND:${ub},$<CXX_COMPILER_ID:Clang>>:-fno-sanitize=function>
@@ -100,6 +108,19 @@ function(_vantry_add_lib name dir glob)
     target_link_libraries(${target} PUBLIC vantry_options)
     if(kind STREQUAL "STATIC" AND VANTRY_UNITY_FRAMEWORK)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTRY_UNITY_BATCH})
+      # A source built for another instruction set (#pragma GCC target, [[gnu::target]]) is
+      # compiled on its own: in a batch, a header it includes inside its target region may
+      # already have been read by an earlier source (#pragma once), and the code would then be
+      # built for the wrong target.
+      foreach(src ${srcs})
+        if(NOT EXISTS ${src})
+          continue() # generated
+        endif()
+        file(STRINGS ${src} targeted REGEX "pragma GCC target|gnu::target|__attribute__\\(\\(target")
+        if(targeted)
+          set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
     endif()
     if(grammars)
       target_include_directories(${target} PUBLIC ${gen_dir})

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AUPlugin/AUPluginTestSupport.h"
+#include "Support/TemporaryFolder.h"
 
 #include "Vantry/GUI/ObjCMessage.h"
 
@@ -165,17 +166,8 @@ TEST(AUPlugBundleTest, TheReportedDefaultFollowsTheFactoryDefaultPreset)
 {
     // A copy of the bundle, loaded apart, whose factory presets the test writes.
     namespace fs = std::filesystem;
-    const fs::path copy = fs::temp_directory_path() / ("bundle-" + std::to_string(::getpid())) / "Morlin Multi.component";
-    fs::remove_all(copy.parent_path());
-    struct SRemove
-    {
-        fs::path path;
-        ~SRemove()
-        {
-            std::error_code error;
-            fs::remove_all(path, error);
-        }
-    } remove{copy.parent_path()};
+    const TestSupport::CTemporaryFolder temporaryFolder("bundle");
+    const fs::path copy = fs::path(temporaryFolder.Path()) / "Morlin Multi.component";
     fs::create_directories(copy / "Contents/MacOS");
     fs::copy(kBundle + "/Contents/Resources", copy / "Contents/Resources", fs::copy_options::recursive);
     fs::copy_file(kExecutable, copy / "Contents/MacOS/Morlin Multi");

@@ -1,4 +1,5 @@
 #include "AngelScriptEngine/ScriptEngineTestSupport.h"
+#include "Support/TemporaryFolder.h"
 #include "Support/FontTestSupport.h"
 #include "Vantry/Graphics/CBitmap.h"
 #include "Vantry/Graphics/CurrentDrawSurface.h"
@@ -27,7 +28,11 @@ public:
 
     void Share() { Vantry::Graphics::SetSharedDrawSurface(surface.get()); }
     void Unshare() { Vantry::Graphics::SetSharedDrawSurface(nullptr); }
-    RGBColor Pixel(int x, int y) const { return bitmap.GetPixelAccess()->GetPixel(Vantry::Core::C2DPoint(x, y)); }
+    RGBColor Pixel(int x, int y) const
+    {
+        const std::unique_ptr<const Vantry::Graphics::IRGBPixelAccess> pAccess(bitmap.GetPixelAccess());
+        return pAccess->GetPixel(Vantry::Core::C2DPoint(x, y));
+    }
 
     Vantry::Graphics::CDIBBitmap bitmap;
     std::unique_ptr<Vantry::Graphics::IDrawSurface> surface;
@@ -60,23 +65,10 @@ protected:
                 return true;
         return false;
     }
-    std::string TempPath(const char* pName)
-    {
-        if (folder.empty())
-        {
-            const char* pHome = std::getenv("VANTRY_HOME");
-            std::string pattern =
-                ((pHome && *pHome ? std::filesystem::path(pHome) : std::filesystem::temp_directory_path()) /
-                 "graphics-XXXXXX")
-                    .string();
-            EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-            folder = pattern;
-        }
-        return folder + "/" + pName;
-    }
+    std::string TempPath(const char* pName) { return folder / pName; }
 
     CGraphicsScriptTarget target;
-    std::string folder;
+    TestSupport::CTemporaryFolder folder{"graphics"};
 };
 
 INSTANTIATE_TEST_SUITE_P(Conventions, GraphicsScriptAPI, ::testing::Bool(), ScriptEngineTest::ConventionName);

@@ -18,13 +18,15 @@ namespace ScriptEngineTest {
 using Vantry::AngelScriptEngine::CASEngine;
 using Vantry::CoreUtilities::CMemMessageLog;
 
-// AngelScript places script strings on its 4-byte aligned stack, which the alignment check of
-// the AddressSanitizer build refuses (in the string functions every module shares); the script
-// tests run in the ThreadSanitizer build.
+// The memory ceiling of script runs is judged by the heap the allocator reports, and
+// AddressSanitizer's allocator (quarantine, red zones) is not one the product runs with: the
+// ceiling's tests run in the ThreadSanitizer build of scripts/test and in plain builds, and
+// skip themselves under AddressSanitizer, saying so.
 #if defined(__SANITIZE_ADDRESS__)
-#define SCRIPT_ENGINE_TEST_SKIP_UNDER_ASAN() GTEST_SKIP() << "AngelScript strings are not 8-byte aligned on the script stack"
+#define SCRIPT_MEMORY_CEILING_TEST_SKIP_UNDER_ASAN() \
+    GTEST_SKIP() << "the script memory ceiling is tested in the ThreadSanitizer build, not under AddressSanitizer"
 #else
-#define SCRIPT_ENGINE_TEST_SKIP_UNDER_ASAN() static_cast<void>(0)
+#define SCRIPT_MEMORY_CEILING_TEST_SKIP_UNDER_ASAN() static_cast<void>(0)
 #endif
 
 // "generic" or "native", for the names of parameterised tests.
@@ -41,7 +43,6 @@ protected:
 
     void SetUp() override
     {
-        SCRIPT_ENGINE_TEST_SKIP_UNDER_ASAN();
         Vantry::AngelScriptEngine::ForceGenericCallingConvention(GetParam());
         ASSERT_TRUE(engine.Init(&log));
     }

@@ -79,6 +79,7 @@ TEST_P(ScriptRunBounds, EndlessRunsStopAtTheRunBudget)
 
 TEST_P(ScriptRunBounds, AllocationLoopsStopAtTheRunCeiling)
 {
+    SCRIPT_MEMORY_CEILING_TEST_SKIP_UNDER_ASAN();
     engine.SetRunMemoryCeiling(16LL << 20);
     // Only the memory bound (the instrumented builds are slow).
     engine.SetRunTimeBudget(0);

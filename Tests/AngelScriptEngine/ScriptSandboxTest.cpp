@@ -205,7 +205,6 @@ TEST_P(ScriptSandbox, ScriptSourcesAndDocumentsAreRegularFilesOnly)
 
 TEST_F(ScriptSandboxSkinParser, BuildTimeScriptsRunNoCommands)
 {
-    SCRIPT_ENGINE_TEST_SKIP_UNDER_ASAN();
     FileSystemTest::CTempFolder folder;
     const std::string target = folder / "made";
     const std::string path = folder.MakeFile(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,9 +15,8 @@ class CModelDocuments
 {
 public:
     explicit CModelDocuments(const char* pStem)
+        : m_TemporaryFolder(pStem), m_Folder(m_TemporaryFolder.Path())
     {
-        std::string pattern = ::testing::TempDir() + pStem + "XXXXXX";
-        m_Folder = mkdtemp(pattern.data()) ? pattern : ::testing::TempDir();
     }
 
     // Writes the text to a new file and answers its path.
@@ -27,6 +28,7 @@ public:
     }
 
 private:
+    CTemporaryFolder m_TemporaryFolder;
     std::string m_Folder;
     int m_nFiles = 0;
 };

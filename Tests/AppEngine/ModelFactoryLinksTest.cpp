@@ -1,4 +1,5 @@
 #include "DataModel/Links/LinksTestSupport.h"
+#include "Support/TemporaryFolder.h"
 #include "Support/MessageLogTestSupport.h"
 #include "Support/TimerTestSupport.h"
 
@@ -61,8 +62,7 @@ class ModelFactoryLinks : public ::testing::Test
 protected:
     ModelFactoryLinks()
     {
-        std::string pattern = ::testing::TempDir() + "linksXXXXXX";
-        m_Folder = mkdtemp(pattern.data()) ? pattern : ::testing::TempDir();
+        m_Folder = m_TemporaryFolder.Path();
         for (CCaptureParam* pParam : {&a, &b, &c, &d})
             SetUpRealParam(*pParam, -10.0, 10.0, 0.0);
         RegisterAll();
@@ -136,6 +136,7 @@ protected:
 
 private:
     CSkinModelExposure m_Ids;
+    TestSupport::CTemporaryFolder m_TemporaryFolder{"links"};
     std::string m_Folder;
     int m_nFiles = 0;
 };

@@ -1,4 +1,5 @@
 #include "Support/CommandTestSupport.h"
+#include "Support/TemporaryFolder.h"
 #include "Support/MessageLogTestSupport.h"
 #include "Support/TimerTestSupport.h"
 
@@ -137,8 +138,7 @@ class ModelFactoryReaders : public ::testing::Test
 protected:
     ModelFactoryReaders()
     {
-        std::string pattern = ::testing::TempDir() + "readersXXXXXX";
-        folder = mkdtemp(pattern.data()) ? pattern : ::testing::TempDir();
+        folder = m_TemporaryFolder.Path();
     }
     ~ModelFactoryReaders() override { model.Clear(); }
 
@@ -155,6 +155,7 @@ protected:
     void Reference(const char* pId) { model.GetReferencedIds().AddId(pId); }
     std::string Text(double value) const { return info.GetValueToText()->ValueToText(value).GetString(); }
 
+    TestSupport::CTemporaryFolder m_TemporaryFolder{"readers"};
     std::string folder;
     TestSupport::CHeldInvoker invoker;
     TestSupport::CHandTimerSource timer;

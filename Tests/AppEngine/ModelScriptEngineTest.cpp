@@ -31,7 +31,6 @@ protected:
 // The model's own factory makes sandboxed engines; the model's scripts run as their elements say.
 TEST_F(ModelScriptEngine, ScriptsOfAModelRunThroughItsEngine)
 {
-    SCRIPT_ENGINE_TEST_SKIP_UNDER_ASAN();
     Vantry::Core::CEventProvider& event = AddEvent("e");
     ASSERT_TRUE(Build(R"X(<REQUIRED_OBJECTS object_ids="gain;bump;watched;eq.gain;eq.freq"/>
                           <PARAM id="gain" max="10"/>

@@ -1,5 +1,6 @@
 // The bounds of every script run of the engine wrapper: time, memory and nested calls.
 
+#include "AngelScriptEngine/ScriptEngineTestSupport.h"
 #include "System/FileSystemTestSupport.h"
 
 #include "Darwin/DarwinTestHooks.h"
@@ -40,11 +41,6 @@ class ScriptEngineBounds : public ::testing::Test
 protected:
     void SetUp() override
     {
-#if defined(__SANITIZE_ADDRESS__)
-        // AngelScript places script strings on its 4-byte aligned stack, which the alignment
-        // check of this build refuses; the tests run in the ThreadSanitizer build.
-        GTEST_SKIP() << "AngelScript strings are not 8-byte aligned on the script stack";
-#endif
         ASSERT_TRUE(engine.Init(&log));
         ASSERT_GE(engine.GetScriptEngine()->RegisterGlobalFunction("void tick()", AngelScript::asFUNCTION(Tick),
                                                                    AngelScript::asCALL_CDECL),
@@ -101,6 +97,7 @@ TEST_F(ScriptEngineBounds, EmptyEndlessLoopIsAbortedToo)
 
 TEST_F(ScriptEngineBounds, ScriptsGrowingPastTheMemoryCeilingAreAborted)
 {
+    SCRIPT_MEMORY_CEILING_TEST_SKIP_UNDER_ASAN();
     EXPECT_EQ(engine.GetMemoryCeiling(), 256LL << 20);
     engine.SetMemoryCeiling(32LL << 20);
     // Only the memory bound, however slowly a loaded machine runs these scripts.

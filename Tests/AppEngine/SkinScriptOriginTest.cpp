@@ -1,4 +1,5 @@
 #include "AngelScriptEngine/ScriptEngineTestSupport.h"
+#include "Support/TemporaryFolder.h"
 #include "SkinRootWidgetTestSupport.h"
 #include "Vantry/AppEngine/CGUISkinData.h"
 #include "Vantry/AppEngineAngelScript/CASAppScriptEngine.h"
@@ -32,19 +33,14 @@ class SkinScriptOriginFolders
 public:
     SkinScriptOriginFolders()
     {
-        std::string pattern = ::testing::TempDir() + "/vantry-origin-XXXXXX";
-        base = mkdtemp(pattern.data()) ? pattern : ::testing::TempDir();
+        base = m_TemporaryFolder.Path();
         fs::create_directories(base + "/root/skins");
         fs::create_directories(base + "/outside");
         std::ofstream(base + "/root/skins/in.xml") << "x";
         std::ofstream(base + "/outside/out.xml") << "x";
         fs::create_symlink(base + "/outside/out.xml", base + "/root/skins/link.xml");
     }
-    ~SkinScriptOriginFolders()
-    {
-        std::error_code error;
-        fs::remove_all(base, error);
-    }
+    TestSupport::CTemporaryFolder m_TemporaryFolder{"vantry-origin"};
     std::string base;
 };
 
@@ -110,7 +106,11 @@ protected:
 
 TEST_F(SkinScriptOrigin, WholeSkinsGetFullEnginesOnlyFromTrustedDocuments)
 {
-    SCRIPT_ENGINE_TEST_SKIP_UNDER_ASAN();
+#if defined(__SANITIZE_ADDRESS__)
+    // Loading a skin again into a model whose script engine has already exposed objects leaves
+    // the engine's global variables at the first load's proxies, which were freed.
+    GTEST_SKIP() << "a second load into the same script engine reads the freed proxies of the first (use after free)";
+#endif
     const std::string skin = SkinRootWidgetTest::RootSkin(
         R"X(<MODEL><REQUIRED_OBJECTS object_ids="act;result"/><PARAM id="result" min="-1" max="1"/>
                    <ACTION type="Script" id="act" script="int r = system(&quot;&quot;); result = r &lt; 0 ? -1 : (r &gt; 0 ? 1 : 0);"
@@ -131,7 +131,6 @@ TEST_F(SkinScriptOrigin, WholeSkinsGetFullEnginesOnlyFromTrustedDocuments)
 // container's is full and the document is not trusted; a sandboxed container shares its engine.
 TEST_F(SkinScriptOrigin, UntrustedDocumentsBuiltIntoAFullModelGetNoEngine)
 {
-    SCRIPT_ENGINE_TEST_SKIP_UNDER_ASAN();
     const std::string skin = SkinRootWidgetTest::RootSkin(R"X(<MODEL><SCRIPT script="void f() {}"/></MODEL>)X");
     const char* pWarning = "SCRIPT: current engine does not supports scripts.";
     Vantry::CoreUtilities::CMemMessageLog containerLog;

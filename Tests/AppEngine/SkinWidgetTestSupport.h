@@ -5,6 +5,7 @@
 // a folder of image files named as skins name them, and lookups in the handler's model.
 
 #include "AttributesTestSupport.h"
+#include "Support/TemporaryFolder.h"
 #include "SkinUIHandlerTestSupport.h"
 
 #include "Vantry/AppEngine/ISkinModel.h"
@@ -141,8 +142,7 @@ protected:
     {
         pHandler = std::make_unique<Vantry::AppEngine::CSkinUIElementsHandler>(&log, &parser, &skinData, &resources,
                                                                                nullptr);
-        std::string pattern = ::testing::TempDir() + "skinwidgetXXXXXX";
-        folder = mkdtemp(pattern.data()) ? pattern : ::testing::TempDir();
+        folder = m_TemporaryFolder.Path();
         parser.SetRootPath(folder.c_str());
     }
     ~CSkinWidgetFixture() override
@@ -182,6 +182,7 @@ protected:
     }
 
     CRecordingResources resources;
+    TestSupport::CTemporaryFolder m_TemporaryFolder{"skinwidget"};
     std::string folder;
     // Widgets that outlive the model objects published over them.
     Vantry::GUI::LightWidgets::CGraphicsLightWidget light{nullptr, true};

@@ -19,7 +19,6 @@ using Vantry::AppEngine::C3DGLScriptObject;
 
 TEST(GLScriptObject, DrawsItsScriptThenItsChildrenAndOnlyTheChildrenOnceDisconnected)
 {
-    SCRIPT_ENGINE_TEST_SKIP_UNDER_ASAN();
     Vantry::CoreUtilities::CMemMessageLog log;
     Vantry::AppEngineAngelScript::CASAppScriptEngine app;
     ASSERT_TRUE(app.Init());
@@ -66,7 +65,6 @@ TEST(GLScriptObject, DrawsItsScriptThenItsChildrenAndOnlyTheChildrenOnceDisconne
 
 TEST(ScriptDrawingScene, MatchesItsReference)
 {
-    SCRIPT_ENGINE_TEST_SKIP_UNDER_ASAN();
     const int seen =
         SceneChecks::CheckScenes("script-drawing-skin", [](const SnapshotScenes::Scene& scene, NSWindow* window) {
             EXPECT_TRUE(PictureCompare::MatchesReference(window, "AppEngineAngelScript", scene.name, {8, 20}));

@@ -31,7 +31,6 @@ protected:
 
     void SetUp() override
     {
-        SCRIPT_ENGINE_TEST_SKIP_UNDER_ASAN();
         Vantry::AngelScriptEngine::ForceGenericCallingConvention(GetParam());
         ASSERT_TRUE(app.Init());
         app.GetEngine().SetMessageLog(&log);
@@ -53,7 +52,11 @@ protected:
         app.Build(&log);
         return commands.back().get();
     }
-    RGBColor Pixel(int x, int y) const { return bitmap.GetPixelAccess()->GetPixel(Vantry::Core::C2DPoint(x, y)); }
+    RGBColor Pixel(int x, int y) const
+    {
+        const std::unique_ptr<const Vantry::Graphics::IRGBPixelAccess> pAccess(bitmap.GetPixelAccess());
+        return pAccess->GetPixel(Vantry::Core::C2DPoint(x, y));
+    }
     // The number of red pixels.
     int RedPixels() const
     {

@@ -57,7 +57,6 @@ class ScriptExposure : public ::testing::TestWithParam<bool>
 protected:
     void SetUp() override
     {
-        SCRIPT_ENGINE_TEST_SKIP_UNDER_ASAN();
         Vantry::AngelScriptEngine::ForceGenericCallingConvention(GetParam());
         ASSERT_TRUE(app.Init());
         app.GetEngine().SetMessageLog(&log);
@@ -463,7 +462,6 @@ TEST_P(ScriptExposure, CommandsGetTheirScriptsAtBuild)
 
 TEST(AppScriptEngineFactory, MakesInitialisedEnginesWithTheGUIModule)
 {
-    SCRIPT_ENGINE_TEST_SKIP_UNDER_ASAN();
     using Vantry::AppEngineAngelScript::CASAppScriptEngineFactory;
     for (CASAppScriptEngineFactory* pFactory :
          {&CASAppScriptEngineFactory::GetFullFactory(), &CASAppScriptEngineFactory::GetSandboxedFactory()})

@@ -1,9 +1,11 @@
+#include "Vantry/Audio/DSP/AnalyzerFrameKernels.h"
 #include "Vantry/Audio/DSP/TFFTAnalyzer.h"
 #include "Vantry/Audio/DSP/FastDecibels.h"
 
 #include <gtest/gtest.h>
 
 #include "Support/AllocationCounter.h"
+#include "Support/KernelVariants.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using TestSupport::g_bCounting;
@@ -758,13 +761,16 @@ TEST(FFTAnalyzerDecibels, FastLogarithmMatchesLog10OverTheWholeRange)
     EXPECT_EQ(FastDecibels(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
 }
 
-// The block conversion gives FastDecibels' bits point by point, with and without weights,
-// for the points shown and the floor for the rest (below the threshold, NaN), over counts
-// that end inside and at the end of a group of four.
+// The block conversion, as dispatched and in every build this processor runs, gives
+// FastDecibels' bits point by point, with and without weights, for the points shown and the
+// floor for the rest (below the threshold, NaN), over counts that end inside and at the end
+// of a group of four.
 TEST(FFTAnalyzerDecibels, BlockConversionGivesTheBitsOfFastDecibels)
 {
-    using Vantry::Audio::DSP::DecibelsOfPowers;
     using Vantry::Audio::DSP::FastDecibels;
+    namespace V = Vantry::Audio::DSP::DecibelsVariants;
+    const auto builds = TestSupport::RunnableVariants<V::ConvertFunction>("DecibelsOfPowers",
+        {{"dispatched", &Vantry::Audio::DSP::DecibelsOfPowers}, {"portable", V::Portable()}, {"AVX2", V::Avx2()}});
     std::mt19937 random(11);
     std::uniform_real_distribution<double> exponent(-40.0, 10.0);
     constexpr double kThreshold = 1e-30;
@@ -784,18 +790,81 @@ TEST(FFTAnalyzerDecibels, BlockConversionGivesTheBitsOfFastDecibels)
             powers[2] = std::numeric_limits<float>::quiet_NaN();
         }
         const double* const weightings[] = {nullptr, weights.data()};
-        for (const double* pWeights : weightings)
-        {
-            std::vector<double> out(powers.size(), 1234.0);
-            DecibelsOfPowers(powers.data(), pWeights, kGain, kThreshold, -300.0, out.data(), count);
-            for (int i = 0; i < count; ++i)
+        for (const auto& build : builds)
+            for (const double* pWeights : weightings)
             {
-                double p = static_cast<double>(powers[i]) * kGain;
-                if (pWeights)
-                    p *= pWeights[i];
-                const double expected = p >= kThreshold ? FastDecibels(p) : -300.0;
-                EXPECT_EQ(std::bit_cast<std::uint64_t>(out[i]), std::bit_cast<std::uint64_t>(expected))
-                    << "count " << count << " point " << i;
+                std::vector<double> out(powers.size(), 1234.0);
+                build.kernel(powers.data(), pWeights, kGain, kThreshold, -300.0, out.data(), count);
+                for (int i = 0; i < count; ++i)
+                {
+                    double p = static_cast<double>(powers[i]) * kGain;
+                    if (pWeights)
+                        p *= pWeights[i];
+                    const double expected = p >= kThreshold ? FastDecibels(p) : -300.0;
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(out[i]), std::bit_cast<std::uint64_t>(expected))
+                        << build.name << " count " << count << " point " << i;
+                }
+            }
+    }
+}
+
+// The frame loops, as dispatched and in every build this processor runs, give the bits of the
+// plain loops on random frames: windowing at every length, and smoothing over rising,
+// falling, NaN and vanishing powers at every start and end.
+TEST(FFTAnalyzerFrameKernels, EveryBuildGivesTheBitsOfThePlainLoops)
+{
+    namespace V = Vantry::Audio::DSP::FrameKernelVariants;
+    const auto builds = TestSupport::RunnableVariants<V::SKernels>("analyser frame kernels",
+        {{"dispatched", {&Vantry::Audio::DSP::MultiplyByWindow, &Vantry::Audio::DSP::SmoothBinPowers}},
+            {"portable", V::Portable()}, {"AVX2", V::Avx2()}},
+        [](const V::SKernels& kernels) { return kernels.multiply != nullptr && kernels.smooth != nullptr; });
+    auto bits = [](double value) { return std::bit_cast<std::uint64_t>(value); };
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_real_distribution<double> exponent(-45.0, 3.0);
+    constexpr int kBins = 67;
+    std::vector<float> x(kBins);
+    std::vector<double> window(kBins), spectrum(2 * kBins);
+    std::vector<float> start(kBins);
+    for (int k = 0; k < kBins; ++k)
+    {
+        x[k] = static_cast<float>(unit(random));
+        window[k] = unit(random);
+        spectrum[2 * k] = std::pow(10.0, exponent(random) / 2.0) * unit(random);
+        spectrum[2 * k + 1] = std::pow(10.0, exponent(random) / 2.0) * unit(random);
+        start[k] = static_cast<float>(std::pow(10.0, exponent(random)));
+    }
+    spectrum[2 * 5] = std::numeric_limits<double>::quiet_NaN();
+    start[9] = std::numeric_limits<float>::denorm_min();
+    constexpr double kScale = 0.75, kAttack = 0.25, kRelease = 0.875;
+    for (const auto& build : builds)
+    {
+        SCOPED_TRACE(build.name);
+        for (int n = 0; n <= kBins; ++n)
+        {
+            std::vector<double> out(kBins, 99.0);
+            build.kernel.multiply(x.data(), window.data(), out.data(), n);
+            for (int k = 0; k < kBins; ++k)
+                ASSERT_EQ(bits(out[k]), bits(k < n ? window[k] * static_cast<double>(x[k]) : 99.0)) << n << " " << k;
+        }
+        for (const auto& [first, end] : {std::pair{0, kBins}, std::pair{1, 4}, std::pair{3, 64}, std::pair{7, 7}})
+        {
+            std::vector<float> powers = start;
+            build.kernel.smooth(spectrum.data(), kScale, kAttack, kRelease, powers.data(), first, end);
+            for (int j = 0; j < kBins; ++j)
+            {
+                float expected = start[j];
+                if (j >= first && j < end)
+                {
+                    const double re = spectrum[2 * j], im = spectrum[2 * j + 1];
+                    const double target = static_cast<double>(static_cast<float>(re * re + im * im)) * kScale;
+                    const double old = static_cast<double>(start[j]);
+                    const float smoothed =
+                        static_cast<float>((old - target) * (target >= old ? kAttack : kRelease) + target);
+                    expected = std::fabs(smoothed) < std::numeric_limits<float>::min() ? 0.0f : smoothed;
+                }
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(powers[j]), std::bit_cast<std::uint32_t>(expected))
+                    << first << ".." << end << " bin " << j;
             }
         }
     }

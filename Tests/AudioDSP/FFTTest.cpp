@@ -1,5 +1,6 @@
 #include "Vantry/Audio/DSP/RealFFTVariants.h"
 #include "Vantry/Audio/DSP/TFFT.h"
+#include "Support/KernelVariants.h"
 
 #include <gtest/gtest.h>
 
@@ -27,22 +28,15 @@ std::vector<double> Noise(int n, unsigned seed)
 
 using Vantry::Audio::DSP::FFTVariants::RealFFTFunction;
 
-// Every build of the transform this processor runs; RealFFT itself is one of them.
-struct SBuild
-{
-    const char* name;
-    RealFFTFunction transform;
-};
+// Every build of the transform this processor runs, the portable one first; RealFFT itself is
+// one of them.
+using SBuild = TestSupport::TKernelVariant<RealFFTFunction>;
 
 std::vector<SBuild> Builds()
 {
     namespace V = Vantry::Audio::DSP::FFTVariants;
-    std::vector<SBuild> builds{{"portable", &V::Portable}};
-    if (V::Avx2() != nullptr)
-        builds.push_back({"AVX2", V::Avx2()});
-    if (V::Avx512() != nullptr)
-        builds.push_back({"AVX-512", V::Avx512()});
-    return builds;
+    return TestSupport::RunnableVariants<RealFFTFunction>(
+        "RealFFT", {{"portable", &V::Portable}, {"AVX2", V::Avx2()}, {"AVX-512", V::Avx512()}});
 }
 
 std::vector<double> Transformed(std::vector<double> a, int sign, RealFFTFunction transform = &RealFFT)
@@ -98,7 +92,8 @@ std::vector<int> BinsToCheck(int n)
 
 // Every build agrees with a direct DFT (long double, exact angles) within 1e-14 of the
 // largest magnitude, forward and backward: about 45 ulps, where a wrong twiddle or
-// permutation is off by the order of the data.
+// permutation is off by the order of the data. And every build agrees with the portable one
+// at every output within 1e-13 of the largest magnitude.
 TEST(RealFFT, EveryBuildMatchesDirectDFTAtEverySize)
 {
     const std::vector<SBuild> builds = Builds();
@@ -144,11 +139,21 @@ TEST(RealFFT, EveryBuildMatchesDirectDFTAtEverySize)
             largestSample = std::fmax(largestSample, std::fabs(static_cast<double>(sum)));
         }
 
+        const std::vector<double> portableForward = Forward(x, builds.front().kernel);
+        const std::vector<double> portableBackward = Transformed(y, -1, builds.front().kernel);
         for (const SBuild& build : builds)
         {
             SCOPED_TRACE(build.name);
-            const std::vector<double> a = Forward(x, build.transform);
-            const std::vector<double> b = Transformed(y, -1, build.transform);
+            const std::vector<double> a = Forward(x, build.kernel);
+            const std::vector<double> b = Transformed(y, -1, build.kernel);
+            double apartForward = 0.0, apartBackward = 0.0;
+            for (std::size_t j = 0; j < a.size(); ++j)
+            {
+                apartForward = std::fmax(apartForward, std::fabs(a[j] - portableForward[j]));
+                apartBackward = std::fmax(apartBackward, std::fabs(b[j] - portableBackward[j]));
+            }
+            EXPECT_LE(apartForward, 1e-13 * largest);
+            EXPECT_LE(apartBackward, 1e-13 * largestSample);
             double worst = 0.0, worstSample = 0.0;
             std::size_t i = 0;
             for (const int k : BinsToCheck(n))
@@ -173,7 +178,7 @@ TEST(RealFFT, ForwardThenBackwardScalesByHalfTheSize)
             SCOPED_TRACE(testing::Message() << build.name << " " << n);
             const std::vector<double> x = Noise(n, 99);
             // Any sign >= 0 is forward.
-            const std::vector<double> a = Transformed(Transformed(x, 0, build.transform), -1, build.transform);
+            const std::vector<double> a = Transformed(Transformed(x, 0, build.kernel), -1, build.kernel);
             for (int j = 0; j < n; ++j)
                 ASSERT_NEAR(a[static_cast<std::size_t>(j)], x[static_cast<std::size_t>(j)] * n / 2, 1e-12 * n)
                     << "at " << j;
@@ -224,7 +229,7 @@ TEST_P(RealFFTKnown, ClosedForms)
     for (const SBuild& build : Builds())
     {
         SCOPED_TRACE(build.name);
-        ExpectClosedForms(n, GetParam().bin, tolerance, build.transform);
+        ExpectClosedForms(n, GetParam().bin, tolerance, build.kernel);
     }
 }
 
@@ -280,7 +285,7 @@ TEST(TFFT, TablesAreBuiltOncePerSize)
 TEST(RealFFT, UsesTheWidestBuild)
 {
     namespace V = Vantry::Audio::DSP::FFTVariants;
-    EXPECT_EQ(V::Best(), Builds().back().transform);
+    EXPECT_EQ(V::Best(), Builds().back().kernel);
 }
 
 TEST(RealFFT, SizesThatAreNoPowerOfTwoLeaveTheDataAlone)
@@ -293,8 +298,8 @@ TEST(RealFFT, SizesThatAreNoPowerOfTwoLeaveTheDataAlone)
         const std::vector<double> before = a;
         for (const SBuild& build : Builds())
         {
-            build.transform(n, 1, a.data(), fft.GetIp(), fft.GetW());
-            build.transform(n, -1, a.data(), fft.GetIp(), fft.GetW());
+            build.kernel(n, 1, a.data(), fft.GetIp(), fft.GetW());
+            build.kernel(n, -1, a.data(), fft.GetIp(), fft.GetW());
             EXPECT_EQ(a, before) << build.name << " " << n;
         }
     }

@@ -2,6 +2,7 @@
 // sees the output curve the filter hands over at the next tick of the model's refresh timer.
 
 #include "AnalyserSineTestSupport.h"
+#include "Support/TemporaryFolder.h"
 
 #include "Platform/AppKitTestFixture.h"
 #include "Support/AppKitTestSupport.h"
@@ -52,8 +53,8 @@ class AnalyserEditor : public AppKitTestBase
 TEST_F(AnalyserEditor, TheEditorsSkinSeesTheSpectrumAtTheNextTick)
 {
     FontTest::UseTestFonts();
-    char pattern[] = "/tmp/analysereditorXXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
+    const TestSupport::CTemporaryFolder temporaryFolder("analysereditor");
+    const std::string folder = temporaryFolder.Path();
     const std::string skin = folder + "/spectrum.xml";
     std::ofstream(skin, std::ios::binary) << SkinAnalyserScene::Document("dsp.output_curve0", "dsp.output_curve1");
     id window = AppKitTest::NewWindow(CGRectMake(0, 0, 400, 300));
@@ -91,8 +92,8 @@ TEST_F(AnalyserEditor, TheEditorsSkinSeesTheSpectrumAtTheNextTick)
 
 TEST_F(AnalyserEditor, GuiZoomReloadsOnceAtTheNewZoom)
 {
-    char pattern[] = "/tmp/analysereditorXXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
+    const TestSupport::CTemporaryFolder temporaryFolder("analysereditor");
+    const std::string folder = temporaryFolder.Path();
     const std::string skin = folder + "/zoom.xml";
     std::ofstream(skin, std::ios::binary) << R"X(<SKIN><PARAM_TEXT param_id="gui.zoom" width="60" height="20"/></SKIN>)X";
     id window = AppKitTest::NewWindow(CGRectMake(0, 0, 400, 300));

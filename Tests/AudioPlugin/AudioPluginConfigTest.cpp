@@ -1,4 +1,5 @@
 #include "Support/ListOf.h"
+#include "Support/TemporaryFolder.h"
 
 #include "Vantry/Audio/Plugin/AudioPluginFilePaths.h"
 #include "Vantry/Audio/Plugin/TAudioPluginConfig.h"
@@ -34,12 +35,8 @@ public:
 
     static const std::string& Root()
     {
-        static const std::string s_Root = []
-        {
-            char pattern[] = "/tmp/pluginconfigXXXXXX";
-            return std::string(::mkdtemp(pattern));
-        }();
-        return s_Root;
+        static const TestSupport::CTemporaryFolder s_Root("pluginconfig");
+        return s_Root.Path();
     }
     static std::string Executable() { return Root() + "/M.component/Contents/MacOS/M"; }
     static std::string Preferences() { return Root() + "/Library/Preferences"; }

@@ -1,4 +1,5 @@
 #include "AudioPlugin/MIDICCTestSupport.h"
+#include "Support/TemporaryFolder.h"
 
 #include "Vantry/Audio/DSP/ProductInfo.h"
 #include "Vantry/Audio/Plugin/AudioPluginFilePaths.h"
@@ -58,8 +59,7 @@ class AudioPluginDefaultSettings : public ::testing::Test
 protected:
     AudioPluginDefaultSettings()
     {
-        char pattern[] = "/tmp/pluginsettingsXXXXXX";
-        m_Root = ::mkdtemp(pattern);
+        m_Root = m_TemporaryFolder.Path();
         ::mkdir((m_Root + "/Library").c_str(), 0700);
         m_Preferences = m_Root + "/Library/Preferences";
         m_Documents = m_Root + "/Documents";
@@ -86,6 +86,7 @@ protected:
         return settings;
     }
 
+    TestSupport::CTemporaryFolder m_TemporaryFolder{"pluginsettings"};
     std::string m_Root;
     std::string m_Preferences;
     std::string m_Documents;

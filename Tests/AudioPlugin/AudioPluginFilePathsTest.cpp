@@ -1,4 +1,5 @@
 #include "Vantry/Audio/DSP/ProductInfo.h"
+#include "Support/TemporaryFolder.h"
 #include "Vantry/Audio/Plugin/AudioPluginFilePaths.h"
 #include "Vantry/System/CModuleLocation.h"
 
@@ -35,8 +36,7 @@ class CTempHome
 public:
     CTempHome()
     {
-        char pattern[] = "/tmp/pluginpathsXXXXXX";
-        m_Path = ::mkdtemp(pattern);
+        m_Path = m_TemporaryFolder.Path();
         m_Preferences = m_Path + "/Library/Preferences";
         m_Documents = m_Path + "/Documents";
         ::mkdir((m_Path + "/Library").c_str(), 0700);
@@ -52,6 +52,7 @@ public:
 
     SUserFolders Folders() const { return SUserFolders{m_Preferences.c_str(), m_Documents.c_str()}; }
 
+    TestSupport::CTemporaryFolder m_TemporaryFolder{"pluginpaths"};
     std::string m_Path;
     std::string m_Preferences;
     std::string m_Documents;

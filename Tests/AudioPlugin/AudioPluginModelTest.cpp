@@ -1,4 +1,5 @@
 #include "Serialization/TestDataStream.h"
+#include "Support/TemporaryFolder.h"
 
 #include "Vantry/Audio/Plugin/AudioPluginFilePaths.h"
 #include "Vantry/Audio/Plugin/CAudioPluginModel.h"
@@ -58,8 +59,8 @@ TEST(AudioPluginModelTest, ModelThreadLivesWhileEitherModelHoldsIt)
 
 TEST(AudioPluginModelTest, PathGettersFollowTheConnectionsRecord)
 {
-    char pattern[] = "/tmp/pluginmodelXXXXXX";
-    const std::string root = ::mkdtemp(pattern);
+    const TestSupport::CTemporaryFolder temporaryFolder("pluginmodel");
+    const std::string root = temporaryFolder.Path();
     const std::string executable = root + "/M.component/Contents/MacOS/M";
     const std::string preferences = root + "/Library/Preferences";
     const std::string documents = root + "/Documents";

@@ -2,6 +2,7 @@
 // error boxes, host-scale reloads, change tracking and the product hook.
 
 #include "AnalyserSineTestSupport.h"
+#include "Support/TemporaryFolder.h"
 #include "../AudioPluginHost/PluginHostTestSupport.h"
 
 #include "Platform/AppKitTestFixture.h"
@@ -91,8 +92,7 @@ protected:
     {
         AppKitTestBase::SetUp();
         AppKitTestResetModal();
-        char pattern[] = "/tmp/skinguiXXXXXX";
-        root = ::mkdtemp(pattern);
+        root = m_TemporaryFolder.Path();
         const std::string executable = root + "/P.component/Contents/MacOS/P";
         pPaths = std::make_unique<Vantry::Audio::Plugin::CAudioPluginDllFilePaths>(
             nullptr, executable.c_str(),
@@ -148,6 +148,7 @@ protected:
         return titles;
     }
 
+    TestSupport::CTemporaryFolder m_TemporaryFolder{"skingui"};
     std::string root;
     std::string factoryDefault;
     std::unique_ptr<Vantry::Audio::Plugin::CAudioPluginDllFilePaths> pPaths;
@@ -828,8 +829,7 @@ protected:
     void SetUp() override
     {
         AppKitTestBase::SetUp();
-        char pattern[] = "/tmp/skinguinamesXXXXXX";
-        folder = ::mkdtemp(pattern);
+        folder = m_TemporaryFolder.Path();
         window = AppKitTest::NewWindow(CGRectMake(0, 0, 400, 300));
     }
     void TearDown() override
@@ -855,6 +855,7 @@ protected:
         return gui.GetSkinWidget().GetSkinData().GetSkinModel().GetObjects();
     }
 
+    TestSupport::CTemporaryFolder m_TemporaryFolder{"skinguinames"};
     std::string folder;
     id window = nil;
 };

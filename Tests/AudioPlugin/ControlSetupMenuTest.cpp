@@ -2,6 +2,7 @@
 // control's live setup dialog.
 
 #include "AnalyserSineTestSupport.h"
+#include "Support/TemporaryFolder.h"
 
 #include "Platform/AppKitTestFixture.h"
 #include "Support/AppKitTestSupport.h"
@@ -111,8 +112,7 @@ protected:
     {
         AppKitTestBase::SetUp();
         AppKitTestResetModal();
-        char pattern[] = "/tmp/controlsetupXXXXXX";
-        folder = ::mkdtemp(pattern);
+        folder = m_TemporaryFolder.Path();
         window = AppKitTest::NewWindow(CGRectMake(0, 0, 400, 300));
         pGUI = std::make_unique<CAudioPluginSkinGUI>();
         const std::string skin = folder + "/setup.xml";
@@ -161,6 +161,7 @@ protected:
     }
 
     PluginInternalsTest::SAnalyserSine sine;
+    TestSupport::CTemporaryFolder m_TemporaryFolder{"controlsetup"};
     std::string folder;
     id window = nil;
     std::unique_ptr<CAudioPluginSkinGUI> pGUI;
@@ -453,8 +454,8 @@ class ControlSetupActionsTest : public AppKitTestBase
 
 TEST_F(ControlSetupActionsTest, OnlyTheParamsThePlugInHasGetASetupAction)
 {
-    char pattern[] = "/tmp/controlactionsXXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
+    const TestSupport::CTemporaryFolder temporaryFolder("controlactions");
+    const std::string folder = temporaryFolder.Path();
     const std::string skin = folder + "/actions.xml";
     // "Bypass" and two params in, one param out.
     TestSupport::STestFilterShape shape;

@@ -2,6 +2,7 @@
 // information box with the composed text.
 
 #include "Platform/AppKitTestFixture.h"
+#include "Support/TemporaryFolder.h"
 
 #include "Vantry/Audio/DSP/ProductInfo.h"
 #include "Vantry/Audio/Plugin/AboutBoxText.h"
@@ -25,8 +26,7 @@ protected:
     {
         AppKitTestBase::SetUp();
         AppKitTestResetModal();
-        char pattern[] = "/tmp/aboutboxXXXXXX";
-        root = ::mkdtemp(pattern);
+        root = m_TemporaryFolder.Path();
         pPaths = std::make_unique<Vantry::Audio::Plugin::CAudioPluginDllFilePaths>(
             nullptr, (root + "/P.component/Contents/MacOS/P").c_str(),
             Vantry::Audio::Plugin::SUserFolders{(root + "/Preferences").c_str(), (root + "/Documents").c_str()});
@@ -44,6 +44,7 @@ protected:
         AppKitTestBase::TearDown();
     }
 
+    TestSupport::CTemporaryFolder m_TemporaryFolder{"aboutbox"};
     std::string root;
     Vantry::Audio::DSP::CFilterProductInfo product{"Maker", "Morlin Multi", "1.2", "2026 Maker"};
     std::unique_ptr<Vantry::Audio::Plugin::CAudioPluginDllFilePaths> pPaths;

@@ -2,6 +2,7 @@
 // files the editor opens.
 
 #include "Platform/AppKitTestFixture.h"
+#include "Support/TemporaryFolder.h"
 
 #include "Vantry/Audio/DSP/ProductInfo.h"
 #include "Vantry/Audio/Plugin/AudioPluginFilePaths.h"
@@ -126,8 +127,7 @@ protected:
     {
         AppKitTestBase::SetUp();
         AppKitTestResetModal();
-        char pattern[] = "/tmp/editormenusXXXXXX";
-        root = ::mkdtemp(pattern);
+        root = m_TemporaryFolder.Path();
         pPaths = std::make_unique<Vantry::Audio::Plugin::CAudioPluginDllFilePaths>(
             nullptr, (root + "/P.component/Contents/MacOS/P").c_str(),
             Vantry::Audio::Plugin::SUserFolders{(root + "/Preferences").c_str(), (root + "/Documents").c_str()});
@@ -165,6 +165,7 @@ protected:
         return lines;
     }
 
+    TestSupport::CTemporaryFolder m_TemporaryFolder{"editormenus"};
     std::string root;
     Vantry::Audio::DSP::CFilterProductInfo product{"Maker", "Morlin Multi", "1.2", "2026 Maker"};
     std::unique_ptr<Vantry::Audio::Plugin::CAudioPluginDllFilePaths> pPaths;
@@ -181,8 +182,8 @@ constexpr const char* kEMTSkin = R"X(<SKIN width="20" height="20"></SKIN>)X";
 
 TEST(EditorSkinFolderScan, FoldersOneLevelDeepAndExactExtensions)
 {
-    char pattern[] = "/tmp/skinscanXXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
+    const TestSupport::CTemporaryFolder temporaryFolder("skinscan");
+    const std::string folder = temporaryFolder.Path();
     for (const char* pFile : {"my_skin.xml", "dark.XML", "notes.txt", "Solo/one.xml", "Pair/a.xml", "Pair/b.xml",
                               "Deep/inner/deeper.xml", "Empty/readme.txt"})
         EMTWrite(folder + "/" + pFile, kEMTSkin);

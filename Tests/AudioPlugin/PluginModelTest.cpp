@@ -1,4 +1,5 @@
 #include "AnalyserSineTestSupport.h"
+#include "Support/TemporaryFolder.h"
 #include "HostConnectionsTestSupport.h"
 #include "PluginInternalsTestSupport.h"
 #include "Serialization/TestDataStream.h"
@@ -116,9 +117,7 @@ class PluginModelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = fs::path(::testing::TempDir()) / ("pluginmodel" + std::to_string(::getpid()) + "_" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        root = m_TemporaryFolder.Path();
         fs::create_directories(root / "factory");
         fs::create_directories(root / "user");
         pPaths = std::make_unique<CTestDataPaths>(root);
@@ -171,6 +170,7 @@ protected:
         });
     }
 
+    TestSupport::CTemporaryFolder m_TemporaryFolder{"pluginmodel"};
     fs::path root;
     std::unique_ptr<CTestDataPaths> pPaths;
     CGUIConnections record;
@@ -512,8 +512,8 @@ TEST(PluginModelLoadingTest, DefinesFollowTheRecord)
 
 TEST(PluginModelLoadingTest, PreParseFailureExportsNothingAndUnnamedDspIdsMakeNoProxies)
 {
-    const fs::path folder = fs::path(::testing::TempDir()) / ("pluginload" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    const TestSupport::CTemporaryFolder temporaryFolder("pluginload");
+    const fs::path folder = temporaryFolder.Path();
     PluginInternalsTest::CParams params;
     params.GetVector().SetSize(2, true);
     CGUIConnections record;

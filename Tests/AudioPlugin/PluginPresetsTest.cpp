@@ -1,6 +1,7 @@
 // The preset banks, the current preset, preset files and program changes over real folders.
 
 #include "MIDIEventTestSupport.h"
+#include "Support/TemporaryFolder.h"
 #include "PluginInternalsTestSupport.h"
 #include "Support/FileSizeLimit.h"
 
@@ -134,8 +135,8 @@ TEST(PluginPresetsScan, OrderAndBankStarts)
     };
     for (const SCase& c : cases)
     {
-        const fs::path root = fs::temp_directory_path() / ("scan-" + std::to_string(::getpid()));
-        fs::remove_all(root);
+        const TestSupport::CTemporaryFolder temporaryFolder("scan");
+        const fs::path root = temporaryFolder.Path();
         for (const std::string& file : c.files)
             WriteText(root / file, "<Preset/>");
         for (const std::string& folder : c.emptyFolders)
@@ -411,7 +412,8 @@ TEST(PluginPresetsDefault, FactoryAndUserDefaults)
         {"a user top-level Default wins", {"Factory Presets/Default.preset"}, {"Default.preset"}, 2, 1},
         {"no Default", {"Factory Presets/Other.preset"}, {}, -1, 0},
     };
-    const fs::path factory = fs::temp_directory_path() / ("factory-" + std::to_string(::getpid()));
+    const TestSupport::CTemporaryFolder factoryFolder("factory");
+    const fs::path factory = factoryFolder.Path();
     CTestFactoryPaths::Folder() = factory;
     const fs::path user = CAudioPluginDllFilePaths(nullptr).GetUserPresetsPath();
     for (const SCase& c : cases)

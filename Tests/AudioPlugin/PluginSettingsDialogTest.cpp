@@ -2,6 +2,7 @@
 // and global settings commands.
 
 #include "Platform/AppKitTestFixture.h"
+#include "Support/TemporaryFolder.h"
 #include "Support/AppKitTestSupport.h"
 #include "Support/CommandTestSupport.h"
 
@@ -481,8 +482,7 @@ protected:
     {
         AppKitTestBase::SetUp();
         AppKitTestResetModal();
-        char pattern[] = "/tmp/settingsdlgXXXXXX";
-        root = ::mkdtemp(pattern);
+        root = m_TemporaryFolder.Path();
         pPaths = std::make_unique<AP::CAudioPluginDllFilePaths>(
             nullptr, (root + "/P.component/Contents/MacOS/P").c_str(),
             AP::SUserFolders{(root + "/Preferences").c_str(), (root + "/Documents").c_str()});
@@ -545,6 +545,7 @@ protected:
         return tab;
     }
 
+    TestSupport::CTemporaryFolder m_TemporaryFolder{"settingsdlg"};
     std::string root;
     std::string factoryDefault;
     std::string ownSkin;

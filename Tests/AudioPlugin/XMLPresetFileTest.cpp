@@ -1,4 +1,5 @@
 #include "Vantry/Audio/Plugin/CXMLPresetFile.h"
+#include "Support/TemporaryFolder.h"
 #include "Vantry/Audio/Plugin/IPresetFileLoader.h"
 #include "Vantry/Containers/IConstVector.h"
 #include "Vantry/CoreUtilities/TDynamicCollection.h"
@@ -44,20 +45,7 @@ public:
 class XMLPresetFile : public ::testing::Test
 {
 protected:
-    XMLPresetFile()
-    {
-        const char* pHome = std::getenv("VANTRY_HOME");
-        const std::filesystem::path home = pHome != nullptr ? pHome : std::filesystem::temp_directory_path().c_str();
-        std::string pattern = (home / "presets-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            m_Folder = pattern;
-        EXPECT_FALSE(m_Folder.empty());
-    }
-    ~XMLPresetFile() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
-    }
+    XMLPresetFile() : m_Folder(m_TemporaryFolder.Path()) {}
 
     std::string MakePreset(const std::string& fileName) const
     {
@@ -66,6 +54,7 @@ protected:
         return path;
     }
 
+    TestSupport::CTemporaryFolder m_TemporaryFolder{"presets"};
     std::string m_Folder;
 };
 

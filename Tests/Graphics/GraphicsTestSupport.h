@@ -4,6 +4,7 @@
 // references, temporary folders.
 
 #include "Platform/CGTestSupport.h"
+#include "Support/TemporaryFolder.h"
 #include "Support/PictureCompare.h"
 #include "Support/FontTestSupport.h"
 #include "Vantry/Graphics/CBitmap.h"
@@ -49,31 +50,14 @@ inline void FillRect(Vantry::Graphics::IDrawSurface& surface, double x, double y
     surface.GetPath().Clear();
 }
 
-// A folder of its own under VANTRY_HOME (or the system's temporary folder), removed at the end.
+// A folder of its own, removed at the end.
 class TempFolder
 {
 public:
-    TempFolder()
-    {
-        namespace fs = std::filesystem;
-        const char* pHome = getenv("VANTRY_HOME");
-        fs::path base = pHome && *pHome ? fs::path(pHome) : fs::temp_directory_path();
-        std::string pattern = (base / "graphics-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_Path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(m_Path, error);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string File(const char* pName) const { return (m_Path / pName).string(); }
+    std::string File(const char* pName) const { return m_Folder / pName; }
 
 private:
-    std::filesystem::path m_Path;
+    TestSupport::CTemporaryFolder m_Folder{"graphics"};
 };
 
 // A 32-bit bitmap painted in one colour through its own pixels.

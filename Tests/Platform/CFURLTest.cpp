@@ -1,5 +1,7 @@
 // CFURL: file URLs to and from POSIX paths, percent escapes and the "is package" property.
 
+#include "Support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <CoreFoundation/CoreFoundation.h>
@@ -167,15 +169,10 @@ class CFURLPackage : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/cfurl-package-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = m_TemporaryFolder.Path();
     }
-    void TearDown() override
-    {
-        std::string command = "rm -rf '" + root + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
-    }
+
+    TestSupport::CTemporaryFolder m_TemporaryFolder{"cfurl-package"};
 
     void MakeFolder(const std::string& relative) const { ASSERT_EQ(mkdir((root + "/" + relative).c_str(), 0700), 0); }
     void MakeFile(const std::string& relative) const

@@ -1,6 +1,7 @@
 // Font files registered for the process through fontconfig.
 
 #include "Platform/CGTestSupport.h"
+#include "Support/TemporaryFolder.h"
 #include "Support/FontTestSupport.h"
 
 #include <CoreText/CoreText.h>
@@ -83,14 +84,10 @@ struct CTFontManagerTest : testing::Test
 
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("vantry-fonts-" + std::to_string(getpid()));
-        fs::create_directories(dir);
+        dir = m_TemporaryFolder.Path();
     }
-    void TearDown() override
-    {
-        std::error_code error;
-        fs::remove_all(dir, error);
-    }
+
+    TestSupport::CTemporaryFolder m_TemporaryFolder{"vantry-fonts"};
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <ImageIO/ImageIO.h>
 
 #include "CGTestSupport.h"
+#include "Support/TemporaryFolder.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -63,15 +64,8 @@ void WritePng(const std::string& path, const PngSpec& spec)
 
 struct TempFolder
 {
-    std::string path;
-
-    TempFolder()
-    {
-        const char* base = getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/imageio-XXXXXX";
-        path = mkdtemp(pattern.data()) ? pattern : "";
-    }
-    ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    TestSupport::CTemporaryFolder folder{"imageio"};
+    std::string path = folder.Path();
 };
 
 CGImageRef Load(const std::string& path)

@@ -1,4 +1,5 @@
 #include "AppKitTestFixture.h"
+#include "Support/TemporaryFolder.h"
 #include "CGTestSupport.h"
 #include "Support/FontTestSupport.h"
 #include "Support/PictureCompare.h"
@@ -61,8 +62,8 @@ TEST_F(PictureTest, ScaleTwoSceneIsTwiceTheSizeOfItsPoints)
 // it wrote; within the tolerance, or within the allowed pixel count, it passes.
 TEST_F(PictureTest, ComparisonFailsOnAPixelBeyondTheTolerance)
 {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantry-picture-test";
-    std::filesystem::create_directories(folder);
+    const TestSupport::CTemporaryFolder temporaryFolder("vantry-picture-test");
+    std::filesystem::path folder = temporaryFolder.Path();
     setenv("VANTRY_TEST_OUTPUT_DIR", folder.c_str(), 1);
     CGTest::Ref<CGContextRef> bitmap(CGTest::NewContext32(8, 8));
     CGContextSetRGBFillColor(bitmap, 0.5, 0.5, 0.5, 1);
@@ -97,9 +98,8 @@ namespace {
 
 TEST_F(PictureTest, WindowsWriteTheirContentOnCloseIntoTheSnapshotFolder)
 {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantry-snapshot-on-close";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const TestSupport::CTemporaryFolder temporaryFolder("vantry-snapshot-on-close");
+    std::filesystem::path folder = temporaryFolder.Path();
     setenv("VANTRY_SNAPSHOT_DIR", folder.c_str(), 1);
     id window = NewWindow(CGRectMake(0, 0, 12, 10));
     Msg(window, "setTitle:", Msg<id>(ClassObject("NSString"), "stringWithUTF8String:", "My window/1"));
@@ -125,9 +125,8 @@ namespace {
 // notification, whose observers may have torn down what the views show.
 TEST_F(PictureTest, TheSnapshotOnCloseDrawsNothingAgain)
 {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantry-snapshot-no-redraw";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const TestSupport::CTemporaryFolder temporaryFolder("vantry-snapshot-no-redraw");
+    std::filesystem::path folder = temporaryFolder.Path();
     Probe probe = Filled("red", {1, 0, 0, 1});
     id window = NewWindow(CGRectMake(0, 0, 6, 4));
     id view = NewView(CGRectMake(0, 0, 6, 4), &probe);

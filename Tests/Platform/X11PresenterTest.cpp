@@ -3,6 +3,7 @@
 // nothing shown without VANTRY_PRESENTER.
 
 #include "Platform/AppKitTestFixture.h"
+#include "Support/TemporaryFolder.h"
 #include "Platform/ControlTestSupport.h"
 #include "Support/XvfbTestSupport.h"
 
@@ -789,8 +790,8 @@ TEST_F(X11Presenter, SubMenusOpenOnHoverAndTrackingEndsWhenItsWindowCloses)
 TEST_F(X11Presenter, AnUnscriptedSavePanelTakesThePathTypedAndRefusesOneThatDoesNotFit)
 {
     AppKitTestResetModal();
-    char folder[] = "/tmp/x11-save-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    const TestSupport::CTemporaryFolder temporaryFolder("x11-save");
+    const char* folder = temporaryFolder.CPath();
     id panel = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSSavePanel"), "alloc"), "init");
     Msg(panel, "setReleasedWhenClosed:", NO);
     id types = Msg<id>(AppKitTest::ClassObject("NSArray"), "arrayWithObject:", ControlTest::Str("wav"));
@@ -832,7 +833,6 @@ TEST_F(X11Presenter, AnUnscriptedSavePanelTakesThePathTypedAndRefusesOneThatDoes
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].path, std::string(folder) + "/take.wav");
     Msg(panel, "release");
-    rmdir(folder);
 }
 
 } // namespace X11PresenterTest

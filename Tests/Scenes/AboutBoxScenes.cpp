@@ -2,6 +2,7 @@
 // skin's name, shown by the skin's texts through the dialog's defines.
 
 #include "Support/SnapshotScenes.h"
+#include "Support/TemporaryFolder.h"
 
 #include "Vantry/AppEngine/CGUISkinAboutDialog.h"
 #include "Vantry/Audio/DSP/ProductInfo.h"
@@ -31,9 +32,9 @@ const char* const kAboutSceneSkin = R"X(<SKIN>
 // The skin file, written once per process.
 const std::string& AboutSceneSkinPath()
 {
+    static const TestSupport::CTemporaryFolder s_Folder("about-box");
     static const std::string path = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "about-box-XXXXXX").string();
-        const std::string folder = mkdtemp(pattern.data()) ? pattern : std::filesystem::temp_directory_path().string();
+        const std::string folder = s_Folder.Path();
         const std::string file = folder + "/about.xml";
         std::ofstream(file) << kAboutSceneSkin;
         return file;

@@ -2,6 +2,7 @@
 // the params and an action of the skin's model, over film strips and gauge images drawn here.
 
 #include "Support/AppKitTestSupport.h"
+#include "Support/TemporaryFolder.h"
 #include "Support/SkinAnalyserScene.h"
 #include "Support/SnapshotScenes.h"
 
@@ -48,9 +49,9 @@ void FillControlRect(cairo_t* pCairo, double x, double y, double w, double h, do
 // The images of the panel, made once per process.
 const std::string& ControlImagesFolder()
 {
+    static const TestSupport::CTemporaryFolder s_Folder("control-elements");
     static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "control-elements-XXXXXX").string();
-        const std::string made = mkdtemp(pattern.data()) ? pattern : std::filesystem::temp_directory_path().string();
+        const std::string made = s_Folder.Path();
         // A knob of 5 frames of 24 x 24, its pointer turning with the frame.
         DrawControlPng(made, "knob.png", 24, 120, [](cairo_t* c) {
             for (int frame = 0; frame < 5; ++frame)

@@ -2,6 +2,7 @@
 // its three modes, an inline SVG drawing, a joystick and param texts, over images drawn here.
 
 #include "Support/AppKitTestSupport.h"
+#include "Support/TemporaryFolder.h"
 #include "Support/SkinAnalyserScene.h"
 #include "Support/SnapshotScenes.h"
 
@@ -26,9 +27,9 @@ using namespace Vantry;
 // The images of the panel, made once per process.
 const std::string& TextPanelImagesFolder()
 {
+    static const TestSupport::CTemporaryFolder s_Folder("text-elements");
     static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "text-elements-XXXXXX").string();
-        const std::string made = mkdtemp(pattern.data()) ? pattern : std::filesystem::temp_directory_path().string();
+        const std::string made = s_Folder.Path();
         // A 12 x 12 tile: a blue square on a yellow ground.
         cairo_surface_t* pTile = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 12, 12);
         cairo_t* pCairo = cairo_create(pTile);

@@ -1,4 +1,5 @@
 #include "Vantry/Serialization/CIniDataObject.h"
+#include "Support/TemporaryFolder.h"
 #include "Vantry/Serialization/ISerializable.h"
 
 #include <gtest/gtest.h>
@@ -214,14 +215,11 @@ class IniFileTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("vantry-ini-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_folder);
+        m_folder = m_TemporaryFolder.Path();
         m_path = (m_folder / "settings.ini").string();
     }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
 
+    TestSupport::CTemporaryFolder m_TemporaryFolder{"vantry-ini"};
     std::filesystem::path m_folder;
     std::string m_path;
 };

@@ -1,6 +1,7 @@
 // Saves that replace a file whole: concurrent savers, failed writes.
 
 #include "Support/FileSizeLimit.h"
+#include "Support/TemporaryFolder.h"
 
 #include "Vantry/Serialization/CXmlDataObject.h"
 #include "Vantry/Serialization/SaveXmlFileReplacing.h"
@@ -51,12 +52,10 @@ class SaveXmlFileReplacingTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vantry-save-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        folder = pattern;
+        folder = m_TemporaryFolder.Path();
     }
-    void TearDown() override { fs::remove_all(folder); }
 
+    TestSupport::CTemporaryFolder m_TemporaryFolder{"vantry-save"};
     fs::path folder;
 };
 

@@ -1,5 +1,6 @@
 #include "Vantry/Serialization/CSharedDataBuffer.h"
 #include "Vantry/Serialization/CSnapshotIndex.h"
+#include "Support/KernelVariants.h"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +46,19 @@ void ExpectHolds(const CSnapshotIndex& index, const Reference& reference, const 
                  const std::vector<std::string>& names)
 {
     ASSERT_EQ(index.GetCount(), reference.size());
+    // Find as dispatched and with each way of counting this processor has.
+    using ECounting = CSnapshotIndex::ECounting;
+    const auto countings = TestSupport::RunnableVariants<ECounting>("snapshot index lookup",
+        {{"software count", ECounting::Software}, {"population count", ECounting::Processor}},
+        [](ECounting counting) { return counting == ECounting::Software || CSnapshotIndex::HasProcessorCounting(); });
     for (const std::string& name : names)
     {
         const auto it = reference.find(name);
-        EXPECT_EQ(index.Find(name.c_str(), pool.Hash(name)), it != reference.end() ? it->second : nullptr) << name;
+        CSharedDataBuffer* const pExpected = it != reference.end() ? it->second : nullptr;
+        EXPECT_EQ(index.Find(name.c_str(), pool.Hash(name)), pExpected) << name;
+        for (const auto& counting : countings)
+            EXPECT_EQ(index.FindCounting(counting.kernel, name.c_str(), pool.Hash(name)), pExpected)
+                << name << " " << counting.name;
     }
     std::set<CSharedDataBuffer*> visited;
     index.ForEach([&](CSharedDataBuffer* pCell) { EXPECT_TRUE(visited.insert(pCell).second); });

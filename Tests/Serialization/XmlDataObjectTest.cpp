@@ -1,4 +1,5 @@
 #include "Serialization/CommaDecimalLocale.h"
+#include "Support/TemporaryFolder.h"
 #include "Serialization/NestedChildren.h"
 
 #include "Vantry/Containers/CNamedAttributes.h"
@@ -740,13 +741,10 @@ class XmlFileTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("vantry-xml-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_folder);
+        m_folder = m_TemporaryFolder.Path();
     }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
 
+    TestSupport::CTemporaryFolder m_TemporaryFolder{"vantry-xml"};
     std::filesystem::path m_folder;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/TemporaryFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -18,22 +20,11 @@ public:
     // E.g. ("de_DE", "UTF-8", "de_DE.UTF-8").
     CBuiltLocale(const char* source, const char* charmap, const std::string& name)
     {
-        std::error_code error;
-        const std::filesystem::path path = std::filesystem::temp_directory_path(error) /
-                                           ("vantry-locale-" + name + "-" + std::to_string(getpid()));
-        if (error || !std::filesystem::create_directories(path, error))
-            return;
+        const std::filesystem::path path = m_TemporaryFolder.Path();
         m_folder = path.string();
         const std::string command = std::string("localedef -i ") + source + " -f " + charmap + " '" +
                                     (path / name).string() + "' >/dev/null 2>&1";
         m_built = std::system(command.c_str()) == 0;
-    }
-
-    ~CBuiltLocale()
-    {
-        std::error_code error;
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder, error);
     }
 
     CBuiltLocale(const CBuiltLocale&) = delete;
@@ -50,6 +41,7 @@ public:
     }
 
 private:
+    TestSupport::CTemporaryFolder m_TemporaryFolder{"vantry-locale"};
     std::string m_folder;
     bool m_built = false;
 };

@@ -2,6 +2,8 @@
 
 // Temporary folders, files and environment settings for the file-system tests.
 
+#include "Support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,25 +17,10 @@
 
 namespace FileSystemTest {
 
-// A fresh folder under the system's temporary folder, removed with its content.
+// A fresh temporary folder, removed with its content, with helpers that fill it.
 class CTempFolder
 {
 public:
-    CTempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantry-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_Root = pattern;
-        EXPECT_FALSE(m_Root.empty()) << "cannot make a temporary folder";
-    }
-    ~CTempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Root, ignored);
-    }
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-
     const std::string& Root() const { return m_Root; }
     // The root joined with a relative path.
     std::string operator/(const std::string& relative) const { return m_Root + "/" + relative; }
@@ -62,7 +49,8 @@ public:
     }
 
 private:
-    std::string m_Root;
+    TestSupport::CTemporaryFolder m_Folder{"vantry"};
+    const std::string& m_Root = m_Folder.Path();
 };
 
 // Sets (or, with null, removes) an environment variable for one scope.

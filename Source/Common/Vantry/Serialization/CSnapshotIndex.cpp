@@ -220,10 +220,7 @@ template <bool kPopulationCount>
 }
 
 // Read at start-up; until then (static initialisers of other files) lookups count in software.
-const bool s_hasPopulationCount = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("popcnt") != 0;
-}();
+const bool s_hasPopulationCount = CSnapshotIndex::HasProcessorCounting();
 
 // Every read goes through here: on a processor with a population-count instruction the slots
 // below a branch are counted in one instruction.
@@ -385,6 +382,21 @@ size_t CSnapshotIndex::GetCount() const
 CSharedDataBuffer* CSnapshotIndex::Find(const char* name, uint64_t hash) const
 {
     return m_pRoot != nullptr ? FindIn(m_pRoot, name, hash, 0) : nullptr;
+}
+
+bool CSnapshotIndex::HasProcessorCounting()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+}
+
+CSharedDataBuffer* CSnapshotIndex::FindCounting(ECounting counting, const char* name, uint64_t hash) const
+{
+    if (m_pRoot == nullptr)
+        return nullptr;
+    if (counting == ECounting::Processor)
+        return FindInCounting(m_pRoot, name, hash, 0);
+    return FindInWith<false>(m_pRoot, name, hash, 0);
 }
 
 CSharedDataBuffer* CSnapshotIndex::Put(CSharedDataBuffer* pCell)

@@ -26,6 +26,16 @@ public:
     size_t GetCount() const;
     // The cell held under the name (with its key), or null.
     CSharedDataBuffer* Find(const char* name, uint64_t hash) const;
+    // The two ways a lookup counts the slots below a branch: Find takes the processor's
+    // population-count instruction where it has one. For tests, which run each against the other.
+    enum class ECounting
+    {
+        Software,
+        Processor
+    };
+    static bool HasProcessorCounting();
+    // Find, counting as given; Processor only where HasProcessorCounting().
+    CSharedDataBuffer* FindCounting(ECounting counting, const char* name, uint64_t hash) const;
     // Enters the cell under its own name; returns the cell it replaced (maybe the same one), or null.
     CSharedDataBuffer* Put(CSharedDataBuffer* pCell);
     // Returns the cell removed, or null.

@@ -40,15 +40,6 @@ void SmoothPortable(const double* spectrum, double scale, double attack, double 
     SmoothLoop(spectrum, scale, attack, release, powers, first, end);
 }
 
-using MultiplyFunction = void (*)(const float*, const double*, double*, int);
-using SmoothFunction = void (*)(const double*, double, double, double, float*, int, int);
-
-struct SKernels
-{
-    MultiplyFunction multiply;
-    SmoothFunction smooth;
-};
-
 // Chosen at run time rather than through indirect functions (target_clones): a resolver
 // runs before the sanitizers' runtimes are ready.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -62,24 +53,15 @@ struct SKernels
 {
     SmoothLoop(spectrum, scale, attack, release, powers, first, end);
 }
-
-SKernels BestKernels()
-{
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
-        return {&MultiplyAvx2, &SmoothAvx2};
-    return {&MultiplyPortable, &SmoothPortable};
-}
-#else
-SKernels BestKernels()
-{
-    return {&MultiplyPortable, &SmoothPortable};
-}
 #endif
 
-const SKernels& Kernels()
+const FrameKernelVariants::SKernels& Kernels()
 {
-    static const SKernels s_Kernels = BestKernels();
+    static const FrameKernelVariants::SKernels s_Kernels = []
+    {
+        const FrameKernelVariants::SKernels avx2 = FrameKernelVariants::Avx2();
+        return avx2.multiply != nullptr ? avx2 : FrameKernelVariants::Portable();
+    }();
     return s_Kernels;
 }
 
@@ -94,6 +76,21 @@ void SmoothBinPowers(const double* spectrum, double scale, double attack, double
     int end)
 {
     Kernels().smooth(spectrum, scale, attack, release, powers, first, end);
+}
+
+FrameKernelVariants::SKernels FrameKernelVariants::Portable()
+{
+    return {&MultiplyPortable, &SmoothPortable};
+}
+
+FrameKernelVariants::SKernels FrameKernelVariants::Avx2()
+{
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return {&MultiplyAvx2, &SmoothAvx2};
+#endif
+    return {};
 }
 
 } // namespace Vantry::Audio::DSP

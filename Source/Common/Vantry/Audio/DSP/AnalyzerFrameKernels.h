@@ -15,4 +15,26 @@ void MultiplyByWindow(const float* x, const double* window, double* out, int n);
 void SmoothBinPowers(const double* spectrum, double scale, double attack, double release, float* powers, int first,
     int end);
 
+// Builds of the two loops for particular instruction sets; the functions above use the widest
+// one the processor runs. Every build gives the same bits.
+namespace FrameKernelVariants {
+
+using MultiplyFunction = void (*)(const float* x, const double* window, double* out, int n);
+using SmoothFunction = void (*)(const double* spectrum, double scale, double attack, double release, float* powers,
+    int first, int end);
+
+struct SKernels
+{
+    MultiplyFunction multiply = nullptr;
+    SmoothFunction smooth = nullptr;
+};
+
+// Any processor.
+SKernels Portable();
+
+// The AVX2 build, or null functions when this build or this processor has none.
+SKernels Avx2();
+
+} // namespace FrameKernelVariants
+
 } // namespace Vantry::Audio::DSP

@@ -67,8 +67,6 @@ using M4 = std::int64_t __attribute__((vector_size(32)));
     }
 }
 
-using ConvertFunction = void (*)(const float*, const double*, double, double, double, double*, int);
-
 void ConvertPortable(const float* powers, const double* weights, double gain, double threshold, double floor,
     double* out, int count)
 {
@@ -83,25 +81,33 @@ void ConvertPortable(const float* powers, const double* weights, double gain, do
 {
     ConvertPowers(powers, weights, gain, threshold, floor, out, count);
 }
-
-ConvertFunction BestConvert()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &ConvertAvx2 : &ConvertPortable;
-}
-#else
-ConvertFunction BestConvert()
-{
-    return &ConvertPortable;
-}
 #endif
 
 } // namespace
 
+DecibelsVariants::ConvertFunction DecibelsVariants::Portable()
+{
+    return &ConvertPortable;
+}
+
+DecibelsVariants::ConvertFunction DecibelsVariants::Avx2()
+{
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return &ConvertAvx2;
+#endif
+    return nullptr;
+}
+
 void DecibelsOfPowers(const float* powers, const double* weights, double gain, double threshold, double floor,
     double* out, int count)
 {
-    static const ConvertFunction s_Convert = BestConvert();
+    static const DecibelsVariants::ConvertFunction s_Convert = []
+    {
+        const DecibelsVariants::ConvertFunction avx2 = DecibelsVariants::Avx2();
+        return avx2 != nullptr ? avx2 : DecibelsVariants::Portable();
+    }();
     s_Convert(powers, weights, gain, threshold, floor, out, count);
 }
 

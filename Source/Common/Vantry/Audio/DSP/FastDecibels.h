@@ -49,4 +49,19 @@ inline double FastDecibels(double p)
 void DecibelsOfPowers(const float* powers, const double* weights, double gain, double threshold, double floor,
     double* out, int count);
 
+// Builds of DecibelsOfPowers for particular instruction sets; it uses the widest one the
+// processor runs. Every build gives the same bits.
+namespace DecibelsVariants {
+
+using ConvertFunction = void (*)(const float* powers, const double* weights, double gain, double threshold,
+    double floor, double* out, int count);
+
+// Any processor.
+ConvertFunction Portable();
+
+// The AVX2 build, or null when this build or this processor has none.
+ConvertFunction Avx2();
+
+} // namespace DecibelsVariants
+
 } // namespace Vantry::Audio::DSP

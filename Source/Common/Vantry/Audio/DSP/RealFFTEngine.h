@@ -2,6 +2,10 @@
 
 // The real FFT's kernels and tables, compiled once per instruction set (RealFFT.cpp,
 // RealFFTAvx2.cpp, RealFFTAvx512.cpp); every definition has internal linkage.
+// Each build must read this header itself, inside its own #pragma GCC target region: a source
+// that includes it for another instruction set is never compiled in a batch with other sources
+// (cmake/Vantry.cmake keeps such sources out of the unity batches), since after an earlier
+// include (#pragma once) the engine would silently be built for the first target only.
 //
 // How the transform is organised. The n real samples are taken as m = n/2 interleaved
 // complex points and transformed by a complex FFT, decimation in frequency, in place:
