@@ -42,7 +42,6 @@ std::string ReadsXml(const std::string& path)
 
 TEST_F(SkinScriptSandbox, UntrustedSkinsReadTheirOwnFilesAndTheDataFolders)
 {
-    SCRIPT_ENGINE_TEST_SKIP_UNDER_ASAN();
     CSandboxFolders folders;
     const std::string own = folders.folder.MakeFile("skin/data/own.xml", "<r/>");
     const std::string shared = folders.folder.MakeFile("plugin-data/shared.xml", "<r/>");
