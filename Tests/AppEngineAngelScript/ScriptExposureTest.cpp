@@ -140,7 +140,7 @@ protected:
         EXPECT_EQ(Call(pDeclaration, &value, sizeof(value)), "") << pDeclaration;
         return value;
     }
-    // The declared type of a global, with its namespace.
+    // The type of the object a global is a handle to, with its namespace.
     std::string GlobalType(const char* pName)
     {
         AngelScript::asIScriptEngine* pEngine = app.GetEngine().GetScriptEngine();
@@ -149,7 +149,8 @@ protected:
             return "";
         int typeId = 0;
         pEngine->GetGlobalPropertyByIndex(static_cast<AngelScript::asUINT>(index), nullptr, nullptr, &typeId);
-        return pEngine->GetTypeDeclaration(typeId, true);
+        EXPECT_NE(typeId & AngelScript::asTYPEID_OBJHANDLE, 0) << pName;
+        return pEngine->GetTypeDeclaration(typeId & ~AngelScript::asTYPEID_OBJHANDLE, true);
     }
 
     // The model's objects outlive the engine's disconnection and the group.
