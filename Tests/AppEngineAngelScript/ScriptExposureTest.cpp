@@ -421,6 +421,13 @@ TEST_P(ScriptExposure, ExposingAgainRebindsTheGlobals)
                       "bool goneIsNull() { return gone is null; }\n"
                       "bool retypedIsNull() { return retyped is null; }\n"));
     ASSERT_EQ(Call("void keep()"), "");
+    // The globals themselves are read-only.
+    std::unique_ptr<Vantry::Core::ICommand> rebind(app.CreateCommand("@gain = null;", nullptr, "section", 0));
+    EXPECT_FALSE(app.Build(&log));
+    bool readOnly = false;
+    for (const auto& entry : log.GetEntries())
+        readOnly = readOnly || std::string(entry.text.GetString()).find("read-only") != std::string::npos;
+    EXPECT_TRUE(readOnly);
 
     objects.Remove("gain");
     objects.Remove("gone");
@@ -477,6 +484,10 @@ TEST_P(ScriptExposure, CommandsGetTheirScriptsAtBuild)
     scriptAction->Execute();
     EXPECT_EQ(knob.GetValue(), 0.0);
     EXPECT_FALSE(app.Build(&log));
+    bool readOnly = false;
+    for (const auto& entry : log.GetEntries())
+        readOnly = readOnly || std::string(entry.text.GetString()).find("read-only") != std::string::npos;
+    EXPECT_TRUE(readOnly);
     EXPECT_NE(script(scriptAction.get()), nullptr);
     EXPECT_EQ(script(broken.get()), nullptr);
     broken->Execute();
