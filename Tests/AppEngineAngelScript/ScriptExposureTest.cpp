@@ -139,7 +139,7 @@ protected:
         EXPECT_EQ(Call(pDeclaration, &value, sizeof(value)), "") << pDeclaration;
         return value;
     }
-    // The declared type of a global, with its namespace.
+    // The type of the object a global is a handle to, with its namespace.
     std::string GlobalType(const char* pName)
     {
         AngelScript::asIScriptEngine* pEngine = app.GetEngine().GetScriptEngine();
@@ -148,7 +148,8 @@ protected:
             return "";
         int typeId = 0;
         pEngine->GetGlobalPropertyByIndex(static_cast<AngelScript::asUINT>(index), nullptr, nullptr, &typeId);
-        return pEngine->GetTypeDeclaration(typeId, true);
+        EXPECT_NE(typeId & AngelScript::asTYPEID_OBJHANDLE, 0) << pName;
+        return pEngine->GetTypeDeclaration(typeId & ~AngelScript::asTYPEID_OBJHANDLE, true);
     }
 
     // The model's objects outlive the engine's disconnection and the group.
@@ -401,6 +402,57 @@ TEST_P(ScriptExposure, GroupsSaveLoadAndAssign)
     EXPECT_EQ(bx.GetValue(), 0.5);
 }
 
+// A load exposes its objects again once its scripts are built: the globals then hold the
+// objects of the new exposure, or null for names it lacks or gives another type.
+TEST_P(ScriptExposure, ExposingAgainRebindsTheGlobals)
+{
+    AddParam("gain");
+    AddParam("gone");
+    AddParam("retyped");
+    DO::CCaptureParam& eqGain = AddParam("eq.gain");
+    AddParam("eq.freq");
+    Expose();
+    ASSERT_TRUE(Build("Vn::Param@ kept;\n"
+                      "void keep() { @kept = gain; }\n"
+                      "double readKept() { return kept; }\n"
+                      "void set() { gain = 0.5; eq.gain = eq.freq + 0.25; }\n"
+                      "bool isGain() { return getObjectById(\"gain\") is gain; }\n"
+                      "bool goneIsNull() { return gone is null; }\n"
+                      "bool retypedIsNull() { return retyped is null; }\n"));
+    ASSERT_EQ(Call("void keep()"), "");
+    // The globals themselves are read-only.
+    std::unique_ptr<Vantry::Core::ICommand> rebind(app.CreateCommand("@gain = null;", nullptr, "section", 0));
+    EXPECT_FALSE(app.Build(&log));
+    bool readOnly = false;
+    for (const auto& entry : log.GetEntries())
+        readOnly = readOnly || std::string(entry.text.GetString()).find("read-only") != std::string::npos;
+    EXPECT_TRUE(readOnly);
+
+    objects.Remove("gain");
+    objects.Remove("gone");
+    objects.Remove("retyped");
+    DO::CCaptureParam& gain = AddParam("gain");
+    AddParam("retyped.x");
+    Expose();
+    EXPECT_EQ(GlobalType("eq"), "Vn::_ObjectClass1");
+    EXPECT_EQ(GlobalType("retyped"), "Vn::Param");
+    EXPECT_EQ(app.GetClassCounter(), 2);
+    EXPECT_EQ(Call("double readKept()"), "Dead object access");
+    ASSERT_EQ(Call("void set()"), "");
+    EXPECT_EQ(gain.GetValue(), 0.5);
+    EXPECT_EQ(params.front().GetValue(), 0.0);
+    EXPECT_EQ(eqGain.GetValue(), 0.25);
+    EXPECT_TRUE(CallFor<bool>("bool isGain()"));
+    EXPECT_TRUE(CallFor<bool>("bool goneIsNull()"));
+    EXPECT_TRUE(CallFor<bool>("bool retypedIsNull()"));
+    bool warned = false;
+    for (const auto& entry : log.GetEntries())
+        warned = warned || (entry.type == Vantry::Core::IMessageLog::kWarning &&
+                            std::string(entry.text.GetString()) ==
+                                "retyped is exposed as Vn::_ObjectClass2 but its global is Vn::Param; the global holds null.");
+    EXPECT_TRUE(warned);
+}
+
 TEST(AppScriptEngine, ThisIsReplacedOnlyAsAWord)
 {
     const struct
@@ -431,6 +483,10 @@ TEST_P(ScriptExposure, CommandsGetTheirScriptsAtBuild)
     scriptAction->Execute();
     EXPECT_EQ(knob.GetValue(), 0.0);
     EXPECT_FALSE(app.Build(&log));
+    bool readOnly = false;
+    for (const auto& entry : log.GetEntries())
+        readOnly = readOnly || std::string(entry.text.GetString()).find("read-only") != std::string::npos;
+    EXPECT_TRUE(readOnly);
     EXPECT_NE(script(scriptAction.get()), nullptr);
     EXPECT_EQ(script(broken.get()), nullptr);
     broken->Execute();

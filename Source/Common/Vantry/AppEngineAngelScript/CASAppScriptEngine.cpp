@@ -174,6 +174,7 @@ bool CASAppScriptEngine::Init()
     m_pRootSlots = nullptr;
     m_nClassCounter = 0;
     m_engine.Reset();
+    m_globals.clear();
     // Actions, triggers and canvases run all the time the skin is open: what they leave is
     // collected as they go.
     m_engine.SetCollectsAfterRuns(true);
@@ -438,7 +439,7 @@ CASAppScriptEngine::SDeclaration CASAppScriptEngine::DeclareNode(const CASObject
     return result;
 }
 
-bool CASAppScriptEngine::ExposeObjects(AppEngine::IConstAppObjectsDictionary& objects, Core::IMessageLog*)
+bool CASAppScriptEngine::ExposeObjects(AppEngine::IConstAppObjectsDictionary& objects, Core::IMessageLog* pLog)
 {
     if (m_engine.GetScriptEngine() == nullptr)
         return true;
@@ -452,17 +453,58 @@ bool CASAppScriptEngine::ExposeObjects(AppEngine::IConstAppObjectsDictionary& ob
     m_pExposed->GetAddedEvent().AddListener(&m_addedListener);
     m_pExposed->GetRemovedEvent().AddListener(&m_removedListener);
 
-    // Scripts that still hold handles keep the previous tree alive, disconnected.
+    // Scripts that still hold handles keep the previous tree alive, disconnected; the globals
+    // let go of it.
     if (m_pProxyTree != nullptr)
     {
         m_pProxyTree->DisconnectAll();
         m_pProxyTree->Release();
     }
+    for (auto& entry : m_globals)
+        entry.second.pInstance = nullptr;
     m_pProxyTree = new CASProxyTree(static_cast<int32_t>(m_nInstanceCount));
     m_pProxyTree->MarkInitialized();
     m_pRootSlots = static_cast<void**>(Instantiate(*root, m_pProxyTree));
-    ClearMaps();
+    size_t i = 0;
+    for (const auto& entry : root->GetMembers())
+    {
+        void* pInstance = m_pRootSlots[i++];
+        auto type = m_topLevelTypes.find(entry.first);
+        if (type != m_topLevelTypes.end())
+            BindGlobal(entry.first, type->second, pInstance, pLog);
+    }
+    // The classes stay recorded: a load exposes again when it ends (its model is built at the
+    // end of its MODEL element and again at the end of the skin), and the same objects must get
+    // the types of the globals the first exposure registered.
+    m_topLevelTypes.clear();
     return true;
+}
+
+void CASAppScriptEngine::BindGlobal(const Core::CCharString& name, const Core::CCharString& type, void* pInstance,
+                                    Core::IMessageLog* pLog)
+{
+    auto [global, added] = m_globals.try_emplace(name);
+    if (added)
+    {
+        global->second.type = type;
+        const std::string declaration = std::string(type.GetString()) + "@ const " + name.GetString();
+        if (m_engine.GetScriptEngine()->RegisterGlobalProperty(declaration.c_str(), &global->second.pInstance) < 0)
+        {
+            m_globals.erase(global);
+            return;
+        }
+    }
+    if (global->second.type == type)
+    {
+        global->second.pInstance = pInstance;
+        return;
+    }
+    if (pLog != nullptr)
+    {
+        const std::string text = std::string(name.GetString()) + " is exposed as " + type.GetString() +
+                                 " but its global is " + global->second.type.GetString() + "; the global holds null.";
+        pLog->Log(Core::IMessageLog::kWarning, text.c_str(), 0);
+    }
 }
 
 void* CASAppScriptEngine::Instantiate(const CASObjectTreeNode& node, CASProxyTree* pTree)
@@ -473,19 +515,9 @@ void* CASAppScriptEngine::Instantiate(const CASObjectTreeNode& node, CASProxyTre
         auto* pBlock = new unsigned char[std::max<size_t>(slotCount, 1) * sizeof(void*)]();
         pTree->AdoptBlock(pBlock);
         void** pSlots = reinterpret_cast<void**>(pBlock);
-        asIScriptEngine* pEngine = m_engine.GetScriptEngine();
         size_t i = 0;
-        for (const auto& [name, child] : node.GetMembers())
-        {
-            void* pInstance = Instantiate(*child, pTree);
-            pSlots[i++] = pInstance;
-            auto type = m_topLevelTypes.find(name);
-            if (type != m_topLevelTypes.end())
-            {
-                const std::string declaration = std::string(type->second.GetString()) + " " + name.GetString();
-                pEngine->RegisterGlobalProperty(declaration.c_str(), pInstance);
-            }
-        }
+        for (const auto& entry : node.GetMembers())
+            pSlots[i++] = Instantiate(*entry.second, pTree);
         return pSlots;
     }
 
@@ -621,6 +653,9 @@ CScriptHandle CASAppScriptEngine::GetObjectById(const std::string& id)
     if (pEngine->GetGlobalPropertyByIndex(static_cast<asUINT>(index), nullptr, nullptr, &typeId, nullptr, nullptr,
                                           &pCurrent) < 0)
         return CScriptHandle();
+    // An exposed global is a handle: its address is that of the slot.
+    if ((typeId & asTYPEID_OBJHANDLE) != 0 && pCurrent != nullptr)
+        pCurrent = *static_cast<void**>(pCurrent);
     for (size_t p = 1; p < pieces.size(); ++p)
     {
         asITypeInfo* pType = pEngine->GetTypeInfoById(typeId);

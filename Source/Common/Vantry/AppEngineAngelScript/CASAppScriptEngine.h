@@ -30,7 +30,8 @@ class CASProxyBase;
 class CASProxyTree;
 
 // The script engine of one skin model: the model's objects become script globals named by
-// their identifiers, made of proxies that one proxy tree owns.
+// their identifiers, made of proxies that one proxy tree owns. A global is a read-only handle
+// that each exposure points at the instance of the new tree, so scripts built before it follow.
 class CASAppScriptEngine : public virtual AppEngine::IAppScriptEngine
 {
 public:
@@ -96,6 +97,8 @@ private:
     void OnEndUpdate();
     void OnEntryAdded(Runtime::IConstDynamicObjectsDictionary::Entry& entry);
     void OnEntryRemoved(Runtime::IConstDynamicObjectsDictionary::Entry& entry);
+    void BindGlobal(const Core::CCharString& name, const Core::CCharString& type, void* pInstance,
+                    Core::IMessageLog* pLog);
     void ClearMaps();
     bool RegisterGetObjectById();
 
@@ -110,6 +113,15 @@ private:
     // The root's instance: one handle slot per top-level member.
     void** m_pRootSlots = nullptr;
     int64_t m_nInstanceCount = 0;
+    // The globals registered in the script engine, by name: each one's handle slot (registered
+    // by address: the map's nodes never move) and declared type. They live as long as the script
+    // engine; a global whose name the last exposure lacks, or gave another type, holds null.
+    struct SGlobal
+    {
+        void* pInstance = nullptr;
+        Core::CCharString type;
+    };
+    boost::unordered_map<Core::CCharString, SGlobal, CoreUtilities::CCharStringHash> m_globals;
     Runtime::IConstDynamicObjectsDictionary* m_pExposed = nullptr;
     Core::TArgCommand<CASAppScriptEngine, Runtime::IConstDynamicObjectsDictionary::Entry&> m_addedListener;
     Core::TArgCommand<CASAppScriptEngine, Runtime::IConstDynamicObjectsDictionary::Entry&> m_removedListener;
