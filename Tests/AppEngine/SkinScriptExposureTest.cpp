@@ -33,7 +33,6 @@ protected:
 
 TEST_F(SkinScriptExposure, ScriptsReachTheObjectsOfTheLastExposure)
 {
-    SCRIPT_ENGINE_TEST_SKIP_UNDER_ASAN();
     FileSystemTest::CTempFolder folder;
     const std::string skin = folder.MakeFile(
         "skin/main.xml",

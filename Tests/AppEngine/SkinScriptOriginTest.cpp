@@ -106,11 +106,6 @@ protected:
 
 TEST_F(SkinScriptOrigin, WholeSkinsGetFullEnginesOnlyFromTrustedDocuments)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // Loading a skin again into a model whose script engine has already exposed objects leaves
-    // the engine's global variables at the first load's proxies, which were freed.
-    GTEST_SKIP() << "a second load into the same script engine reads the freed proxies of the first (use after free)";
-#endif
     const std::string skin = SkinRootWidgetTest::RootSkin(
         R"X(<MODEL><REQUIRED_OBJECTS object_ids="act;result"/><PARAM id="result" min="-1" max="1"/>
                    <ACTION type="Script" id="act" script="int r = system(&quot;&quot;); result = r &lt; 0 ? -1 : (r &gt; 0 ? 1 : 0);"
