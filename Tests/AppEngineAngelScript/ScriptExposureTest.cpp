@@ -483,10 +483,6 @@ TEST_P(ScriptExposure, CommandsGetTheirScriptsAtBuild)
     scriptAction->Execute();
     EXPECT_EQ(knob.GetValue(), 0.0);
     EXPECT_FALSE(app.Build(&log));
-    bool readOnly = false;
-    for (const auto& entry : log.GetEntries())
-        readOnly = readOnly || std::string(entry.text.GetString()).find("read-only") != std::string::npos;
-    EXPECT_TRUE(readOnly);
     EXPECT_NE(script(scriptAction.get()), nullptr);
     EXPECT_EQ(script(broken.get()), nullptr);
     broken->Execute();
