@@ -428,6 +428,48 @@ TEST_F(X11Presenter, TypedTextReachesTheFocusedTextField)
     ASSERT_TRUE(RunUntil([&] { return ControlTest::Text(Msg<id>(field, "stringValue")) == "take 42.wav"; }));
 }
 
+// Editing as a person does on Linux: a click after the suggested text puts the caret there,
+// the arrows move it, and Ctrl acts as Command for the editing shortcuts.
+TEST_F(X11Presenter, AClickArrowsAndCtrlShortcutsEditAField)
+{
+    ShowProbeWindow();
+    id field = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSTextField"), "alloc"), "initWithFrame:",
+                       CGRectMake(10, 40, 180, 24));
+    Msg(view, "addSubview:", field);
+    Msg(field, "release");
+    Msg(field, "setStringValue:", ControlTest::Str("Default"));
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    // The field spans rows 56..80 from the top of the 120-point window.
+    ClickAt(window, 180, 68);
+    ASSERT_TRUE(RunUntil([&] { return Msg<id>(field, "currentEditor") != nil; }));
+    TypeInto(window, "s");
+    ASSERT_TRUE(RunUntil([&] { return ControlTest::Text(Msg<id>(field, "stringValue")) == "Defaults"; }));
+    const auto press = [&](KeySym symbol) {
+        PressKey(symbol, true);
+        PressKey(symbol, false);
+    };
+    press(XK_Left);
+    press(XK_Left);
+    TypeInto(window, "x");
+    ASSERT_TRUE(RunUntil([&] { return ControlTest::Text(Msg<id>(field, "stringValue")) == "Defaulxts"; }));
+    press(XK_Home);
+    press(XK_Delete);
+    ASSERT_TRUE(RunUntil([&] { return ControlTest::Text(Msg<id>(field, "stringValue")) == "efaulxts"; }));
+    PressKey(XK_Control_L, true);
+    press(XK_a);
+    press(XK_c);
+    PressKey(XK_Control_L, false);
+    TypeInto(window, "new ");
+    PressKey(XK_Control_L, true);
+    press(XK_v);
+    PressKey(XK_Control_L, false);
+    ASSERT_TRUE(RunUntil([&] { return ControlTest::Text(Msg<id>(field, "stringValue")) == "new efaulxts"; }));
+    PressKey(XK_Control_L, true);
+    press(XK_z);
+    PressKey(XK_Control_L, false);
+    ASSERT_TRUE(RunUntil([&] { return ControlTest::Text(Msg<id>(field, "stringValue")) == "new "; }));
+}
+
 TEST_F(X11Presenter, RedrawingOneViewCopiesOnlyItsRectangle)
 {
     ShowProbeWindow();

@@ -462,6 +462,10 @@ BOOL MakeFirstResponder(id self, SEL cmd, id responder)
     id current = s.firstResponder;
     if (responder == current)
         return YES;
+    // A text field whose editor has the role already keeps editing (a click into it).
+    if (current && responder && Send<BOOL>(responder, Sel("respondsToSelector:"), Sel("currentEditor")) &&
+        Send<id>(responder, Sel("currentEditor")) == current)
+        return YES;
     if (current && current != self && !Send<BOOL>(current, Sel("resignFirstResponder")))
         return NO;
     s.firstResponder = self;

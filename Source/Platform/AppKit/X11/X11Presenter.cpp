@@ -265,6 +265,19 @@ void InjectMotion(id window, SXWindow& w, int x, int y, unsigned state)
     NSEventTestInjectMouse(reinterpret_cast<NSWindow*>(window), type, BaseLocation(w, x, y), 0, FlagsOf(state));
 }
 
+// Ctrl with A, C, V, X or Z (Shift allowed) edits a text field as Command does, while a field
+// editor has the keyboard focus.
+bool ControlActsAsCommand(NSEventModifierFlags flags, const std::string& key)
+{
+    const NSEventModifierFlags others = NSEventModifierFlagCommand | NSEventModifierFlagOption;
+    if (!(flags & NSEventModifierFlagControl) || (flags & others) || key.size() != 1 ||
+        !std::strchr("acvxz", key[0]))
+        return false;
+    id window = KeyWindow();
+    id responder = window ? Send<id>(window, "firstResponder") : nullptr;
+    return responder && Send<BOOL>(responder, "isKindOfClass:", reinterpret_cast<id>(objc_getClass("NSTextView")));
+}
+
 void InjectKey(XKeyEvent& event, bool press)
 {
     SPresenter& p = P();
@@ -281,7 +294,7 @@ void InjectKey(XKeyEvent& event, bool press)
         }
         return;
     }
-    const NSEventModifierFlags flags = FlagsOf(event.state);
+    NSEventModifierFlags flags = FlagsOf(event.state);
     const SKey* pKey = FindKey(symbol);
     std::string characters;
     if (pKey && pKey->character)
@@ -300,6 +313,11 @@ void InjectKey(XKeyEvent& event, bool press)
         const int plainLength = XLookupString(&plain, plainBuffer, sizeof(plainBuffer) - 1, nullptr, nullptr);
         if (plainLength > 0)
             ignoring.assign(plainBuffer, std::size_t(plainLength));
+    }
+    if (ControlActsAsCommand(flags, ignoring))
+    {
+        flags = (flags & ~NSEventModifierFlagControl) | NSEventModifierFlagCommand;
+        characters = ignoring;
     }
     NSEventTestInjectKey(press ? NSEventTypeKeyDown : NSEventTypeKeyUp, characters.c_str(), ignoring.c_str(),
                          pKey ? pKey->code : 0xFFFF, flags);
