@@ -300,7 +300,7 @@ NSWindow* PopUpSubMenu(const SnapshotScenes::Options& options)
         picture = NSWindowTestNewScreenPicture(shown, 3);
     };
     AppKitTestScript(std::move(entry));
-    Msg(Msg<id>(popUp, "cell"), "performClickWithFrame:inView:", MsgRect(popUp, "bounds"), popUp);
+    Msg(popUp, "mouseDown:", static_cast<id>(nullptr)); // a click on the button
     Msg(host, "close");
     return picture;
 }

@@ -382,6 +382,11 @@ BOOL BecomeFirstResponder(id self, SEL)
     if (Send<id>(s.editor, Sel("superview")) != self)
         Send(self, Sel("addSubview:"), s.editor);
     Send<BOOL>(window, Sel("makeFirstResponder:"), s.editor);
+    // Given the focus, the field selects its text (a click then places the caret).
+    s.selectionStart = 0;
+    s.selectionLength = BytesOf(s.string).size();
+    s.caretAtStart = false;
+    s.coalesceTyping = false;
     StartBlinking(self);
     Send(self, Sel("setNeedsDisplay:"), YES); // its selection shows
     return YES;
@@ -601,12 +606,14 @@ BOOL PerformKeyEquivalent(id self, SEL sel, id event)
 {
     const NSUInteger flags = event ? Send<NSUInteger>(event, Sel("modifierFlags")) : 0;
     const std::string key = event ? Utf8Of(Send<id>(event, Sel("charactersIgnoringModifiers"))) : std::string();
-    const NSUInteger others = flags & (NSEventModifierFlagControl | NSEventModifierFlagOption);
-    if (!(flags & NSEventModifierFlagCommand) || others || key.size() != 1 ||
-        !Send<id>(self, Sel("currentEditor")))
-        return SendSuper<BOOL>(self, &NSTextField_class, sel, event);
+    // Command alone (Shift too for Z); caps lock or other modifiers keep the key.
     const bool shift = (flags & NSEventModifierFlagShift) != 0;
-    switch (key[0] | 0x20)
+    const char letter = key.size() == 1 ? char(key[0] | 0x20) : 0;
+    const NSUInteger others = flags & NSEventModifierFlagDeviceIndependentFlagsMask &
+                              ~(NSEventModifierFlagCommand | (letter == 'z' ? NSEventModifierFlagShift : 0));
+    if (!(flags & NSEventModifierFlagCommand) || others || !letter || !Send<id>(self, Sel("currentEditor")))
+        return SendSuper<BOOL>(self, &NSTextField_class, sel, event);
+    switch (letter)
     {
     case 'a': SelectAll(self, Sel("selectAll:"), nullptr); return YES;
     case 'c': Copy(self, Sel("copy:"), nullptr); return YES;
