@@ -13,6 +13,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -765,6 +766,84 @@ TEST_F(X11Presenter, AnUnscriptedSavePanelTakesThePathTypedAndRefusesOneThatDoes
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].path, std::string(folder) + "/take.wav");
     Msg(panel, "release");
+    rmdir(folder);
+}
+
+namespace {
+
+// For each column of the window, whether the rows (points from the top) hold dark ink.
+std::vector<bool> RowInk(id shown, int top, int bottom)
+{
+    std::vector<bool> ink;
+    cairo_surface_t* picture = NSWindowTestCopyContent(static_cast<NSWindow*>(shown));
+    if (!picture)
+        return ink;
+    cairo_surface_flush(picture);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    ink.assign(size_t(cairo_image_surface_get_width(picture)), false);
+    for (int y = top; y < bottom && y < cairo_image_surface_get_height(picture); ++y)
+        for (size_t x = 0; x < ink.size(); ++x)
+            if ((*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFF) < 0x60)
+                ink[x] = true;
+    cairo_surface_destroy(picture);
+    return ink;
+}
+
+} // namespace
+
+// The suggested name, Return: the panel adds the allowed extension and takes it. A folder typed
+// is refused by its name alone, which fits in the panel.
+TEST_F(X11Presenter, ReturnInTheSavePanelTakesTheSuggestedNameWithItsExtension)
+{
+    AppKitTestResetModal();
+    char folder[] = "/tmp/x11-save-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string sub = std::string(folder) + "/" + std::string(200, 'f');
+    ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+    id panel = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSSavePanel"), "alloc"), "init");
+    Msg(panel, "setReleasedWhenClosed:", NO);
+    Msg(panel, "setAllowedFileTypes:",
+        Msg<id>(AppKitTest::ClassObject("NSArray"), "arrayWithObject:", ControlTest::Str("preset")));
+    std::string refusal;
+    std::vector<bool> refusalInk;
+    const auto press = [&](KeySym symbol) {
+        PressKey(symbol, true);
+        PressKey(symbol, false);
+        return true;
+    };
+    CPerson person({[&] { return Viewable(panel); },
+                    [&] {
+                        // The whole suggested name is selected: typing replaces it.
+                        TypeInto(panel, std::string(200, 'f').c_str());
+                        return press(XK_Return);
+                    },
+                    [&] {
+                        refusal = NSSavePanelTestRefusal(static_cast<NSSavePanel*>(panel));
+                        return !refusal.empty();
+                    },
+                    [&] {
+                        refusalInk = RowInk(panel, 62, 82);
+                        return true;
+                    },
+                    [&] {
+                        PressKey(XK_Control_L, true);
+                        press(XK_a);
+                        PressKey(XK_Control_L, false);
+                        TypeInto(panel, "default settings");
+                        return press(XK_Return);
+                    }});
+    const NSInteger answer = Msg<NSInteger>(panel, "runModalForDirectory:file:", ControlTest::Str(folder),
+                                            ControlTest::Str("Default Settings"));
+    EXPECT_TRUE(person.Done());
+    EXPECT_EQ(answer, NSModalResponseOK);
+    EXPECT_EQ(ControlTest::Text(Msg<id>(panel, "filename")), std::string(folder) + "/default settings.preset");
+    EXPECT_EQ(refusal, "\"" + std::string(200, 'f') + "\" is a folder: give the file a name.");
+    ASSERT_EQ(refusalInk.size(), 460u);
+    EXPECT_GT(std::count(refusalInk.begin(), refusalInk.begin() + 100, true), 10) << "the refusal shows";
+    EXPECT_EQ(std::count(refusalInk.begin() + 460 - 16, refusalInk.end(), true), 0) << "within the margin";
+    Msg(panel, "release");
+    rmdir(sub.c_str());
     rmdir(folder);
 }
 
