@@ -471,6 +471,40 @@ TEST_F(X11Presenter, AClickArrowsAndCtrlShortcutsEditAField)
     ASSERT_TRUE(RunUntil([&] { return ControlTest::Text(Msg<id>(field, "stringValue")) == "new "; }));
 }
 
+// The screen is the X display's size (VANTRY_SCREEN still decides when set): a centred window
+// sits in the middle of the display.
+TEST_F(X11Presenter, TheScreenIsTheDisplaysSize)
+{
+    NSScreenTestResetScreen(); // not the fixture's
+    unsetenv("VANTRY_SCREEN");
+    id screen = Msg<id>(AppKitTest::ClassObject("NSScreen"), "mainScreen");
+    CGRect frame = AppKitTest::MsgRect(screen, "frame");
+    EXPECT_EQ(frame.size.width, 1280);
+    EXPECT_EQ(frame.size.height, 1024);
+    ShowProbeWindow(NSWindowStyleMaskBorderless);
+    Msg(window, "center");
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    Display* d = xvfb.Connection();
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, XWindow(), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, (1280 - 200) / 2);
+    EXPECT_EQ(y, (1024 - 120) / 2);
+
+    Msg(window, "close");
+    Msg(window, "release");
+    window = nil;
+    NSWindowTestResetPresenter();
+    setenv("VANTRY_SCREEN", "1000x700", 1);
+    NSScreenTestResetScreen();
+    frame = AppKitTest::MsgRect(screen, "frame"); // the display open again
+    unsetenv("VANTRY_SCREEN");
+    NSScreenTestResetScreen();
+    EXPECT_EQ(frame.size.width, 1000);
+    EXPECT_EQ(frame.size.height, 700);
+}
+
 TEST_F(X11Presenter, RedrawingOneViewCopiesOnlyItsRectangle)
 {
     ShowProbeWindow();

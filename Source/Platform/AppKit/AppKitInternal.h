@@ -324,5 +324,9 @@ void SetCurrentGraphicsContext(id context);
 id DeviceColorSpaceObject();
 double ScreenScale();
 CGRect ScreenFrame();
+// The X display's size (pixels) becomes the screen's at scale 1, unless VANTRY_SCREEN or a test
+// set it; leaving the display goes back to what the environment says.
+void ScreenFollowsDisplay(int width, int height);
+void ScreenLeavesDisplay();
 
 } // namespace PlatformImpl

@@ -433,6 +433,8 @@ bool IsPresenting()
                      name ? name : "");
         return false;
     }
+    const int screen = DefaultScreen(p.display);
+    ScreenFollowsDisplay(DisplayWidth(p.display, screen), DisplayHeight(p.display, screen));
     p.deleteWindow = XInternAtom(p.display, "WM_DELETE_WINDOW", False);
     p.protocols = XInternAtom(p.display, "WM_PROTOCOLS", False);
     p.timer = CFRunLoopTimerCreate(nullptr, CFAbsoluteTimeGetCurrent() + kServeSeconds, kServeSeconds, 0, 0, OnTimer,
@@ -599,7 +601,10 @@ void ResetPresenter()
         CFRelease(p.timer);
     }
     if (p.display)
+    {
         XCloseDisplay(p.display);
+        ScreenLeavesDisplay();
+    }
     p = SPresenter();
 }
 
