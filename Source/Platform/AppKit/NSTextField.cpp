@@ -21,6 +21,7 @@ struct TextFieldCellObject
 {
     CellObject cell;
     bool scrollable;
+    NSUInteger lineBreakMode; // NSLineBreakByTruncatingHead: the end of a long text shows
 };
 
 struct TextFieldState
@@ -277,6 +278,18 @@ BOOL CellIsScrollable(id self, SEL)
     return reinterpret_cast<TextFieldCellObject*>(self)->scrollable ? YES : NO;
 }
 
+void CellSetLineBreakMode(id self, SEL, NSUInteger mode)
+{
+    reinterpret_cast<TextFieldCellObject*>(self)->lineBreakMode = mode;
+    if (id view = CellOf(self).controlView)
+        Send(view, Sel("setNeedsDisplay:"), YES);
+}
+
+NSUInteger CellLineBreakMode(id self, SEL)
+{
+    return reinterpret_cast<TextFieldCellObject*>(self)->lineBreakMode;
+}
+
 // ---- NSTextField -------------------------------------------------------------------------------
 
 id ClassCellClass(id, SEL)
@@ -359,6 +372,12 @@ void SetBackgroundColor(id self, SEL, id color)
 BOOL AnswerYes(id, SEL)
 {
     return YES;
+}
+
+// A disabled field is not edited.
+BOOL AcceptsFirstResponder(id self, SEL)
+{
+    return Send<BOOL>(self, Sel("isEnabled"));
 }
 
 id& EditorField(id editor)
@@ -817,6 +836,21 @@ void DrawSelection(id self, CGContextRef context, const std::vector<double>& off
         FillBox(context, highlight, 0.86, 0.86, 0.86);
 }
 
+
+// The end of the text that fits the width after an ellipsis; the text when it fits whole.
+std::string HeadTruncated(const std::string& text, id font, double width)
+{
+    const std::vector<double> offsets = LabelOffsets(text, font);
+    if (offsets.back() <= width)
+        return text;
+    const char* ellipsis = "\u2026";
+    const double room = width - LabelWidth(ellipsis, font);
+    size_t start = 0;
+    while (start < text.size() && offsets.back() - offsets[start] > room)
+        start = NextCharacter(text, start);
+    return ellipsis + text.substr(start);
+}
+
 void DrawRect(id self, SEL, CGRect)
 {
     CGContextRef context = CurrentCGContext();
@@ -829,11 +863,19 @@ void DrawRect(id self, SEL, CGRect)
             Component(background, "blueComponent"));
     if (s.bordered)
         FrameBox(context, bounds, 0.5);
-    const double grey = (Component(s.textColor, "redComponent") + Component(s.textColor, "greenComponent") +
-                         Component(s.textColor, "blueComponent")) / 3;
+    const bool enabled = Send<BOOL>(self, Sel("isEnabled")) != NO;
+    double grey = (Component(s.textColor, "redComponent") + Component(s.textColor, "greenComponent") +
+                   Component(s.textColor, "blueComponent")) / 3;
+    if (!enabled) // greyed: halfway to the background
+        grey = (grey + (Component(background, "redComponent") + Component(background, "greenComponent") +
+                        Component(background, "blueComponent")) / 3) / 2;
     const CGRect box = TextBox(self);
-    const std::string text = BytesOf(s.string);
+    std::string text = BytesOf(s.string);
     id font = Send<id>(self, Sel("font"));
+    id cell = Send<id>(self, Sel("cell"));
+    if (!IsEdited(self) && cell && Send<BOOL>(cell, Sel("isKindOfClass:"), reinterpret_cast<id>(&NSTextFieldCell_class)) &&
+        reinterpret_cast<TextFieldCellObject*>(cell)->lineBreakMode == NSLineBreakByTruncatingHead)
+        text = HeadTruncated(text, font, box.size.width);
     const std::vector<double> offsets = LabelOffsets(text, font);
     const double shift = Scroll(self, offsets, box.size.width);
     DrawSelection(self, context, offsets, font, box, shift, grey);
@@ -856,6 +898,8 @@ void RegisterTextFieldClasses()
     _objc_registerBuiltinClass(cell);
     AddMethod(cell, "setScrollable:", CellSetScrollable, "v@:c");
     AddMethod(cell, "isScrollable", CellIsScrollable, "c@:");
+    AddMethod(cell, "setLineBreakMode:", CellSetLineBreakMode, "v@:Q");
+    AddMethod(cell, "lineBreakMode", CellLineBreakMode, "Q@:");
 
     Class cls = &NSTextField_class;
     _objc_registerBuiltinClass(cls);
@@ -870,7 +914,7 @@ void RegisterTextFieldClasses()
     AddMethod(cls, "textColor", GetField<F, &TextFieldState::textColor>, "@@:");
     AddMethod(cls, "setBackgroundColor:", SetBackgroundColor, "v@:@");
     AddMethod(cls, "backgroundColor", GetField<F, &TextFieldState::backgroundColor>, "@@:");
-    AddMethod(cls, "acceptsFirstResponder", AnswerYes, "c@:");
+    AddMethod(cls, "acceptsFirstResponder", AcceptsFirstResponder, "c@:");
     AddMethod(cls, "becomeFirstResponder", BecomeFirstResponder, "c@:");
     AddMethod(cls, "resignFirstResponder", ResignFirstResponder, "c@:");
     AddMethod(cls, "currentEditor", CurrentEditor, "@@:");
