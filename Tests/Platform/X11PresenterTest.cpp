@@ -6,6 +6,8 @@
 #include "Platform/ControlTestSupport.h"
 #include "Support/XvfbTestSupport.h"
 
+#include "AppKit/X11/X11Presenter.h"
+
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <X11/Xatom.h>
@@ -505,6 +507,38 @@ TEST_F(X11Presenter, TheScreenIsTheDisplaysSize)
     EXPECT_EQ(frame.size.height, 700);
 }
 
+// Twelve curves over one 640 x 320 plot redrawn in a frame: one copy of the plot reaches the
+// server, not one per curve.
+TEST_F(X11Presenter, TwelveMovingCurvesAreOneCopyPerFrame)
+{
+    window = AppKitTest::NewWindow(CGRectMake(100, 100, 700, 400), NSWindowStyleMaskBorderless, &windowProbe);
+    Msg(window, "setReleasedWhenClosed:", NO);
+    std::vector<AppKitTest::Probe> curves(12, AppKitTest::Filled("curve", {0.1, 0.5, 0.2, 0.3}));
+    std::vector<id> views;
+    for (size_t i = 0; i < curves.size(); ++i)
+    {
+        // Each curve spans the plot's width, at its own height band.
+        id curve = AppKitTest::NewView(CGRectMake(30, 40 + 10 * double(i), 640, 320 - 10 * double(i)), &curves[i]);
+        Msg(Msg<id>(window, "contentView"), "addSubview:", curve);
+        Msg(curve, "release");
+        views.push_back(curve);
+    }
+    Msg(window, "orderFront:", nil);
+    Msg(window, "display");
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    auto* shown = static_cast<NSWindow*>(window);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        const unsigned long before = NSWindowTestScreenCopies(shown);
+        for (id curve : views)
+            Msg(curve, "setNeedsDisplay:", YES);
+        Msg(window, "displayIfNeeded");
+        EXPECT_EQ(NSWindowTestScreenCopies(shown) - before, 1u) << "frame " << frame;
+    }
+    for (id curve : views)
+        Msg(curve, "removeFromSuperview"); // before their probes go
+}
+
 TEST_F(X11Presenter, RedrawingOneViewCopiesOnlyItsRectangle)
 {
     ShowProbeWindow();
@@ -879,6 +913,38 @@ TEST_F(X11Presenter, ReturnInTheSavePanelTakesTheSuggestedNameWithItsExtension)
     Msg(panel, "release");
     rmdir(sub.c_str());
     rmdir(folder);
+}
+
+// The copies of a frame's redrawn rectangles: overlapping or touching ones merged until none
+// do, all in one when their bounding box adds little, kept within the window's pixels.
+TEST(X11PresenterCopies, RectanglesAreMergedSoThatNoPixelIsCopiedTwice)
+{
+    using PlatformImpl::X11::SPixelRect;
+    struct Case
+    {
+        const char* name;
+        std::vector<CGRect> redrawn;
+        std::vector<std::vector<int>> copies; // x0, y0, x1, y1
+    } cases[] = {
+        {"twelve times the same plot", std::vector<CGRect>(12, CGRectMake(30, 40, 640, 320)), {{30, 40, 670, 360}}},
+        {"two overlapping", {CGRectMake(0, 0, 100, 100), CGRectMake(50, 50, 100, 100)}, {{0, 0, 150, 150}}},
+        {"two touching", {CGRectMake(0, 0, 100, 10), CGRectMake(0, 10, 100, 10)}, {{0, 0, 100, 20}}},
+        {"two far apart", {CGRectMake(0, 0, 10, 10), CGRectMake(500, 300, 10, 10)}, {{0, 0, 10, 10}, {500, 300, 510, 310}}},
+        {"near enough for one copy", {CGRectMake(0, 0, 100, 100), CGRectMake(0, 110, 100, 100)}, {{0, 0, 100, 210}}},
+        {"a chain merged in turn", {CGRectMake(0, 0, 10, 10), CGRectMake(200, 0, 10, 10), CGRectMake(5, 0, 200, 5)},
+         {{0, 0, 210, 10}}},
+        {"fractions widen to whole pixels", {CGRectMake(10.5, 20.25, 9, 9.5)}, {{10, 20, 20, 30}}},
+        {"outside the window", {CGRectMake(-50, -50, 100, 100), CGRectMake(800, 0, 10, 10)}, {{0, 0, 50, 50}}},
+        {"empty", {CGRectMake(10, 10, 0, 5)}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<int>> copies;
+        for (const SPixelRect& r : PlatformImpl::X11::MergeCopies(c.redrawn, 700, 400))
+            copies.push_back({r.x0, r.y0, r.x1, r.y1});
+        EXPECT_EQ(copies, c.copies);
+    }
 }
 
 } // namespace X11PresenterTest

@@ -38,6 +38,7 @@ struct SXWindow
     int scale = 1;
     bool mapped = false;
     CGRect content{};
+    unsigned long copies = 0; // of the backing store to the window, for tests
 };
 
 struct SPresenter
@@ -545,19 +546,65 @@ void ForgetWindow(id window)
     XFlush(p.display);
 }
 
+std::vector<SPixelRect> MergeCopies(const std::vector<CGRect>& pixelRects, int width, int height)
+{
+    std::vector<SPixelRect> rects;
+    for (const CGRect& r : pixelRects)
+    {
+        SPixelRect pixels{std::max(0, int(std::floor(r.origin.x))), std::max(0, int(std::floor(r.origin.y))),
+                          std::min(width, int(std::ceil(r.origin.x + r.size.width))),
+                          std::min(height, int(std::ceil(r.origin.y + r.size.height)))};
+        if (pixels.x0 < pixels.x1 && pixels.y0 < pixels.y1)
+            rects.push_back(pixels);
+    }
+    const auto area = [](const SPixelRect& r) { return (long long)(r.x1 - r.x0) * (r.y1 - r.y0); };
+    const auto joined = [](const SPixelRect& a, const SPixelRect& b) {
+        return SPixelRect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+    };
+    // Rectangles that overlap or touch become their bounding box, until none do: no pixel is
+    // copied twice.
+    for (bool merged = true; merged;)
+    {
+        merged = false;
+        for (size_t i = 0; i < rects.size() && !merged; ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j)
+                if (rects[i].x0 <= rects[j].x1 && rects[j].x0 <= rects[i].x1 && rects[i].y0 <= rects[j].y1 &&
+                    rects[j].y0 <= rects[i].y1)
+                {
+                    rects[i] = joined(rects[i], rects[j]);
+                    rects.erase(rects.begin() + std::ptrdiff_t(j));
+                    merged = true;
+                    break;
+                }
+    }
+    // One copy of the bounding box when it adds little to the pixels copied anyway: each copy
+    // costs a request and a round of the server's work.
+    if (rects.size() > 1)
+    {
+        SPixelRect box = rects.front();
+        long long sum = 0;
+        for (const SPixelRect& r : rects)
+        {
+            box = joined(box, r);
+            sum += area(r);
+        }
+        if (area(box) <= sum + sum / 2)
+            rects.assign(1, box);
+    }
+    return rects;
+}
+
 void CopyToScreen(id window, cairo_surface_t* backing, const std::vector<CGRect>& pixelRects)
 {
     SPresenter& p = P();
     auto found = p.windows.find(window);
     if (!p.display || !backing || found == p.windows.end() || !found->second.mapped)
         return;
-    for (const CGRect& r : pixelRects)
+    for (const SPixelRect& r : MergeCopies(pixelRects, cairo_image_surface_get_width(backing),
+                                           cairo_image_surface_get_height(backing)))
     {
-        const int x0 = int(std::floor(r.origin.x));
-        const int y0 = int(std::floor(r.origin.y));
-        const int x1 = int(std::ceil(r.origin.x + r.size.width));
-        const int y1 = int(std::ceil(r.origin.y + r.size.height));
-        CopyRect(found->second, backing, x0, y0, x1 - x0, y1 - y0);
+        CopyRect(found->second, backing, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        ++found->second.copies;
     }
     XFlush(p.display);
 }
@@ -580,6 +627,12 @@ void Sync()
 {
     if (P().display)
         XSync(P().display, False);
+}
+
+unsigned long CopiesOf(id window)
+{
+    auto found = P().windows.find(window);
+    return found == P().windows.end() ? 0 : found->second.copies;
 }
 
 unsigned long XWindowOf(id window)
@@ -618,4 +671,9 @@ extern "C" void NSWindowTestResetPresenter(void)
 extern "C" unsigned long NSWindowTestXWindow(NSWindow* window)
 {
     return PlatformImpl::X11::XWindowOf(reinterpret_cast<id>(window));
+}
+
+extern "C" unsigned long NSWindowTestScreenCopies(NSWindow* window)
+{
+    return PlatformImpl::X11::CopiesOf(reinterpret_cast<id>(window));
 }
