@@ -539,6 +539,91 @@ TEST_F(X11Presenter, TwelveMovingCurvesAreOneCopyPerFrame)
         Msg(curve, "removeFromSuperview"); // before their probes go
 }
 
+namespace {
+
+// The minimum and maximum size the window manager is told, 0 x 0 for none.
+void SizeHintsOf(Display* display, Window window, int& minWidth, int& minHeight, int& maxWidth, int& maxHeight)
+{
+    XSizeHints hints{};
+    long supplied = 0;
+    minWidth = minHeight = maxWidth = maxHeight = 0;
+    if (!XGetWMNormalHints(display, window, &hints, &supplied))
+        return;
+    if (hints.flags & PMinSize)
+    {
+        minWidth = hints.min_width;
+        minHeight = hints.min_height;
+    }
+    if (hints.flags & PMaxSize)
+    {
+        maxWidth = hints.max_width;
+        maxHeight = hints.max_height;
+    }
+}
+
+} // namespace
+
+// A window that is not resizable tells the window manager its one size, also after the
+// application resizes it, and stays where it is at that size when resized from outside; a
+// resizable one takes the size with its top-left corner kept.
+TEST_F(X11Presenter, AFixedSizeWindowKeepsItsSizeAndPlace)
+{
+    ShowProbeWindow();
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    Display* d = xvfb.Connection();
+    int minWidth = 0;
+    int minHeight = 0;
+    int maxWidth = 0;
+    int maxHeight = 0;
+    SizeHintsOf(d, XWindow(), minWidth, minHeight, maxWidth, maxHeight);
+    EXPECT_EQ(std::vector<int>({minWidth, minHeight, maxWidth, maxHeight}), std::vector<int>({200, 120, 200, 120}));
+    // The skin makes the editor taller: its top edge stays.
+    CGRect frame = AppKitTest::MsgRect(window, "frame");
+    frame.origin.y -= 60;
+    frame.size.height += 60;
+    Msg(window, "setFrame:display:", frame, YES);
+    SizeHintsOf(d, XWindow(), minWidth, minHeight, maxWidth, maxHeight);
+    EXPECT_EQ(std::vector<int>({minWidth, minHeight, maxWidth, maxHeight}), std::vector<int>({200, 180, 200, 180}));
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, XWindow(), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+
+    const CGRect before = AppKitTest::MsgRect(window, "frame");
+    XResizeWindow(d, XWindow(), 400, 300);
+    XSync(d, False);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(RunUntil([&] {
+        XGetWindowAttributes(d, XWindow(), &attributes);
+        return attributes.width == 200 && attributes.height == 180;
+    }));
+    const CGRect after = AppKitTest::MsgRect(window, "frame");
+    EXPECT_TRUE(CGRectEqualToRect(before, after));
+    int x2 = 0;
+    int y2 = 0;
+    XTranslateCoordinates(d, XWindow(), DefaultRootWindow(d), 0, 0, &x2, &y2, &child);
+    EXPECT_EQ(x2, x);
+    EXPECT_EQ(y2, y);
+
+    Msg(window, "close");
+    Msg(window, "release");
+    window = nil;
+    ShowProbeWindow(NSWindowStyleMaskTitled | NSWindowStyleMaskResizable);
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    SizeHintsOf(d, XWindow(), minWidth, minHeight, maxWidth, maxHeight);
+    EXPECT_EQ(maxWidth, 0) << "no size forced";
+    XTranslateCoordinates(d, XWindow(), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    const double top = CGRectGetMaxY(AppKitTest::MsgRect(window, "frame"));
+    XResizeWindow(d, XWindow(), 300, 200);
+    XSync(d, False);
+    ASSERT_TRUE(RunUntil([&] { return AppKitTest::MsgRect(window, "frame").size.width == 300; }));
+    EXPECT_EQ(CGRectGetMaxY(AppKitTest::MsgRect(window, "frame")), top) << "the top edge kept";
+    CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.05, false);
+    XTranslateCoordinates(d, XWindow(), DefaultRootWindow(d), 0, 0, &x2, &y2, &child);
+    EXPECT_EQ(x2, x);
+    EXPECT_EQ(y2, y);
+}
+
 TEST_F(X11Presenter, RedrawingOneViewCopiesOnlyItsRectangle)
 {
     ShowProbeWindow();

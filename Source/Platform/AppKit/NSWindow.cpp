@@ -116,6 +116,7 @@ X11::SPresentedWindow PresentedInfo(id self)
     if (s.title)
         info.title = Send<const char*>(s.title, Sel("UTF8String"));
     info.owner = s.parent;
+    info.resizable = (s.style & NSWindowStyleMaskResizable) != 0;
     return info;
 }
 

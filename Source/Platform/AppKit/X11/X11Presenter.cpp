@@ -39,6 +39,7 @@ struct SXWindow
     bool mapped = false;
     CGRect content{};
     unsigned long copies = 0; // of the backing store to the window, for tests
+    bool resizable = true;
 };
 
 struct SPresenter
@@ -324,17 +325,41 @@ void InjectKey(XKeyEvent& event, bool press)
                          pKey ? pKey->code : 0xFFFF, flags);
 }
 
+// A resize from outside: a window that is not resizable goes back to its size; another takes
+// the size with its top-left corner where it is on the screen.
 void Configure(id window, SXWindow& w, const XConfigureEvent& event)
 {
     const int width = event.width / w.scale;
     const int height = event.height / w.scale;
-    if (width != int(std::lround(w.content.size.width)) || height != int(std::lround(w.content.size.height)))
+    if (width == int(std::lround(w.content.size.width)) && height == int(std::lround(w.content.size.height)))
+        return;
+    if (!w.resizable)
     {
-        w.width = event.width;
-        w.height = event.height;
-        w.content.size = CGSizeMake(width, height);
-        Send<void, CGSize>(window, "setContentSize:", CGSizeMake(width, height));
+        XResizeWindow(P().display, w.window, unsigned(w.width), unsigned(w.height));
+        return;
     }
+    w.width = event.width;
+    w.height = event.height;
+    const CGRect content = CGRectMake(w.content.origin.x, CGRectGetMaxY(w.content) - height, width, height);
+    w.content = content;
+    const CGRect frame = SendRect(window, sel_registerName("frameRectForContentRect:"), content);
+    Send<void, CGRect, BOOL>(window, "setFrame:display:", frame, YES);
+}
+
+// Where the window manager is to put the window, and for one that is not resizable its one size.
+void SetSizeHints(const SXWindow& w, int x, int y)
+{
+    XSizeHints hints{};
+    hints.flags = PPosition | USPosition;
+    hints.x = x;
+    hints.y = y;
+    if (!w.resizable)
+    {
+        hints.flags |= PMinSize | PMaxSize;
+        hints.min_width = hints.max_width = w.width;
+        hints.min_height = hints.max_height = w.height;
+    }
+    XSetWMNormalHints(P().display, w.window, &hints);
 }
 
 void Serve()
@@ -467,14 +492,11 @@ void ShowWindow(id window, const SPresentedWindow& info)
                          LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
         XSetWMProtocols(p.display, w.window, &p.deleteWindow, 1);
         w.gc = XCreateGC(p.display, w.window, 0, nullptr);
-        XSizeHints hints{};
-        hints.flags = PPosition | USPosition;
-        hints.x = x;
-        hints.y = y;
-        XSetWMNormalHints(p.display, w.window, &hints);
         w.width = width;
         w.height = height;
         w.scale = scale;
+        w.resizable = info.resizable;
+        SetSizeHints(w, x, y);
     }
     if (info.owner)
     {
@@ -509,13 +531,18 @@ void UpdateWindow(id window, const SPresentedWindow& info)
     int x = 0;
     int y = 0;
     ScreenPosition(info.content, scale, x, y);
-    if (!CGRectEqualToRect(w.content, info.content) || w.scale != scale)
+    if (!CGRectEqualToRect(w.content, info.content) || w.scale != scale || w.resizable != info.resizable)
     {
-        XMoveResizeWindow(p.display, w.window, x, y, unsigned(width), unsigned(height));
+        const bool resized = width != w.width || height != w.height || w.resizable != info.resizable;
         w.width = width;
         w.height = height;
         w.scale = scale;
         w.content = info.content;
+        w.resizable = info.resizable;
+        // The hints first, so that a window manager allows the new size.
+        if (resized)
+            SetSizeHints(w, x, y);
+        XMoveResizeWindow(p.display, w.window, x, y, unsigned(width), unsigned(height));
     }
     XStoreName(p.display, w.window, info.title.c_str());
     XFlush(p.display);

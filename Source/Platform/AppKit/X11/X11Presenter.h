@@ -23,6 +23,9 @@ struct SPresentedWindow
     CGRect content{};
     std::string title;
     id owner = nullptr;
+    // A window that is not resizable tells the window manager its one size (minimum =
+    // maximum) and keeps it against a resize from outside.
+    bool resizable = true;
 };
 
 // True once a display is open (tried on the first call; one line on standard error when it
