@@ -440,3 +440,34 @@ TEST_F(NSTextFieldTest, ClicksPlaceTheCaretAndDoubleClicksSelectAWord)
     EXPECT_EQ(start, 0u);
     EXPECT_EQ(length, 8u);
 }
+
+// A text of 10,000 characters: edited, the field scrolls to show the caret at its end and
+// draws nothing outside itself; the arrows and typing still work.
+TEST_F(NSTextFieldTest, AVeryLongTextScrollsWithinTheField)
+{
+    const std::string text(10000, 'm');
+    Msg(field, "setStringValue:", Str(text.c_str()));
+    ASSERT_TRUE(Msg<BOOL>(window, "makeFirstResponder:", field));
+    NSEventTestInjectKey(NSEventTypeKeyDown, kEnd.characters, kEnd.characters, kEnd.code, 0);
+    Key("!");
+    EXPECT_EQ(Text(Msg<id>(field, "stringValue")), text + "!");
+    cairo_surface_t* picture = NSWindowTestCopyContent(reinterpret_cast<NSWindow*>(window));
+    ASSERT_NE(picture, nullptr);
+    cairo_surface_flush(picture);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    const int height = cairo_image_surface_get_height(picture);
+    int inkOutside = 0;
+    int inkNearTheEnd = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < cairo_image_surface_get_width(picture); ++x)
+        {
+            const bool dark = (*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFF) < 0x80;
+            const bool inField = x >= 10 && x < 110 && y >= height - 32 && y < height - 10;
+            inkOutside += dark && !inField;
+            inkNearTheEnd += dark && inField && x >= 90 && x < 107;
+        }
+    cairo_surface_destroy(picture);
+    EXPECT_EQ(inkOutside, 0);
+    EXPECT_GT(inkNearTheEnd, 0) << "the end of the text shows";
+}
