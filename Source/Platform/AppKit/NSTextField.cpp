@@ -712,12 +712,13 @@ double Scroll(id self, const std::vector<double>& offsets, double width)
     const size_t size = offsets.size() - 1;
     const size_t start = std::min(s.selectionStart, size);
     const size_t caret = s.caretAtStart ? start : std::min(start + s.selectionLength, size);
+    constexpr double kRoom = 2; // for the caret after the last character
     const double x = offsets[caret];
-    if (x - s.scroll > width - 1)
-        s.scroll = x - width + 1;
+    if (x - s.scroll > width - kRoom)
+        s.scroll = x - width + kRoom;
     if (x < s.scroll)
         s.scroll = x;
-    s.scroll = std::clamp(s.scroll, 0.0, std::max(0.0, whole - width + 1));
+    s.scroll = std::clamp(s.scroll, 0.0, std::max(0.0, whole - width + kRoom));
     return s.scroll;
 }
 
