@@ -628,8 +628,8 @@ BOOL PerformKeyEquivalent(id self, SEL sel, id event)
     // Command alone (Shift too for Z); caps lock or other modifiers keep the key.
     const bool shift = (flags & NSEventModifierFlagShift) != 0;
     const char letter = key.size() == 1 ? char(key[0] | 0x20) : 0;
-    const NSUInteger others = flags & NSEventModifierFlagDeviceIndependentFlagsMask &
-                              ~(NSEventModifierFlagCommand | (letter == 'z' ? NSEventModifierFlagShift : 0));
+    const NSUInteger allowed = NSEventModifierFlagCommand | (letter == 'z' ? NSUInteger(NSEventModifierFlagShift) : 0);
+    const NSUInteger others = flags & NSEventModifierFlagDeviceIndependentFlagsMask & ~allowed;
     if (!(flags & NSEventModifierFlagCommand) || others || !letter || !Send<id>(self, Sel("currentEditor")))
         return SendSuper<BOOL>(self, &NSTextField_class, sel, event);
     switch (letter)
