@@ -624,6 +624,62 @@ TEST_F(X11Presenter, AFixedSizeWindowKeepsItsSizeAndPlace)
     EXPECT_EQ(y2, y);
 }
 
+// A display smaller than a dialog: the screen is the display's size, the dialog's top-left
+// corner on the display and a menu opened near the bottom moved up onto it.
+TEST_F(X11Presenter, ADisplaySmallerThanTheDialogShowsItsTopLeft)
+{
+    XvfbTest::CXvfb small(400, 300);
+    if (!small.IsRunning())
+        GTEST_SKIP() << "a second Xvfb could not be started";
+    setenv("DISPLAY", small.Name().c_str(), 1);
+    NSWindowTestResetPresenter();
+    NSScreenTestResetScreen();
+    const CGRect screen = AppKitTest::MsgRect(Msg<id>(AppKitTest::ClassObject("NSScreen"), "mainScreen"), "frame");
+    EXPECT_EQ(screen.size.width, 400);
+    EXPECT_EQ(screen.size.height, 300);
+    window = AppKitTest::NewWindow(CGRectMake(0, 0, 710, 580), NSWindowStyleMaskTitled, &windowProbe);
+    Msg(window, "setReleasedWhenClosed:", NO);
+    Msg(window, "center");
+    Msg(window, "makeKeyAndOrderFront:", nil);
+    Msg(window, "display");
+    Display* d = small.Connection();
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(RunUntil([&] {
+        const Window w = XWindow();
+        return w && XGetWindowAttributes(d, w, &attributes) && attributes.map_state == IsViewable;
+    }));
+    int x = -1;
+    int y = -1;
+    Window child = 0;
+    XTranslateCoordinates(d, XWindow(), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(attributes.width, 710);
+
+    id menu = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSMenu"), "alloc"), "init");
+    for (int i = 0; i < 20; ++i)
+        Msg(menu, "addItemWithTitle:action:keyEquivalent:", ControlTest::Str("Item"), static_cast<SEL>(nullptr),
+            ControlTest::Str(""));
+    id cell = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSPopUpButtonCell"), "alloc"), "initTextCell:pullsDown:",
+                      ControlTest::Str(""), NO);
+    Msg(cell, "setMenu:", menu);
+    CGRect shown{};
+    AppKitTestScriptAction(AppKitModalKind::Menu, [&] {
+        shown = AppKitTest::MsgRect(reinterpret_cast<id>(NSMenuTestTrackedWindow()), "frame");
+        NSEventTestInjectKey(NSEventTypeKeyDown, "\x1b", "\x1b", 53, 0);
+    });
+    Msg(cell, "performClickWithFrame:inView:", CGRectMake(50, 20, 10, 10), Msg<id>(window, "contentView"));
+    EXPECT_GE(shown.origin.x, 0);
+    EXPECT_LE(CGRectGetMaxY(shown), 300) << "its top on the screen";
+    Msg(cell, "release");
+    Msg(menu, "release");
+    Msg(window, "close");
+    Msg(window, "release");
+    window = nil;
+    NSWindowTestResetPresenter();
+    setenv("DISPLAY", xvfb.Name().c_str(), 1);
+}
+
 TEST_F(X11Presenter, RedrawingOneViewCopiesOnlyItsRectangle)
 {
     ShowProbeWindow();
