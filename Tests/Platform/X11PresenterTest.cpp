@@ -486,6 +486,7 @@ TEST_F(X11Presenter, TheScreenIsTheDisplaysSize)
     ShowProbeWindow(NSWindowStyleMaskBorderless);
     Msg(window, "center");
     ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    PlatformImpl::X11::Sync();
     Display* d = xvfb.Connection();
     int x = 0;
     int y = 0;
@@ -582,6 +583,7 @@ TEST_F(X11Presenter, AFixedSizeWindowKeepsItsSizeAndPlace)
     frame.origin.y -= 60;
     frame.size.height += 60;
     Msg(window, "setFrame:display:", frame, YES);
+    PlatformImpl::X11::Sync(); // the presenter's requests handled before the server is asked
     SizeHintsOf(d, XWindow(), minWidth, minHeight, maxWidth, maxHeight);
     EXPECT_EQ(std::vector<int>({minWidth, minHeight, maxWidth, maxHeight}), std::vector<int>({200, 180, 200, 180}));
     int x = 0;
@@ -597,6 +599,7 @@ TEST_F(X11Presenter, AFixedSizeWindowKeepsItsSizeAndPlace)
         XGetWindowAttributes(d, XWindow(), &attributes);
         return attributes.width == 200 && attributes.height == 180;
     }));
+    PlatformImpl::X11::Sync();
     const CGRect after = AppKitTest::MsgRect(window, "frame");
     EXPECT_TRUE(CGRectEqualToRect(before, after));
     int x2 = 0;
@@ -610,6 +613,7 @@ TEST_F(X11Presenter, AFixedSizeWindowKeepsItsSizeAndPlace)
     window = nil;
     ShowProbeWindow(NSWindowStyleMaskTitled | NSWindowStyleMaskResizable);
     ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    PlatformImpl::X11::Sync();
     SizeHintsOf(d, XWindow(), minWidth, minHeight, maxWidth, maxHeight);
     EXPECT_EQ(maxWidth, 0) << "no size forced";
     XTranslateCoordinates(d, XWindow(), DefaultRootWindow(d), 0, 0, &x, &y, &child);
@@ -618,7 +622,7 @@ TEST_F(X11Presenter, AFixedSizeWindowKeepsItsSizeAndPlace)
     XSync(d, False);
     ASSERT_TRUE(RunUntil([&] { return AppKitTest::MsgRect(window, "frame").size.width == 300; }));
     EXPECT_EQ(CGRectGetMaxY(AppKitTest::MsgRect(window, "frame")), top) << "the top edge kept";
-    CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.05, false);
+    PlatformImpl::X11::Sync();
     XTranslateCoordinates(d, XWindow(), DefaultRootWindow(d), 0, 0, &x2, &y2, &child);
     EXPECT_EQ(x2, x);
     EXPECT_EQ(y2, y);
