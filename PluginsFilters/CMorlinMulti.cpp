@@ -78,7 +78,7 @@ constexpr const char* kCurveNames[CMorlinMulti::kCurvesCount] = {
     "Average Spectrum(Max)",
 };
 
-constexpr const char* kLegalNotice = "Copyright (c) Quillon Audio. All rights reserved.";
+constexpr const char* kLegalNotice = "(c) Quillon Audio. All rights reserved.";
 
 // 0.001 and 0.01 as single-precision constants.
 constexpr double kMilli = static_cast<double>(0.001f);

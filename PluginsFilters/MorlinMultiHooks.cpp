@@ -10,7 +10,7 @@ namespace {
 struct SProductDescriptions
 {
     DSP::CFilterProductInfo product {"Quillon Audio", "Quillon's Morlin Multi 2", "2.32",
-        "Copyright (c) Quillon Audio. All rights reserved.", "", 3, "QL Morlin Multi 2"};
+        "(c) Quillon Audio. All rights reserved.", "", 3, "QL Morlin Multi 2"};
     DSP::CPackageInfo package {"Quillon Audio", "Quillon's Morlin Multi 2", ""};
 };
 

@@ -23,6 +23,8 @@
 #include "Vantry/DataModel/GUIWidgets/CGUISysParamTextEditBox.h"
 #include "Vantry/DataModel/GUIWidgets/CGUIParamTextWidgets.h"
 #include "Vantry/DataModel/Objects/CCaptureParam.h"
+#include "Vantry/DataModel/Objects/CParamDataToText.h"
+#include "Vantry/Graphics/Fonts.h"
 #include "Vantry/DataModel/Objects/ParamType.h"
 #include "Vantry/Serialization/CIncrementalHistoryManager.h"
 #include "Vantry/Serialization/CMemDataObject.h"
@@ -374,6 +376,71 @@ TEST_F(PluginSettingsDialog, TheMIDIPanesShowTheirDirection)
     });
 }
 
+namespace {
+
+// A window point at the middle of the native widget.
+CGPoint SettingsWidgetMiddle(Vantry::GUI::IWidgetBase* pWidget)
+{
+    id view = dynamic_cast<Vantry::GUI::IWidget*>(pWidget)->GetNativeHandle();
+    const CGRect bounds = AppKitTest::MsgRect(view, "bounds");
+    const CGRect inWindow = AppKitTest::MsgRect(view, "convertRect:toView:", bounds, static_cast<id>(nullptr));
+    return CGPointMake(CGRectGetMidX(inWindow), CGRectGetMidY(inWindow));
+}
+
+// A click at the widget and the keys typed, as the X11 presenter sends them.
+void TypeIntoSettingsBox(Vantry::GUI::IWidgetBase* pWidget, const char* text)
+{
+    id view = dynamic_cast<Vantry::GUI::IWidget*>(pWidget)->GetNativeHandle();
+    auto* window = static_cast<NSWindow*>(AppKitTest::Msg<id>(view, "window"));
+    const CGPoint middle = SettingsWidgetMiddle(pWidget);
+    EXPECT_NE(window, nullptr);
+    NSEventTestInjectMouse(window, NSEventTypeLeftMouseDown, middle, 1, 0);
+    NSEventTestInjectMouse(window, NSEventTypeLeftMouseUp, middle, 1, 0);
+    for (const char* c = text; *c; ++c)
+    {
+        const char key[2] = {*c, 0};
+        NSEventTestInjectKey(NSEventTypeKeyDown, key, key, 0xFFFF, 0);
+        NSEventTestInjectKey(NSEventTypeKeyUp, key, key, 0xFFFF, 0);
+    }
+}
+
+} // namespace
+
+// A slope of -10 to 10 dB/oct: the row's minimum reads "-10.0 dB/oct" whole inside its 70
+// pixels, and its controller box takes typing as its channel box does.
+TEST_F(PluginSettingsDialog, TheSlopeRowShowsItsMinimumWholeAndItsBoxesTakeTyping)
+{
+    auto& info = dynamic_cast<Vantry::DataModel::Objects::CCaptureParam&>(inputParams.GetAt(0)).GetDescription();
+    info.SetName("Slope");
+    info.SetUnit("dB/oct");
+    info.SetMin(-10.0);
+    info.SetMax(10.0);
+    info.SetValueToText(new Vantry::DataModel::Objects::CParamDataToText("%.1f"), true);
+    inputSettings.GetVector()[0].SetMin(-10.0);
+    inputSettings.GetVector()[0].SetMax(10.0);
+    auto pDialog = MakeDialog(false, false, false);
+    RunSettingsDialog(*pDialog, [&] {
+        AP::CMIDICCSettingsPane& input = pDialog->GetInputPane();
+        for (Column column : {Column::Min, Column::Max})
+        {
+            auto* pText = dynamic_cast<Vantry::DataModel::GUIWidgets::CGUIParamTextControl*>(
+                input.GetRowControl(0, column));
+            ASSERT_NE(pText, nullptr);
+            const std::string shown = pText->GetViewer().GetValue();
+            EXPECT_EQ(shown, column == Column::Min ? "-10.0 dB/oct" : "10.0 dB/oct");
+            const Vantry::Graphics::CTextDrawer& drawer = pText->GetTextGraphics().GetTextDrawer();
+            EXPECT_EQ(pText->GetSize().GetWidth(), 70);
+            EXPECT_LE(Vantry::Graphics::MeasureText(shown.c_str(), &drawer.GetFont(), nullptr).size.x, 70.0)
+                << shown;
+        }
+        TypeIntoSettingsBox(input.GetRowControl(0, Column::Channel), "7\r");
+        EXPECT_EQ(inputSettings.GetAt(0).GetChannel(), 7);
+        TypeIntoSettingsBox(input.GetRowControl(0, Column::Number), "45\r");
+        EXPECT_EQ(inputSettings.GetAt(0).GetNumber(), 45);
+        PressSettingsEscape();
+    }, 1);
+}
+
 TEST_F(PluginSettingsDialog, LearningIsExclusiveAndTakesTheReceivedMessage)
 {
     SizeSettings(inputSettings, 3);
@@ -680,7 +747,7 @@ TEST_F(PluginSettingsDialog, TheDialogScenesMatchTheirReferences)
         CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
         EXPECT_TRUE(PictureCompare::MatchesReference(window, "AudioPlugin", scene.name, {8, 0}));
     });
-    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(seen, 3);
     NSScreenTestResetScreen();
 }
 

@@ -244,3 +244,66 @@ TEST_F(MenuTest, ItemTextsFromOutsideAreShownWithSubstitution)
     EXPECT_STREQ(Msg<const char*>(Msg<id>(Item(menu, 0), "title"), "UTF8String"), "x\xEF\xBF\xBD");
     EXPECT_STREQ(Msg<const char*>(Msg<id>(Item(menu, 1), "title"), "UTF8String"), "");
 }
+
+namespace {
+
+// Pixels of the menu's selection colour in the window's picture.
+int HighlightedPixels(NSWindow* window)
+{
+    cairo_surface_t* picture = NSWindowTestCopyContent(window);
+    if (!picture)
+        return -1;
+    cairo_surface_flush(picture);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    int count = 0;
+    for (int y = 0; y < cairo_image_surface_get_height(picture); ++y)
+        for (int x = 0; x < cairo_image_surface_get_width(picture); ++x)
+        {
+            const uint32_t pixel = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+            count += (pixel & 0xFF) > 200 && ((pixel >> 16) & 0xFF) < 100;
+        }
+    cairo_surface_destroy(picture);
+    return count;
+}
+
+} // namespace
+
+// A context menu opens with its top-left corner at the pointer (moved up where the screen
+// ends), with no item highlighted until the pointer is on one.
+TEST_F(MenuTest, TheContextMenuOpensAtThePointerWithNothingHighlighted)
+{
+    ASSERT_TRUE(NSScreenTestSetScreen(1280, 800, 1));
+    Msg(window, "setFrameOrigin:", CGPointMake(300, 200));
+    CPopupMenu menu;
+    menu.AddTextItem("Cut", nullptr);
+    menu.AddTextItem("Copy", nullptr);
+    menu.AddTextItem("Paste", nullptr);
+    struct SPlace
+    {
+        Vantry::Core::C2DPoint pointer; // screen, from the top-left
+        double left;                    // the menu's frame (screen points, from the bottom)
+        double top;
+    };
+    for (const SPlace& place : {SPlace{{340, 420}, 340, 800 - 420}, SPlace{{500, 790}, 500, -1}})
+    {
+        CGRect frame{};
+        int highlighted = -1;
+        AppKitTestScriptAction(AppKitModalKind::Menu, [&] {
+            NSWindow* shown = NSMenuTestTrackedWindow();
+            frame = AppKitTest::MsgRect(reinterpret_cast<id>(shown), "frame");
+            highlighted = HighlightedPixels(shown);
+            NSEventTestInjectKey(NSEventTypeKeyDown, "\x1b", "\x1b", 53, 0);
+        });
+        EXPECT_EQ(menu.PopupInView(static_cast<NSView*>(content), place.pointer), -1);
+        EXPECT_EQ(frame.origin.x, place.left);
+        if (place.top >= 0)
+            EXPECT_EQ(CGRectGetMaxY(frame), place.top);
+        else
+            EXPECT_EQ(frame.origin.y, 0) << "above the screen's bottom";
+        EXPECT_GT(frame.size.height, 3 * 18.0);
+        EXPECT_EQ(highlighted, 0);
+    }
+    NSScreenTestResetScreen();
+    menu.DisconnectItems(false);
+}

@@ -394,3 +394,55 @@ TEST_F(TextDrawerTest, FittingKeepsTheLongestFittingPrefix)
             EXPECT_EQ(WrittenText(m_Surface), expected) << mode << " " << width;
         }
 }
+
+// Multi-line with word break, the text goes on as many lines as the width needs, broken at
+// spaces (a word wider than a line at characters), as many as the box holds whole; single-line,
+// or without word break, it is one line as before.
+TEST_F(TextDrawerTest, AMultiLineTextWithWordBreakWrapsToTheWidth)
+{
+    const std::string longWord(300, 'W');
+    struct Case
+    {
+        const char* name;
+        std::uint8_t flags;
+        std::string text;
+        std::vector<std::string> lines; // empty: checked by width only
+    } cases[] = {
+        {"wrapped", TextOptions::kWordBreak, "A label that is long", {"A label", "that is", "long"}},
+        {"single line", TextOptions::kSingleLine | TextOptions::kWordBreak, "A label that is long",
+         {"A label that is long"}},
+        {"no word break", 0, "A label that is long", {"A label that is long"}},
+        {"line feeds", TextOptions::kWordBreak, "One\nTwo", {"One", "Two"}},
+        {"a long word", TextOptions::kWordBreak, longWord, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Text.SetValue(c.text.c_str());
+        CTextDrawer drawer(&m_Text);
+        drawer.SetFont(*m_Font);
+        drawer.SetAutoSizeXY(false, false);
+        drawer.SetSize(C2DSize(60, 60));
+        TextOptions options;
+        options.flags = c.flags;
+        drawer.SetTextOptions(options);
+        m_Surface.calls.clear();
+        drawer.Draw(m_Surface);
+        std::vector<std::string> lines;
+        for (const std::string& call : m_Surface.CallsStartingWith("WriteText "))
+            lines.push_back(call.substr(std::strlen("WriteText ")));
+        if (!c.lines.empty())
+        {
+            EXPECT_EQ(lines, c.lines);
+            continue;
+        }
+        std::string joined;
+        for (const std::string& line : lines)
+        {
+            EXPECT_LE(TextWidth(line), 60.0) << line;
+            joined += line;
+        }
+        EXPECT_GT(lines.size(), 1u);
+        EXPECT_EQ(c.text.compare(0, joined.size(), joined), 0) << "the lines the box holds, from the start";
+    }
+}

@@ -233,6 +233,7 @@ TEST_F(NSPopUpButtonTest, PullDownShowsTheFirstItemAndSelectsNothing)
 // with the button; the window goes when tracking ends, whatever the answer.
 TEST_F(NSPopUpButtonTest, TheMenuShowsInAWindowWhileItIsTracked)
 {
+    Msg(window, "setFrameOrigin:", CGPointMake(0, 300)); // room below for the menu on the screen
     Msg(popUp, "selectItemAtIndex:", NSInteger(1));
     const size_t windows = AppKitTestWindowCount();
     EXPECT_EQ(NSMenuTestTrackedWindow(), nullptr);

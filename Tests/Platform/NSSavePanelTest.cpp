@@ -224,3 +224,37 @@ TEST_F(NSSavePanelTest, ACancelOrALaterRefusalLeavesNoFilename)
     EXPECT_FALSE(Last().refused);
     EXPECT_EQ(AppKitTestScriptPending(), 0u);
 }
+
+// A name without an extension gets the first allowed type's; one with another extension, or a
+// folder, is still refused.
+TEST_F(NSSavePanelTest, ASavePanelGivesANameWithoutAnExtensionTheAllowedOne)
+{
+    const std::string folder = m_folder.MakeFolder("presets");
+    m_folder.MakeFolder("presets/Factory");
+    struct Case
+    {
+        const char* typed;
+        std::string filename;
+    } cases[] = {
+        {"Default Settings", folder + "/Default Settings.preset"},
+        {"Default Settings.PRESET", folder + "/Default Settings.PRESET"},
+        {"Default Settings.txt", "(nil)"},
+        {"Factory", "(nil)"},
+        {"v1.2/../Mine", folder + "/Mine.preset"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        id panel = Make("NSSavePanel");
+        Msg(panel, "setAllowedFileTypes:", Types({"preset", "xml"}));
+        AppKitTestScriptPanelPath(c.typed);
+        Msg<NSInteger>(panel, "runModalForDirectory:file:", SavePanelText(folder.c_str()),
+                       SavePanelText("Default Settings"));
+        EXPECT_EQ(FilenameOf(panel), c.filename);
+    }
+    id open = Make("NSOpenPanel");
+    AppKitTestScriptPanelPath(folder + "/Default Settings");
+    Msg<NSInteger>(open, "runModalForDirectory:file:types:", static_cast<id>(nullptr), static_cast<id>(nullptr),
+                   Types({"preset"}));
+    EXPECT_EQ(FilenameOf(open), "(nil)") << "an open panel takes only what is there";
+}

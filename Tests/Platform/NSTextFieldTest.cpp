@@ -4,6 +4,7 @@
 
 #include <AppKit/AppKitTestHooks.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -267,3 +268,206 @@ TEST_F(NSTextFieldTest, ScrollBarsShowWhenNeededAndScrollOnClicksAndDrags)
 }
 
 } // namespace
+
+namespace {
+
+// A key as the X11 presenter sends it: the characters Cocoa gives the key, and its key code.
+struct TextFieldTestKey
+{
+    const char* characters;
+    unsigned short code;
+};
+
+constexpr TextFieldTestKey kLeft{"\xEF\x9C\x82", 123};
+constexpr TextFieldTestKey kRight{"\xEF\x9C\x83", 124};
+constexpr TextFieldTestKey kUp{"\xEF\x9C\x80", 126};
+constexpr TextFieldTestKey kDown{"\xEF\x9C\x81", 125};
+constexpr TextFieldTestKey kHome{"\xEF\x9C\xA9", 115};
+constexpr TextFieldTestKey kEnd{"\xEF\x9C\xAB", 119};
+constexpr TextFieldTestKey kDelete{"\xEF\x9C\xA8", 117};
+constexpr TextFieldTestKey kBackspace{"\x7f", 51};
+constexpr TextFieldTestKey kF5{"\xEF\x9C\x88", 96};
+constexpr TextFieldTestKey kLetterX{"x", 7};
+constexpr TextFieldTestKey kLetterA{"a", 0};
+
+struct TextFieldTestCase
+{
+    const char* name;
+    const char* text;
+    size_t start; // the selection before, its moving end at its end
+    size_t length;
+    TextFieldTestKey key;
+    NSUInteger modifiers;
+    const char* textAfter;
+    size_t startAfter;
+    size_t lengthAfter;
+};
+
+constexpr NSUInteger kShift = NSEventModifierFlagShift;
+constexpr NSUInteger kCommand = NSEventModifierFlagCommand;
+
+const TextFieldTestCase kTextFieldCases[] = {
+    {"Left moves back", "abc", 3, 0, kLeft, 0, "abc", 2, 0},
+    {"Left collapses a selection to its start", "abc", 1, 2, kLeft, 0, "abc", 1, 0},
+    {"Left at the start stays", "abc", 0, 0, kLeft, 0, "abc", 0, 0},
+    {"Left steps over a whole character", "a\xC3\xA9", 3, 0, kLeft, 0, "a\xC3\xA9", 1, 0},
+    {"Right moves on", "abc", 0, 0, kRight, 0, "abc", 1, 0},
+    {"Right collapses a selection to its end", "abc", 1, 1, kRight, 0, "abc", 2, 0},
+    {"Shift-Left extends back", "abc", 3, 0, kLeft, kShift, "abc", 2, 1},
+    {"Shift-Left shrinks a selection from its end", "abc", 0, 2, kLeft, kShift, "abc", 0, 1},
+    {"Shift-Right extends on", "abc", 1, 0, kRight, kShift, "abc", 1, 1},
+    {"Home goes to the start", "abc", 2, 0, kHome, 0, "abc", 0, 0},
+    {"End goes to the end", "abc", 0, 1, kEnd, 0, "abc", 3, 0},
+    {"Up goes to the start", "abc", 2, 0, kUp, 0, "abc", 0, 0},
+    {"Down goes to the end", "abc", 1, 0, kDown, 0, "abc", 3, 0},
+    {"Shift-Home selects to the start", "abc", 2, 0, kHome, kShift, "abc", 0, 2},
+    {"Shift-End selects to the end", "abc", 1, 0, kEnd, kShift, "abc", 1, 2},
+    {"Delete deletes forward", "abc", 1, 0, kDelete, 0, "ac", 1, 0},
+    {"Delete at the end deletes nothing", "abc", 3, 0, kDelete, 0, "abc", 3, 0},
+    {"Delete deletes the selection", "abc", 0, 2, kDelete, 0, "c", 0, 0},
+    {"Delete deletes a whole character", "\xC3\xA9z", 0, 0, kDelete, 0, "z", 0, 0},
+    {"Backspace deletes back", "abc", 3, 0, kBackspace, 0, "ab", 2, 0},
+    {"Another function key types nothing", "abc", 1, 0, kF5, 0, "abc", 1, 0},
+    {"A letter goes in at the caret", "abc", 1, 0, kLetterX, 0, "axbc", 2, 0},
+    {"A letter replaces the selection", "abc", 1, 2, kLetterX, 0, "ax", 2, 0},
+    {"Command-A selects everything", "abc", 1, 0, kLetterA, kCommand, "abc", 0, 3},
+};
+
+} // namespace
+
+// Each key of the table, as the presenter sends it, to a field being edited.
+TEST_F(NSTextFieldTest, KeysMoveTheCaretExtendTheSelectionAndEdit)
+{
+    ASSERT_TRUE(Msg<BOOL>(window, "makeFirstResponder:", field));
+    auto* textField = reinterpret_cast<NSTextField*>(field);
+    for (const TextFieldTestCase& c : kTextFieldCases)
+    {
+        SCOPED_TRACE(c.name);
+        Msg(field, "setStringValue:", Str(c.text));
+        ASSERT_TRUE(NSTextFieldTestSelect(textField, c.start, c.length));
+        NSEventTestInjectKey(NSEventTypeKeyDown, c.key.characters, c.key.characters, c.key.code, c.modifiers);
+        NSEventTestInjectKey(NSEventTypeKeyUp, c.key.characters, c.key.characters, c.key.code, c.modifiers);
+        size_t start = 99;
+        size_t length = 99;
+        ASSERT_TRUE(NSTextFieldTestSelection(textField, &start, &length));
+        EXPECT_EQ(Text(Msg<id>(field, "stringValue")), c.textAfter);
+        EXPECT_EQ(start, c.startAfter);
+        EXPECT_EQ(length, c.lengthAfter);
+    }
+}
+
+// Shift-arrows keep the end that did not move: back and forth around where they began.
+TEST_F(NSTextFieldTest, ShiftArrowsTurnAroundTheFixedEnd)
+{
+    ASSERT_TRUE(Msg<BOOL>(window, "makeFirstResponder:", field));
+    auto* textField = reinterpret_cast<NSTextField*>(field);
+    Msg(field, "setStringValue:", Str("abcd"));
+    NSTextFieldTestSelect(textField, 2, 0);
+    size_t start = 0;
+    size_t length = 0;
+    for (int i = 0; i < 2; ++i)
+        NSEventTestInjectKey(NSEventTypeKeyDown, kLeft.characters, kLeft.characters, kLeft.code, kShift);
+    NSTextFieldTestSelection(textField, &start, &length);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(length, 2u);
+    for (int i = 0; i < 3; ++i)
+        NSEventTestInjectKey(NSEventTypeKeyDown, kRight.characters, kRight.characters, kRight.code, kShift);
+    NSTextFieldTestSelection(textField, &start, &length);
+    EXPECT_EQ(start, 2u);
+    EXPECT_EQ(length, 1u);
+}
+
+// Command-Z takes back the typing, Shift-Command-Z brings it back, each as a change of the
+// editing session.
+TEST_F(NSTextFieldTest, CommandZUndoesAndShiftCommandZRedoes)
+{
+    ASSERT_TRUE(Msg<BOOL>(window, "makeFirstResponder:", field));
+    Msg(field, "setStringValue:", Str("name"));
+    NSTextFieldTestSelect(reinterpret_cast<NSTextField*>(field), 0, 4);
+    Key("t");
+    Key("a");
+    Key("\x7f");
+    EXPECT_EQ(Text(Msg<id>(field, "stringValue")), "t");
+    NSEventTestInjectKey(NSEventTypeKeyDown, "z", "z", 6, kCommand);
+    EXPECT_EQ(Text(Msg<id>(field, "stringValue")), "ta");
+    NSEventTestInjectKey(NSEventTypeKeyDown, "z", "z", 6, kCommand);
+    EXPECT_EQ(Text(Msg<id>(field, "stringValue")), "name");
+    NSEventTestInjectKey(NSEventTypeKeyDown, "Z", "z", 6, kCommand | kShift);
+    EXPECT_EQ(Text(Msg<id>(field, "stringValue")), "ta");
+    EXPECT_EQ(notes.back(), "textDidChange: ta");
+}
+
+// A press places the caret at the nearest character boundary, a double press selects the word
+// under it, and a drag selects from the press to the pointer.
+TEST_F(NSTextFieldTest, ClicksPlaceTheCaretAndDoubleClicksSelectAWord)
+{
+    constexpr uint32_t kBlue = 0xB3D7FF;
+    Msg(field, "setStringValue:", Str("one two"));
+    auto* textField = reinterpret_cast<NSTextField*>(field);
+    auto* w = reinterpret_cast<NSWindow*>(window);
+    ASSERT_TRUE(Msg<BOOL>(window, "makeFirstResponder:", field));
+    // Where "one t" ends, from the selection drawn behind it.
+    NSTextFieldTestSelect(textField, 0, 5);
+    const std::vector<int> selected = TextFieldTestColumnsOf(window, kBlue);
+    ASSERT_FALSE(selected.empty());
+    const double left = selected.front();
+    const double two = selected.back() + 1;
+    const double y = 10 + 11;
+    NSEventTestInjectMouse(w, NSEventTypeLeftMouseDown, CGPointMake(two - 1, y), 1, 0);
+    NSEventTestInjectMouse(w, NSEventTypeLeftMouseUp, CGPointMake(two - 1, y), 1, 0);
+    size_t start = 0;
+    size_t length = 9;
+    ASSERT_TRUE(NSTextFieldTestSelection(textField, &start, &length));
+    EXPECT_EQ(start, 5u) << "after \"one t\"";
+    EXPECT_EQ(length, 0u);
+    Key("X");
+    EXPECT_EQ(Text(Msg<id>(field, "stringValue")), "one tXwo");
+
+    NSEventTestInjectMouse(w, NSEventTypeLeftMouseDown, CGPointMake(left + 2, y), 1, 0);
+    NSEventTestInjectMouse(w, NSEventTypeLeftMouseUp, CGPointMake(left + 2, y), 1, 0);
+    NSEventTestInjectMouse(w, NSEventTypeLeftMouseDown, CGPointMake(left + 2, y), 2, 0);
+    NSEventTestInjectMouse(w, NSEventTypeLeftMouseUp, CGPointMake(left + 2, y), 2, 0);
+    NSTextFieldTestSelection(textField, &start, &length);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(length, 3u) << "\"one\"";
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), "textDidEndEditing: one tXwo"), 0)
+        << "a click into the field goes on editing it";
+
+    NSEventTestInjectMouse(w, NSEventTypeLeftMouseDown, CGPointMake(left, y), 1, 0);
+    NSEventTestInjectMouse(w, NSEventTypeLeftMouseDragged, CGPointMake(100, y), 1, 0);
+    NSEventTestInjectMouse(w, NSEventTypeLeftMouseUp, CGPointMake(100, y), 1, 0);
+    NSTextFieldTestSelection(textField, &start, &length);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(length, 8u);
+}
+
+// A text of 10,000 characters: edited, the field scrolls to show the caret at its end and
+// draws nothing outside itself; the arrows and typing still work.
+TEST_F(NSTextFieldTest, AVeryLongTextScrollsWithinTheField)
+{
+    const std::string text(10000, 'm');
+    Msg(field, "setStringValue:", Str(text.c_str()));
+    ASSERT_TRUE(Msg<BOOL>(window, "makeFirstResponder:", field));
+    NSEventTestInjectKey(NSEventTypeKeyDown, kEnd.characters, kEnd.characters, kEnd.code, 0);
+    Key("!");
+    EXPECT_EQ(Text(Msg<id>(field, "stringValue")), text + "!");
+    cairo_surface_t* picture = NSWindowTestCopyContent(reinterpret_cast<NSWindow*>(window));
+    ASSERT_NE(picture, nullptr);
+    cairo_surface_flush(picture);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    const int height = cairo_image_surface_get_height(picture);
+    int inkOutside = 0;
+    int inkNearTheEnd = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < cairo_image_surface_get_width(picture); ++x)
+        {
+            const bool dark = (*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFF) < 0x80;
+            const bool inField = x >= 10 && x < 110 && y >= height - 32 && y < height - 10;
+            inkOutside += dark && !inField;
+            inkNearTheEnd += dark && inField && x >= 90 && x < 107;
+        }
+    cairo_surface_destroy(picture);
+    EXPECT_EQ(inkOutside, 0);
+    EXPECT_GT(inkNearTheEnd, 0) << "the end of the text shows";
+}

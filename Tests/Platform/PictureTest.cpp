@@ -41,7 +41,7 @@ TEST_F(PictureTest, AppKitScenesMatchTheirReferences)
             Msg(window, "close");
         }
     }
-    EXPECT_EQ(seen, 10);
+    EXPECT_EQ(seen, 11);
 }
 
 TEST_F(PictureTest, ScaleTwoSceneIsTwiceTheSizeOfItsPoints)

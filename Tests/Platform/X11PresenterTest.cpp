@@ -17,6 +17,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -422,6 +423,259 @@ TEST_F(X11Presenter, TypedTextReachesTheFocusedTextField)
     ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
     TypeInto(window, "take 42.wav");
     ASSERT_TRUE(RunUntil([&] { return ControlTest::Text(Msg<id>(field, "stringValue")) == "take 42.wav"; }));
+}
+
+// Editing as a person does on Linux: a click after the suggested text puts the caret there,
+// the arrows move it, and Ctrl acts as Command for the editing shortcuts.
+TEST_F(X11Presenter, AClickArrowsAndCtrlShortcutsEditAField)
+{
+    ShowProbeWindow();
+    id field = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSTextField"), "alloc"), "initWithFrame:",
+                       CGRectMake(10, 40, 180, 24));
+    Msg(view, "addSubview:", field);
+    Msg(field, "release");
+    Msg(field, "setStringValue:", ControlTest::Str("Default"));
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    // The field spans rows 56..80 from the top of the 120-point window.
+    ClickAt(window, 180, 68);
+    ASSERT_TRUE(RunUntil([&] { return Msg<id>(field, "currentEditor") != nil; }));
+    TypeInto(window, "s");
+    ASSERT_TRUE(RunUntil([&] { return ControlTest::Text(Msg<id>(field, "stringValue")) == "Defaults"; }));
+    const auto press = [&](KeySym symbol) {
+        PressKey(symbol, true);
+        PressKey(symbol, false);
+    };
+    press(XK_Left);
+    press(XK_Left);
+    TypeInto(window, "x");
+    ASSERT_TRUE(RunUntil([&] { return ControlTest::Text(Msg<id>(field, "stringValue")) == "Defaulxts"; }));
+    press(XK_Home);
+    press(XK_Delete);
+    ASSERT_TRUE(RunUntil([&] { return ControlTest::Text(Msg<id>(field, "stringValue")) == "efaulxts"; }));
+    PressKey(XK_Control_L, true);
+    press(XK_a);
+    press(XK_c);
+    PressKey(XK_Control_L, false);
+    TypeInto(window, "new ");
+    PressKey(XK_Control_L, true);
+    press(XK_v);
+    PressKey(XK_Control_L, false);
+    ASSERT_TRUE(RunUntil([&] { return ControlTest::Text(Msg<id>(field, "stringValue")) == "new efaulxts"; }));
+    PressKey(XK_Control_L, true);
+    press(XK_z);
+    PressKey(XK_Control_L, false);
+    ASSERT_TRUE(RunUntil([&] { return ControlTest::Text(Msg<id>(field, "stringValue")) == "new "; }));
+}
+
+// The screen is the X display's size (VANTRY_SCREEN still decides when set): a centred window
+// sits in the middle of the display.
+TEST_F(X11Presenter, TheScreenIsTheDisplaysSize)
+{
+    NSScreenTestResetScreen(); // not the fixture's
+    unsetenv("VANTRY_SCREEN");
+    id screen = Msg<id>(AppKitTest::ClassObject("NSScreen"), "mainScreen");
+    CGRect frame = AppKitTest::MsgRect(screen, "frame");
+    EXPECT_EQ(frame.size.width, 1280);
+    EXPECT_EQ(frame.size.height, 1024);
+    ShowProbeWindow(NSWindowStyleMaskBorderless);
+    Msg(window, "center");
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    PlatformImpl::X11::Sync();
+    Display* d = xvfb.Connection();
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, XWindow(), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, (1280 - 200) / 2);
+    EXPECT_EQ(y, (1024 - 120) / 2);
+
+    Msg(window, "close");
+    Msg(window, "release");
+    window = nil;
+    NSWindowTestResetPresenter();
+    setenv("VANTRY_SCREEN", "1000x700", 1);
+    NSScreenTestResetScreen();
+    frame = AppKitTest::MsgRect(screen, "frame"); // the display open again
+    unsetenv("VANTRY_SCREEN");
+    NSScreenTestResetScreen();
+    EXPECT_EQ(frame.size.width, 1000);
+    EXPECT_EQ(frame.size.height, 700);
+}
+
+// Twelve curves over one 640 x 320 plot redrawn in a frame: one copy of the plot reaches the
+// server, not one per curve.
+TEST_F(X11Presenter, TwelveMovingCurvesAreOneCopyPerFrame)
+{
+    window = AppKitTest::NewWindow(CGRectMake(100, 100, 700, 400), NSWindowStyleMaskBorderless, &windowProbe);
+    Msg(window, "setReleasedWhenClosed:", NO);
+    std::vector<AppKitTest::Probe> curves(12, AppKitTest::Filled("curve", {0.1, 0.5, 0.2, 0.3}));
+    std::vector<id> views;
+    for (size_t i = 0; i < curves.size(); ++i)
+    {
+        // Each curve spans the plot's width, at its own height band.
+        id curve = AppKitTest::NewView(CGRectMake(30, 40 + 10 * double(i), 640, 320 - 10 * double(i)), &curves[i]);
+        Msg(Msg<id>(window, "contentView"), "addSubview:", curve);
+        Msg(curve, "release");
+        views.push_back(curve);
+    }
+    Msg(window, "orderFront:", nil);
+    Msg(window, "display");
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    auto* shown = static_cast<NSWindow*>(window);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        const unsigned long before = NSWindowTestScreenCopies(shown);
+        for (id curve : views)
+            Msg(curve, "setNeedsDisplay:", YES);
+        Msg(window, "displayIfNeeded");
+        EXPECT_EQ(NSWindowTestScreenCopies(shown) - before, 1u) << "frame " << frame;
+    }
+    for (id curve : views)
+        Msg(curve, "removeFromSuperview"); // before their probes go
+}
+
+namespace {
+
+// The minimum and maximum size the window manager is told, 0 x 0 for none.
+void SizeHintsOf(Display* display, Window window, int& minWidth, int& minHeight, int& maxWidth, int& maxHeight)
+{
+    XSizeHints hints{};
+    long supplied = 0;
+    minWidth = minHeight = maxWidth = maxHeight = 0;
+    if (!XGetWMNormalHints(display, window, &hints, &supplied))
+        return;
+    if (hints.flags & PMinSize)
+    {
+        minWidth = hints.min_width;
+        minHeight = hints.min_height;
+    }
+    if (hints.flags & PMaxSize)
+    {
+        maxWidth = hints.max_width;
+        maxHeight = hints.max_height;
+    }
+}
+
+} // namespace
+
+// A window that is not resizable tells the window manager its one size, also after the
+// application resizes it, and stays where it is at that size when resized from outside; a
+// resizable one takes the size with its top-left corner kept.
+TEST_F(X11Presenter, AFixedSizeWindowKeepsItsSizeAndPlace)
+{
+    ShowProbeWindow();
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    Display* d = xvfb.Connection();
+    int minWidth = 0;
+    int minHeight = 0;
+    int maxWidth = 0;
+    int maxHeight = 0;
+    SizeHintsOf(d, XWindow(), minWidth, minHeight, maxWidth, maxHeight);
+    EXPECT_EQ(std::vector<int>({minWidth, minHeight, maxWidth, maxHeight}), std::vector<int>({200, 120, 200, 120}));
+    // The skin makes the editor taller: its top edge stays.
+    CGRect frame = AppKitTest::MsgRect(window, "frame");
+    frame.origin.y -= 60;
+    frame.size.height += 60;
+    Msg(window, "setFrame:display:", frame, YES);
+    PlatformImpl::X11::Sync(); // the presenter's requests handled before the server is asked
+    SizeHintsOf(d, XWindow(), minWidth, minHeight, maxWidth, maxHeight);
+    EXPECT_EQ(std::vector<int>({minWidth, minHeight, maxWidth, maxHeight}), std::vector<int>({200, 180, 200, 180}));
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, XWindow(), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+
+    const CGRect before = AppKitTest::MsgRect(window, "frame");
+    XResizeWindow(d, XWindow(), 400, 300);
+    XSync(d, False);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(RunUntil([&] {
+        XGetWindowAttributes(d, XWindow(), &attributes);
+        return attributes.width == 200 && attributes.height == 180;
+    }));
+    PlatformImpl::X11::Sync();
+    const CGRect after = AppKitTest::MsgRect(window, "frame");
+    EXPECT_TRUE(CGRectEqualToRect(before, after));
+    int x2 = 0;
+    int y2 = 0;
+    XTranslateCoordinates(d, XWindow(), DefaultRootWindow(d), 0, 0, &x2, &y2, &child);
+    EXPECT_EQ(x2, x);
+    EXPECT_EQ(y2, y);
+
+    Msg(window, "close");
+    Msg(window, "release");
+    window = nil;
+    ShowProbeWindow(NSWindowStyleMaskTitled | NSWindowStyleMaskResizable);
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    PlatformImpl::X11::Sync();
+    SizeHintsOf(d, XWindow(), minWidth, minHeight, maxWidth, maxHeight);
+    EXPECT_EQ(maxWidth, 0) << "no size forced";
+    XTranslateCoordinates(d, XWindow(), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    const double top = CGRectGetMaxY(AppKitTest::MsgRect(window, "frame"));
+    XResizeWindow(d, XWindow(), 300, 200);
+    XSync(d, False);
+    ASSERT_TRUE(RunUntil([&] { return AppKitTest::MsgRect(window, "frame").size.width == 300; }));
+    EXPECT_EQ(CGRectGetMaxY(AppKitTest::MsgRect(window, "frame")), top) << "the top edge kept";
+    PlatformImpl::X11::Sync();
+    XTranslateCoordinates(d, XWindow(), DefaultRootWindow(d), 0, 0, &x2, &y2, &child);
+    EXPECT_EQ(x2, x);
+    EXPECT_EQ(y2, y);
+}
+
+// A display smaller than a dialog: the screen is the display's size, the dialog's top-left
+// corner on the display and a menu opened near the bottom moved up onto it.
+TEST_F(X11Presenter, ADisplaySmallerThanTheDialogShowsItsTopLeft)
+{
+    XvfbTest::CXvfb small(400, 300);
+    if (!small.IsRunning())
+        GTEST_SKIP() << "a second Xvfb could not be started";
+    setenv("DISPLAY", small.Name().c_str(), 1);
+    NSWindowTestResetPresenter();
+    NSScreenTestResetScreen();
+    const CGRect screen = AppKitTest::MsgRect(Msg<id>(AppKitTest::ClassObject("NSScreen"), "mainScreen"), "frame");
+    EXPECT_EQ(screen.size.width, 400);
+    EXPECT_EQ(screen.size.height, 300);
+    window = AppKitTest::NewWindow(CGRectMake(0, 0, 710, 580), NSWindowStyleMaskTitled, &windowProbe);
+    Msg(window, "setReleasedWhenClosed:", NO);
+    Msg(window, "center");
+    Msg(window, "makeKeyAndOrderFront:", nil);
+    Msg(window, "display");
+    Display* d = small.Connection();
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(RunUntil([&] {
+        const Window w = XWindow();
+        return w && XGetWindowAttributes(d, w, &attributes) && attributes.map_state == IsViewable;
+    }));
+    int x = -1;
+    int y = -1;
+    Window child = 0;
+    XTranslateCoordinates(d, XWindow(), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(attributes.width, 710);
+
+    id menu = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSMenu"), "alloc"), "init");
+    for (int i = 0; i < 20; ++i)
+        Msg(menu, "addItemWithTitle:action:keyEquivalent:", ControlTest::Str("Item"), static_cast<SEL>(nullptr),
+            ControlTest::Str(""));
+    id cell = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSPopUpButtonCell"), "alloc"), "initTextCell:pullsDown:",
+                      ControlTest::Str(""), NO);
+    Msg(cell, "setMenu:", menu);
+    CGRect shown{};
+    AppKitTestScriptAction(AppKitModalKind::Menu, [&] {
+        shown = AppKitTest::MsgRect(reinterpret_cast<id>(NSMenuTestTrackedWindow()), "frame");
+        NSEventTestInjectKey(NSEventTypeKeyDown, "\x1b", "\x1b", 53, 0);
+    });
+    Msg(cell, "performClickWithFrame:inView:", CGRectMake(50, 20, 10, 10), Msg<id>(window, "contentView"));
+    EXPECT_GE(shown.origin.x, 0);
+    EXPECT_LE(CGRectGetMaxY(shown), 300) << "its top on the screen";
+    Msg(cell, "release");
+    Msg(menu, "release");
+    Msg(window, "close");
+    Msg(window, "release");
+    window = nil;
+    NSWindowTestResetPresenter();
+    setenv("DISPLAY", xvfb.Name().c_str(), 1);
 }
 
 TEST_F(X11Presenter, RedrawingOneViewCopiesOnlyItsRectangle)
@@ -833,6 +1087,116 @@ TEST_F(X11Presenter, AnUnscriptedSavePanelTakesThePathTypedAndRefusesOneThatDoes
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].path, std::string(folder) + "/take.wav");
     Msg(panel, "release");
+}
+
+namespace {
+
+// For each column of the window, whether the rows (points from the top) hold dark ink.
+std::vector<bool> RowInk(id shown, int top, int bottom)
+{
+    std::vector<bool> ink;
+    cairo_surface_t* picture = NSWindowTestCopyContent(static_cast<NSWindow*>(shown));
+    if (!picture)
+        return ink;
+    cairo_surface_flush(picture);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    ink.assign(size_t(cairo_image_surface_get_width(picture)), false);
+    for (int y = top; y < bottom && y < cairo_image_surface_get_height(picture); ++y)
+        for (size_t x = 0; x < ink.size(); ++x)
+            if ((*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFF) < 0x60)
+                ink[x] = true;
+    cairo_surface_destroy(picture);
+    return ink;
+}
+
+} // namespace
+
+// The suggested name, Return: the panel adds the allowed extension and takes it. A folder typed
+// is refused by its name alone, which fits in the panel.
+TEST_F(X11Presenter, ReturnInTheSavePanelTakesTheSuggestedNameWithItsExtension)
+{
+    AppKitTestResetModal();
+    char folder[] = "/tmp/x11-save-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string sub = std::string(folder) + "/" + std::string(200, 'f');
+    ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+    id panel = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSSavePanel"), "alloc"), "init");
+    Msg(panel, "setReleasedWhenClosed:", NO);
+    Msg(panel, "setAllowedFileTypes:",
+        Msg<id>(AppKitTest::ClassObject("NSArray"), "arrayWithObject:", ControlTest::Str("preset")));
+    std::string refusal;
+    std::vector<bool> refusalInk;
+    const auto press = [&](KeySym symbol) {
+        PressKey(symbol, true);
+        PressKey(symbol, false);
+        return true;
+    };
+    CPerson person({[&] { return Viewable(panel); },
+                    [&] {
+                        // The whole suggested name is selected: typing replaces it.
+                        TypeInto(panel, std::string(200, 'f').c_str());
+                        return press(XK_Return);
+                    },
+                    [&] {
+                        refusal = NSSavePanelTestRefusal(static_cast<NSSavePanel*>(panel));
+                        return !refusal.empty();
+                    },
+                    [&] {
+                        refusalInk = RowInk(panel, 62, 82);
+                        return true;
+                    },
+                    [&] {
+                        PressKey(XK_Control_L, true);
+                        press(XK_a);
+                        PressKey(XK_Control_L, false);
+                        TypeInto(panel, "default settings");
+                        return press(XK_Return);
+                    }});
+    const NSInteger answer = Msg<NSInteger>(panel, "runModalForDirectory:file:", ControlTest::Str(folder),
+                                            ControlTest::Str("Default Settings"));
+    EXPECT_TRUE(person.Done());
+    EXPECT_EQ(answer, NSModalResponseOK);
+    EXPECT_EQ(ControlTest::Text(Msg<id>(panel, "filename")), std::string(folder) + "/default settings.preset");
+    EXPECT_EQ(refusal, "\"" + std::string(200, 'f') + "\" is a folder: give the file a name.");
+    ASSERT_EQ(refusalInk.size(), 460u);
+    EXPECT_GT(std::count(refusalInk.begin(), refusalInk.begin() + 100, true), 10) << "the refusal shows";
+    EXPECT_EQ(std::count(refusalInk.begin() + 460 - 16, refusalInk.end(), true), 0) << "within the margin";
+    Msg(panel, "release");
+    rmdir(sub.c_str());
+    rmdir(folder);
+}
+
+// The copies of a frame's redrawn rectangles: overlapping or touching ones merged until none
+// do, all in one when their bounding box adds little, kept within the window's pixels.
+TEST(X11PresenterCopies, RectanglesAreMergedSoThatNoPixelIsCopiedTwice)
+{
+    using PlatformImpl::X11::SPixelRect;
+    struct Case
+    {
+        const char* name;
+        std::vector<CGRect> redrawn;
+        std::vector<std::vector<int>> copies; // x0, y0, x1, y1
+    } cases[] = {
+        {"twelve times the same plot", std::vector<CGRect>(12, CGRectMake(30, 40, 640, 320)), {{30, 40, 670, 360}}},
+        {"two overlapping", {CGRectMake(0, 0, 100, 100), CGRectMake(50, 50, 100, 100)}, {{0, 0, 150, 150}}},
+        {"two touching", {CGRectMake(0, 0, 100, 10), CGRectMake(0, 10, 100, 10)}, {{0, 0, 100, 20}}},
+        {"two far apart", {CGRectMake(0, 0, 10, 10), CGRectMake(500, 300, 10, 10)}, {{0, 0, 10, 10}, {500, 300, 510, 310}}},
+        {"near enough for one copy", {CGRectMake(0, 0, 100, 100), CGRectMake(0, 110, 100, 100)}, {{0, 0, 100, 210}}},
+        {"a chain merged in turn", {CGRectMake(0, 0, 10, 10), CGRectMake(200, 0, 10, 10), CGRectMake(5, 0, 200, 5)},
+         {{0, 0, 210, 10}}},
+        {"fractions widen to whole pixels", {CGRectMake(10.5, 20.25, 9, 9.5)}, {{10, 20, 20, 30}}},
+        {"outside the window", {CGRectMake(-50, -50, 100, 100), CGRectMake(800, 0, 10, 10)}, {{0, 0, 50, 50}}},
+        {"empty", {CGRectMake(10, 10, 0, 5)}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<int>> copies;
+        for (const SPixelRect& r : PlatformImpl::X11::MergeCopies(c.redrawn, 700, 400))
+            copies.push_back({r.x0, r.y0, r.x1, r.y1});
+        EXPECT_EQ(copies, c.copies);
+    }
 }
 
 } // namespace X11PresenterTest

@@ -1,11 +1,13 @@
 #include "PluginsFilters/CMorlinMulti.h"
 
 #include "Vantry/Audio/DSP/ProductInfo.h"
+#include "Vantry/Audio/Plugin/AboutBoxText.h"
 #include "Vantry/Audio/Plugin/ProductHooks.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -70,6 +72,22 @@ TEST(ProductHooks, RefreshValueOptionsAndChannelConfiguration)
     const Plugin::ModelFactoryHook hook = &Plugin::ProductModelCallback;
     hook(nullptr, "");
     EXPECT_TRUE(Plugin::AddMonoChannelConfiguration());
+}
+
+// The About box puts "Copyright " before the notices: each reads once, as hosts show them.
+TEST(ProductHooks, TheAboutBoxSaysCopyrightOnce)
+{
+    std::unique_ptr<DSP::IFilter> pFilter(Plugin::CreateProductFilter());
+    const DSP::IConstProductInfo* const products[] = {Plugin::GetProductFilterInfo(), &pFilter->GetProductInfo()};
+    for (const DSP::IConstProductInfo* pProduct : products)
+    {
+        Vantry::Core::CCharString title;
+        Vantry::Core::CCharString text;
+        Plugin::ComposeAboutBoxText(pProduct, Plugin::SAboutSkinFacts{"", "", "", "3"}, false, title, text);
+        const std::string composed = text.GetString();
+        EXPECT_NE(composed.find("\nCopyright (c) Quillon Audio. All rights reserved."), std::string::npos) << composed;
+        EXPECT_EQ(composed.find("Copyright"), composed.rfind("Copyright")) << composed;
+    }
 }
 
 } // namespace

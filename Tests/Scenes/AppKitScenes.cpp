@@ -232,6 +232,25 @@ NSWindow* TextFields(const SnapshotScenes::Options& options)
     return window;
 }
 
+// A long path being edited, scrolled to keep its end, where the caret is (a line), in view;
+// a field not edited shows its text from the start.
+NSWindow* TextFieldCaret(const SnapshotScenes::Options& options)
+{
+    NSWindow* window = Window(options, 220, 76);
+    Msg(window, "makeKeyAndOrderFront:", static_cast<id>(nullptr));
+    id content = Msg<id>(window, "contentView");
+    View(content, CGRectMake(0, 0, 220, 76), {0.93, 0.93, 0.93, 1}, false);
+    id other = AddControl(content, "NSTextField", CGRectMake(10, 44, 200, 22));
+    Msg(other, "setBordered:", YES);
+    Send(other, "setStringValue:", "/home/someone/Presets/Default Settings.preset");
+    id path = AddControl(content, "NSTextField", CGRectMake(10, 10, 200, 22));
+    Msg(path, "setBordered:", YES);
+    Send(path, "setStringValue:", "/home/someone/Presets/Morlin Multi/Factory/Wide Dark.preset");
+    Msg<BOOL>(window, "makeFirstResponder:", path);
+    NSEventTestInjectKey(NSEventTypeKeyDown, "\xEF\x9C\xAB", "\xEF\x9C\xAB", 119, 0); // End
+    return window;
+}
+
 // The tooltip a view shows while the pointer rests on it: a small window below the pointer.
 NSWindow* ToolTip(const SnapshotScenes::Options& options)
 {
@@ -300,7 +319,7 @@ NSWindow* PopUpSubMenu(const SnapshotScenes::Options& options)
         picture = NSWindowTestNewScreenPicture(shown, 3);
     };
     AppKitTestScript(std::move(entry));
-    Msg(Msg<id>(popUp, "cell"), "performClickWithFrame:inView:", MsgRect(popUp, "bounds"), popUp);
+    Msg(popUp, "mouseDown:", static_cast<id>(nullptr)); // a click on the button
     Msg(host, "close");
     return picture;
 }
@@ -324,6 +343,9 @@ const SnapshotScenes::Registration s_alert{"appkit-alert", "An alert with long t
 const SnapshotScenes::Registration s_textFields{"appkit-text-field",
                                                 "Text fields: one edited with part of its text selected, one not",
                                                 TextFields};
+const SnapshotScenes::Registration s_textFieldCaret{
+    "appkit-text-field-caret", "Text fields: a long path edited at its end, scrolled to show the caret; one not edited",
+    TextFieldCaret};
 const SnapshotScenes::Registration s_toolTip{"appkit-tooltip", "A tooltip shown below the pointer", ToolTip};
 const SnapshotScenes::Registration s_popUpMenu{"appkit-pop-up-menu",
                                                "A pop-up menu while tracked, its third item highlighted", PopUpMenu};

@@ -8,6 +8,7 @@
 #include "Vantry/Audio/Plugin/CPluginSettingsDialog.h"
 #include "Vantry/CoreUtilities/TDynamicCollection.h"
 #include "Vantry/DataModel/CCaptureText.h"
+#include "Vantry/DataModel/PublishedParamWrappers.h"
 #include "Vantry/DataModel/Objects/CCaptureParam.h"
 #include "Vantry/DataModel/Objects/ParamType.h"
 
@@ -74,19 +75,28 @@ struct SSettingsScene
         dialog = std::make_unique<AP::CPluginSettingsDialog>(received, skinPath, params, inputs, params, outputs,
                                                              &refreshRate, nullptr, nullptr, nullptr);
     }
+    // The preset's dialog following the global skin, its path long.
+    explicit SSettingsScene(bool)
+    {
+        skinPath.SetValue("/home/someone/.config/Quillon Audio/Morlin Multi/Skins/Wide Dark/Wide Dark Analyser.xml");
+        useGlobalSkin.SetValue(true);
+        dialog = std::make_unique<AP::CPluginSettingsDialog>(received, skinPath, params, inputs, params, outputs,
+                                                             nullptr, &useGlobalSkin, nullptr, nullptr);
+    }
     AP::CMIDICCMessage received;
     DataModel::CCaptureText skinPath{"/Skins/default.xml"};
     CSceneSettingsParams params;
     CSceneSettings inputs;
     CSceneSettings outputs;
     DataModel::CDoubleValue refreshRate;
+    DataModel::CBoolValue useGlobalSkin;
     std::unique_ptr<AP::CPluginSettingsDialog> dialog;
 };
 
-NSWindow* SettingsDialog(int tab)
+NSWindow* SettingsDialog(int tab, bool preset = false)
 {
     static auto* kept = new std::vector<std::unique_ptr<SSettingsScene>>;
-    kept->push_back(std::make_unique<SSettingsScene>());
+    kept->push_back(preset ? std::make_unique<SSettingsScene>(true) : std::make_unique<SSettingsScene>());
     AP::CPluginSettingsDialog& dialog = *kept->back()->dialog;
     if (!dialog.Create(static_cast<NSWindow*>(nullptr)))
         return nullptr;
@@ -99,6 +109,10 @@ NSWindow* SettingsDialog(int tab)
 const SnapshotScenes::Registration s_settingsInput{
     "plugin-settings-input", "The settings dialog on its Control Input tab, four params",
     [](const SnapshotScenes::Options&) { return SettingsDialog(1); }};
+const SnapshotScenes::Registration s_settingsPresetGeneral{
+    "plugin-settings-preset-general",
+    "The preset's settings dialog on its General tab following the global skin: the long skin path greyed, its end shown",
+    [](const SnapshotScenes::Options&) { return SettingsDialog(0, true); }};
 const SnapshotScenes::Registration s_settingsOutput{
     "plugin-settings-output", "The settings dialog on its Control Output tab, four params",
     [](const SnapshotScenes::Options&) { return SettingsDialog(2); }};

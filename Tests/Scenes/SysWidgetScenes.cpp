@@ -3,6 +3,8 @@
 
 #include "Support/AppKitTestSupport.h"
 #include "Support/SnapshotScenes.h"
+
+#include <objc/runtime.h>
 #include "Vantry/DataModel/Controls/CParamControl.h"
 #include "Vantry/DataModel/GUIWidgets/CGUISysFineEditDialogHolder.h"
 #include "Vantry/DataModel/GUIWidgets/CGUISysParamCheckBox.h"
@@ -133,8 +135,11 @@ NSWindow* SysPanelListOpen(const SnapshotScenes::Options&)
     };
     AppKitTestScript(std::move(entry));
     id popUp = reinterpret_cast<id>(pPanel->qualityList.GetNativeHandle());
-    AppKitTest::Msg(AppKitTest::Msg<id>(popUp, "cell"), "performClickWithFrame:inView:",
-                    AppKitTest::MsgRect(popUp, "bounds"), popUp);
+    // A click on the button, as the pop-up button handles it.
+    using MouseDown = void (*)(id, SEL, id);
+    SEL mouseDown = sel_registerName("mouseDown:");
+    reinterpret_cast<MouseDown>(method_getImplementation(class_getInstanceMethod(
+        reinterpret_cast<Class>(objc_getClass("NSPopUpButton")), mouseDown)))(popUp, mouseDown, nullptr);
     AppKitTest::Msg(host, "close");
     return picture;
 }

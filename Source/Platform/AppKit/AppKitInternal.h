@@ -295,6 +295,9 @@ CGRect SendRect(id receiver, SEL sel, A... args)
 }
 // The width of the line of text in the font (the system font when nil).
 double LabelWidth(const std::string& text, id font);
+// The x offset of each byte position of the text (size + 1 entries), a character's
+// continuation bytes at its start.
+std::vector<double> LabelOffsets(const std::string& text, id font);
 // A new borderless window (retain count 1, released when closed) at the frame (screen
 // points) whose flipped, opaque content view draws through the function.
 using WindowDrawer = std::function<void(CGContextRef context, CGRect bounds)>;
@@ -321,5 +324,9 @@ void SetCurrentGraphicsContext(id context);
 id DeviceColorSpaceObject();
 double ScreenScale();
 CGRect ScreenFrame();
+// The X display's size (pixels) becomes the screen's at scale 1, unless VANTRY_SCREEN or a test
+// set it; leaving the display goes back to what the environment says.
+void ScreenFollowsDisplay(int width, int height);
+void ScreenLeavesDisplay();
 
 } // namespace PlatformImpl

@@ -67,6 +67,8 @@ const char* NSWindowTestTitleAt(NSWindow* window, size_t index);
 void NSWindowTestResetPresenter(void);
 // The X window showing the window; 0 when the presenter shows it not.
 unsigned long NSWindowTestXWindow(NSWindow* window);
+// Copies of the window's pixels the presenter has sent to its X window so far.
+unsigned long NSWindowTestScreenCopies(NSWindow* window);
 
 // The window's content, or the visible part of a view of it, brought up to date and copied
 // at the backing scale (a new ARGB32 image surface: destroy it); NULL when there is none.

@@ -307,10 +307,15 @@ void DrawLabel(CGContextRef context, const std::string& text, id font, CGRect bo
         CFRelease(own);
 }
 
-double LabelWidth(const std::string& text, id font)
+namespace {
+
+// The offsets of the text's byte positions from its start, as LabelWidth measures each prefix:
+// one pass of the characters' advances (continuation bytes share their character's start).
+std::vector<double> Advances(const std::string& text, id font, bool each)
 {
+    std::vector<double> offsets(each ? text.size() + 1 : 1, 0.0);
     if (text.empty())
-        return 0;
+        return offsets;
     id own = font ? nullptr : NewSystemFont();
     auto ctFont = static_cast<CTFontRef>(static_cast<const void*>(font ? font : own));
     CGFontRef graphicsFont = CTFontCopyGraphicsFont(ctFont, nullptr);
@@ -321,13 +326,46 @@ double LabelWidth(const std::string& text, id font)
     cairo_set_font_face(cr, face);
     cairo_set_font_size(cr, CTFontGetSize(ctFont));
     cairo_text_extents_t extents{};
-    cairo_text_extents(cr, text.c_str(), &extents);
+    if (!each)
+    {
+        cairo_text_extents(cr, text.c_str(), &extents);
+        offsets[0] = extents.x_advance;
+    }
+    else
+    {
+        double x = 0;
+        for (size_t at = 0; at < text.size();)
+        {
+            size_t next = at + 1;
+            while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+                ++next;
+            const std::string character = text.substr(at, next - at);
+            cairo_text_extents(cr, character.c_str(), &extents);
+            for (size_t i = at + 1; i < next; ++i)
+                offsets[i] = x;
+            x += extents.x_advance;
+            offsets[next] = x;
+            at = next;
+        }
+    }
     cairo_destroy(cr);
     cairo_surface_destroy(scratch);
     cairo_font_face_destroy(face);
     if (own)
         CFRelease(own);
-    return extents.x_advance;
+    return offsets;
+}
+
+} // namespace
+
+double LabelWidth(const std::string& text, id font)
+{
+    return Advances(text, font, false)[0];
+}
+
+std::vector<double> LabelOffsets(const std::string& text, id font)
+{
+    return Advances(text, font, true);
 }
 
 bool PointInView(id view, CGPoint point)

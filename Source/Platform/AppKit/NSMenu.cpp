@@ -699,6 +699,11 @@ id PresentMenu(id menu, id highlighted, CGRect anchor)
             above += RowHeight(M(menu).items[size_t(i)]);
         topLeft.y = CGRectGetMaxY(anchor) - (anchor.size.height - kMenuRowHeight) / 2 + above;
     }
+    // On the screen: moved left from its right edge and up from its bottom.
+    const CGRect screen = ScreenFrame();
+    const CGSize size = MenuWindowSize(menu, anchor.size.width);
+    topLeft.x = std::max(screen.origin.x, std::min(topLeft.x, CGRectGetMaxX(screen) - size.width));
+    topLeft.y = std::min(CGRectGetMaxY(screen), std::max(topLeft.y, screen.origin.y + size.height));
     id window = NewMenuWindow(shown, topLeft, anchor.size.width); // as wide as the button at least
     Send(window, Sel("setTitle:"), NewStringObject(record.messageText.empty() ? "Menu" : record.messageText));
     std::vector<id> outer;

@@ -185,26 +185,39 @@ id ObjectValue(id self, SEL cmd)
     return Send<id>(objc_getClass("NSNumber"), Sel("numberWithInteger:"), IndexOfSelectedItem(self, cmd));
 }
 
+// The rectangle (the view's coordinates) on the screen; false when the view is in no window.
+bool ScreenRectOf(id view, CGRect rect, CGRect& out)
+{
+    id window = view ? Send<id>(view, Sel("window")) : nullptr;
+    if (!window)
+        return false;
+    out = SendRect(view, Sel("convertRect:toView:"), rect, static_cast<id>(nullptr));
+    const CGRect frame = SendRect(window, Sel("frame"));
+    out.origin.x += frame.origin.x;
+    out.origin.y += frame.origin.y;
+    return true;
+}
+
 // Presents the menu; a choice selects its item and sends the action before this returns.
-void Track(id self)
+// Over the button where it has a window (a pop-up shows its selected item there); at the
+// anchor given (screen points) with nothing highlighted; else at the middle of the screen.
+void Track(id self, const CGRect* given = nullptr)
 {
     CellState& s = CellOf(self);
     if (!s.enabled || !s.menu)
         return;
     RetainObject(self);
-    // Over the button where it has a window (a pop-up shows its selected item there), else at
-    // the middle of the screen.
     const CGRect screen = ScreenFrame();
     CGRect anchor = CGRectMake(CGRectGetMidX(screen), CGRectGetMidY(screen), 0, 0);
-    if (id window = s.controlView ? Send<id>(s.controlView, Sel("window")) : nullptr)
+    id highlighted = s.pullsDown ? nullptr : SelectedItem(self, Sel("selectedItem"));
+    if (given)
     {
-        anchor = SendRect(s.controlView, Sel("convertRect:toView:"), SendRect(s.controlView, Sel("bounds")),
-                              static_cast<id>(nullptr));
-        const CGRect frame = SendRect(window, Sel("frame"));
-        anchor.origin.x += frame.origin.x;
-        anchor.origin.y += frame.origin.y;
+        anchor = *given;
+        highlighted = nullptr;
     }
-    id chosen = PresentMenu(s.menu, s.pullsDown ? nullptr : SelectedItem(self, Sel("selectedItem")), anchor);
+    else
+        ScreenRectOf(s.controlView, SendRect(s.controlView, Sel("bounds")), anchor);
+    id chosen = PresentMenu(s.menu, highlighted, anchor);
     if (chosen)
     {
         RetainObject(chosen);
@@ -219,10 +232,15 @@ void Track(id self)
     ReleaseObject(self);
 }
 
-void PerformClickWithFrame(id self, SEL cmd, CGRect, id)
+// The menu's top-left corner at the frame's top-left corner in the view.
+void PerformClickWithFrame(id self, SEL cmd, CGRect frame, id view)
 {
     CheckMainThread(self, cmd);
-    Track(self);
+    CGRect onScreen{};
+    if (!ScreenRectOf(view, frame, onScreen))
+        return Track(self);
+    const CGRect anchor = CGRectMake(onScreen.origin.x, CGRectGetMaxY(onScreen), 0, 0);
+    Track(self, &anchor);
 }
 
 // ---- NSPopUpButton ----------------------------------------------------------------------------

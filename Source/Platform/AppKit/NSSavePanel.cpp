@@ -178,9 +178,33 @@ bool TypeAllowed(const PanelState& s, const std::string& path)
     return false;
 }
 
+// The last part of the path, as the refusals name it.
+std::string NameOf(const std::string& path)
+{
+    std::string name = path;
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    const size_t slash = name.rfind('/');
+    return slash == std::string::npos || name.size() == 1 ? name : name.substr(slash + 1);
+}
+
+// A save panel with allowed types gives a name without an extension the first type's.
+std::string WithExtension(id self, const PanelState& s, const std::string& path)
+{
+    if (IsOpenPanel(self) || s.allTypes || s.allowedTypes.empty() || path.empty() || path.back() == '/' ||
+        !ExtensionOf(path).empty())
+        return path;
+    struct stat info{};
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return path;
+    return path + "." + s.allowedTypes.front();
+}
+
 // Why the panel does not take the path, by what is there and by its flags; empty when it does.
+// The path is named by its last part, which is what the panel's field shows.
 std::string Refusal(id self, const PanelState& s, const std::string& path)
 {
+    const std::string name = NameOf(path);
     CFIndex utf16Length = 0;
     if (!IsValidUtf8(path.data(), path.size(), &utf16Length))
         return "The path is not UTF-8 text.";
@@ -194,19 +218,19 @@ std::string Refusal(id self, const PanelState& s, const std::string& path)
     if (!IsOpenPanel(self))
     {
         if (folder)
-            return "\"" + path + "\" is a folder: give the file a name.";
+            return "\"" + name + "\" is a folder: give the file a name.";
         return TypeAllowed(s, path) ? std::string() : onlyTypes;
     }
     if (!exists)
-        return "\"" + path + "\" does not exist.";
+        return "\"" + name + "\" does not exist.";
     // A folder whose extension is an allowed type is a file package, chosen as a file unless
     // packages are browsed as folders.
     if (folder && !s.treatsPackagesAsDirectories && !s.allTypes && !s.allowedTypes.empty() && TypeAllowed(s, path))
-        return s.canChooseFiles ? std::string() : "\"" + path + "\" is a file: choose a folder.";
+        return s.canChooseFiles ? std::string() : "\"" + name + "\" is a file: choose a folder.";
     if (folder)
-        return s.canChooseDirectories ? std::string() : "\"" + path + "\" is a folder: choose a file.";
+        return s.canChooseDirectories ? std::string() : "\"" + name + "\" is a folder: choose a file.";
     if (!s.canChooseFiles)
-        return "\"" + path + "\" is a file: choose a folder.";
+        return "\"" + name + "\" is a file: choose a folder.";
     return TypeAllowed(s, path) ? std::string() : onlyTypes;
 }
 
@@ -229,6 +253,27 @@ id PanelOfIvar(id object)
     return static_cast<id>(panel);
 }
 
+// The text as wide as the width at most: when it is wider, a part left out (an ellipsis in its
+// place) a third of the way in, so that its end, which tells why, shows.
+std::string Fitted(const std::string& text, double width)
+{
+    if (LabelWidth(text, nullptr) <= width)
+        return text;
+    const std::vector<double> offsets = LabelOffsets(text, nullptr);
+    const double room = width - LabelWidth("\u2026", nullptr);
+    size_t head = 0;
+    while (head < text.size() && offsets[head + 1] <= room / 3)
+        ++head;
+    while (head > 0 && (static_cast<unsigned char>(text[head]) & 0xC0) == 0x80)
+        --head;
+    size_t tail = text.size();
+    while (tail > head && offsets.back() - offsets[tail - 1] <= room - offsets[head])
+        --tail;
+    while (tail < text.size() && (static_cast<unsigned char>(text[tail]) & 0xC0) == 0x80)
+        ++tail;
+    return text.substr(0, head) + "\u2026" + text.substr(tail);
+}
+
 // Flipped content: the folder relative paths start from, above the field, and the reason the
 // last path was refused below it.
 void DrawHandContent(id self, SEL, CGRect)
@@ -240,8 +285,8 @@ void DrawHandContent(id self, SEL, CGRect)
     const PanelState& s = P(panel);
     const double width = SendRect(self, Sel("bounds")).size.width - 2 * kHandMargin;
     FillBox(context, SendRect(self, Sel("bounds")), 0.93, 0.93, 0.93);
-    DrawLabel(context, "In " + s.directory, nullptr, CGRectMake(kHandMargin, 10, width, 20), false, true, 0.3);
-    DrawLabel(context, s.refusal, nullptr, CGRectMake(kHandMargin, 62, width, 20), false, true, 0.0);
+    DrawLabel(context, Fitted("In " + s.directory, width), nullptr, CGRectMake(kHandMargin, 10, width, 20), false, true, 0.3);
+    DrawLabel(context, Fitted(s.refusal, width), nullptr, CGRectMake(kHandMargin, 62, width, 20), false, true, 0.0);
 }
 
 BOOL HandAnswerYes(id, SEL)
@@ -277,7 +322,8 @@ void HandConfirm(id self, SEL, id)
     if (!panel || ModalSessionWindow() != panel)
         return;
     PanelState& s = P(panel);
-    const std::string path = ResolvePath(Utf8Of(Send<id>(s.field, Sel("stringValue"))), s.directory);
+    const std::string path =
+        WithExtension(panel, s, ResolvePath(Utf8Of(Send<id>(s.field, Sel("stringValue"))), s.directory));
     s.refusal = Refusal(panel, s, path);
     if (!s.refusal.empty())
     {
@@ -384,7 +430,7 @@ NSInteger Run(id self, SEL cmd, id directory, id file)
     const NSInteger answer = PresentModal(
         std::move(record), NSModalResponseCancel,
         [&](const AppKitModalEntry& entry, AppKitModalRecord& shown) -> NSInteger {
-            shown.path = ResolvePath(entry.path, shown.directory);
+            shown.path = WithExtension(self, s, ResolvePath(entry.path, shown.directory));
             if (!Fits(self, s, shown.path))
             {
                 shown.refused = true;

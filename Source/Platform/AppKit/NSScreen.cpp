@@ -3,6 +3,7 @@
 #include <AppKit/AppKitTestHooks.h>
 
 #include "AppKit/AppKitInternal.h"
+#include "AppKit/X11/X11Presenter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,11 +33,27 @@ struct ScreenGeometry
     double scale = 1;
 };
 
+// Where the geometry came from: the environment (VANTRY_SCREEN or the default), the X display
+// shown on (while VANTRY_SCREEN is not set), or a test.
+enum class ScreenSource
+{
+    Environment,
+    Display,
+    Test
+};
+
 struct ScreenState
 {
     std::mutex lock;
     ScreenGeometry geometry;
+    ScreenSource source = ScreenSource::Environment;
 };
+
+bool ScreenSetInEnvironment()
+{
+    const char* text = getenv("VANTRY_SCREEN");
+    return text && *text;
+}
 
 // "WIDTHxHEIGHT" or "WIDTHxHEIGHT@SCALE" with a scale of 1 or 2; false for anything else.
 bool ParseScreen(const char* text, ScreenGeometry* out)
@@ -92,6 +109,14 @@ CGRect Frame(id, SEL)
     return ScreenFrame();
 }
 
+// The X display, when windows are shown on one, gives the screen its size (asked on the main
+// thread, where the presenter lives).
+void FollowPresenter()
+{
+    if (OnMainThread())
+        X11::IsPresenting();
+}
+
 double BackingScaleFactor(id, SEL)
 {
     return ScreenScale();
@@ -119,8 +144,29 @@ double ScreenScale()
 
 CGRect ScreenFrame()
 {
+    FollowPresenter();
     ScreenGeometry geometry = Geometry();
     return CGRectMake(0, 0, geometry.width, geometry.height);
+}
+
+void ScreenFollowsDisplay(int width, int height)
+{
+    ScreenState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.source == ScreenSource::Test || ScreenSetInEnvironment() || width <= 0 || height <= 0)
+        return;
+    state.geometry = ScreenGeometry{double(width), double(height), 1};
+    state.source = ScreenSource::Display;
+}
+
+void ScreenLeavesDisplay()
+{
+    ScreenState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.source != ScreenSource::Display)
+        return;
+    state.geometry = FromEnvironment();
+    state.source = ScreenSource::Environment;
 }
 
 } // namespace PlatformImpl
@@ -135,6 +181,7 @@ extern "C" bool NSScreenTestSetScreen(double width, double height, double scale)
     ScreenState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     state.geometry = geometry;
+    state.source = ScreenSource::Test;
     return true;
 }
 
@@ -144,6 +191,7 @@ extern "C" void NSScreenTestResetScreen(void)
     ScreenState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     state.geometry = geometry;
+    state.source = ScreenSource::Environment;
 }
 
 extern "C" bool NSScreenTestParse(const char* text, double* width, double* height, double* scale)

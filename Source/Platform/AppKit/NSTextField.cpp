@@ -2,11 +2,16 @@
 // editing actions over the general pasteboard.
 
 #include "AppKit/AppKitInternal.h"
+#include "AppKit/X11/X11Presenter.h"
 
 #include <CoreText/CTFont.h>
 
+#include <CoreFoundation/CFRunLoop.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <vector>
 
 namespace PlatformImpl {
 
@@ -16,6 +21,7 @@ struct TextFieldCellObject
 {
     CellObject cell;
     bool scrollable;
+    NSUInteger lineBreakMode; // NSLineBreakByTruncatingHead: the end of a long text shows
 };
 
 struct TextFieldState
@@ -27,6 +33,20 @@ struct TextFieldState
     bool editing = false;
     size_t selectionStart = 0; // bytes of the string
     size_t selectionLength = 0;
+    bool caretAtStart = false; // the end of the selection the arrows move
+    size_t dragAnchor = 0;     // where a press in the field began its selection
+    double scroll = 0;         // points the text is shifted left to keep the caret in view
+    bool caretShown = true;    // the blink's phase
+    CFRunLoopTimerRef blink = nullptr;
+    bool coalesceTyping = false; // typing goes into the last undo step
+    struct Step
+    {
+        std::string text;
+        size_t start;
+        size_t length;
+    };
+    std::vector<Step> undo;
+    std::vector<Step> redo;
     id editor = nullptr; // retained; a subview while it edits the field
 };
 
@@ -116,24 +136,103 @@ std::string Characters(const std::string& bytes)
     return text;
 }
 
-// Replaces the selection with the bytes (the previous character when deleting with an empty
-// selection) as one change of the editing session.
-void Edit(id self, const std::string& bytes, bool backspace)
+constexpr size_t kUndoSteps = 100;
+constexpr double kBlinkSeconds = 0.5;
+
+void PushStep(std::vector<TextFieldState::Step>& steps, TextFieldState::Step step)
+{
+    if (steps.size() == kUndoSteps)
+        steps.erase(steps.begin());
+    steps.push_back(std::move(step));
+}
+
+// The caret shows at once after a change or a move, and blinks from then on.
+void ShowCaret(id self)
+{
+    TextFieldState& s = F(self);
+    s.caretShown = true;
+    if (s.blink)
+        CFRunLoopTimerSetNextFireDate(s.blink, CFAbsoluteTimeGetCurrent() + kBlinkSeconds);
+}
+
+void Blink(CFRunLoopTimerRef, void* info)
+{
+    auto self = static_cast<id>(info);
+    TextFieldState& s = F(self);
+    s.caretShown = !s.caretShown;
+    Send(self, Sel("setNeedsDisplay:"), YES);
+}
+
+// Blinking runs while the field is shown on a display, not in memory where pictures are
+// taken.
+void StartBlinking(id self)
+{
+    TextFieldState& s = F(self);
+    s.caretShown = true;
+    if (s.blink || !X11::IsPresenting())
+        return;
+    CFRunLoopTimerContext context{0, self, nullptr, nullptr, nullptr};
+    s.blink = CFRunLoopTimerCreate(nullptr, CFAbsoluteTimeGetCurrent() + kBlinkSeconds, kBlinkSeconds, 0, 0, Blink,
+                                   &context);
+    CFRunLoopAddTimer(CFRunLoopGetMain(), s.blink, kCFRunLoopCommonModes);
+}
+
+void StopBlinking(TextFieldState& s)
+{
+    s.caretShown = true;
+    if (!s.blink)
+        return;
+    CFRunLoopTimerInvalidate(s.blink);
+    CFRelease(s.blink);
+    s.blink = nullptr;
+}
+
+// The start of the character before the byte position (0 at the start).
+size_t PreviousCharacter(const std::string& text, size_t at)
+{
+    if (at == 0)
+        return 0;
+    size_t previous = at - 1;
+    while (previous > 0 && (static_cast<unsigned char>(text[previous]) & 0xC0) == 0x80 &&
+           SequenceLength(text, previous - 1) > 1)
+        --previous;
+    return previous;
+}
+
+size_t NextCharacter(const std::string& text, size_t at)
+{
+    return at >= text.size() ? text.size() : at + SequenceLength(text, at);
+}
+
+enum class Deletion
+{
+    None,
+    Backward,
+    Forward
+};
+
+// Replaces the selection with the bytes (the character before or after the caret when
+// deleting with an empty selection) as one change of the editing session.
+void Edit(id self, const std::string& bytes, Deletion deletion = Deletion::None)
 {
     TextFieldState& s = F(self);
     std::string text = BytesOf(s.string);
     size_t start = std::min(s.selectionStart, text.size());
     size_t length = std::min(s.selectionLength, text.size() - start);
-    if (backspace && length == 0)
+    const bool backspace = deletion != Deletion::None;
+    if (deletion == Deletion::Backward && length == 0)
     {
         if (start == 0)
             return;
-        size_t previous = start - 1;
-        while (previous > 0 && (static_cast<unsigned char>(text[previous]) & 0xC0) == 0x80 &&
-               SequenceLength(text, previous - 1) > 1)
-            --previous;
+        const size_t previous = PreviousCharacter(text, start);
         length = start - previous;
         start = previous;
+    }
+    else if (deletion == Deletion::Forward && length == 0)
+    {
+        if (start == text.size())
+            return;
+        length = NextCharacter(text, start) - start;
     }
     if (!s.editing)
     {
@@ -143,9 +242,17 @@ void Edit(id self, const std::string& bytes, bool backspace)
             return;
     }
     const std::string inserted = Characters(bytes);
+    // Characters typed one after another are one step.
+    const bool typing = !backspace && inserted.size() > 0 && inserted.size() <= 4;
+    if (!(typing && length == 0 && s.coalesceTyping && start == s.selectionStart))
+        PushStep(s.undo, {BytesOf(s.string), s.selectionStart, s.selectionLength});
+    s.redo.clear();
+    s.coalesceTyping = typing;
     text.replace(start, length, inserted);
     s.selectionStart = start + inserted.size();
     s.selectionLength = 0;
+    s.caretAtStart = false;
+    ShowCaret(self);
     SetString(self, text);
     Post(self, "textDidChange:");
 }
@@ -169,6 +276,18 @@ void CellSetScrollable(id self, SEL, BOOL flag)
 BOOL CellIsScrollable(id self, SEL)
 {
     return reinterpret_cast<TextFieldCellObject*>(self)->scrollable ? YES : NO;
+}
+
+void CellSetLineBreakMode(id self, SEL, NSUInteger mode)
+{
+    reinterpret_cast<TextFieldCellObject*>(self)->lineBreakMode = mode;
+    if (id view = CellOf(self).controlView)
+        Send(view, Sel("setNeedsDisplay:"), YES);
+}
+
+NSUInteger CellLineBreakMode(id self, SEL)
+{
+    return reinterpret_cast<TextFieldCellObject*>(self)->lineBreakMode;
 }
 
 // ---- NSTextField -------------------------------------------------------------------------------
@@ -198,6 +317,7 @@ void Dealloc(id self, SEL sel)
     auto* field = reinterpret_cast<TextFieldObject*>(self);
     if (TextFieldState* s = field->state)
     {
+        StopBlinking(*s);
         if (s->editor)
             reinterpret_cast<FieldEditorObject*>(s->editor)->field = nullptr;
         for (id object : {s->string, s->textColor, s->backgroundColor, s->editor})
@@ -220,6 +340,9 @@ void SetStringValue(id self, SEL, id string)
     const size_t size = BytesOf(string).size();
     s.selectionStart = std::min(s.selectionStart, size);
     s.selectionLength = std::min(s.selectionLength, size - s.selectionStart);
+    s.undo.clear();
+    s.redo.clear();
+    s.coalesceTyping = false;
     Send(self, Sel("setNeedsDisplay:"), YES);
 }
 
@@ -251,6 +374,12 @@ BOOL AnswerYes(id, SEL)
     return YES;
 }
 
+// A disabled field is not edited.
+BOOL AcceptsFirstResponder(id self, SEL)
+{
+    return Send<BOOL>(self, Sel("isEnabled"));
+}
+
 id& EditorField(id editor)
 {
     return reinterpret_cast<FieldEditorObject*>(editor)->field;
@@ -272,6 +401,12 @@ BOOL BecomeFirstResponder(id self, SEL)
     if (Send<id>(s.editor, Sel("superview")) != self)
         Send(self, Sel("addSubview:"), s.editor);
     Send<BOOL>(window, Sel("makeFirstResponder:"), s.editor);
+    // Given the focus, the field selects its text (a click then places the caret).
+    s.selectionStart = 0;
+    s.selectionLength = BytesOf(s.string).size();
+    s.caretAtStart = false;
+    s.coalesceTyping = false;
+    StartBlinking(self);
     Send(self, Sel("setNeedsDisplay:"), YES); // its selection shows
     return YES;
 }
@@ -294,6 +429,8 @@ void SelectAll(id self, SEL, id)
     TextFieldState& s = F(self);
     s.selectionStart = 0;
     s.selectionLength = BytesOf(s.string).size();
+    s.caretAtStart = false;
+    s.coalesceTyping = false;
     Send(self, Sel("setNeedsDisplay:"), YES);
 }
 
@@ -334,7 +471,7 @@ void Cut(id self, SEL sel, id sender)
     if (SelectedBytes(self).empty())
         return;
     Copy(self, sel, sender);
-    Edit(self, {}, false);
+    Edit(self, {});
 }
 
 void Paste(id self, SEL, id)
@@ -345,7 +482,70 @@ void Paste(id self, SEL, id)
         return;
     auto bytes = static_cast<CFDataRef>(static_cast<const void*>(data));
     std::string text(reinterpret_cast<const char*>(CFDataGetBytePtr(bytes)), size_t(CFDataGetLength(bytes)));
-    Edit(self, text.substr(0, text.find('\0')), false);
+    Edit(self, text.substr(0, text.find('\0')));
+}
+
+// Moves the caret (the selection's moving end with extend) to the byte position.
+void MoveCaret(id self, size_t caret, bool extend)
+{
+    TextFieldState& s = F(self);
+    const size_t size = BytesOf(s.string).size();
+    caret = std::min(caret, size);
+    const size_t start = std::min(s.selectionStart, size);
+    const size_t end = std::min(start + s.selectionLength, size);
+    const size_t anchor = extend ? (s.caretAtStart ? end : start) : caret;
+    s.selectionStart = std::min(anchor, caret);
+    s.selectionLength = std::max(anchor, caret) - s.selectionStart;
+    s.caretAtStart = caret < anchor;
+    s.coalesceTyping = false;
+    ShowCaret(self);
+    Send(self, Sel("setNeedsDisplay:"), YES);
+}
+
+// The arrows, Home and End (Shift extends the selection); Up and Down go to the ends of the
+// single line. False for other function keys.
+bool MoveByKey(id self, unsigned key, bool extend)
+{
+    TextFieldState& s = F(self);
+    const std::string text = BytesOf(s.string);
+    const size_t start = std::min(s.selectionStart, text.size());
+    const size_t end = std::min(start + s.selectionLength, text.size());
+    const size_t caret = s.caretAtStart ? start : end;
+    switch (key)
+    {
+    case 0xF702: // Left: to the selection's start, or one character back
+        MoveCaret(self, extend ? PreviousCharacter(text, caret) : start != end ? start : PreviousCharacter(text, caret),
+                  extend);
+        return true;
+    case 0xF703: // Right
+        MoveCaret(self, extend ? NextCharacter(text, caret) : start != end ? end : NextCharacter(text, caret), extend);
+        return true;
+    case 0xF700: // Up
+    case 0xF729: // Home
+    case 0xF72C: // Page Up
+        MoveCaret(self, 0, extend);
+        return true;
+    case 0xF701: // Down
+    case 0xF72B: // End
+    case 0xF72D: // Page Down
+        MoveCaret(self, text.size(), extend);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The first character's code point.
+unsigned FirstCode(const std::string& text)
+{
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const size_t length = SequenceLength(text, 0);
+    if (length == 1)
+        return lead;
+    unsigned code = lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i)
+        code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    return code;
 }
 
 void KeyDown(id self, SEL sel, id event)
@@ -357,17 +557,90 @@ void KeyDown(id self, SEL sel, id event)
         SendSuper(self, &NSTextField_class, sel, event);
         return;
     }
-    if (characters == "\r" || characters == "\n" || characters == "\t" || characters == "\x19")
+    if (characters == "\t" || characters == "\x19")
     {
         EndEditing(self);
         return;
     }
-    if (characters == "\x7f" || characters == "\b")
+    // Return and Enter end editing and go on to the window, which clicks its default button.
+    if (characters == "\r" || characters == "\n" || characters == "\x03")
     {
-        Edit(self, {}, true);
+        EndEditing(self);
+        SendSuper(self, &NSTextField_class, sel, event);
         return;
     }
-    Edit(self, characters, false);
+    if (characters == "\x7f" || characters == "\b")
+    {
+        Edit(self, {}, Deletion::Backward);
+        return;
+    }
+    const unsigned code = FirstCode(characters);
+    if (code == 0xF728) // Delete: forward
+    {
+        Edit(self, {}, Deletion::Forward);
+        return;
+    }
+    if (code >= 0xF700 && code <= 0xF8FF) // other function keys type nothing
+    {
+        MoveByKey(self, code, (flags & NSEventModifierFlagShift) != 0);
+        return;
+    }
+    if (code < 0x20) // nor do control characters
+        return;
+    Edit(self, characters);
+}
+
+// Undoes (or redoes) the last change of the text, as a change of the editing session.
+void UndoStep(id self, bool redo)
+{
+    TextFieldState& s = F(self);
+    std::vector<TextFieldState::Step>& from = redo ? s.redo : s.undo;
+    std::vector<TextFieldState::Step>& to = redo ? s.undo : s.redo;
+    if (from.empty())
+        return;
+    TextFieldState::Step step = std::move(from.back());
+    from.pop_back();
+    to.push_back({BytesOf(s.string), s.selectionStart, s.selectionLength});
+    if (!s.editing)
+    {
+        s.editing = true;
+        Post(self, "textDidBeginEditing:");
+    }
+    s.coalesceTyping = false;
+    s.selectionStart = std::min(step.start, step.text.size());
+    s.selectionLength = std::min(step.length, step.text.size() - s.selectionStart);
+    s.caretAtStart = false;
+    ShowCaret(self);
+    SetString(self, step.text);
+    Post(self, "textDidChange:");
+}
+
+void SelectAll(id self, SEL, id);
+void Copy(id self, SEL, id);
+void Cut(id self, SEL, id);
+void Paste(id self, SEL, id);
+
+// Command with A, C, V, X or Z (Shift-Z redoes) edits the field while its editor has the focus.
+BOOL PerformKeyEquivalent(id self, SEL sel, id event)
+{
+    const NSUInteger flags = event ? Send<NSUInteger>(event, Sel("modifierFlags")) : 0;
+    const std::string key = event ? Utf8Of(Send<id>(event, Sel("charactersIgnoringModifiers"))) : std::string();
+    // Command alone (Shift too for Z); caps lock or other modifiers keep the key.
+    const bool shift = (flags & NSEventModifierFlagShift) != 0;
+    const char letter = key.size() == 1 ? char(key[0] | 0x20) : 0;
+    const NSUInteger allowed = NSEventModifierFlagCommand | (letter == 'z' ? NSUInteger(NSEventModifierFlagShift) : 0);
+    const NSUInteger others = flags & NSEventModifierFlagDeviceIndependentFlagsMask & ~allowed;
+    if (!(flags & NSEventModifierFlagCommand) || others || !letter || !Send<id>(self, Sel("currentEditor")))
+        return SendSuper<BOOL>(self, &NSTextField_class, sel, event);
+    switch (letter)
+    {
+    case 'a': SelectAll(self, Sel("selectAll:"), nullptr); return YES;
+    case 'c': Copy(self, Sel("copy:"), nullptr); return YES;
+    case 'v': Paste(self, Sel("paste:"), nullptr); return YES;
+    case 'x': Cut(self, Sel("cut:"), nullptr); return YES;
+    case 'z': UndoStep(self, shift); return YES;
+    default: return SendSuper<BOOL>(self, &NSTextField_class, sel, event);
+    }
 }
 
 void Nothing(id, SEL, id)
@@ -400,6 +673,7 @@ BOOL EditorResignFirstResponder(id self, SEL)
 {
     if (id field = EditorField(self))
     {
+        StopBlinking(F(field));
         EndEditing(field);
         Send(field, Sel("setNeedsDisplay:"), YES); // its selection no longer shows
     }
@@ -416,25 +690,166 @@ double Component(id color, const char* name)
     return color ? Send<double>(color, Sel(name)) : 0;
 }
 
-// The selection shows while the field is edited: behind the selected characters, a line high,
-// light blue in the key window and light grey in another.
-void DrawSelection(id self, CGContextRef context, const std::string& text, id font, CGRect box)
+// The box the text is drawn in, and the text's shift left in it.
+CGRect TextBox(id self)
+{
+    return CGRectInset(ViewBounds(self), 3, 0);
+}
+
+bool IsEdited(id self)
+{
+    return CurrentEditor(self, Sel("currentEditor")) != nullptr;
+}
+
+// Keeps the caret (the selection's moving end) in view while the field is edited; the start
+// of the text shows otherwise.
+double Scroll(id self, const std::vector<double>& offsets, double width)
+{
+    TextFieldState& s = F(self);
+    const double whole = offsets.back();
+    if (!IsEdited(self) || whole <= width)
+        return s.scroll = 0;
+    const size_t size = offsets.size() - 1;
+    const size_t start = std::min(s.selectionStart, size);
+    const size_t caret = s.caretAtStart ? start : std::min(start + s.selectionLength, size);
+    constexpr double kRoom = 2; // for the caret after the last character
+    const double x = offsets[caret];
+    if (x - s.scroll > width - kRoom)
+        s.scroll = x - width + kRoom;
+    if (x < s.scroll)
+        s.scroll = x;
+    s.scroll = std::clamp(s.scroll, 0.0, std::max(0.0, whole - width + kRoom));
+    return s.scroll;
+}
+
+// The byte position nearest the point (the view's coordinates) along the text as drawn.
+size_t PositionAt(id self, CGPoint point)
+{
+    const std::string text = BytesOf(F(self).string);
+    const std::vector<double> offsets = LabelOffsets(text, Send<id>(self, Sel("font")));
+    const double x = point.x - TextBox(self).origin.x + F(self).scroll;
+    size_t best = 0;
+    for (size_t at = 0; at <= text.size(); at = NextCharacter(text, at))
+    {
+        if (std::abs(offsets[at] - x) < std::abs(offsets[best] - x))
+            best = at;
+        if (at == text.size())
+            break;
+    }
+    return best;
+}
+
+bool IsWordByte(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || std::isalnum(byte) || byte == '_';
+}
+
+// A press places the caret (Shift extends the selection to it); a double press selects the
+// word (or the run of other characters) under it, a triple press everything; a drag extends
+// from where the press began.
+void MouseDown(id self, SEL, id event)
+{
+    if (!IsEdited(self) || !event)
+        return;
+    TextFieldState& s = F(self);
+    const std::string text = BytesOf(s.string);
+    const size_t at = PositionAt(self, EventLocationInView(self, event));
+    const NSInteger clicks = Send<NSInteger>(event, Sel("clickCount"));
+    const bool shift = (Send<NSUInteger>(event, Sel("modifierFlags")) & NSEventModifierFlagShift) != 0;
+    if (clicks >= 3)
+    {
+        s.dragAnchor = 0;
+        SelectAll(self, Sel("selectAll:"), nullptr);
+        return;
+    }
+    if (clicks == 2 && !text.empty())
+    {
+        size_t probe = std::min(at, text.size() - 1);
+        if (probe > 0 && at == text.size())
+            probe = PreviousCharacter(text, at);
+        const bool word = IsWordByte(text[probe]);
+        size_t start = probe;
+        while (start > 0 && IsWordByte(text[start - 1]) == word && !(!word && text[start - 1] != text[probe]))
+            --start;
+        size_t end = probe;
+        while (end < text.size() && IsWordByte(text[end]) == word && !(!word && text[end] != text[probe]))
+            ++end;
+        s.dragAnchor = start;
+        MoveCaret(self, start, false);
+        MoveCaret(self, end, true);
+        return;
+    }
+    if (shift)
+    {
+        const size_t start = std::min(s.selectionStart, text.size());
+        s.dragAnchor = s.caretAtStart ? start + s.selectionLength : start;
+        MoveCaret(self, s.dragAnchor, false);
+        MoveCaret(self, at, true);
+        return;
+    }
+    s.dragAnchor = at;
+    MoveCaret(self, at, false);
+}
+
+void MouseDragged(id self, SEL, id event)
+{
+    if (!IsEdited(self) || !event)
+        return;
+    MoveCaret(self, F(self).dragAnchor, false);
+    MoveCaret(self, PositionAt(self, EventLocationInView(self, event)), true);
+}
+
+void Ignore(id, SEL, id)
+{
+}
+
+// While the field is edited: the selection behind the selected characters, a line high, light
+// blue in the key window and light grey in another; without a selection, the caret in the
+// text's colour in its visible phase.
+void DrawSelection(id self, CGContextRef context, const std::vector<double>& offsets, id font, CGRect box,
+                   double shift, double grey)
 {
     const TextFieldState& s = F(self);
-    const size_t start = std::min(s.selectionStart, text.size());
-    const size_t end = start + std::min(s.selectionLength, text.size() - start);
-    if (end == start || !CurrentEditor(self, Sel("currentEditor")))
+    if (!IsEdited(self))
         return;
-    const double left = box.origin.x + LabelWidth(text.substr(0, start), font);
-    const double right = box.origin.x + LabelWidth(text.substr(0, end), font);
-    const double size = font ? CTFontGetSize(static_cast<CTFontRef>(static_cast<const void*>(font))) : 13;
-    const double height = std::min(box.size.height, std::round(size * 1.25));
-    const CGRect highlight =
-        CGRectIntersection(CGRectMake(left, box.origin.y + (box.size.height - height) / 2, right - left, height), box);
+    const size_t size = offsets.size() - 1;
+    const size_t start = std::min(s.selectionStart, size);
+    const size_t end = start + std::min(s.selectionLength, size - start);
+    const double fontSize = font ? CTFontGetSize(static_cast<CTFontRef>(static_cast<const void*>(font))) : 13;
+    const double height = std::min(box.size.height, std::round(fontSize * 1.25));
+    const double bottom = box.origin.y + (box.size.height - height) / 2;
+    if (end == start)
+    {
+        if (!s.caretShown)
+            return;
+        const double x = std::round(box.origin.x + offsets[start] - shift);
+        FillBox(context, CGRectIntersection(CGRectMake(std::min(x, CGRectGetMaxX(box) - 1), bottom, 1, height), box),
+                grey, grey, grey);
+        return;
+    }
+    const double left = box.origin.x + offsets[start] - shift;
+    const double right = box.origin.x + offsets[end] - shift;
+    const CGRect highlight = CGRectIntersection(CGRectMake(left, bottom, right - left, height), box);
     if (Send<BOOL>(WindowOfView(self), Sel("isKeyWindow")))
         FillBox(context, highlight, 0.70, 0.84, 1.0);
     else
         FillBox(context, highlight, 0.86, 0.86, 0.86);
+}
+
+
+// The end of the text that fits the width after an ellipsis; the text when it fits whole.
+std::string HeadTruncated(const std::string& text, id font, double width)
+{
+    const std::vector<double> offsets = LabelOffsets(text, font);
+    if (offsets.back() <= width)
+        return text;
+    const char* ellipsis = "\u2026";
+    const double room = width - LabelWidth(ellipsis, font);
+    size_t start = 0;
+    while (start < text.size() && offsets.back() - offsets[start] > room)
+        start = NextCharacter(text, start);
+    return ellipsis + text.substr(start);
 }
 
 void DrawRect(id self, SEL, CGRect)
@@ -449,13 +864,32 @@ void DrawRect(id self, SEL, CGRect)
             Component(background, "blueComponent"));
     if (s.bordered)
         FrameBox(context, bounds, 0.5);
-    const double grey = (Component(s.textColor, "redComponent") + Component(s.textColor, "greenComponent") +
-                         Component(s.textColor, "blueComponent")) / 3;
-    CGRect box = CGRectInset(bounds, 3, 0);
-    const std::string text = BytesOf(s.string);
+    const bool enabled = Send<BOOL>(self, Sel("isEnabled")) != NO;
+    double grey = (Component(s.textColor, "redComponent") + Component(s.textColor, "greenComponent") +
+                   Component(s.textColor, "blueComponent")) / 3;
+    if (!enabled) // greyed: halfway to the background
+        grey = (grey + (Component(background, "redComponent") + Component(background, "greenComponent") +
+                        Component(background, "blueComponent")) / 3) / 2;
+    const CGRect box = TextBox(self);
+    std::string text = BytesOf(s.string);
     id font = Send<id>(self, Sel("font"));
-    DrawSelection(self, context, text, font, box);
-    DrawLabel(context, text, font, box, false, Send<BOOL>(self, Sel("isFlipped")) != NO, grey);
+    id cell = Send<id>(self, Sel("cell"));
+    if (!IsEdited(self) && cell && Send<BOOL>(cell, Sel("isKindOfClass:"), reinterpret_cast<id>(&NSTextFieldCell_class)) &&
+        reinterpret_cast<TextFieldCellObject*>(cell)->lineBreakMode == NSLineBreakByTruncatingHead)
+        text = HeadTruncated(text, font, box.size.width);
+    const std::vector<double> offsets = LabelOffsets(text, font);
+    const double shift = Scroll(self, offsets, box.size.width);
+    DrawSelection(self, context, offsets, font, box, shift, grey);
+    // Shifted left by the scroll, clipped to the box.
+    cairo_t* cr = CairoOf(context);
+    cairo_save(cr);
+    cairo_rectangle(cr, box.origin.x, box.origin.y, box.size.width, box.size.height);
+    cairo_clip(cr);
+    CGRect shifted = box;
+    shifted.origin.x -= shift;
+    shifted.size.width += shift;
+    DrawLabel(context, text, font, shifted, false, Send<BOOL>(self, Sel("isFlipped")) != NO, grey);
+    cairo_restore(cr);
 }
 
 void RegisterTextFieldClasses()
@@ -465,6 +899,8 @@ void RegisterTextFieldClasses()
     _objc_registerBuiltinClass(cell);
     AddMethod(cell, "setScrollable:", CellSetScrollable, "v@:c");
     AddMethod(cell, "isScrollable", CellIsScrollable, "c@:");
+    AddMethod(cell, "setLineBreakMode:", CellSetLineBreakMode, "v@:Q");
+    AddMethod(cell, "lineBreakMode", CellLineBreakMode, "Q@:");
 
     Class cls = &NSTextField_class;
     _objc_registerBuiltinClass(cls);
@@ -479,7 +915,7 @@ void RegisterTextFieldClasses()
     AddMethod(cls, "textColor", GetField<F, &TextFieldState::textColor>, "@@:");
     AddMethod(cls, "setBackgroundColor:", SetBackgroundColor, "v@:@");
     AddMethod(cls, "backgroundColor", GetField<F, &TextFieldState::backgroundColor>, "@@:");
-    AddMethod(cls, "acceptsFirstResponder", AnswerYes, "c@:");
+    AddMethod(cls, "acceptsFirstResponder", AcceptsFirstResponder, "c@:");
     AddMethod(cls, "becomeFirstResponder", BecomeFirstResponder, "c@:");
     AddMethod(cls, "resignFirstResponder", ResignFirstResponder, "c@:");
     AddMethod(cls, "currentEditor", CurrentEditor, "@@:");
@@ -489,6 +925,10 @@ void RegisterTextFieldClasses()
     AddMethod(cls, "cut:", Cut, "v@:@");
     AddMethod(cls, "paste:", Paste, "v@:@");
     AddMethod(cls, "keyDown:", KeyDown, "v@:@");
+    AddMethod(cls, "performKeyEquivalent:", PerformKeyEquivalent, "c@:@");
+    AddMethod(cls, "mouseDown:", MouseDown, "v@:@");
+    AddMethod(cls, "mouseDragged:", MouseDragged, "v@:@");
+    AddMethod(cls, "mouseUp:", Ignore, "v@:@");
     for (const char* name : {"textDidBeginEditing:", "textDidChange:", "textDidEndEditing:"})
         AddMethod(cls, name, Nothing, "v@:@");
     AddMethod(cls, "drawRect:", DrawRect, "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
@@ -522,7 +962,7 @@ extern "C" bool NSTextFieldTestType(NSTextField* field, const char* text)
     for (size_t at = 0; at < bytes.size();)
     {
         const size_t length = SequenceLength(bytes, at);
-        Edit(self, bytes.substr(at, length), false);
+        Edit(self, bytes.substr(at, length));
         at += length;
     }
     return true;
@@ -555,6 +995,7 @@ extern "C" bool NSTextFieldTestSelect(NSTextField* field, size_t start, size_t l
         return at;
     };
     s.selectionStart = characterStart(start);
+    s.caretAtStart = false;
     s.selectionLength = characterStart(start + std::min(length, text.size())) - s.selectionStart;
     Send(self, Sel("setNeedsDisplay:"), YES);
     return true;

@@ -116,6 +116,7 @@ X11::SPresentedWindow PresentedInfo(id self)
     if (s.title)
         info.title = Send<const char*>(s.title, Sel("UTF8String"));
     info.owner = s.parent;
+    info.resizable = (s.style & NSWindowStyleMaskResizable) != 0;
     return info;
 }
 
@@ -461,6 +462,10 @@ BOOL MakeFirstResponder(id self, SEL cmd, id responder)
     WindowState& s = W(self);
     id current = s.firstResponder;
     if (responder == current)
+        return YES;
+    // A text field whose editor has the role already keeps editing (a click into it).
+    if (current && responder && Send<BOOL>(responder, Sel("respondsToSelector:"), Sel("currentEditor")) &&
+        Send<id>(responder, Sel("currentEditor")) == current)
         return YES;
     if (current && current != self && !Send<BOOL>(current, Sel("resignFirstResponder")))
         return NO;

@@ -34,6 +34,68 @@ bool IsPunctuation(char c)
     return u > 0x20 && u < 0x7F && !(u >= '0' && u <= '9') && !(u >= 'a' && u <= 'z') && !(u >= 'A' && u <= 'Z');
 }
 
+// The text broken into lines no wider than the width: at spaces and line feeds, and inside a
+// word wider than a line at character boundaries. Spaces at a break are dropped.
+std::vector<std::string> WrapLines(IDrawFont& font, const std::string& text, double width)
+{
+    auto fits = [&](const std::string& line) {
+        return line.empty() || font.GetTextSize(line.c_str(), kTextAsTypographicLine).x <= width;
+    };
+    std::vector<std::string> lines;
+    std::string line;
+    size_t at = 0;
+    while (at <= text.size())
+    {
+        if (at == text.size() || text[at] == '\n')
+        {
+            lines.push_back(line);
+            line.clear();
+            ++at;
+            continue;
+        }
+        if (text[at] == ' ')
+        {
+            if (!line.empty())
+                line += ' ';
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\n')
+            ++end;
+        const std::string word = text.substr(at, end - at);
+        at = end;
+        if (fits(line + word))
+        {
+            line += word;
+            continue;
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(line);
+        line.clear();
+        // A word wider than a line goes on over as many lines as it needs.
+        for (size_t i = 0; i < word.size();)
+        {
+            size_t next = i + 1;
+            while (next < word.size() && IsContinuationByte(word[next]))
+                ++next;
+            const std::string character = word.substr(i, next - i);
+            if (!line.empty() && !fits(line + character))
+            {
+                lines.push_back(line);
+                line.clear();
+            }
+            line += character;
+            i = next;
+        }
+    }
+    while (lines.size() > 1 && lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
 bool IsLower(char c)
 {
     return c >= 'a' && c <= 'z';
@@ -415,6 +477,34 @@ void CTextDrawer::Draw(IDrawSurface& surface) const
     SetSourceColor(surface, m_TextColor, m_dOpacity);
     surface.GetFont().SetFont(m_pFont);
     const Core::CCharString current(CurrentText());
+    // Several lines, broken at words to the width, the block aligned as one line would be.
+    const bool wrapped = !(m_Options.flags & TextOptions::kSingleLine) && (m_Options.flags & TextOptions::kWordBreak) &&
+                         m_Options.escapement == 0.0 && size.GetWidth() > 0;
+    if (wrapped)
+    {
+        std::vector<std::string> lines = WrapLines(surface.GetFont(), current.GetString(), size.GetWidth());
+        const double lineHeight = surface.GetFont().GetTextSize("Ag", kTextAsTypographicLine).y;
+        // The lines the box holds whole (one at least), from the first.
+        const auto room = static_cast<std::size_t>(std::max(1.0, std::floor(size.GetHeight() / std::max(lineHeight, 1.0))));
+        if (lines.size() > room)
+            lines.resize(room);
+        const double blockHeight = lineHeight * static_cast<double>(lines.size());
+        double top = m_Options.verticalAlignment == TextOptions::kAlignStart ? 0.0
+                     : m_Options.verticalAlignment == TextOptions::kAlignEnd
+                         ? size.GetHeight() - blockHeight
+                         : (size.GetHeight() - blockHeight) / 2.0;
+        TextOptions lineOptions = m_Options;
+        lineOptions.verticalAlignment = TextOptions::kAlignCenter;
+        for (const std::string& line : lines)
+        {
+            const Core::C2DRectangle lineBox(0, static_cast<int>(std::lround(top)), size.GetWidth(),
+                                             static_cast<int>(std::lround(lineHeight)));
+            DrawTextInRectangle(surface, line.c_str(), lineBox, lineOptions);
+            top += lineHeight;
+        }
+        surface.RestoreState();
+        return;
+    }
     const Core::CCharString text = m_FitMode == kFitNone ? current : FittedText(surface, current);
     if (text == current)
     {

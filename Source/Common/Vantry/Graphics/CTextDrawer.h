@@ -19,7 +19,8 @@ enum EFitTextMode : int
     kFitAbbreviate = 3,
 };
 
-// One line of text from a text value, in a font and colour, on an optional background, aligned,
+// A line of text (or, multi-line with word break, several) from a text value, in a font and
+// colour, on an optional background, aligned,
 // rotated, fitted and optionally sized to the text. Unchanged text is measured once.
 class CTextDrawer : public C2DGraphicsBase
 {

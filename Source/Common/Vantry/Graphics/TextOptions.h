@@ -17,7 +17,8 @@ struct TextOptions
         kAlignEnd = 2, // bottom, right
     };
 
-    // Carried for the skin builders; text is always laid out on one line.
+    // Without kSingleLine, kWordBreak draws the text on as many lines as the width needs
+    // (broken at spaces and line feeds); sizing always measures one line.
     std::uint8_t flags = kSingleLine;
     std::int32_t verticalAlignment = kAlignCenter;
     std::int32_t horizontalAlignment = kAlignCenter;

@@ -72,6 +72,15 @@ CTableLayoutCell::CTableLayoutCell(int requestedWidth, int requestedHeight, int 
     m_RequestedSize = Core::C2DSize(requestedWidth, requestedHeight);
 }
 
+void CTableLayoutCell::SetColumnSpacing(int spacing)
+{
+    spacing = std::max(spacing, 0);
+    if (spacing == m_ColumnSpacing)
+        return;
+    m_ColumnSpacing = spacing;
+    Update();
+}
+
 CTableLayoutCell::~CTableLayoutCell()
 {
     EnableLayout(false, false);

@@ -78,6 +78,9 @@ public:
     // flex counts as 0 and a non-finite relative height as none.
     ITableLayoutRow* AddRow(const CRowOptions& options);
 
+    // A negative spacing counts as 0; the table updates as when a cell changes.
+    void SetColumnSpacing(int spacing);
+    int GetColumnSpacing() const { return m_ColumnSpacing; }
     int GetColumnCount() const { return m_ColumnCount; }
     int GetRowCount() const { return m_RowCount; }
     const std::vector<int>& GetColumnWidths() const { return m_Widths; }

@@ -39,6 +39,8 @@ struct SXWindow
     int scale = 1;
     bool mapped = false;
     CGRect content{};
+    unsigned long copies = 0; // of the backing store to the window, for tests
+    bool resizable = true;
 };
 
 struct SPresenter
@@ -274,6 +276,19 @@ void InjectMotion(id window, SXWindow& w, int x, int y, unsigned state)
     NSEventTestInjectMouse(reinterpret_cast<NSWindow*>(window), type, BaseLocation(w, x, y), 0, FlagsOf(state));
 }
 
+// Ctrl with A, C, V, X or Z (Shift allowed) edits a text field as Command does, while a field
+// editor has the keyboard focus.
+bool ControlActsAsCommand(NSEventModifierFlags flags, const std::string& key)
+{
+    const NSEventModifierFlags others = NSEventModifierFlagCommand | NSEventModifierFlagOption;
+    if (!(flags & NSEventModifierFlagControl) || (flags & others) || key.size() != 1 ||
+        !std::strchr("acvxz", key[0]))
+        return false;
+    id window = KeyWindow();
+    id responder = window ? Send<id>(window, "firstResponder") : nullptr;
+    return responder && Send<BOOL>(responder, "isKindOfClass:", reinterpret_cast<id>(objc_getClass("NSTextView")));
+}
+
 void InjectKey(XKeyEvent& event, bool press)
 {
     SPresenter& p = P();
@@ -290,7 +305,7 @@ void InjectKey(XKeyEvent& event, bool press)
         }
         return;
     }
-    const NSEventModifierFlags flags = FlagsOf(event.state);
+    NSEventModifierFlags flags = FlagsOf(event.state);
     const SKey* pKey = FindKey(symbol);
     std::string characters;
     if (pKey && pKey->character)
@@ -310,21 +325,50 @@ void InjectKey(XKeyEvent& event, bool press)
         if (plainLength > 0)
             ignoring.assign(plainBuffer, std::size_t(plainLength));
     }
+    if (ControlActsAsCommand(flags, ignoring))
+    {
+        flags = (flags & ~NSEventModifierFlagControl) | NSEventModifierFlagCommand;
+        characters = ignoring;
+    }
     NSEventTestInjectKey(press ? NSEventTypeKeyDown : NSEventTypeKeyUp, characters.c_str(), ignoring.c_str(),
                          pKey ? pKey->code : 0xFFFF, flags);
 }
 
+// A resize from outside: a window that is not resizable goes back to its size; another takes
+// the size with its top-left corner where it is on the screen.
 void Configure(id window, SXWindow& w, const XConfigureEvent& event)
 {
     const int width = event.width / w.scale;
     const int height = event.height / w.scale;
-    if (width != int(std::lround(w.content.size.width)) || height != int(std::lround(w.content.size.height)))
+    if (width == int(std::lround(w.content.size.width)) && height == int(std::lround(w.content.size.height)))
+        return;
+    if (!w.resizable)
     {
-        w.width = event.width;
-        w.height = event.height;
-        w.content.size = CGSizeMake(width, height);
-        Send<void, CGSize>(window, "setContentSize:", CGSizeMake(width, height));
+        XResizeWindow(P().display, w.window, unsigned(w.width), unsigned(w.height));
+        return;
     }
+    w.width = event.width;
+    w.height = event.height;
+    const CGRect content = CGRectMake(w.content.origin.x, CGRectGetMaxY(w.content) - height, width, height);
+    w.content = content;
+    const CGRect frame = SendRect(window, sel_registerName("frameRectForContentRect:"), content);
+    Send<void, CGRect, BOOL>(window, "setFrame:display:", frame, YES);
+}
+
+// Where the window manager is to put the window, and for one that is not resizable its one size.
+void SetSizeHints(const SXWindow& w, int x, int y)
+{
+    XSizeHints hints{};
+    hints.flags = PPosition | USPosition;
+    hints.x = x;
+    hints.y = y;
+    if (!w.resizable)
+    {
+        hints.flags |= PMinSize | PMaxSize;
+        hints.min_width = hints.max_width = w.width;
+        hints.min_height = hints.max_height = w.height;
+    }
+    XSetWMNormalHints(P().display, w.window, &hints);
 }
 
 void Serve()
@@ -426,6 +470,8 @@ bool IsPresenting()
         return false;
     }
     InstallErrorHandlers(p.display);
+    const int screen = DefaultScreen(p.display);
+    ScreenFollowsDisplay(DisplayWidth(p.display, screen), DisplayHeight(p.display, screen));
     p.deleteWindow = XInternAtom(p.display, "WM_DELETE_WINDOW", False);
     p.protocols = XInternAtom(p.display, "WM_PROTOCOLS", False);
     p.timer = CFRunLoopTimerCreate(nullptr, CFAbsoluteTimeGetCurrent() + kServeSeconds, kServeSeconds, 0, 0, OnTimer,
@@ -457,14 +503,11 @@ void ShowWindow(id window, const SPresentedWindow& info)
                          LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
         XSetWMProtocols(p.display, w.window, &p.deleteWindow, 1);
         w.gc = XCreateGC(p.display, w.window, 0, nullptr);
-        XSizeHints hints{};
-        hints.flags = PPosition | USPosition;
-        hints.x = x;
-        hints.y = y;
-        XSetWMNormalHints(p.display, w.window, &hints);
         w.width = width;
         w.height = height;
         w.scale = scale;
+        w.resizable = info.resizable;
+        SetSizeHints(w, x, y);
         AdoptChildWindows(window, w.window);
     }
     if (info.owner)
@@ -500,13 +543,18 @@ void UpdateWindow(id window, const SPresentedWindow& info)
     int x = 0;
     int y = 0;
     ScreenPosition(info.content, scale, x, y);
-    if (!CGRectEqualToRect(w.content, info.content) || w.scale != scale)
+    if (!CGRectEqualToRect(w.content, info.content) || w.scale != scale || w.resizable != info.resizable)
     {
-        XMoveResizeWindow(p.display, w.window, x, y, unsigned(width), unsigned(height));
+        const bool resized = width != w.width || height != w.height || w.resizable != info.resizable;
         w.width = width;
         w.height = height;
         w.scale = scale;
         w.content = info.content;
+        w.resizable = info.resizable;
+        // The hints first, so that a window manager allows the new size.
+        if (resized)
+            SetSizeHints(w, x, y);
+        XMoveResizeWindow(p.display, w.window, x, y, unsigned(width), unsigned(height));
     }
     XStoreName(p.display, w.window, info.title.c_str());
     XFlush(p.display);
@@ -538,19 +586,65 @@ void ForgetWindow(id window)
     XFlush(p.display);
 }
 
+std::vector<SPixelRect> MergeCopies(const std::vector<CGRect>& pixelRects, int width, int height)
+{
+    std::vector<SPixelRect> rects;
+    for (const CGRect& r : pixelRects)
+    {
+        SPixelRect pixels{std::max(0, int(std::floor(r.origin.x))), std::max(0, int(std::floor(r.origin.y))),
+                          std::min(width, int(std::ceil(r.origin.x + r.size.width))),
+                          std::min(height, int(std::ceil(r.origin.y + r.size.height)))};
+        if (pixels.x0 < pixels.x1 && pixels.y0 < pixels.y1)
+            rects.push_back(pixels);
+    }
+    const auto area = [](const SPixelRect& r) { return (long long)(r.x1 - r.x0) * (r.y1 - r.y0); };
+    const auto joined = [](const SPixelRect& a, const SPixelRect& b) {
+        return SPixelRect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+    };
+    // Rectangles that overlap or touch become their bounding box, until none do: no pixel is
+    // copied twice.
+    for (bool merged = true; merged;)
+    {
+        merged = false;
+        for (size_t i = 0; i < rects.size() && !merged; ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j)
+                if (rects[i].x0 <= rects[j].x1 && rects[j].x0 <= rects[i].x1 && rects[i].y0 <= rects[j].y1 &&
+                    rects[j].y0 <= rects[i].y1)
+                {
+                    rects[i] = joined(rects[i], rects[j]);
+                    rects.erase(rects.begin() + std::ptrdiff_t(j));
+                    merged = true;
+                    break;
+                }
+    }
+    // One copy of the bounding box when it adds little to the pixels copied anyway: each copy
+    // costs a request and a round of the server's work.
+    if (rects.size() > 1)
+    {
+        SPixelRect box = rects.front();
+        long long sum = 0;
+        for (const SPixelRect& r : rects)
+        {
+            box = joined(box, r);
+            sum += area(r);
+        }
+        if (area(box) <= sum + sum / 2)
+            rects.assign(1, box);
+    }
+    return rects;
+}
+
 void CopyToScreen(id window, cairo_surface_t* backing, const std::vector<CGRect>& pixelRects)
 {
     SPresenter& p = P();
     auto found = p.windows.find(window);
     if (!p.display || !backing || found == p.windows.end() || !found->second.mapped)
         return;
-    for (const CGRect& r : pixelRects)
+    for (const SPixelRect& r : MergeCopies(pixelRects, cairo_image_surface_get_width(backing),
+                                           cairo_image_surface_get_height(backing)))
     {
-        const int x0 = int(std::floor(r.origin.x));
-        const int y0 = int(std::floor(r.origin.y));
-        const int x1 = int(std::ceil(r.origin.x + r.size.width));
-        const int y1 = int(std::ceil(r.origin.y + r.size.height));
-        CopyRect(found->second, backing, x0, y0, x1 - x0, y1 - y0);
+        CopyRect(found->second, backing, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        ++found->second.copies;
     }
     XFlush(p.display);
 }
@@ -575,6 +669,12 @@ void Sync()
         XSync(P().display, False);
 }
 
+unsigned long CopiesOf(id window)
+{
+    auto found = P().windows.find(window);
+    return found == P().windows.end() ? 0 : found->second.copies;
+}
+
 unsigned long XWindowOf(id window)
 {
     auto found = P().windows.find(window);
@@ -594,7 +694,10 @@ void ResetPresenter()
         CFRelease(p.timer);
     }
     if (p.display)
+    {
         XCloseDisplay(p.display);
+        ScreenLeavesDisplay();
+    }
     RemoveErrorHandlers();
     p = SPresenter();
 }
@@ -916,4 +1019,9 @@ extern "C" void NSWindowTestResetPresenter(void)
 extern "C" unsigned long NSWindowTestXWindow(NSWindow* window)
 {
     return PlatformImpl::X11::XWindowOf(reinterpret_cast<id>(window));
+}
+
+extern "C" unsigned long NSWindowTestScreenCopies(NSWindow* window)
+{
+    return PlatformImpl::X11::CopiesOf(reinterpret_cast<id>(window));
 }

@@ -23,6 +23,9 @@ struct SPresentedWindow
     CGRect content{};
     std::string title;
     id owner = nullptr;
+    // A window that is not resizable tells the window manager its one size (minimum =
+    // maximum) and keeps it against a resize from outside.
+    bool resizable = true;
 };
 
 // True once a display is open (tried on the first call; one line on standard error when it
@@ -35,8 +38,24 @@ void ShowWindow(id window, const SPresentedWindow& info);
 void UpdateWindow(id window, const SPresentedWindow& info);
 void HideWindow(id window);
 void ForgetWindow(id window);
-// Copies the rectangles (backing-store pixels, top-left origin) of the backing store.
+// Copies the rectangles (backing-store pixels, top-left origin) of the backing store, merged
+// as MergeCopies does.
 void CopyToScreen(id window, cairo_surface_t* backing, const std::vector<CGRect>& pixelRects);
+
+// Whole pixels from (x0, y0) up to, not including, (x1, y1).
+struct SPixelRect
+{
+    int x0;
+    int y0;
+    int x1;
+    int y1;
+};
+// The copies made of the rectangles within width x height pixels: rectangles that overlap or
+// touch are merged into their bounding box until none do, and all of them into one when the
+// bounding box of all is at most half as large again as their pixels.
+std::vector<SPixelRect> MergeCopies(const std::vector<CGRect>& pixelRects, int width, int height);
+// Copies made to the window's X window so far (for tests).
+unsigned long CopiesOf(id window);
 
 // Waits for a person: runs the main loop in the mode, serving the display itself (its timer
 // does not fire while a modal run is nested in its own firing), until done answers true or

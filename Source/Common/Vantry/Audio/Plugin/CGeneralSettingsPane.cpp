@@ -7,8 +7,11 @@
 #include "Vantry/GUI/Dialogs/CFileDialog.h"
 #include "Vantry/GUI/LightWidgets/CGraphicsLightWidget.h"
 #include "Vantry/GUI/LightWidgets/CTextLightWidget.h"
+#include "Vantry/GUI/ObjCMessage.h"
 #include "Vantry/Graphics/C2DGraphics.h"
 #include "Vantry/System/FileSystemUtilities.h"
+
+#include <AppKit/NSTextField.h>
 
 namespace Vantry::Audio::Plugin {
 
@@ -101,6 +104,10 @@ bool CGeneralSettingsPane::OnOpen(const GUI::IWindowCreateEvent& event)
         pRoot->AddCell(pRow, Left(), 1);
         m_SkinPathBox.CreateIn(pHost);
         m_SkinPathBox.SetSize(Core::C2DSize(500, 20));
+        // A long path shows its end, the file's name.
+        if (id field = m_SkinPathBox.GetNativeHandle())
+            GUI::ObjCSend<void, NSUInteger>(GUI::ObjCSend<id>(field, GUI::Sel("cell")), GUI::Sel("setLineBreakMode:"),
+                                            NSUInteger(NSLineBreakByTruncatingHead));
         pRow->AddCell(CellOf(&m_SkinPathBox), Centred(), 1);
         m_BrowseButton.CreateIn(pHost);
         m_BrowseButton.SetText("Browse...");

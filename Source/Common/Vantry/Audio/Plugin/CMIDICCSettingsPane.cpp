@@ -16,6 +16,8 @@
 #include "Vantry/Graphics/Fonts.h"
 #include "Vantry/Layout/CTableLayoutCell.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace Vantry::Audio::Plugin {
@@ -236,11 +238,28 @@ bool CMIDICCSettingsPane::OnOpen(const GUI::IWindowCreateEvent& event)
         AddParamRow(*pTable, i);
 
     pRoot->UpdateSize();
+    FitTableWidth(*pRoot, *pTable);
     pRoot->Arrange(Core::C2DDoublePoint(0.0, 0.0), Core::C2DPoint(0, 0));
     m_pHost->SetSize(pRoot->GetSize());
     SetHasVerticalScroller(true);
     SetHasHorizontalScroller(true);
     return true;
+}
+
+// A table wider than the pane (beside its vertical scroller when it is taller) closes its
+// columns up as far as needed, so that every column shows without scrolling sideways.
+void CMIDICCSettingsPane::FitTableWidth(Layout::ILayoutCell& root, Layout::CTableLayoutCell& table)
+{
+    constexpr int kScrollerWidth = 16;
+    const bool scrolls = root.GetSize().GetHeight() > GetSize().GetHeight();
+    const int room = GetSize().GetWidth() - (scrolls ? kScrollerWidth : 0);
+    const int excess = root.GetSize().GetWidth() - room;
+    const int gaps = table.GetColumnCount() - 1;
+    if (room <= 0 || excess <= 0 || gaps <= 0)
+        return;
+    table.SetColumnSpacing(table.GetColumnSpacing() - (excess + gaps - 1) / gaps);
+    root.Update();
+    root.UpdateSize();
 }
 
 void CMIDICCSettingsPane::AddHeader(Layout::CTableLayoutCell& table)
@@ -302,6 +321,31 @@ void CMIDICCSettingsPane::AddAllRow(Layout::CTableLayoutCell& table)
     empty();
     place(EColumn::Response, AddResponseList(allParam(EColumn::Response, eParamTypeInteger, 0.0, 12.0, 6.0)));
 }
+
+namespace {
+
+// The minimum's and maximum's width.
+constexpr int kValueWidth = 70;
+
+// Gives the drawer a smaller size of the font when the text of either end of the range would
+// not fit the width in it, so that every value shows whole.
+void FitRangeEnds(Graphics::CTextDrawer& drawer, const Graphics::CSharedFont& font,
+                  const DataModel::Objects::CParamDataToText& text, const DataModel::Objects::IConstParamInfo& info,
+                  int width)
+{
+    double widest = 0.0;
+    for (double value : {info.GetMin(), info.GetMax()})
+        widest = std::max(widest, Graphics::MeasureText(text.ValueToText(value).GetString(), &font, nullptr).size.x);
+    if (widest <= width)
+        return;
+    Graphics::CSharedFont smaller(font);
+    const int size = font.GetDescription().GetSize();
+    smaller.GetDescription().SetSize(std::max(1, static_cast<int>(std::floor(size * width / widest))),
+                                     font.GetDescription().GetSizeMode());
+    drawer.SetFont(smaller);
+}
+
+} // namespace
 
 void CMIDICCSettingsPane::AddParamRow(Layout::CTableLayoutCell& table, int i)
 {
@@ -395,8 +439,9 @@ void CMIDICCSettingsPane::AddParamRow(Layout::CTableLayoutCell& table, int i)
         options.verticalAlignment = Graphics::TextOptions::kAlignCenter;
         drawer.SetTextOptions(options);
         drawer.SetFont(*m_pRegularFont);
+        FitRangeEnds(drawer, *m_pRegularFont, text, pParam->GetInfo(), kValueWidth);
         drawer.SetAutoSizeXY(false, true);
-        pText->SetSize(Core::C2DSize(70, pText->GetSize().GetHeight()));
+        pText->SetSize(Core::C2DSize(kValueWidth, pText->GetSize().GetHeight()));
         pText->SetPixelRange(100);
         std::unique_ptr<GUI::CCursor> pCursor(GUI::CCursor::CreateSystemCursor(kSizeVCursor));
         pText->SetCursor(pCursor.get());

@@ -95,6 +95,7 @@ private:
     DataModel::Objects::ICaptureParam* KeepParam(DataModel::Objects::ICaptureParam* pParam);
     DataModel::Objects::CMultipleCaptureParamLink* NewMultipleLink(bool applyOnConnect);
     GUI::ILightWidget* AddText(const char* pText, const Graphics::CSharedFont& font);
+    void FitTableWidth(Layout::ILayoutCell& root, Layout::CTableLayoutCell& table);
     void AddHeader(Layout::CTableLayoutCell& table);
     void AddAllRow(Layout::CTableLayoutCell& table);
     void AddParamRow(Layout::CTableLayoutCell& table, int i);
