@@ -23,7 +23,7 @@ using Vantry::Audio::VST3Host::CVST3HostApplication;
 using Vantry::Audio::VST3Host::CVST3RunLoop;
 
 // A plug-in's handler: counts its calls and the references the host holds.
-class CRunLoopHandler : public Linux::ITimerHandler, public Linux::IEventHandler
+class CRunLoopHandler final : public Linux::ITimerHandler, public Linux::IEventHandler
 {
 public:
     tresult queryInterface(const TUID, void** obj) override
