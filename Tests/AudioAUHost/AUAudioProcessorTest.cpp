@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "AudioAUHost/ProductHomeTestSupport.h"
 #include "AudioAUHost/AUHostAdapterTestSupport.h"
 #include "AudioPluginHost/HostedBlockTestSupport.h"
 #include "AudioUnit/AudioComponentTestHooks.h"
@@ -622,7 +623,7 @@ TEST(AUAudioProcessorTest, TheKitsGainEffectAppliesItsGainParameter)
 TEST(AUAudioProcessorTest, TheProductsUnitDescribesItsChannelsAndPassesAudioThrough)
 {
     FileSystemTest::CTempFolder root;
-    FileSystemTest::CScopedEnvironment home("VANTRY_HOME", root.MakeFolder("home").c_str());
+    FileSystemTest::CScopedEnvironment home("VANTRY_HOME", AUHostTest::ProductHome().c_str());
     struct SProcTestRescanOnExit
     {
         ~SProcTestRescanOnExit() { AudioComponentTestRescanBundles(); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "AudioAUHost/ProductHomeTestSupport.h"
 #include "AudioAUHost/ScriptedUnit.h"
 #include "AudioUnit/AudioComponentTestHooks.h"
 #include "Platform/AUHostTestBundles.h"
@@ -43,7 +44,7 @@ protected:
         ~SRescanOnExit() { AudioComponentTestRescanBundles(); }
     } rescanOnExit;
     AUHostTest::CTempFolder root;
-    AUHostTest::CScopedEnvironment homeVariable{"VANTRY_HOME", root.MakeFolder("home").c_str()};
+    AUHostTest::CScopedEnvironment homeVariable{"VANTRY_HOME", AUHostTest::ProductHome().c_str()};
     std::unique_ptr<AUHostTest::CScopedEnvironment> pathVariable;
 };
 

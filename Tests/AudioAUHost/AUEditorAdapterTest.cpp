@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AudioAUHost/ProductHomeTestSupport.h"
 #include "AudioAUHost/AUHostAdapterTestSupport.h"
 #include "AudioUnit/AudioComponentTestHooks.h"
 #include "Platform/AUHostTestBundles.h"
@@ -266,7 +267,7 @@ TEST_F(CAUEditorAdapterTest, ABundlePathWithSpacesIsFoundThroughItsPercentEscape
 // view that class makes.
 TEST_F(CAUEditorAdapterTest, TheProductsCocoaViewComesFromItsBundle)
 {
-    FileSystemTest::CScopedEnvironment home("VANTRY_HOME", m_Root.MakeFolder("home").c_str());
+    FileSystemTest::CScopedEnvironment home("VANTRY_HOME", AUHostTest::ProductHome().c_str());
     struct SEditorTestRescanOnExit
     {
         ~SEditorTestRescanOnExit() { AudioComponentTestRescanBundles(); }

@@ -7,6 +7,7 @@
 
 #include <Carbon/Carbon.h>
 
+#include "AudioAUHost/ProductHomeTestSupport.h"
 #include "AudioAUHost/ScriptedUnit.h"
 #include "AudioUnit/AudioComponentTestHooks.h"
 #include "Platform/AUHostTestBundles.h"
@@ -37,7 +38,7 @@ protected:
         ~SRescanOnExit() { AudioComponentTestRescanBundles(); }
     } rescanOnExit;
     AUHostTest::CTempFolder root;
-    AUHostTest::CScopedEnvironment homeVariable{"VANTRY_HOME", root.MakeFolder("home").c_str()};
+    AUHostTest::CScopedEnvironment homeVariable{"VANTRY_HOME", AUHostTest::ProductHome().c_str()};
     std::unique_ptr<AUHostTest::CScopedEnvironment> pathVariable;
 };
 

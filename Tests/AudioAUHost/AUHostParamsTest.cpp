@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AudioAUHost/ProductHomeTestSupport.h"
 #include "AudioAUHost/AUHostAdapterTestSupport.h"
 #include "AudioUnit/AudioComponentTestHooks.h"
 #include "Platform/AUHostTestBundles.h"
@@ -539,7 +540,7 @@ TEST(AUHostParamsTest, BeginCaptureFromTwoThreadsAnnouncesOnceWhileTheUnitsGestu
 TEST(AUHostParamsTest, RealUnitsCollectionsFollowTheirParameterInfos)
 {
     FileSystemTest::CTempFolder root;
-    FileSystemTest::CScopedEnvironment home("VANTRY_HOME", root.MakeFolder("home").c_str());
+    FileSystemTest::CScopedEnvironment home("VANTRY_HOME", AUHostTest::ProductHome().c_str());
     AUHostTest::SEntry gain;
     gain.subtype = "tgbn";
     gain.name = "Vantry Tests: Gain";
