@@ -97,37 +97,40 @@ std::vector<AUPreset> ReadPresets(AudioUnit unit, std::vector<std::string>& name
     return presets;
 }
 
+namespace {
+
+// The plug-in's text of a parameter value; false when it gives none.
+bool StringFromValue(AudioUnit unit, AudioUnitParameterID id, AudioUnitParameterValue value, std::string& text)
+{
+    AudioUnitParameterStringFromValue request{id, &value, nullptr};
+    UInt32 size = sizeof(request);
+    if (AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterStringFromValue, kAudioUnitScope_Global, 0, &request,
+                             &size) != noErr ||
+        !request.outString)
+        return false;
+    text = Text(request.outString);
+    CFRelease(request.outString);
+    return true;
+}
+
+} // namespace
+
 std::string ValueText(AudioUnit unit, AudioUnitParameterID id)
 {
     AudioUnitParameterValue value = 0.0f;
     if (AudioUnitGetParameter(unit, id, kAudioUnitScope_Global, 0, &value) != noErr)
         return "?";
-    AudioUnitParameterStringFromValue request{id, &value, nullptr};
-    UInt32 size = sizeof(request);
-    if (AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterStringFromValue, kAudioUnitScope_Global, 0, &request,
-                             &size) == noErr &&
-        request.outString)
-    {
-        std::string text = Text(request.outString);
-        CFRelease(request.outString);
+    std::string text;
+    if (StringFromValue(unit, id, value, text))
         return text;
-    }
     return Number(static_cast<double>(value));
 }
 
 std::string ValueTextOf(AudioUnit unit, const SParameter& parameter, AudioUnitParameterValue value)
 {
-    AudioUnitParameterStringFromValue request{parameter.id, &value, nullptr};
-    UInt32 size = sizeof(request);
-    if (AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterStringFromValue, kAudioUnitScope_Global, 0, &request,
-                             &size) == noErr &&
-        request.outString)
-    {
-        std::string text = Text(request.outString);
-        CFRelease(request.outString);
-        if (!text.empty())
-            return text;
-    }
+    std::string text;
+    if (StringFromValue(unit, parameter.id, value, text) && !text.empty())
+        return text;
     return Number(static_cast<double>(value));
 }
 
