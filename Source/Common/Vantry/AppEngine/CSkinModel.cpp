@@ -1,13 +1,10 @@
 #include "Vantry/AppEngine/CSkinModel.h"
 
-#include "Vantry/AppEngine/CModelState.h"
 #include "Vantry/AppEngine/CSkinModelExposure.h"
 #include "Vantry/AppEngine/IAppScriptEngine.h"
 #include "Vantry/AppEngine/SkinModelWrappers.h"
 #include "Vantry/Containers/TakeIteratorTexts.h"
-#include "Vantry/CoreUtilities/CCallbackHelper.h"
 #include "Vantry/CoreUtilities/CEventProviderMux.h"
-#include "Vantry/Serialization/IValueSerializable.h"
 #include "Vantry/DataModel/Objects/CAction.h"
 #include "Vantry/DataModel/Objects/CCaptureParamToStringLink.h"
 #include "Vantry/DataModel/Objects/CCaptureString.h"
@@ -21,8 +18,6 @@
 #include "Vantry/DataModel/Objects/ICollection.h"
 #include "Vantry/DataModel/Objects/IObjectsGroup.h"
 #include "Vantry/Runtime/CDynamicObject.h"
-#include "Vantry/Serialization/IReadDataStream.h"
-#include "Vantry/Serialization/IWriteDataStream.h"
 
 #include <algorithm>
 #include <iterator>
@@ -35,8 +30,6 @@ namespace Vantry::AppEngine {
 namespace {
 
 namespace Objects = DataModel::Objects;
-
-constexpr const char* kStateName = "state";
 
 // The first segment of every derived id's suffix, any kind.
 constexpr std::string_view kDerivedHeads[] = {"default", "min", "max", "unit", "name", "text_value", "capturing",
@@ -105,35 +98,6 @@ Runtime::IDynamicObject* Wrap(const Factory& factory, Objects::IConstCaptureCust
 }
 
 } // namespace
-
-// The model's listeners on one serialisable metadata value of a persistent object's
-// description, and on those of the value's own description.
-class MetadataHelperCallback : public Core::IDestroy
-{
-public:
-    ~MetadataHelperCallback() override
-    {
-        m_pTracked.reset();
-        m_pPersistent.reset();
-        m_pSource.reset();
-        delete m_pNested;
-        // Iteratively: a long chain does not recurse.
-        MetadataHelperCallback* pNext = m_pNext;
-        while (pNext)
-        {
-            MetadataHelperCallback* pAfter = pNext->m_pNext;
-            pNext->m_pNext = nullptr;
-            delete pNext;
-            pNext = pAfter;
-        }
-    }
-
-    std::unique_ptr<Core::IValueChangedEventProvider> m_pSource;
-    std::unique_ptr<CoreUtilities::CCallbackHelper> m_pTracked;
-    std::unique_ptr<CoreUtilities::CCallbackHelper> m_pPersistent;
-    MetadataHelperCallback* m_pNested = nullptr;
-    MetadataHelperCallback* m_pNext = nullptr;
-};
 
 CSkinModel::CSkinModel(System::ITimerProvider* pTimerProvider, System::IThreadInvoker* pThreadInvoker,
                        DataModel::Objects::ICustomPropertyInitFactory* pContext, Core::IMessageLog* pLog)
@@ -1010,109 +974,6 @@ void CSkinModel::SetRefreshActive(bool active)
         m_refresh[i]->EnableUpdate(active);
 }
 
-bool CSkinModel::AddPersistentObject(const char* pId, Runtime::IDynamicObject* pObject, bool tracking)
-{
-    if (!pObject)
-        pObject = m_objects.FindObject(pId);
-    if (!pObject || !m_persistent.Add(pId, pObject, false))
-        return false;
-    Hook(pObject, tracking);
-    return true;
-}
-
-namespace {
-
-// The event that reports a persistent object's changes: its value-changed event, else a
-// writable collection's change event; null when it has neither.
-Core::IEventProvider* PersistentChangeEvent(Runtime::IDynamicObject* pObject)
-{
-    if (auto* pValue = Runtime::QueryInterfaceAs<Core::IValueChangedEventProvider>(pObject))
-        return &pValue->GetValueChangedEvent();
-    if (auto* pCollection = Runtime::QueryInterfaceAs<Objects::ICollection>(pObject))
-        return &pCollection->GetChangedEvent();
-    return nullptr;
-}
-
-} // namespace
-
-void CSkinModel::Hook(Runtime::IDynamicObject* pObject, bool tracking)
-{
-    if (Core::IEventProvider* pEvent = PersistentChangeEvent(pObject))
-    {
-        pEvent->AddListener(&m_persistentChangeCommand);
-        if (tracking)
-            pEvent->AddListener(&m_trackedChangeCommand);
-    }
-    m_hooked.push_back(pObject);
-    const auto* pInfo = Runtime::QueryConstInterfaceAs<DataModel::IConstObjectInfo>(pObject);
-    if (!pInfo || m_metadataListeners.count(pObject) != 0)
-        return;
-    if (MetadataHelperCallback* pChain = MakeMetadataListeners(*pInfo, tracking))
-        m_metadataListeners.emplace(pObject, pChain);
-}
-
-void CSkinModel::Unhook(Runtime::IDynamicObject* pObject)
-{
-    const auto hooked = std::find(m_hooked.begin(), m_hooked.end(), pObject);
-    if (hooked == m_hooked.end())
-        return;
-    m_hooked.erase(hooked);
-    if (Core::IEventProvider* pEvent = PersistentChangeEvent(pObject))
-    {
-        pEvent->RemoveAllListeners(&m_persistentChangeCommand);
-        pEvent->RemoveAllListeners(&m_trackedChangeCommand);
-    }
-    const auto found = m_metadataListeners.find(pObject);
-    if (found == m_metadataListeners.end())
-        return;
-    MetadataHelperCallback* pChain = found->second;
-    m_metadataListeners.erase(found);
-    delete pChain;
-}
-
-MetadataHelperCallback* CSkinModel::MakeMetadataListeners(const DataModel::IConstObjectInfo& info, bool tracking)
-{
-    const Runtime::IClonableNamedObjectsFactory* pMetadata = info.GetMetadata();
-    void* pContext = m_pThreadInvoker;
-    MetadataHelperCallback* pHead = nullptr;
-    MetadataHelperCallback* pLast = nullptr;
-    for (const std::string& name : MetadataNames(pMetadata))
-    {
-        const char* pName = name.c_str();
-        const char* pSerializableId = Runtime::TTypeInfo<Serialization::IValueSerializable>::Id();
-        auto* pSerializable =
-            static_cast<Serialization::IValueSerializable*>(pMetadata->Create(pName, pSerializableId, pContext));
-        if (!pSerializable)
-            continue;
-        if (!pMetadata->Release(pSerializable, pSerializableId))
-            delete pSerializable;
-        auto pRecord = std::make_unique<MetadataHelperCallback>();
-        pRecord->m_pSource.reset(static_cast<Core::IValueChangedEventProvider*>(
-            pMetadata->Create(pName, Runtime::TTypeInfo<Core::IValueChangedEventProvider>::Id(), pContext)));
-        if (pRecord->m_pSource)
-        {
-            Core::IEventProvider& event = pRecord->m_pSource->GetValueChangedEvent();
-            if (tracking)
-                pRecord->m_pTracked = std::make_unique<CoreUtilities::CCallbackHelper>(event, &m_trackedChangeCommand);
-            pRecord->m_pPersistent =
-                std::make_unique<CoreUtilities::CCallbackHelper>(event, &m_persistentChangeCommand);
-        }
-        const char* pInfoId = Runtime::TTypeInfo<DataModel::IConstObjectInfo>::Id();
-        if (auto* pNestedInfo = static_cast<DataModel::IConstObjectInfo*>(pMetadata->Create(pName, pInfoId, pContext)))
-        {
-            pRecord->m_pNested = MakeMetadataListeners(*pNestedInfo, tracking);
-            if (!pMetadata->Release(pNestedInfo, pInfoId))
-                delete pNestedInfo;
-        }
-        if (!pRecord->m_pSource && !pRecord->m_pNested)
-            continue;
-        MetadataHelperCallback* pAdded = pRecord.release();
-        (pLast ? pLast->m_pNext : pHead) = pAdded;
-        pLast = pAdded;
-    }
-    return pHead;
-}
-
 bool CSkinModel::AddScriptExposedObject(const char* pId, Runtime::IDynamicObject* pObject)
 {
     if (!pObject)
@@ -1131,16 +992,6 @@ const IAppObjectsDictionary& CSkinModel::GetScriptExposedObjects() const
 IAppObjectsDictionary& CSkinModel::GetScriptExposedObjects()
 {
     return m_scriptExposed;
-}
-
-const IAppObjectsDictionary& CSkinModel::GetPersistentObjects() const
-{
-    return m_persistent;
-}
-
-IAppObjectsDictionary& CSkinModel::GetPersistentObjects()
-{
-    return m_persistent;
 }
 
 const IAppObjectsDictionary& CSkinModel::GetObjects() const
@@ -1167,26 +1018,6 @@ void CSkinModel::RemoveObject(const char* pId)
     m_scriptExposed.Remove(pId);
     m_persistent.Remove(pId);
     m_objects.Remove(pId);
-}
-
-Core::IEventProvider& CSkinModel::GetPersistentStateChangedEvent()
-{
-    return m_persistentChangeEvent;
-}
-
-Core::IEventProvider& CSkinModel::GetMetadataChangedEvent()
-{
-    return m_trackedChangeEvent;
-}
-
-void CSkinModel::NotifyPersistentChange()
-{
-    m_persistentChangeEvent.Notify();
-}
-
-void CSkinModel::NotifyTrackedChange()
-{
-    m_trackedChangeEvent.Notify();
 }
 
 void CSkinModel::DisconnectAll()
@@ -1278,60 +1109,6 @@ IAppScriptEngine* CSkinModel::GetScriptEngine()
 IAppScriptEngine* CSkinModel::GetScriptEngineIfMade() const
 {
     return m_pScriptEngine.get();
-}
-
-void CSkinModel::CaptureState(CModelState& state, const Containers::IConstNamedAttributes* pContext,
-                              bool incremental) const
-{
-    state.Capture(m_persistent, pContext, incremental);
-}
-
-bool CSkinModel::SaveState(CModelState& state, const Containers::IConstNamedAttributes* pContext, bool incremental)
-{
-    CaptureState(state, pContext, incremental);
-    return true;
-}
-
-bool CSkinModel::LoadState(CModelState& state)
-{
-    if (!m_bEnabled)
-    {
-        state.Restore(m_persistent);
-        return true;
-    }
-    Enable(false);
-    state.Restore(m_persistent);
-    Enable(true);
-    return true;
-}
-
-bool CSkinModel::Serialize(Serialization::IWriteDataStream& stream) const
-{
-    CModelState state(m_factory.GetCallBackFactory());
-    CaptureState(state, stream.GetContext(), false);
-    return stream.WriteObject(kStateName, state);
-}
-
-bool CSkinModel::Load(Serialization::IReadDataStream& stream)
-{
-    CModelState state(m_factory.GetCallBackFactory());
-    const bool incremental = stream.IsIncremental();
-    if (incremental)
-        CaptureState(state, stream.GetContext(), true);
-    const bool result = stream.ReadObject(kStateName, state);
-    if (!result && !incremental)
-    {
-        // The emptied state resets only the objects that the stream's context admits.
-        state.Reset();
-        state.SetContext(stream.GetContext());
-    }
-    LoadState(state);
-    return result;
-}
-
-bool CSkinModel::DeSerialize(Serialization::IReadDataStream& stream)
-{
-    return Load(stream);
 }
 
 bool CSkinModel::IsEnabled() const

@@ -38,6 +38,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // The run and the tracks.
     void ReadTracks();
     void CheckOptions();
     AudioComponent FindComponent();
@@ -51,6 +52,15 @@ private:
     std::string AcceptedValues(STrack& track, const SParameter& parameter);
     std::string ParameterNote(STrack& track, const SParameter& parameter);
     void ListPresets(STrack& track);
+    // --editor-window: renders until the editor's window is closed.
+    int RunEditorWindow();
+    void Say(const std::string& text) const;
+    void Warn(const std::string& text) const;
+
+    static void OnEvent(void* refCon, void* object, const AudioUnitEvent* event, UInt64 hostTime,
+                        AudioUnitParameterValue value);
+
+    // Rendering.
     void Render();
     void RenderThread();
     // Any thread but the render thread: ends the render (unless it is done) and joins it.
@@ -58,32 +68,27 @@ private:
     // Run by exit() (a callback that ends the process while the render runs): the render thread
     // stops before the static objects it may read are destroyed.
     static void StopRenderingAtExit();
-    // --editor-window: renders until the editor's window is closed.
-    int RunEditorWindow();
     void RenderBlock(STrack& track, std::size_t frames);
     bool RequestSnapshot(double seconds);
     void TakeSnapshot(double seconds);
     AudioUnitInputAnalysis ReadAnalysis(STrack& track);
-    bool IsBypassed(const STrack& track) const;
     void NoteFrameLength(STrack& track, UInt32 length);
-    // Input lost, nothing analysed, non-finite samples, timed events beyond the end.
-    void CheckAfterRender();
-    std::string StereoMeaning(const STrack& track, std::vector<std::pair<std::string, std::string>>& roles);
-    std::string SpectraCSV(STrack& track);
-    // A value of the CSV: empty where the analyser measures nothing.
-    std::string Cell(const STrack& track, double frequency, double value) const;
     void Fail(const CFailure& failure);
-    void WriteResults();
-    void Say(const std::string& text) const;
-    void Warn(const std::string& text) const;
     void ShowProgress(Clock::time_point start, bool force);
     // Render thread (or any): the main thread's run loop comes back to look at the flags.
     void SignalMainThread();
     static void OnSignalTimer(CFRunLoopTimerRef timer, void* info);
     void ClearProgress() const;
 
-    static void OnEvent(void* refCon, void* object, const AudioUnitEvent* event, UInt64 hostTime,
-                        AudioUnitParameterValue value);
+    // The output.
+    bool IsBypassed(const STrack& track) const;
+    // Input lost, nothing analysed, non-finite samples, timed events beyond the end.
+    void CheckAfterRender();
+    std::string StereoMeaning(const STrack& track, std::vector<std::pair<std::string, std::string>>& roles);
+    std::string SpectraCSV(STrack& track);
+    // A value of the CSV: empty where the analyser measures nothing.
+    std::string Cell(const STrack& track, double frequency, double value) const;
+    void WriteResults();
 
     const SOptions& mOptions;
     double mRate = 0.0;
