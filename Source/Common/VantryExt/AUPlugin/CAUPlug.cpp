@@ -297,7 +297,6 @@ OSStatus CAUPlug::ParameterValueFromText(AudioUnitParameterID id, CFStringRef te
     return noErr;
 }
 
-
 // Bypass.
 
 void CAUPlug::OnBypassParamChanged()

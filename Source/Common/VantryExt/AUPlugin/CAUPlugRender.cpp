@@ -1,8 +1,9 @@
 // The render of the Audio Unit effect, on the host's render thread: the streams over the
-// host's buffers, the block through the internals and the DSP, the outputs, and the MIDI in
-// and out of the blocks. The internals' block steps it drives keep to the rules of
-// CAudioPluginInternalsBlocks.cpp, and so does everything here: no allocation, no file, no
-// waiting for another thread.
+// host's buffers, the block through the internals and the DSP, its outputs and the MIDI in and
+// out of the blocks; and OnOutputsUpdated, which the instance loop runs after each of its
+// output updates. The internals' block steps it drives are in
+// CAudioPluginInternalsBlocks.cpp, whose first comment says what may be done on the audio
+// thread.
 
 #include "VantryExt/AUPlugin/CAUPlug.h"
 
@@ -33,6 +34,24 @@ using CMIDIEventsView = Vantry::Containers::TConstVectorAdapter<Vantry::Audio::M
     Vantry::Audio::MIDI::IConstMIDIEvent,
     Vantry::Core::TDynamicVector<Vantry::Audio::MIDI::CMIDIEvent, Vantry::Core::CStepGrowthStrategy,
         Vantry::Core::TEqualOperatorCopier>>;
+
+bool AreStreamsSilent(const Vantry::Core::Array<Vantry::Audio::DSP::CAudioStream>& streams, int frames)
+{
+    for (int i = 0; i < streams.GetCount(); ++i)
+    {
+        const Vantry::Audio::DSP::CAudioStream& stream = streams[i];
+        const float* pData = stream.GetRawData();
+        if (pData == nullptr)
+            continue;
+        const int stride = stream.GetStride();
+        const int count = stride == 0 ? 1 : frames;
+        for (int s = 0; s < count; ++s)
+            // A NaN is no silence: the DSP gets it (and deals with it).
+            if (!(std::fabs(pData[static_cast<std::ptrdiff_t>(s) * stride]) <= kSilenceThreshold))
+                return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -216,29 +235,6 @@ OSStatus CAUPlug::TidyBus(AudioUnitRenderActionFlags& flags, UInt32 bus, UInt32 
     return noErr;
 }
 
-
-namespace {
-
-bool AreStreamsSilent(const Vantry::Core::Array<Vantry::Audio::DSP::CAudioStream>& streams, int frames)
-{
-    for (int i = 0; i < streams.GetCount(); ++i)
-    {
-        const Vantry::Audio::DSP::CAudioStream& stream = streams[i];
-        const float* pData = stream.GetRawData();
-        if (pData == nullptr)
-            continue;
-        const int stride = stream.GetStride();
-        const int count = stride == 0 ? 1 : frames;
-        for (int s = 0; s < count; ++s)
-            // A NaN is no silence: the DSP gets it (and deals with it).
-            if (!(std::fabs(pData[static_cast<std::ptrdiff_t>(s) * stride]) <= kSilenceThreshold))
-                return false;
-    }
-    return true;
-}
-
-} // namespace
-
 void CAUPlug::ProcessBlock(UInt32 frames)
 {
     namespace DSP = Vantry::Audio::DSP;
@@ -328,7 +324,6 @@ void CAUPlug::UpdateOutputs(bool sendMIDI)
     }
     m_Internals.SetHandOverPending(!m_Internals.HandOverOutputs(false));
 }
-
 
 // Outputs of the instance loop.
 

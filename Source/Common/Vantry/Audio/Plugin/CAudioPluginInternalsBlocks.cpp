@@ -1,10 +1,11 @@
-// The block steps of the plug-in internals: the audio thread runs them for every block, and
-// the output pump, a timer of the instance loop, runs them in its stead while no block comes;
-// both hold the processing lock. Code here may read and write the internals' members, take
-// the DSP lock around a DSP call and, on the audio thread, only try the parameter and
-// hand-over locks (the pump and the initialisation may wait for them). It may not allocate
-// or free memory, touch files, log, wait for the GUI, or call what does: set-up, state,
-// presets and timers belong in the other CAudioPluginInternals*.cpp files.
+// The block steps of the plug-in internals. The audio thread runs them for every block; the
+// output pump, a timer of the instance loop, runs them in its stead while no block comes. Both
+// hold the processing lock meanwhile (the pump only ever tries it). Code here may read and
+// write the internals' members, take the processing lock and, around a DSP call, the DSP
+// lock; on the audio thread it only tries the parameter and hand-over locks (the pump and the
+// initialisation may wait for them). It may not allocate or free memory, touch files, log,
+// wait for the GUI or call what does: set-up, state, presets and timers belong in the other
+// CAudioPluginInternals*.cpp files.
 
 #include "Vantry/Audio/Plugin/CAudioPluginInternals.h"
 

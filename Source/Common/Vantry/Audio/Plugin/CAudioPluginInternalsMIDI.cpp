@@ -1,7 +1,7 @@
 // MIDI and controller mapping of the plug-in internals: the host's MIDI in, controller
 // messages out, the program changes and the global controller settings. ReceiveMIDIEvent
-// and MakeOutputCCMessage run on the audio thread, under the rules of
-// CAudioPluginInternalsBlocks.cpp.
+// runs on the thread that delivers the host's MIDI (often the audio thread), MakeOutputCCMessage
+// on the audio thread: both keep to the rules of CAudioPluginInternalsBlocks.cpp.
 
 #include "Vantry/Audio/Plugin/CAudioPluginInternals.h"
 
