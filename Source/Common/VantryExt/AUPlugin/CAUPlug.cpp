@@ -1,21 +1,14 @@
+// The Audio Unit effect: construction, parameters, bypass, buses and channel configurations,
+// initialisation. Its render is in CAUPlugRender.cpp, its properties in CAUPlugProperties.cpp,
+// its state and factory presets in CAUPlugState.cpp.
+
 #include "VantryExt/AUPlugin/CAUPlug.h"
 
-#include "Vantry/Audio/DSP/AudioStreamOperations.h"
 #include "Vantry/Audio/DSP/CIOConfiguration.h"
 #include "Vantry/Audio/Plugin/IPluginGUI.h"
-#include "Vantry/Audio/Plugin/IPreset.h"
 #include "Vantry/Audio/Plugin/IPresetsManager.h"
-#include "Vantry/Containers/TVectorAdapter.h"
-#include "Vantry/Core/CAutoLock.h"
-#include "Vantry/Serialization/CXmlDataObject.h"
-#include "VantryExt/AUPlugin/AUOutputCurveProperty.h"
 #include "VantryExt/AUPlugin/AUPluginTestHooks.h"
 #include "VantryExt/AUPlugin/AUProductHooks.h"
-#include "VantryExt/AUPlugin/CAUMIDITarget.h"
-#include "VantryExt/AUPlugin/CAUTransportInfo.h"
-#include "VantryExt/AUPlugin/CocoaViewFactory.h"
-
-#include <tinyxml2.h>
 
 #include <mach-o/dyld.h>
 
@@ -38,19 +31,6 @@ using Vantry::Audio::Plugin::IPluginGUI;
 
 namespace {
 
-constexpr int kMIDIInputCapacity = 2048;
-constexpr float kSilenceThreshold = 1e-10f;
-constexpr AudioUnitPropertyID kPropertyAnnounced = 1000;
-constexpr Float64 kUnknownTailSeconds = 86401.0;
-const char* const kPluginStateKey = "QLA_PluginState";
-const char* const kStateRootName = "Preset";
-
-using CStreamsView = Vantry::Containers::TVectorAdapter<Vantry::Audio::DSP::CAudioStream,
-    Vantry::Audio::DSP::IAudioStream, Vantry::Core::Array<Vantry::Audio::DSP::CAudioStream>>;
-using CMIDIEventsView = Vantry::Containers::TConstVectorAdapter<Vantry::Audio::MIDI::CMIDIEvent,
-    Vantry::Audio::MIDI::IConstMIDIEvent,
-    Vantry::Core::TDynamicVector<Vantry::Audio::MIDI::CMIDIEvent, Vantry::Core::CStepGrowthStrategy,
-        Vantry::Core::TEqualOperatorCopier>>;
 constexpr UInt32 kBaseParameterFlags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_CanRamp |
     kAudioUnitParameterFlag_IsHighResolution | kAudioUnitParameterFlag_ValuesHaveStrings;
 
@@ -78,12 +58,6 @@ CAudioPluginSetup MakeSetup()
     setup.dsp = pDSP.release();
     setup.gui = pGUI.release();
     return setup;
-}
-
-// The configuration the DSP was last prepared with (its own one before).
-const IIOConfiguration& CurrentConfiguration(const Vantry::Audio::DSP::IFilter& dsp)
-{
-    return dsp.GetIOConfiguration();
 }
 
 std::string HostExecutablePath()
@@ -323,22 +297,7 @@ OSStatus CAUPlug::ParameterValueFromText(AudioUnitParameterID id, CFStringRef te
     return noErr;
 }
 
-// Bypass and outputs.
-
-void CAUPlug::OnOutputsUpdated()
-{
-    Vantry::Audio::DSP::IFilter* pDSP = m_Internals.GetDSP();
-    if (pDSP == nullptr)
-        return;
-    m_Tail.store(pDSP->GetTailSamples(), std::memory_order_relaxed);
-    const int32_t latency = pDSP->GetLatencySamples(GetOutput(0)->GetStreamFormat().mSampleRate);
-    if (latency != m_Latency.exchange(latency, std::memory_order_relaxed))
-        PropertyChanged(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0);
-    const Vantry::Containers::IValueVector<double>& values = pDSP->GetOutputParamValues();
-    const int count = std::min(values.GetCount(), m_OutputParams.GetCount());
-    for (int i = 0; i < count; ++i)
-        m_OutputParams.GetVector()[i].SetPluginValue(values.GetAt(i));
-}
+// Bypass.
 
 void CAUPlug::OnBypassParamChanged()
 {
@@ -356,6 +315,12 @@ void CAUPlug::SetBypassEffect(bool bypass)
 }
 
 // Buses, channel configurations and initialisation.
+
+// The configuration the DSP was last prepared with (its own one before).
+const IIOConfiguration& CAUPlug::CurrentConfiguration() const
+{
+    return m_Internals.GetDSP()->GetIOConfiguration();
+}
 
 void CAUPlug::SetElementChannels(AudioUnitScope scope, UInt32 element, int channels)
 {
@@ -382,7 +347,7 @@ void CAUPlug::SetupBuses()
     SetBusCount(kAudioUnitScope_Input, static_cast<UInt32>(std::max(1, GetMaxInputBusesCount(info))));
     SetBusCount(kAudioUnitScope_Output, static_cast<UInt32>(std::max(1, GetMaxOutputBusesCount(info))));
 
-    const IIOConfiguration& current = CurrentConfiguration(dsp);
+    const IIOConfiguration& current = CurrentConfiguration();
     const auto& inputBuses = current.GetInputBuses();
     const auto& outputBuses = current.GetOutputBuses();
     int inputs = 0;
@@ -452,7 +417,7 @@ OSStatus CAUPlug::ChangeStreamFormat(AudioUnitScope scope, AudioUnitElement elem
         }
         else
         {
-            const IIOConfiguration& current = CurrentConfiguration(*m_Internals.GetDSP());
+            const IIOConfiguration& current = CurrentConfiguration();
             const int buses = input ? GetInputBusesCount(current) : GetOutputBusesCount(current);
             const int busIndex = static_cast<int>(element);
             accepted = element < static_cast<UInt32>(buses) &&
@@ -605,7 +570,7 @@ OSStatus CAUPlug::Initialize()
     m_Internals.Initialize(setup, sampleRate);
 
     Vantry::Audio::DSP::IFilter& dsp = *m_Internals.GetDSP();
-    const IIOConfiguration& current = CurrentConfiguration(dsp);
+    const IIOConfiguration& current = CurrentConfiguration();
     m_InputStreams.SetCount(current.GetInputInfos().GetCount());
     m_OutputStreams.SetCount(current.GetOutputInfos().GetCount());
     m_Latency.store(dsp.GetLatencySamples(sampleRate), std::memory_order_relaxed);
@@ -624,677 +589,6 @@ OSStatus CAUPlug::Reset(AudioUnitScope scope, AudioUnitElement element)
     // The host may reset while its render thread renders: the reset waits for the block.
     m_Internals.ResetDSP();
     return AUMIDIEffectBase::Reset(scope, element);
-}
-
-// Render.
-
-void CAUPlug::AssignSilent(Vantry::Audio::DSP::CAudioStream& stream, UInt32 frames, bool input)
-{
-    stream.Set(input ? &m_SilentSample[0] : &m_SilentSample[1], static_cast<int>(frames), 0, 0);
-    stream.SetSilent(input);
-}
-
-int CAUPlug::AssignStreams(Vantry::Core::Array<Vantry::Audio::DSP::CAudioStream>& streams, int first, int limit,
-    const AudioBufferList& list, UInt32 frames, bool input, bool silent)
-{
-    int assigned = 0;
-    for (UInt32 b = 0; b < list.mNumberBuffers; ++b)
-    {
-        const AudioBuffer& buffer = list.mBuffers[b];
-        const int channels = static_cast<int>(buffer.mNumberChannels);
-        for (int c = 0; c < channels && assigned < limit && first + assigned < streams.GetCount(); ++c)
-        {
-            Vantry::Audio::DSP::CAudioStream& stream = streams[first + assigned];
-            if (buffer.mData == nullptr)
-                AssignSilent(stream, frames, input);
-            else
-            {
-                stream.Set(static_cast<float*>(buffer.mData), static_cast<int>(frames), c, channels);
-                stream.SetSilent(input && silent);
-            }
-            ++assigned;
-        }
-    }
-    return assigned;
-}
-
-OSStatus CAUPlug::RenderBus(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, UInt32 bus,
-    UInt32 frames)
-{
-    if (NeedsToRender(timeStamp))
-    {
-        m_RenderTimeStamp = timeStamp;
-        RenderBlock(timeStamp, bus, frames);
-    }
-    return TidyBus(flags, bus, frames);
-}
-
-void CAUPlug::RenderBlock(const AudioTimeStamp& timeStamp, UInt32 bus, UInt32 frames)
-{
-    const int nIn = m_InputStreams.GetCount();
-    int nOut = m_OutputStreams.GetCount();
-    if (m_ComponentType == kAudioUnitType_MIDIProcessor)
-    {
-        for (int k = 0; k < nIn; ++k)
-            AssignSilent(m_InputStreams[k], frames, true);
-        for (int j = 0; j < nOut; ++j)
-            AssignSilent(m_OutputStreams[j], frames, false);
-        ProcessBlock(frames);
-        return;
-    }
-
-    const IIOConfiguration& current = CurrentConfiguration(*m_Internals.GetDSP());
-    const int inputElements = static_cast<int>(Inputs().GetNumberOfElements());
-    const int outputElements = static_cast<int>(Outputs().GetNumberOfElements());
-    int k = 0;
-    bool inputPulled = false;
-    const int inputBuses = std::min(inputElements, GetInputBusesCount(current));
-    for (int b = 0; b < inputBuses; ++b)
-    {
-        const int n = GetInputBusChannelsCount(current, b);
-        int filled = 0;
-        AUInputElement* pInput = GetInput(static_cast<UInt32>(b));
-        if (pInput != nullptr && pInput->HasInput())
-        {
-            AudioUnitRenderActionFlags pullFlags = 0;
-            if (pInput->PullInput(pullFlags, timeStamp, static_cast<UInt32>(b), frames) == noErr)
-            {
-                inputPulled = inputPulled || b == 0;
-                const bool silent = (pullFlags & kAudioUnitRenderAction_OutputIsSilence) != 0;
-                filled = AssignStreams(m_InputStreams, k, std::min(n, nIn - k), pInput->GetBufferList(), frames,
-                    true, silent);
-                k += filled;
-            }
-        }
-        for (; filled < n && k < nIn; ++filled, ++k)
-            AssignSilent(m_InputStreams[k], frames, true);
-    }
-    for (; k < nIn; ++k)
-        AssignSilent(m_InputStreams[k], frames, true);
-
-    if (inputElements == 1 && outputElements == 1 && ProcessesInPlace() && bus == 0 && nOut == nIn &&
-        GetOutput(0)->WillAllocateBuffer())
-    {
-        AUInputElement* pInput = GetInput(0);
-        if (!inputPulled && pInput->HasInput())
-        {
-            AudioUnitRenderActionFlags pullFlags = 0;
-            inputPulled = pInput->PullInput(pullFlags, timeStamp, 0, frames) == noErr;
-        }
-        if (inputPulled)
-            GetOutput(0)->SetBufferList(pInput->GetBufferList());
-    }
-
-    int j = 0;
-    const int outputBuses = std::min(outputElements, GetOutputBusesCount(current));
-    for (int b = 0; b < outputBuses; ++b)
-    {
-        const int m = GetOutputBusChannelsCount(current, b);
-        AUOutputElement* pOutput = GetOutput(static_cast<UInt32>(b));
-        if (pOutput == nullptr)
-            throw static_cast<int>(kAudioUnitErr_InvalidElement);
-        if (static_cast<UInt32>(b) != bus)
-            pOutput->PrepareBuffer(frames);
-        else if (!pOutput->BufferListValid())
-            throw -1;
-        int filled = AssignStreams(m_OutputStreams, j, std::min(m, nOut - j), pOutput->GetBufferList(), frames,
-            false, false);
-        j += filled;
-        for (; filled < m && j < nOut; ++filled, ++j)
-            AssignSilent(m_OutputStreams[j], frames, false);
-    }
-    for (; j < nOut; ++j)
-        AssignSilent(m_OutputStreams[j], frames, false);
-
-    ProcessBlock(frames);
-
-    // Without audio outputs the input passes through unchanged.
-    if (current.GetOutputInfos().GetCount() == 0 && inputElements > 0 && outputElements > 0 &&
-        GetInput(0)->HasInput() && inputPulled)
-    {
-        AUOutputElement* pOutput = GetOutput(0);
-        if (bus != 0)
-            pOutput->PrepareBuffer(frames);
-        const AudioBufferList& in = GetInput(0)->GetBufferList();
-        AudioBufferList& out = pOutput->GetBufferList();
-        for (UInt32 i = 0; i < out.mNumberBuffers && in.mNumberBuffers > 0; ++i)
-        {
-            const AudioBuffer& source = in.mBuffers[std::min(i, in.mNumberBuffers - 1)];
-            AudioBuffer& target = out.mBuffers[i];
-            if (source.mNumberChannels != target.mNumberChannels || source.mData == nullptr ||
-                target.mData == nullptr || source.mData == target.mData)
-                continue;
-            const std::size_t bytes = std::min<std::size_t>(
-                {static_cast<std::size_t>(frames) * source.mNumberChannels * sizeof(float), source.mDataByteSize,
-                    target.mDataByteSize});
-            std::memmove(target.mData, source.mData, bytes);
-        }
-    }
-}
-
-OSStatus CAUPlug::TidyBus(AudioUnitRenderActionFlags& flags, UInt32 bus, UInt32 frames)
-{
-    AUOutputElement* pOutput = GetOutput(bus);
-    if (pOutput == nullptr)
-        throw static_cast<int>(kAudioUnitErr_InvalidElement);
-    const IIOConfiguration& current = CurrentConfiguration(*m_Internals.GetDSP());
-    const int buses = GetOutputBusesCount(current);
-    AudioBufferList& list = pOutput->GetBufferList();
-    if (static_cast<int>(bus) < buses)
-    {
-        flags &= ~static_cast<AudioUnitRenderActionFlags>(kAudioUnitRenderAction_OutputIsSilence);
-        const int fed = GetOutputBusChannelsCount(current, static_cast<int>(bus));
-        int position = 0;
-        for (UInt32 b = 0; b < list.mNumberBuffers; ++b)
-        {
-            const AudioBuffer& buffer = list.mBuffers[b];
-            const int channels = static_cast<int>(buffer.mNumberChannels);
-            for (int c = 0; c < channels; ++c, ++position)
-                if (position >= fed && buffer.mData != nullptr)
-                {
-                    Vantry::Audio::DSP::CAudioStream channel(
-                        static_cast<float*>(buffer.mData), static_cast<int>(frames), c, channels);
-                    Vantry::Audio::DSP::ClearAudioStream(channel, static_cast<int>(frames));
-                }
-        }
-        return noErr;
-    }
-    if (buses == 0)
-        return noErr;
-    for (UInt32 b = 0; b < list.mNumberBuffers; ++b)
-        if (list.mBuffers[b].mData != nullptr)
-            std::memset(list.mBuffers[b].mData, 0, list.mBuffers[b].mDataByteSize);
-    flags |= kAudioUnitRenderAction_OutputIsSilence;
-    return noErr;
-}
-
-namespace {
-
-bool AreStreamsSilent(const Vantry::Core::Array<Vantry::Audio::DSP::CAudioStream>& streams, int frames)
-{
-    for (int i = 0; i < streams.GetCount(); ++i)
-    {
-        const Vantry::Audio::DSP::CAudioStream& stream = streams[i];
-        const float* pData = stream.GetRawData();
-        if (pData == nullptr)
-            continue;
-        const int stride = stream.GetStride();
-        const int count = stride == 0 ? 1 : frames;
-        for (int s = 0; s < count; ++s)
-            // A NaN is no silence: the DSP gets it (and deals with it).
-            if (!(std::fabs(pData[static_cast<std::ptrdiff_t>(s) * stride]) <= kSilenceThreshold))
-                return false;
-    }
-    return true;
-}
-
-} // namespace
-
-void CAUPlug::ProcessBlock(UInt32 frames)
-{
-    namespace DSP = Vantry::Audio::DSP;
-    const int n = static_cast<int>(frames);
-    m_Internals.CountDownGestures(n);
-    m_Internals.BeginBlock();
-    AudioUnitParameterValue bypassValue = 0.0f;
-    Globals0()->GetParameter(0, bypassValue);
-    DSP::CFilterBypassManager& manager = m_Internals.GetBypassManager();
-    manager.SetBypass(bypassValue > 0.5f || IsBypassEffect());
-
-    CStreamsView inputs(m_InputStreams);
-    CStreamsView outputs(m_OutputStreams);
-    const bool silent = AreStreamsSilent(m_InputStreams, n);
-    DSP::CFilterPropertiesVariations* pVariations = m_Internals.CollectBlockChanges(n, nullptr);
-
-    const AUMIDIOutputCallbackStruct callback = GetMIDIOutputCallback();
-    CAUTransportInfo transport(*this, m_RenderTimeStamp);
-    CAUMIDITarget target(callback, m_RenderTimeStamp);
-    CMIDIEventsView events(m_MIDIInputEvents);
-    DSP::ProcessBlock block;
-    block.pInputs = &inputs;
-    block.pOutputs = &outputs;
-    block.sampleCount = n;
-    block.pVariations = pVariations;
-    block.pMIDIInput = &events;
-    block.pMIDIOutput = &target;
-    block.pTransportInfo = &transport;
-
-    m_Internals.LockDSP();
-    if (m_InputStreams.GetCount() > 0 && silent)
-        manager.ProcessSilentInput(block);
-    else
-        manager.Process(block);
-    m_Internals.UnlockDSP();
-
-    m_Internals.EndBlock(n);
-    if (pVariations != nullptr)
-        pVariations->ApplyChanges(true);
-    m_MIDIInputEvents.SetSize(0, false);
-
-    DSP::IOutputDataSync& clock = m_Internals.GetOutputClock();
-    if (clock.IsDue())
-    {
-        clock.Reset();
-        UpdateOutputs(true);
-    }
-    else if (IsOfflineRender())
-    {
-        // Rendering a file: what the block added is published with it.
-        m_Internals.SetHandOverPending(!m_Internals.HandOverOutputs(false));
-    }
-    if (m_Internals.IsHandOverPending())
-        m_Internals.SetHandOverPending(!m_Internals.HandOverOutputs(false));
-
-    m_Tail.store(m_Internals.GetDSP()->GetTailSamples(), std::memory_order_relaxed);
-    m_Internals.ReleaseBlock();
-    const int32_t latency = manager.GetLatency();
-    if (latency != m_Latency.exchange(latency, std::memory_order_relaxed))
-        PropertyChanged(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0);
-}
-
-void CAUPlug::UpdateOutputs(bool sendMIDI)
-{
-    Vantry::Audio::DSP::IFilter& dsp = *m_Internals.GetDSP();
-    m_Internals.LockDSP();
-    dsp.ComputeOutputs();
-    m_Internals.UnlockDSP();
-    const Vantry::Containers::IValueVector<double>& values = dsp.GetOutputParamValues();
-    auto& settings = m_Internals.GetMIDIController().GetOutputCCSettings();
-    const AUMIDIOutputCallbackStruct callback = sendMIDI ? GetMIDIOutputCallback() : AUMIDIOutputCallbackStruct{};
-    const int count = std::min({settings.GetCount(), m_OutputParams.GetCount(), values.GetCount()});
-    for (int i = 0; i < count; ++i)
-    {
-        const double value = values.GetAt(i);
-        CAUParamAdapter& adapter = m_OutputParams.GetVector()[i];
-        if (sendMIDI && settings.GetAt(i).IsAutomationEnabled())
-        {
-            adapter.BeginCapture();
-            adapter.SetValue(value);
-            adapter.EndCapture();
-        }
-        else
-            adapter.SetPluginValue(value);
-        if (callback.midiOutputCallback != nullptr && m_Internals.MakeOutputCCMessage(i, m_OutgoingCCEvent))
-            SendMIDIToHost(callback, m_RenderTimeStamp, m_OutgoingCCEvent.GetBytes(), m_OutgoingCCEvent.GetSize());
-    }
-    m_Internals.SetHandOverPending(!m_Internals.HandOverOutputs(false));
-}
-
-// MIDI.
-
-void CAUPlug::SetMIDIOutputCallback(const AUMIDIOutputCallbackStruct& callback)
-{
-    std::lock_guard<std::mutex> writer(m_MIDIOutputWriter);
-    const uint32_t sequence = m_MIDIOutputSequence.load(std::memory_order_relaxed);
-    m_MIDIOutputSequence.store(sequence + 1, std::memory_order_relaxed);
-    // Release stores: a reader that sees either new field also sees the odd sequence.
-    m_MIDIOutputProc.store(callback.midiOutputCallback, std::memory_order_release);
-    m_MIDIOutputUserData.store(callback.userData, std::memory_order_release);
-    m_MIDIOutputSequence.store(sequence + 2, std::memory_order_release);
-}
-
-AUMIDIOutputCallbackStruct CAUPlug::GetMIDIOutputCallback() const
-{
-    // A retry happens only while the host's thread is between the two stores.
-    for (;;)
-    {
-        const uint32_t before = m_MIDIOutputSequence.load(std::memory_order_acquire);
-        // Acquire loads keep the second read of the sequence after them.
-        AUMIDIOutputCallbackStruct callback{m_MIDIOutputProc.load(std::memory_order_acquire),
-            m_MIDIOutputUserData.load(std::memory_order_acquire)};
-        if ((before & 1) == 0 && m_MIDIOutputSequence.load(std::memory_order_relaxed) == before)
-            return callback;
-    }
-}
-
-OSStatus CAUPlug::HandleMidiEvent(UInt8 status, UInt8 channel, UInt8 data1, UInt8 data2, UInt32 startFrame)
-{
-    OnMIDIEvent(status, channel, data1, data2, startFrame);
-    return noErr;
-}
-
-OSStatus CAUPlug::OnMIDIEvent(UInt8 status, UInt8 channel, UInt8 data1, UInt8 data2, UInt32 startFrame)
-{
-    AUMIDIBase::HandleMidiEvent(status, channel, data1, data2, startFrame);
-    unsigned char* pBytes = m_IncomingEvent.GetBytes();
-    pBytes[0] = static_cast<unsigned char>((status & 0xF0) | (channel & 0x0F));
-    pBytes[1] = data1;
-    pBytes[2] = data2;
-    m_IncomingEvent.SetSize(3);
-    m_IncomingEvent.SetTime(static_cast<double>(startFrame));
-    const int count = m_MIDIInputEvents.GetCount();
-    if (count < kMIDIInputCapacity)
-    {
-        m_MIDIInputEvents.SetSize(count + 1, false);
-        m_MIDIInputEvents[count] = m_IncomingEvent;
-    }
-    Vantry::Audio::Plugin::SMIDICCMessage message{0, 0, 0};
-    if (m_Internals.ReceiveMIDIEvent(m_IncomingEvent, message))
-        m_Internals.GetMIDIController().GetLastReceivedCCMessage().Set(message, false);
-    return noErr;
-}
-
-// Properties.
-
-OSStatus CAUPlug::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
-    UInt32& dataSize, Boolean& writable)
-{
-    if (scope == kAudioUnitScope_Global)
-    {
-        const UInt32 parameters = static_cast<UInt32>(m_InputParams.GetCount() + m_OutputParams.GetCount());
-        switch (id)
-        {
-        case kAudioUnitProperty_MIDIOutputCallbackInfo:
-        case kGUIObjectProperty:
-            dataSize = sizeof(void*);
-            writable = false;
-            return noErr;
-        case kAudioUnitProperty_MIDIOutputCallback:
-            dataSize = sizeof(AUMIDIOutputCallbackStruct);
-            writable = true;
-            return noErr;
-        case kPropertyAnnounced:
-            dataSize = 4;
-            writable = false;
-            return noErr;
-        case kAudioUnitProperty_CocoaUI:
-            dataSize = sizeof(AudioUnitCocoaViewInfo);
-            writable = false;
-            return noErr;
-        case kAudioUnitProperty_ParameterStringFromValue:
-        case kAudioUnitProperty_ParameterValueFromString:
-            if (element >= parameters)
-                return kAudioUnitErr_InvalidElement;
-            dataSize = id == kAudioUnitProperty_ParameterStringFromValue ? sizeof(AudioUnitParameterStringFromValue)
-                                                                         : sizeof(AudioUnitParameterValueFromString);
-            writable = false;
-            return noErr;
-        case kAudioUnitProperty_OutputCurve:
-            if (element >= static_cast<UInt32>(m_Internals.GetOutputCurves().GetCount()))
-                return kAudioUnitErr_InvalidElement;
-            dataSize = sizeof(AudioUnitOutputCurve);
-            writable = false;
-            return noErr;
-        case kAudioUnitProperty_InputAnalysis:
-            if (GetInputAnalysis() == nullptr)
-                break;
-            if (element != 0)
-                return kAudioUnitErr_InvalidElement;
-            dataSize = sizeof(AudioUnitInputAnalysis);
-            writable = false;
-            return noErr;
-        default:
-            break;
-        }
-    }
-    return AUMIDIEffectBase::GetPropertyInfo(id, scope, element, dataSize, writable);
-}
-
-OSStatus CAUPlug::GetOutputCurve(AudioUnitElement element, void* data)
-{
-    auto& curves = m_Internals.GetOutputCurves();
-    if (element >= static_cast<UInt32>(curves.GetCount()))
-        return kAudioUnitErr_InvalidElement;
-    auto& request = *static_cast<AudioUnitOutputCurve*>(data);
-    if (request.inNumberPoints > 0 && (request.inX == nullptr || request.outValues == nullptr))
-        return paramErr;
-    const auto& factory = curves.GetAt(static_cast<int>(element));
-    if (request.inNumberPoints > 0)
-    {
-        // The factory hands out a copy read under the hand-over lock.
-        std::unique_ptr<const Vantry::Math::IFunction> pCurve(&factory.GetValue());
-        for (UInt32 i = 0; i < request.inNumberPoints; ++i)
-            request.outValues[i] = pCurve->GetValue(request.inX[i]);
-    }
-    const auto& info = factory.GetInfo();
-    const char* pName = info.GetName();
-    request.outName = CFStringCreateWithCString(nullptr, pName != nullptr ? pName : "", kCFStringEncodingUTF8);
-    request.outXMinimum = info.GetXInfo().GetMin();
-    request.outXMaximum = info.GetXInfo().GetMax();
-    return noErr;
-}
-
-OSStatus CAUPlug::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* data)
-{
-    if (scope == kAudioUnitScope_Global)
-    {
-        const UInt32 parameters = static_cast<UInt32>(m_InputParams.GetCount() + m_OutputParams.GetCount());
-        switch (id)
-        {
-        case kAudioUnitProperty_CocoaUI:
-            return GetCocoaUIProperty(data);
-        case kAudioUnitProperty_ParameterStringFromValue:
-        {
-            auto& request = *static_cast<AudioUnitParameterStringFromValue*>(data);
-            if (request.inParamID >= parameters)
-                return kAudioUnitErr_InvalidElement;
-            request.outString = CopyParameterValueText(request.inParamID, request.inValue);
-            return noErr;
-        }
-        case kAudioUnitProperty_ParameterValueFromString:
-        {
-            auto& request = *static_cast<AudioUnitParameterValueFromString*>(data);
-            if (request.inParamID >= parameters)
-                return kAudioUnitErr_InvalidElement;
-            float value = 0.0f;
-            const OSStatus status = ParameterValueFromText(request.inParamID, request.inString, value);
-            if (status == noErr)
-                request.outValue = value;
-            return status;
-        }
-        case kAudioUnitProperty_MIDIOutputCallbackInfo:
-        {
-            CFMutableArrayRef names = CFArrayCreateMutable(nullptr, 1, nullptr);
-            CFArrayAppendValue(names, CFSTR("MIDI Out"));
-            *static_cast<CFArrayRef*>(data) = names;
-            return noErr;
-        }
-        case kGUIObjectProperty:
-            *static_cast<void**>(data) = m_Internals.GetGUI();
-            return noErr;
-        case kAudioUnitProperty_OutputCurve:
-            return GetOutputCurve(element, data);
-        case kAudioUnitProperty_InputAnalysis:
-        {
-            Vantry::Audio::DSP::IInputAnalysis* pAnalysis = GetInputAnalysis();
-            if (pAnalysis == nullptr)
-                break;
-            if (element != 0)
-                return kAudioUnitErr_InvalidElement;
-            const Vantry::Audio::DSP::SInputAnalysisReport report = pAnalysis->GetInputAnalysisReport();
-            auto& out = *static_cast<AudioUnitInputAnalysis*>(data);
-            out = AudioUnitInputAnalysis{};
-            out.outDroppedBlocks = static_cast<UInt64>(report.droppedBlocks);
-            out.outDroppedFrames = static_cast<UInt64>(report.droppedSamples);
-            out.outNonFiniteSamples = static_cast<UInt64>(report.nonFiniteSamples);
-            out.outCompletedFrames = static_cast<UInt64>(report.completedFrames);
-            out.outFrameLength = static_cast<UInt32>(report.frameLength);
-            out.outFramesInFlight = static_cast<UInt32>(report.framesInFlight);
-            out.outBinCount = static_cast<UInt32>(report.binCount);
-            out.outBinSpacing = report.binSpacing;
-            out.outQueueFrames = static_cast<UInt32>(report.queueLength);
-            out.outMaximumFrames = static_cast<UInt32>(report.maxBlockLength);
-            return noErr;
-        }
-        default:
-            break;
-        }
-    }
-    return AUMIDIEffectBase::GetProperty(id, scope, element, data);
-}
-
-OSStatus CAUPlug::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
-    const void* data, UInt32 dataSize)
-{
-    if (scope == kAudioUnitScope_Global && id == kAudioUnitProperty_MIDIOutputCallback)
-    {
-        if (dataSize != sizeof(AUMIDIOutputCallbackStruct))
-            return kAudioUnitErr_InvalidPropertyValue;
-        SetMIDIOutputCallback(*static_cast<const AUMIDIOutputCallbackStruct*>(data));
-        return noErr;
-    }
-    return AUMIDIEffectBase::SetProperty(id, scope, element, data, dataSize);
-}
-
-Vantry::Audio::DSP::IInputAnalysis* CAUPlug::GetInputAnalysis()
-{
-    return dynamic_cast<Vantry::Audio::DSP::IInputAnalysis*>(m_Internals.GetDSP());
-}
-
-void CAUPlug::SetOfflineRender(bool offline)
-{
-    AUMIDIEffectBase::SetOfflineRender(offline);
-    Vantry::Audio::DSP::IInputAnalysis* pAnalysis = GetInputAnalysis();
-    if (pAnalysis == nullptr)
-        return;
-    pAnalysis->SetOfflineRendering(offline);
-    // The analysis of what a live render queued is now complete: published at once, as the
-    // initialisation does, so the host can read it without rendering more.
-    if (offline && IsInitialized())
-        m_Internals.HandOverOutputs(true);
-}
-
-Float64 CAUPlug::GetLatency()
-{
-    const Float64 rate = GetOutput(0)->GetStreamFormat().mSampleRate;
-    return rate > 0.0 ? GetLatencySamples() / rate : 0.0;
-}
-
-Float64 CAUPlug::GetTailTime()
-{
-    const Float64 rate = GetOutput(0)->GetStreamFormat().mSampleRate;
-    const int32_t tail = GetTailSamples();
-    return rate > 0.0 && tail >= 0 ? tail / rate : kUnknownTailSeconds;
-}
-
-// State.
-
-OSStatus CAUPlug::SaveState(CFPropertyListRef* state)
-{
-    Vantry::Core::CAutoLock lock(m_StateLock);
-    const OSStatus status = AUMIDIEffectBase::SaveState(state);
-    if (status != noErr)
-        return status;
-    Vantry::Serialization::CXmlDataObject document(kStateRootName, Vantry::Serialization::eXmlLayoutAttributes);
-    char* pText = nullptr;
-    OSStatus failure = noErr;
-    try
-    {
-        if (!m_Internals.WriteState(document))
-            failure = kAudioUnitErr_InvalidPropertyValue;
-        else if (!document.SaveToString(pText) || pText == nullptr)
-            failure = kAudioUnitErr_InvalidPropertyValue;
-    }
-    catch (const std::bad_alloc&)
-    {
-        failure = memFullErr;
-    }
-    if (failure != noErr)
-    {
-        delete[] pText;
-        CFRelease(*state);
-        *state = nullptr;
-        return failure;
-    }
-    const std::unique_ptr<char[]> text(pText);
-    CFDataRef data = CFDataCreate(
-        nullptr, reinterpret_cast<const UInt8*>(text.get()), static_cast<CFIndex>(std::strlen(text.get()) + 1));
-    CFDictionarySetValue(static_cast<CFMutableDictionaryRef>(const_cast<void*>(*state)),
-        __CFStringMakeConstantString(kPluginStateKey), data);
-    CFRelease(data);
-    return noErr;
-}
-
-OSStatus CAUPlug::RestoreState(CFPropertyListRef state)
-{
-    if (state == nullptr || CFGetTypeID(state) != CFDictionaryGetTypeID())
-        return paramErr;
-    const void* pValue = CFDictionaryGetValue(static_cast<CFDictionaryRef>(state), __CFStringMakeConstantString(kPluginStateKey));
-
-    // The plug-in part is parsed first; nothing changes until it and the kit's part passed.
-    std::unique_ptr<Vantry::Serialization::CXmlDataObject> pDocument;
-    if (pValue != nullptr)
-    {
-        if (CFGetTypeID(pValue) != CFDataGetTypeID())
-            return kAudioUnitErr_InvalidPropertyValue;
-        CFDataRef data = static_cast<CFDataRef>(pValue);
-        CFIndex length = CFDataGetLength(data);
-        const char* pText = reinterpret_cast<const char*>(CFDataGetBytePtr(data));
-        while (length > 0 && pText[length - 1] == 0)
-            --length;
-        pDocument = std::make_unique<Vantry::Serialization::CXmlDataObject>(
-            kStateRootName, Vantry::Serialization::eXmlLayoutAttributes);
-        if (length == 0 || !pDocument->LoadFromString(pText, static_cast<int64_t>(length)) ||
-            pDocument->GetElement() == nullptr || std::strcmp(pDocument->GetElement()->Name(), kStateRootName) != 0)
-            return kAudioUnitErr_InvalidPropertyValue;
-    }
-
-    // The kit checks its whole part before it changes a parameter; its earlier values come
-    // back when the plug-in part is refused.
-    Vantry::Core::CAutoLock lock(m_StateLock);
-    CFPropertyListRef previous = nullptr;
-    if (pDocument != nullptr && AUMIDIEffectBase::SaveState(&previous) != noErr)
-        return kAudioUnitErr_InvalidPropertyValue;
-    const OSStatus status = AUMIDIEffectBase::RestoreState(state);
-    if (status != noErr || pDocument == nullptr)
-    {
-        if (previous != nullptr)
-            CFRelease(previous);
-        return status;
-    }
-    const bool read = m_Internals.ReadState(*pDocument);
-    if (!read)
-        AUMIDIEffectBase::RestoreState(previous);
-    CFRelease(previous);
-    if (!read)
-        return kAudioUnitErr_InvalidPropertyValue;
-    m_Internals.PushHistoryState();
-    return noErr;
-}
-
-// Factory presets.
-
-void CAUPlug::BuildFactoryPresets()
-{
-    Vantry::Audio::Plugin::IPresetsManager* pPresets = m_Internals.GetConnections().GetPresetsManager();
-    if (pPresets == nullptr)
-        return;
-    Vantry::Containers::IVector<Vantry::Audio::Plugin::IPreset>& bank = pPresets->GetFactoryPresets();
-    const int count = bank.GetCount();
-    m_FactoryPresets.SetSize(count, true);
-    for (int i = 0; i < count; ++i)
-    {
-        const char* pName = bank.GetAt(i).GetName();
-        m_FactoryPresets[i] = AUPreset{static_cast<SInt32>(i),
-            CFStringCreateWithCString(nullptr, pName != nullptr ? pName : "", kCFStringEncodingUTF8)};
-    }
-}
-
-OSStatus CAUPlug::GetPresets(CFArrayRef* presets) const
-{
-    if (presets == nullptr)
-        return noErr;
-    const int count = m_FactoryPresets.GetCount();
-    CFMutableArrayRef array = CFArrayCreateMutable(nullptr, count, nullptr);
-    for (int i = 0; i < count; ++i)
-        CFArrayAppendValue(array, &m_FactoryPresets[i]);
-    *presets = array;
-    return noErr;
-}
-
-OSStatus CAUPlug::NewFactoryPresetSet(const AUPreset& preset)
-{
-    if (preset.presetNumber < 0 || preset.presetNumber >= m_FactoryPresets.GetCount())
-        return kAudioUnitErr_InvalidProperty;
-    Vantry::Audio::Plugin::IPresetsManager* pPresets = m_Internals.GetConnections().GetPresetsManager();
-    if (pPresets == nullptr)
-        return kAudioUnitErr_InvalidProperty;
-    Vantry::Core::CAutoLock lock(m_StateLock);
-    Vantry::Audio::Plugin::IPreset& chosen = pPresets->GetFactoryPresets().GetAt(preset.presetNumber);
-    chosen.Apply();
-    m_Internals.PushHistoryState();
-    SetAFactoryPresetAsCurrent(m_FactoryPresets[preset.presetNumber]);
-    return noErr;
 }
 
 } // namespace VantryExt::AUPlugin

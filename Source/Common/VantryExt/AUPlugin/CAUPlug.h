@@ -122,6 +122,9 @@ public:
     int32_t GetTailSamples() const { return m_Tail.load(std::memory_order_relaxed); }
 
 private:
+    // MIDI events held for the next block: arriving on the render thread, they never allocate.
+    static constexpr int kMIDIInputCapacity = 2048;
+
     void SetMIDIOutputCallback(const AUMIDIOutputCallbackStruct& callback);
     // Points every stream at the host's buffers (or the silent sample and the sink) and runs
     // the block.
@@ -142,6 +145,8 @@ private:
     // The parameter adapter of an ID (inputs, then outputs); null for other IDs.
     CAUParamAdapter* FindAdapter(AudioUnitParameterID id) const;
     void SetupBuses();
+    // The configuration the DSP was last prepared with (its own one before).
+    const Vantry::Audio::DSP::IIOConfiguration& CurrentConfiguration() const;
     void SetElementChannels(AudioUnitScope scope, UInt32 element, int channels);
     void BuildChannelInfos();
     UInt32 ElementChannels(AudioUnitScope scope, UInt32 element);

@@ -3,6 +3,7 @@
 #include "Vantry/AppEngine/FindObjectById.h"
 #include "Vantry/Audio/Plugin/IConstMIDICCMessage.h"
 #include "Vantry/Audio/Plugin/IMIDICCSetting.h"
+#include "Vantry/Audio/Plugin/SettingsPaneLayout.h"
 #include "Vantry/DataModel/GUIWidgets/CGUIParamTextWidgets.h"
 #include "Vantry/DataModel/GUIWidgets/CGUISysParamCheckBox.h"
 #include "Vantry/DataModel/GUIWidgets/CGUISysParamDropDownList.h"
@@ -63,10 +64,7 @@ Layout::CLayoutOptions CentredTop(bool top)
     return options;
 }
 
-GUI::CWidgetLayoutCell* CellOf(GUI::IWidget* pWidget)
-{
-    return new GUI::CWidgetLayoutCell(pWidget, 0, 0, 0, Layout::kLayoutVertical);
-}
+using SettingsLayout::CellOf;
 
 // Posted by the relay; runs the relay's notification while the relay lives.
 class CRelayPost : public Core::ICommand
