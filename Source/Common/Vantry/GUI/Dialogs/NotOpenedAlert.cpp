@@ -9,9 +9,11 @@ namespace Vantry::GUI::Dialogs {
 
 void ShowNotOpenedAlert(const char* pTarget, const char* pReason)
 {
-    std::string text = "\"" + std::string(pTarget ? pTarget : "") + "\"";
+    // Appended piece by piece: GCC 12 misreads a chain of temporaries here (-Wrestrict).
+    std::string text = "\"";
+    text.append(pTarget ? pTarget : "").append("\"");
     if (pReason && *pReason)
-        text += "\n\n" + std::string(pReason);
+        text.append("\n\n").append(pReason);
     ShowWarningMessageBox(nullptr, text.c_str(), "Not opened");
 }
 
