@@ -91,12 +91,12 @@ TEST(AUPlugEntryTest, WithoutAFilterTheOpenFailsBeforeAnythingIsBuilt)
     CTestHooks hooks;
     Product().nullFilter = true;
     Product().withGUI = true;
-    const int threads = ThreadCount();
+    const std::set<int> before = ThreadIds();
     AudioComponentInstance unit = nullptr;
     EXPECT_EQ(AudioComponentInstanceNew(PlugComponent(), &unit), kAudioUnitErr_InvalidElement);
     EXPECT_EQ(unit, nullptr);
     EXPECT_EQ(Product().guiDestroyed.load(), 1);
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_TRUE(ThreadsBesides(before).empty());
 }
 
 TEST(AUPlugEntryTest, AnAllocationFailureInTheConstructorGivesMinus108)

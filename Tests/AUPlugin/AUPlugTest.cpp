@@ -289,11 +289,12 @@ TEST_F(AUPlugTest, TheBypassParamFromTheModelAnnouncesTheBypassOnce)
 
 TEST_F(AUPlugTest, ClosingJoinsTheInstanceThreads)
 {
-    const int threads = ThreadCount();
+    const std::set<int> before = ThreadIds();
     Open(1);
-    EXPECT_GT(ThreadCount(), threads);
+    const std::set<int> instanceThreads = ThreadsBesides(before);
+    EXPECT_FALSE(instanceThreads.empty());
     m_pUnit.reset();
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_TRUE(ThreadsAlive(instanceThreads).empty());
 }
 
 TEST_F(AUPlugTest, TheValueIsSharedBetweenTheHostAndTheModelThreads)
