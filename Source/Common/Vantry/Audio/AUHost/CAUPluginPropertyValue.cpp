@@ -2,7 +2,6 @@
 
 #include "Vantry/Audio/AUHost/AUComponents.h"
 #include "Vantry/Runtime/TStaticFactory.h"
-#include "Vantry/Serialization/CMemDataObject.h"
 
 #include <cstring>
 
@@ -102,11 +101,7 @@ void CAUPluginPropertyValue::SetPlugin(CAUPluginAdapter* pAdapter, const AUCompo
             m_pSavedState = std::make_unique<CAUStateData>();
         CAUPluginAdapter* pLoaded = GetAdapter();
         if (pLoaded != nullptr && id == m_ID)
-        {
-            Serialization::CMemDataObject state;
-            pLoaded->Serialize(state);
-            m_pSavedState->DeSerialize(state);
-        }
+            CopyState(*pLoaded, *m_pSavedState);
     }
     m_ID = id;
     AttachPlugin(nullptr);
@@ -116,9 +111,7 @@ void CAUPluginPropertyValue::SetPlugin(CAUPluginAdapter* pAdapter, const AUCompo
     AttachPlugin(pAdapter);
     if (m_pSavedState)
     {
-        Serialization::CMemDataObject state;
-        m_pSavedState->Serialize(state);
-        pAdapter->DeSerialize(state);
+        CopyState(*m_pSavedState, *pAdapter);
         m_pSavedState.reset();
     }
 }
@@ -131,45 +124,15 @@ bool CAUPluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream) 
     written = stream.WriteInt32("pluginID.type", PropertyAsInt32(m_ID.type)) && written;
     written = stream.WriteInt32("pluginID.subType", PropertyAsInt32(m_ID.subType)) && written;
     written = stream.WriteInt32("pluginID.manufacturer", PropertyAsInt32(m_ID.manufacturer)) && written;
-    const CAUPluginAdapter* pAdapter = GetAdapter();
-    const bool hasState = pAdapter != nullptr || m_pSavedState != nullptr;
-    stream.WriteBool("savedState", hasState);
-    if (hasState)
-    {
-        const Core::CCharString key = MakeStateKey(m_ID);
-        if (pAdapter != nullptr)
-            written = stream.WriteObject(key.GetString(), *pAdapter) && written;
-        else
-            written = stream.WriteObject(key.GetString(), *m_pSavedState) && written;
-    }
-    return written;
+    return WriteState(stream, MakeStateKey(m_ID).GetString(), GetAdapter(), m_pSavedState.get()) && written;
 }
 
 bool CAUPluginPropertyValue::DeSerialize(Serialization::IReadDataStream& stream)
 {
     const bool incremental = stream.IsIncremental();
-
-    DSP::CProcessorIOMap ioMap(GetIOMap());
-    if (!stream.ReadObject("ioMap", ioMap) && !incremental)
-        ioMap = DSP::CProcessorIOMap();
-    bool ioMapChanged = false;
-    if (ioMap.Differs(GetIOMap()))
-    {
-        SetIOMap(ioMap);
-        ioMapChanged = true;
-    }
-
-    char* pType = nullptr;
-    const bool typeRead = stream.ReadString("type", pType);
-    delete[] pType;
-
-    char* pName = nullptr;
-    const bool nameRead = stream.ReadString("pluginName", pName);
-    if (nameRead)
-        m_PluginName = pName != nullptr ? pName : "";
-    else if (!incremental)
-        m_PluginName = Core::CCharString();
-    delete[] pName;
+    bool ioMapChanged = ReadIOMap(stream);
+    const bool typeRead = SkipType(stream);
+    const bool nameRead = ReadPluginName(stream, m_PluginName);
 
     AUComponentID id = m_ID;
     std::int32_t code = 0;
@@ -196,7 +159,7 @@ bool CAUPluginPropertyValue::DeSerialize(Serialization::IReadDataStream& stream)
         ioMapChanged = false;
     }
 
-    if (ioMapChanged && GetPlugin() != nullptr && GetHostInitInfo().sampleRate > 0.0)
+    if (ReloadsForIOMap(ioMapChanged))
     {
         const AUComponentID current = m_ID;
         const Core::CCharString name(m_PluginName);
@@ -215,15 +178,7 @@ bool CAUPluginPropertyValue::DeSerialize(Serialization::IReadDataStream& stream)
         return false;
     }
 
-    bool stateRead = true;
-    Serialization::IDeSerialize* pTarget = nullptr;
-    if (CAUPluginAdapter* pAdapter = GetAdapter())
-        pTarget = pAdapter;
-    else if (m_pSavedState)
-        pTarget = m_pSavedState.get();
-    if (pTarget != nullptr && !stream.ReadObject(MakeStateKey(m_ID).GetString(), *pTarget))
-        stateRead = stream.ReadObject("plugin", *pTarget);
-
+    const bool stateRead = ReadState(stream, MakeStateKey(m_ID).GetString(), GetAdapter(), m_pSavedState.get());
     return (typeRead && nameRead && idsRead && stateRead) || incremental;
 }
 
@@ -243,10 +198,7 @@ DataModel::Objects::IDynamicPropertyValue* CAUPluginPropertyLoader::Load(const c
     CAUPluginPropertyValue loaded;
     if (!loaded.LoadPlugin(id, name.GetString()))
         return nullptr;
-    auto* pValue = new CAUPluginPropertyValue(loaded);
-    if (pReceiver != nullptr)
-        pReceiver->Execute(pValue);
-    return pValue;
+    return PluginHost::PassLoadedValue(new CAUPluginPropertyValue(loaded), pReceiver);
 }
 
 } // namespace Vantry::Audio::AUHost

@@ -3,7 +3,10 @@
 #include "Vantry/Audio/DSP/CProcessorIOMap.h"
 #include "Vantry/Audio/Plugin/HostConnections.h"
 #include "Vantry/Audio/PluginHost/IAudioPluginPropertyValue.h"
+#include "Vantry/Core/TIArgCommand.h"
 #include "Vantry/Runtime/TTypeInfo.h"
+#include "Vantry/Serialization/IReadDataStream.h"
+#include "Vantry/Serialization/IWriteDataStream.h"
 
 namespace Vantry::Audio::PluginHost {
 
@@ -13,11 +16,18 @@ inline constexpr Runtime::STypeIdentity kTypeCAudioPluginPropertyValue{"CAudioPl
 // The shared holder of the audio-init configuration.
 using IAudioInitConfigItem = Core::IRefCountItem<Plugin::IAudioInitConfig&>;
 
+// The end of a format's loader: the receiver (when given) runs on the new value, which is
+// returned.
+DataModel::Objects::IDynamicPropertyValue* PassLoadedValue(DataModel::Objects::IDynamicPropertyValue* pValue,
+    Core::TIArgCommand<DataModel::Objects::IDynamicPropertyValue*>* pReceiver);
+
 // What the plug-in property values of every format share: the host's audio settings, the
 // shared plug-in holder, the I/O map, the optional audio-init configuration and the rule that
 // turns them into the hosted processor's Setup. The format classes add their class id and
 // identification, the preference connection, loading, Clone and serialization; each answers
-// its own class id before passing a query on to this class. The base holds no lock.
+// its own class id before passing a query on to this class. The base holds no lock. The
+// stream keys every format shares ("ioMap", "type", "savedState", the state object,
+// "pluginName") are read and written by the helpers below.
 class CAudioPluginPropertyValue : public virtual IAudioPluginPropertyValue
 {
 public:
@@ -60,6 +70,28 @@ protected:
     // The last settings received, and those the last set-up took from the configuration.
     const Plugin::SAudioInitRecord& GetHostInitInfo() const { return m_HostInitInfo; }
     const Plugin::SAudioInitRecord& GetEffectiveInitInfo() const { return m_EffectiveInitInfo; }
+
+    // Reads "ioMap" (a complete stream without one gives the empty map) and takes it when it
+    // differs from the map held; true when it changed.
+    bool ReadIOMap(Serialization::IReadDataStream& stream);
+    // Whether an I/O map that changed while no other plug-in was loaded asks for the loaded
+    // plug-in to be loaded anew: one is loaded and the host's sample rate is positive.
+    bool ReloadsForIOMap(bool ioMapChanged) const;
+    // The state one object writes, read by another (through memory).
+    static void CopyState(const Serialization::ISerialize& from, Serialization::IDeSerialize& to);
+    // "savedState": whether there is a state, the loaded plug-in's (when not null) else the saved
+    // one; then that state under the key. True when there is none or it was written.
+    static bool WriteState(Serialization::IWriteDataStream& stream, const char* pKey,
+        const Serialization::ISerialize* pLoaded, const Serialization::ISerialize* pSaved);
+    // The state object under the key, else under "plugin", read into the loaded plug-in (when
+    // not null) else the saved state. True when there is neither or one of the two was read.
+    static bool ReadState(Serialization::IReadDataStream& stream, const char* pKey, Serialization::IDeSerialize* pLoaded,
+        Serialization::IDeSerialize* pSaved);
+    // Reads "type" and drops it; true when found.
+    static bool SkipType(Serialization::IReadDataStream& stream);
+    // Reads "pluginName" into the name (a complete stream without one: the empty name); true
+    // when found.
+    static bool ReadPluginName(Serialization::IReadDataStream& stream, Core::CCharString& name);
 
 private:
     // The metadata connection: IMetadataConnect shares its operation names with
