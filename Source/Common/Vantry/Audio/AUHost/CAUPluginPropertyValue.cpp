@@ -3,7 +3,6 @@
 #include "Vantry/Audio/AUHost/AUComponents.h"
 #include "Vantry/Runtime/TStaticFactory.h"
 
-#include <cstring>
 
 namespace Vantry::Audio::AUHost {
 
@@ -19,40 +18,15 @@ std::int32_t PropertyAsInt32(std::uint32_t code)
 CAUPluginPropertyValue::CAUPluginPropertyValue() = default;
 
 CAUPluginPropertyValue::CAUPluginPropertyValue(const CAUPluginPropertyValue& other)
-    : CAudioPluginPropertyValue(other),
-      m_ID(other.m_ID),
-      m_PluginName(other.m_PluginName),
-      m_pSavedState(other.m_pSavedState ? std::make_unique<CAUStateData>(*other.m_pSavedState) : nullptr)
+    : TAudioPluginPropertyValue(other), m_ID(other.m_ID)
 {
 }
 
 CAUPluginPropertyValue::~CAUPluginPropertyValue() = default;
 
-void* CAUPluginPropertyValue::QueryInterface(const char* pInterfaceId)
-{
-    if (pInterfaceId != nullptr && std::strcmp(pInterfaceId, kTypeCAUPluginPropertyValue.pId) == 0)
-        return this;
-    return CAudioPluginPropertyValue::QueryInterface(pInterfaceId);
-}
-
-const void* CAUPluginPropertyValue::QueryConstInterface(const char* pInterfaceId) const
-{
-    if (pInterfaceId != nullptr && std::strcmp(pInterfaceId, kTypeCAUPluginPropertyValue.pId) == 0)
-        return this;
-    return CAudioPluginPropertyValue::QueryConstInterface(pInterfaceId);
-}
-
-DataModel::Objects::IDynamicPropertyValue* CAUPluginPropertyValue::Clone() const
-{
-    return new CAUPluginPropertyValue(*this);
-}
-
 bool CAUPluginPropertyValue::Equals(const DataModel::Objects::IDynamicPropertyValue& other) const
 {
-    if (!CAudioPluginPropertyValue::Equals(other))
-        return false;
-    const auto* pOther =
-        static_cast<const CAUPluginPropertyValue*>(other.QueryConstInterface(kTypeCAUPluginPropertyValue.pId));
+    const CAUPluginPropertyValue* pOther = EqualOfFormat(other);
     return pOther != nullptr && pOther->m_ID == m_ID;
 }
 
@@ -61,11 +35,6 @@ Core::CCharString CAUPluginPropertyValue::GetPluginName() const
     if (const CAUPluginAdapter* pAdapter = GetAdapter())
         return Core::CCharString(pAdapter->GetProductInfo().GetName());
     return m_PluginName;
-}
-
-const char* CAUPluginPropertyValue::GetTypeId() const
-{
-    return kTypeCAUPluginPropertyValue.pId;
 }
 
 CAUPluginAdapter* CAUPluginPropertyValue::GetAdapter() const
@@ -96,24 +65,14 @@ bool CAUPluginPropertyValue::LoadPlugin(const AUComponentID& id, const char* pNa
 void CAUPluginPropertyValue::SetPlugin(CAUPluginAdapter* pAdapter, const AUComponentID& id)
 {
     if (pAdapter == nullptr)
-    {
-        if (!m_pSavedState)
-            m_pSavedState = std::make_unique<CAUStateData>();
-        CAUPluginAdapter* pLoaded = GetAdapter();
-        if (pLoaded != nullptr && id == m_ID)
-            CopyState(*pLoaded, *m_pSavedState);
-    }
+        KeepLoadedState(id == m_ID);
     m_ID = id;
     AttachPlugin(nullptr);
     if (pAdapter == nullptr)
         return;
     m_PluginName = pAdapter->GetProductInfo().GetName();
     AttachPlugin(pAdapter);
-    if (m_pSavedState)
-    {
-        CopyState(*m_pSavedState, *pAdapter);
-        m_pSavedState.reset();
-    }
+    HandOverSavedState(*pAdapter);
 }
 
 bool CAUPluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream) const
@@ -124,7 +83,7 @@ bool CAUPluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream) 
     written = stream.WriteInt32("pluginID.type", PropertyAsInt32(m_ID.type)) && written;
     written = stream.WriteInt32("pluginID.subType", PropertyAsInt32(m_ID.subType)) && written;
     written = stream.WriteInt32("pluginID.manufacturer", PropertyAsInt32(m_ID.manufacturer)) && written;
-    return WriteState(stream, MakeStateKey(m_ID).GetString(), GetAdapter(), m_pSavedState.get()) && written;
+    return WriteStateUnder(stream, MakeStateKey(m_ID).GetString()) && written;
 }
 
 bool CAUPluginPropertyValue::DeSerialize(Serialization::IReadDataStream& stream)
@@ -178,7 +137,7 @@ bool CAUPluginPropertyValue::DeSerialize(Serialization::IReadDataStream& stream)
         return false;
     }
 
-    const bool stateRead = ReadState(stream, MakeStateKey(m_ID).GetString(), GetAdapter(), m_pSavedState.get());
+    const bool stateRead = ReadStateUnder(stream, MakeStateKey(m_ID).GetString());
     return (typeRead && nameRead && idsRead && stateRead) || incremental;
 }
 

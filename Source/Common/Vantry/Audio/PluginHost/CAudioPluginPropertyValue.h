@@ -8,6 +8,9 @@
 #include "Vantry/Serialization/IReadDataStream.h"
 #include "Vantry/Serialization/IWriteDataStream.h"
 
+#include <cstring>
+#include <memory>
+
 namespace Vantry::Audio::PluginHost {
 
 inline constexpr Runtime::STypeIdentity kTypeCAudioPluginPropertyValue{"CAudioPluginPropertyValue",
@@ -117,6 +120,90 @@ private:
     DSP::CProcessorIOMap m_IOMap;
     IAudioInitConfigItem* m_pInitConfig = nullptr;
     CMetadataConnection m_MetadataConnection{*this};
+};
+
+// What the three formats' values add alike to CAudioPluginPropertyValue: their class id
+// (answered before a query is passed on), Clone, the stored name and the state kept while no
+// plug-in holds it. TSelf is the format's class, with GetAdapter() (the loaded TAdapter, null
+// while none); TStateData the format's CHostedStateData.
+template <class TSelf, class TAdapter, class TStateData, const Runtime::STypeIdentity& kSelfType>
+class TAudioPluginPropertyValue : public CAudioPluginPropertyValue
+{
+public:
+    void* QueryInterface(const char* pInterfaceId) override
+    {
+        if (IsSelfId(pInterfaceId))
+            return static_cast<TSelf*>(this);
+        return CAudioPluginPropertyValue::QueryInterface(pInterfaceId);
+    }
+    const void* QueryConstInterface(const char* pInterfaceId) const override
+    {
+        if (IsSelfId(pInterfaceId))
+            return static_cast<const TSelf*>(this);
+        return CAudioPluginPropertyValue::QueryConstInterface(pInterfaceId);
+    }
+    DataModel::Objects::IDynamicPropertyValue* Clone() const override
+    {
+        return new TSelf(static_cast<const TSelf&>(*this));
+    }
+    const char* GetTypeId() const override { return kSelfType.pId; }
+
+    const TStateData* GetSavedState() const { return m_pSavedState.get(); }
+
+protected:
+    TAudioPluginPropertyValue() = default;
+    // Shares what CAudioPluginPropertyValue shares; copies the name and the saved state.
+    TAudioPluginPropertyValue(const TAudioPluginPropertyValue& other)
+        : CAudioPluginPropertyValue(other),
+          m_PluginName(other.m_PluginName),
+          m_pSavedState(other.m_pSavedState ? std::make_unique<TStateData>(*other.m_pSavedState) : nullptr)
+    {
+    }
+
+    // The other value of this format when the common part equals, else null.
+    const TSelf* EqualOfFormat(const DataModel::Objects::IDynamicPropertyValue& other) const
+    {
+        if (!CAudioPluginPropertyValue::Equals(other))
+            return nullptr;
+        return static_cast<const TSelf*>(other.QueryConstInterface(kSelfType.pId));
+    }
+    // Before the plug-in is let go without a new one: the saved state, made when missing, takes
+    // the loaded plug-in's state when the identity stays.
+    void KeepLoadedState(bool sameIdentity)
+    {
+        if (!m_pSavedState)
+            m_pSavedState = std::make_unique<TStateData>();
+        TAdapter* pLoaded = Self().GetAdapter();
+        if (pLoaded != nullptr && sameIdentity)
+            CopyState(*pLoaded, *m_pSavedState);
+    }
+    // Once a new adapter is attached: it takes the saved state, which is dropped.
+    void HandOverSavedState(TAdapter& adapter)
+    {
+        if (!m_pSavedState)
+            return;
+        CopyState(*m_pSavedState, adapter);
+        m_pSavedState.reset();
+    }
+    // WriteState and ReadState with the loaded adapter and the saved state.
+    bool WriteStateUnder(Serialization::IWriteDataStream& stream, const char* pKey) const
+    {
+        return WriteState(stream, pKey, Self().GetAdapter(), m_pSavedState.get());
+    }
+    bool ReadStateUnder(Serialization::IReadDataStream& stream, const char* pKey)
+    {
+        return ReadState(stream, pKey, Self().GetAdapter(), m_pSavedState.get());
+    }
+
+    Core::CCharString m_PluginName;
+    std::unique_ptr<TStateData> m_pSavedState;
+
+private:
+    static bool IsSelfId(const char* pInterfaceId)
+    {
+        return pInterfaceId != nullptr && std::strcmp(pInterfaceId, kSelfType.pId) == 0;
+    }
+    const TSelf& Self() const { return static_cast<const TSelf&>(*this); }
 };
 
 } // namespace Vantry::Audio::PluginHost

@@ -2,7 +2,6 @@
 
 #include "Vantry/Audio/PluginHost/StoredPluginPaths.h"
 #include "Vantry/Audio/VST3Host/CVST3PluginAdapter.h"
-#include "Vantry/Core/StringUtilities.h"
 #include "Vantry/Runtime/TStaticFactory.h"
 #include "Vantry/Serialization/IReadDataStream.h"
 #include "Vantry/Serialization/IWriteDataStream.h"
@@ -10,7 +9,6 @@
 #include "Vantry/System/FileSystemUtilities.h"
 #include "Vantry/System/PathUtilities.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -112,41 +110,15 @@ bool CVST3PluginFileChecker::Check(const char* pFolderPath, const char* pName)
 CVST3PluginPropertyValue::CVST3PluginPropertyValue() = default;
 
 CVST3PluginPropertyValue::CVST3PluginPropertyValue(const CVST3PluginPropertyValue& other)
-    : CAudioPluginPropertyValue(other),
-      m_Path(other.m_Path),
-      m_PluginName(other.m_PluginName),
-      m_ClassId(other.m_ClassId),
-      m_pSavedState(other.m_pSavedState ? std::make_unique<CVST3StateData>(*other.m_pSavedState) : nullptr)
+    : TAudioPluginPropertyValue(other), m_Path(other.m_Path), m_ClassId(other.m_ClassId)
 {
 }
 
 CVST3PluginPropertyValue::~CVST3PluginPropertyValue() = default;
 
-void* CVST3PluginPropertyValue::QueryInterface(const char* pInterfaceId)
-{
-    if (pInterfaceId != nullptr && std::strcmp(pInterfaceId, kTypeCVST3PluginPropertyValue.pId) == 0)
-        return this;
-    return CAudioPluginPropertyValue::QueryInterface(pInterfaceId);
-}
-
-const void* CVST3PluginPropertyValue::QueryConstInterface(const char* pInterfaceId) const
-{
-    if (pInterfaceId != nullptr && std::strcmp(pInterfaceId, kTypeCVST3PluginPropertyValue.pId) == 0)
-        return this;
-    return CAudioPluginPropertyValue::QueryConstInterface(pInterfaceId);
-}
-
-DataModel::Objects::IDynamicPropertyValue* CVST3PluginPropertyValue::Clone() const
-{
-    return new CVST3PluginPropertyValue(*this);
-}
-
 bool CVST3PluginPropertyValue::Equals(const DataModel::Objects::IDynamicPropertyValue& other) const
 {
-    if (!CAudioPluginPropertyValue::Equals(other))
-        return false;
-    const auto* pOther =
-        static_cast<const CVST3PluginPropertyValue*>(other.QueryConstInterface(kTypeCVST3PluginPropertyValue.pId));
+    const CVST3PluginPropertyValue* pOther = EqualOfFormat(other);
     return pOther != nullptr && pOther->m_ClassId == m_ClassId && pOther->m_Path == m_Path;
 }
 
@@ -157,11 +129,6 @@ CCharString CVST3PluginPropertyValue::GetPluginName() const
     if (!m_PluginName.IsEmpty())
         return m_PluginName;
     return PluginHost::TakePathText(System::GetFileNameWithoutExtension(m_Path.GetString()));
-}
-
-const char* CVST3PluginPropertyValue::GetTypeId() const
-{
-    return kTypeCVST3PluginPropertyValue.pId;
 }
 
 CVST3PluginAdapter* CVST3PluginPropertyValue::GetAdapter() const
@@ -242,13 +209,7 @@ bool CVST3PluginPropertyValue::LoadFromPath(const char* pPath, const Steinberg::
 void CVST3PluginPropertyValue::SetPlugin(CVST3PluginAdapter* pAdapter, const char* pPath, const Steinberg::FUID& classId)
 {
     if (pAdapter == nullptr)
-    {
-        if (!m_pSavedState)
-            m_pSavedState = std::make_unique<CVST3StateData>();
-        CVST3PluginAdapter* pLoaded = GetAdapter();
-        if (pLoaded != nullptr && classId == m_ClassId)
-            CopyState(*pLoaded, *m_pSavedState);
-    }
+        KeepLoadedState(classId == m_ClassId);
     m_Path = pPath != nullptr ? pPath : "";
     m_ClassId = classId;
     AttachPlugin(nullptr);
@@ -256,11 +217,7 @@ void CVST3PluginPropertyValue::SetPlugin(CVST3PluginAdapter* pAdapter, const cha
         return;
     m_PluginName = pAdapter->GetProductInfo().GetName();
     AttachPlugin(pAdapter);
-    if (m_pSavedState)
-    {
-        CopyState(*m_pSavedState, *pAdapter);
-        m_pSavedState.reset();
-    }
+    HandOverSavedState(*pAdapter);
 }
 
 bool CVST3PluginPropertyValue::RelocatePlugin(const char* pPath)
@@ -281,7 +238,7 @@ bool CVST3PluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream
     stream.WriteString("type", "vst3");
     stream.WriteString("path", MakeStoredPath().GetString());
     stream.WriteString("pluginID", ClassIdText(m_ClassId).GetString());
-    WriteState(stream, StateKey().GetString(), GetAdapter(), m_pSavedState.get());
+    WriteStateUnder(stream, StateKey().GetString());
     stream.WriteString("pluginName", GetPluginName().GetString());
     return true;
 }
@@ -343,7 +300,7 @@ bool CVST3PluginPropertyValue::DeSerialize(Serialization::IReadDataStream& strea
     {
         result = pathRead && idRead;
         if (savedState)
-            result = ReadState(stream, StateKey().GetString(), GetAdapter(), m_pSavedState.get()) && result;
+            result = ReadStateUnder(stream, StateKey().GetString()) && result;
     }
     else if (!incremental)
     {

@@ -56,19 +56,17 @@ private:
 // module that has moved. The VST3 folders (DefaultVST3Folder) are its root folders. A path
 // read from stored data is loaded only when it lies inside one of them or the user chose it
 // in this process (CApprovedPluginPaths).
-class CVST3PluginPropertyValue : public PluginHost::CAudioPluginPropertyValue
+class CVST3PluginPropertyValue
+    : public PluginHost::TAudioPluginPropertyValue<CVST3PluginPropertyValue, CVST3PluginAdapter, CVST3StateData,
+          kTypeCVST3PluginPropertyValue>
 {
 public:
     CVST3PluginPropertyValue();
     CVST3PluginPropertyValue(const CVST3PluginPropertyValue& other);
     ~CVST3PluginPropertyValue() override;
 
-    void* QueryInterface(const char* pInterfaceId) override;
-    const void* QueryConstInterface(const char* pInterfaceId) const override;
-    IDynamicPropertyValue* Clone() const override;
     bool Equals(const DataModel::Objects::IDynamicPropertyValue& other) const override;
     Core::CCharString GetPluginName() const override;
-    const char* GetTypeId() const override;
     // No preference: the VST3 folders are fixed.
     void Connect(const Runtime::INamedObjectsFactory*) override {}
     void Disconnect() override {}
@@ -86,7 +84,6 @@ public:
 
     const Core::CCharString& GetPath() const { return m_Path; }
     const Steinberg::FUID& GetClassId() const { return m_ClassId; }
-    const CVST3StateData* GetSavedState() const { return m_pSavedState.get(); }
     CVST3PluginAdapter* GetAdapter() const;
     // The path in its stored form, relative to the VST3 folder holding it.
     Core::CCharString MakeStoredPath() const;
@@ -99,10 +96,8 @@ private:
     Core::CCharString StateKey() const;
 
     Core::CCharString m_Path;
-    Core::CCharString m_PluginName;
     Steinberg::FUID m_ClassId;
     mutable System::CRootPathList m_RootFolders;
-    std::unique_ptr<CVST3StateData> m_pSavedState;
 };
 
 // Makes a VST3 plug-in property value from a module path the user chose: its first audio

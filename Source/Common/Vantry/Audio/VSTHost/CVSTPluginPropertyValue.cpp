@@ -5,7 +5,6 @@
 #include "Vantry/Core/CAutoLock.h"
 #include "Vantry/Core/MTRefCountItem.h"
 #include "Vantry/Core/OwnedPtr.h"
-#include "Vantry/Core/StringUtilities.h"
 #include "Vantry/Runtime/INamedObjectsFactory.h"
 #include "Vantry/Runtime/TStaticFactory.h"
 #include "Vantry/System/CDirectoryWalker.h"
@@ -197,12 +196,10 @@ bool CVSTPluginFileChecker::Check(const char* pFolderPath, const char* pName)
 CVSTPluginPropertyValue::CVSTPluginPropertyValue() = default;
 
 CVSTPluginPropertyValue::CVSTPluginPropertyValue(const CVSTPluginPropertyValue& other)
-    : CAudioPluginPropertyValue(other),
+    : TAudioPluginPropertyValue(other),
       m_Path(other.m_Path),
-      m_PluginName(other.m_PluginName),
       m_UniqueID(other.m_UniqueID),
-      m_pPreference(other.m_pPreference),
-      m_pSavedState(other.m_pSavedState ? std::make_unique<CVSTStateData>(*other.m_pSavedState) : nullptr)
+      m_pPreference(other.m_pPreference)
 {
     if (m_pPreference != nullptr)
         m_pPreference->AddRef();
@@ -214,31 +211,9 @@ CVSTPluginPropertyValue::~CVSTPluginPropertyValue()
         m_pPreference->Release();
 }
 
-void* CVSTPluginPropertyValue::QueryInterface(const char* pInterfaceId)
-{
-    if (pInterfaceId != nullptr && std::strcmp(pInterfaceId, kTypeCVSTPluginPropertyValue.pId) == 0)
-        return this;
-    return CAudioPluginPropertyValue::QueryInterface(pInterfaceId);
-}
-
-const void* CVSTPluginPropertyValue::QueryConstInterface(const char* pInterfaceId) const
-{
-    if (pInterfaceId != nullptr && std::strcmp(pInterfaceId, kTypeCVSTPluginPropertyValue.pId) == 0)
-        return this;
-    return CAudioPluginPropertyValue::QueryConstInterface(pInterfaceId);
-}
-
-DataModel::Objects::IDynamicPropertyValue* CVSTPluginPropertyValue::Clone() const
-{
-    return new CVSTPluginPropertyValue(*this);
-}
-
 bool CVSTPluginPropertyValue::Equals(const DataModel::Objects::IDynamicPropertyValue& other) const
 {
-    if (!CAudioPluginPropertyValue::Equals(other))
-        return false;
-    const auto* pOther =
-        static_cast<const CVSTPluginPropertyValue*>(other.QueryConstInterface(kTypeCVSTPluginPropertyValue.pId));
+    const CVSTPluginPropertyValue* pOther = EqualOfFormat(other);
     return pOther != nullptr && pOther->m_UniqueID == m_UniqueID && pOther->m_Path == m_Path;
 }
 
@@ -249,11 +224,6 @@ CCharString CVSTPluginPropertyValue::GetPluginName() const
     if (!m_PluginName.IsEmpty())
         return m_PluginName;
     return TakePathText(System::GetFileNameWithoutExtension(m_Path.GetString()));
-}
-
-const char* CVSTPluginPropertyValue::GetTypeId() const
-{
-    return kTypeCVSTPluginPropertyValue.pId;
 }
 
 void CVSTPluginPropertyValue::Connect(const Runtime::INamedObjectsFactory* pObjects)
@@ -386,13 +356,7 @@ bool CVSTPluginPropertyValue::LoadFromPath(const char* pPath, std::int32_t uniqu
 void CVSTPluginPropertyValue::SetPlugin(CVSTPluginAdapter* pAdapter, const char* pPath, std::int32_t uniqueID)
 {
     if (pAdapter == nullptr)
-    {
-        if (!m_pSavedState)
-            m_pSavedState = std::make_unique<CVSTStateData>();
-        CVSTPluginAdapter* pLoaded = GetAdapter();
-        if (pLoaded != nullptr && uniqueID == m_UniqueID)
-            CopyState(*pLoaded, *m_pSavedState);
-    }
+        KeepLoadedState(uniqueID == m_UniqueID);
     m_Path = pPath != nullptr ? pPath : "";
     m_UniqueID = uniqueID;
     AttachPlugin(nullptr);
@@ -401,11 +365,7 @@ void CVSTPluginPropertyValue::SetPlugin(CVSTPluginAdapter* pAdapter, const char*
     m_UniqueID = pAdapter->GetUniqueID();
     m_PluginName = pAdapter->GetProductInfo().GetName();
     AttachPlugin(pAdapter);
-    if (m_pSavedState)
-    {
-        CopyState(*m_pSavedState, *pAdapter);
-        m_pSavedState.reset();
-    }
+    HandOverSavedState(*pAdapter);
 }
 
 bool CVSTPluginPropertyValue::RelocatePlugin(const char* pPath)
@@ -430,7 +390,7 @@ bool CVSTPluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream)
     stream.WriteString("type", "vst");
     stream.WriteString("path", MakeStoredPath().GetString());
     stream.WriteInt32("pluginID", m_UniqueID);
-    WriteState(stream, StateKey().GetString(), GetAdapter(), m_pSavedState.get());
+    WriteStateUnder(stream, StateKey().GetString());
     stream.WriteString("pluginName", GetPluginName().GetString());
     return true;
 }
@@ -493,7 +453,7 @@ bool CVSTPluginPropertyValue::DeSerialize(Serialization::IReadDataStream& stream
     {
         result = pathRead;
         if (savedState)
-            result = ReadState(stream, StateKey().GetString(), GetAdapter(), m_pSavedState.get()) && result;
+            result = ReadStateUnder(stream, StateKey().GetString()) && result;
     }
     else
     {

@@ -66,19 +66,17 @@ private:
 // adapter (shared by copies), its state while no plug-in holds it, and the search for a
 // plug-in that has moved. A path read from stored data is loaded only when it lies inside
 // a root folder or the user chose it in this process (CApprovedPluginPaths).
-class CVSTPluginPropertyValue : public PluginHost::CAudioPluginPropertyValue
+class CVSTPluginPropertyValue
+    : public PluginHost::TAudioPluginPropertyValue<CVSTPluginPropertyValue, CVSTPluginAdapter, CVSTStateData,
+          kTypeCVSTPluginPropertyValue>
 {
 public:
     CVSTPluginPropertyValue();
     CVSTPluginPropertyValue(const CVSTPluginPropertyValue& other);
     ~CVSTPluginPropertyValue() override;
 
-    void* QueryInterface(const char* pInterfaceId) override;
-    const void* QueryConstInterface(const char* pInterfaceId) const override;
-    IDynamicPropertyValue* Clone() const override;
     bool Equals(const DataModel::Objects::IDynamicPropertyValue& other) const override;
     Core::CCharString GetPluginName() const override;
-    const char* GetTypeId() const override;
     // Takes the first of "vst_plugins_paths", "vst_plugins_paths_x64", "vst_plugins_path",
     // "vst_plugins_path_x64" the factory gives; nothing when a preference is held already.
     void Connect(const Runtime::INamedObjectsFactory* pObjects) override;
@@ -98,7 +96,6 @@ public:
 
     const Core::CCharString& GetPath() const { return m_Path; }
     std::int32_t GetUniqueID() const { return m_UniqueID; }
-    const CVSTStateData* GetSavedState() const { return m_pSavedState.get(); }
     CVSTPluginAdapter* GetAdapter() const;
     // The root folders of the last save or load.
     const System::CRootPathList& GetRootFolders() const { return m_RootFolders; }
@@ -119,12 +116,10 @@ private:
     Core::CCharString StateKey() const;
 
     Core::CCharString m_Path;
-    Core::CCharString m_PluginName;
     std::int32_t m_UniqueID = 0;
     IPreferenceItem* m_pPreference = nullptr;
     mutable System::CRootPathList m_RootFolders;
     mutable System::CCriticalSection m_PreferenceLock;
-    std::unique_ptr<CVSTStateData> m_pSavedState;
 };
 
 // Makes a VST 2 plug-in property value from a plug-in path the user chose.
