@@ -194,6 +194,17 @@ protected:
     {
         return ReadState(stream, pKey, Self().GetAdapter(), m_pSavedState.get());
     }
+    // "savedState" and, when it is true, the state under the key (ReadStateUnder). False without
+    // "savedState"; else whether the identity was read and the state, when there is one, too.
+    bool ReadSavedStateUnder(Serialization::IReadDataStream& stream, const char* pKey, bool identityRead)
+    {
+        bool savedState = false;
+        if (!stream.ReadBool("savedState", savedState))
+            return false;
+        if (!savedState)
+            return identityRead;
+        return ReadStateUnder(stream, pKey) && identityRead;
+    }
 
     Core::CCharString m_PluginName;
     std::unique_ptr<TStateData> m_pSavedState;

@@ -294,19 +294,7 @@ bool CVST3PluginPropertyValue::DeSerialize(Serialization::IReadDataStream& strea
         LoadFromPath(path.GetString(), classId);
     }
 
-    bool result = true;
-    bool savedState = false;
-    if (stream.ReadBool("savedState", savedState))
-    {
-        result = pathRead && idRead;
-        if (savedState)
-            result = ReadStateUnder(stream, StateKey().GetString()) && result;
-    }
-    else if (!incremental)
-    {
-        result = false;
-    }
-
+    const bool result = ReadSavedStateUnder(stream, StateKey().GetString(), pathRead && idRead);
     ReadPluginName(stream, m_PluginName);
     return result || incremental;
 }

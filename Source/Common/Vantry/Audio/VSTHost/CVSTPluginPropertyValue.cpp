@@ -447,19 +447,7 @@ bool CVSTPluginPropertyValue::DeSerialize(Serialization::IReadDataStream& stream
         LoadFromPath(path.GetString(), uniqueID);
     }
 
-    bool result = true;
-    bool savedState = false;
-    if (stream.ReadBool("savedState", savedState))
-    {
-        result = pathRead;
-        if (savedState)
-            result = ReadStateUnder(stream, StateKey().GetString()) && result;
-    }
-    else
-    {
-        result = false;
-    }
-
+    const bool result = ReadSavedStateUnder(stream, StateKey().GetString(), pathRead);
     ReadPluginName(stream, m_PluginName);
     return result || incremental;
 }
