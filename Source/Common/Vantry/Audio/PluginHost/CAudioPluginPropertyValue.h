@@ -26,11 +26,11 @@ DataModel::Objects::IDynamicPropertyValue* PassLoadedValue(DataModel::Objects::I
 
 // What the plug-in property values of every format share: the host's audio settings, the
 // shared plug-in holder, the I/O map, the optional audio-init configuration and the rule that
-// turns them into the hosted processor's Setup. The format classes add their class id and
-// identification, the preference connection, loading, Clone and serialization; each answers
-// its own class id before passing a query on to this class. The base holds no lock. The
-// stream keys every format shares ("ioMap", "type", "savedState", the state object,
-// "pluginName") are read and written by the helpers below.
+// turns them into the hosted processor's Setup. The format classes (on
+// TAudioPluginPropertyValue, below) add their class id and identification, the preference
+// connection, loading, Clone and serialization; each answers its own class id before passing a
+// query on to this class. The base holds no lock. The stream keys every format shares ("ioMap",
+// "type", "savedState", the state object, "pluginName") are read and written by the helpers.
 class CAudioPluginPropertyValue : public virtual IAudioPluginPropertyValue
 {
 public:
@@ -88,8 +88,8 @@ protected:
         const Serialization::ISerialize* pLoaded, const Serialization::ISerialize* pSaved);
     // The state object under the key, else under "plugin", read into the loaded plug-in (when
     // not null) else the saved state. True when there is neither or one of the two was read.
-    static bool ReadState(Serialization::IReadDataStream& stream, const char* pKey, Serialization::IDeSerialize* pLoaded,
-        Serialization::IDeSerialize* pSaved);
+    static bool ReadState(Serialization::IReadDataStream& stream, const char* pKey,
+        Serialization::IDeSerialize* pLoaded, Serialization::IDeSerialize* pSaved);
     // Reads "type" and drops it; true when found.
     static bool SkipType(Serialization::IReadDataStream& stream);
     // Reads "pluginName" into the name (a complete stream without one: the empty name); true
