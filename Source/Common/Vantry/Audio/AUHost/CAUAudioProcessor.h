@@ -4,6 +4,7 @@
 #include "Vantry/Audio/DSP/CIOConfiguration.h"
 #include "Vantry/Audio/Plugin/IAudioProcessor.h"
 #include "Vantry/Audio/PluginHost/CHostedBlockFrame.h"
+#include "Vantry/Audio/PluginHost/TConstParamsView.h"
 #include "Vantry/System/CCriticalSection.h"
 #include "Vantry/System/CMTEventProvider.h"
 
@@ -104,16 +105,7 @@ protected:
     virtual void OnSetupLocked() {}
 
 private:
-    class CConstParamsView : public virtual Containers::IConstVector<DataModel::Objects::IConstCaptureParam>
-    {
-    public:
-        explicit CConstParamsView(const CAUHostParamsAdapter& params) : m_Params(params) {}
-        int GetCount() const override { return m_Params.GetCount(); }
-        const DataModel::Objects::IConstCaptureParam& GetAt(int index) const override { return m_Params.GetAt(index); }
-
-    private:
-        const CAUHostParamsAdapter& m_Params;
-    };
+    using CConstParamsView = PluginHost::TConstParamsView<CAUHostParamsAdapter>;
 
     // An AudioBufferList of mono buffers in memory of its own.
     class CBufferList

@@ -11,9 +11,6 @@ namespace Vantry::Audio::AUHost {
 
 namespace {
 
-using Serialization::CMemDataObject;
-using Serialization::IReadDataStream;
-
 constexpr std::uint32_t Code(const char (&text)[5])
 {
     return (static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) << 24) |
@@ -43,52 +40,6 @@ const AUPreset* PresetAt(CFArrayRef presets, CFIndex index)
 std::int32_t AsInt32(std::uint32_t code)
 {
     return static_cast<std::int32_t>(code);
-}
-
-enum class EStateValue
-{
-    Int32,
-    Bool,
-    Data
-};
-
-// Copies the named value of the stream into the held values; false when the stream has none.
-bool CopyStateValue(IReadDataStream& stream, CMemDataObject& values, const char* pName, EStateValue type)
-{
-    switch (type)
-    {
-    case EStateValue::Int32:
-    {
-        std::int32_t value = 0;
-        return stream.ReadInt32(pName, value) && values.WriteInt32(pName, value);
-    }
-    case EStateValue::Bool:
-    {
-        bool value = false;
-        return stream.ReadBool(pName, value) && values.WriteBool(pName, value);
-    }
-    case EStateValue::Data:
-    {
-        unsigned char* pData = nullptr;
-        std::size_t size = 0;
-        if (!stream.ReadData(pName, pData, size))
-            return false;
-        values.WriteData(pName, pData, size);
-        delete[] pData;
-        return true;
-    }
-    }
-    return false;
-}
-
-// Found: copied. Missing: removed from the held values unless the stream is incremental.
-bool MergeStateValue(IReadDataStream& stream, CMemDataObject& values, const char* pName, EStateValue type)
-{
-    if (CopyStateValue(stream, values, pName, type))
-        return true;
-    if (!stream.IsIncremental())
-        values.Remove(pName);
-    return false;
 }
 
 } // namespace
@@ -143,32 +94,14 @@ bool CAUPreset::Apply()
 
 // ---- CAUStateData ------------------------------------------------------------------------
 
-CAUStateData::CAUStateData() = default;
-
-CAUStateData::CAUStateData(const CAUStateData& other) : m_Values(other.m_Values) {}
-
-CAUStateData& CAUStateData::operator=(const CAUStateData& other)
+bool CAUStateData::DeSerialize(Serialization::IReadDataStream& stream)
 {
-    m_Values = other.m_Values;
-    return *this;
-}
-
-CAUStateData::~CAUStateData() = default;
-
-bool CAUStateData::Serialize(Serialization::IWriteDataStream& stream) const
-{
-    m_Values.CopyTo(stream);
-    return true;
-}
-
-bool CAUStateData::DeSerialize(IReadDataStream& stream)
-{
-    bool all = MergeStateValue(stream, m_Values, "version", EStateValue::Int32);
-    all = MergeStateValue(stream, m_Values, "bypassed", EStateValue::Bool) && all;
-    all = MergeStateValue(stream, m_Values, "auId.type", EStateValue::Int32) && all;
-    all = MergeStateValue(stream, m_Values, "auId.subType", EStateValue::Int32) && all;
-    all = MergeStateValue(stream, m_Values, "auId.manufacturer", EStateValue::Int32) && all;
-    all = MergeStateValue(stream, m_Values, "chunk", EStateValue::Data) && all;
+    bool all = MergeValue(stream, "version", EValueType::Int32);
+    all = MergeValue(stream, "bypassed", EValueType::Bool) && all;
+    all = MergeValue(stream, "auId.type", EValueType::Int32) && all;
+    all = MergeValue(stream, "auId.subType", EValueType::Int32) && all;
+    all = MergeValue(stream, "auId.manufacturer", EValueType::Int32) && all;
+    all = MergeValue(stream, "chunk", EValueType::Data) && all;
     return all || stream.IsIncremental();
 }
 

@@ -6,6 +6,7 @@
 #include "Vantry/Audio/DSP/ProductInfo.h"
 #include "Vantry/Audio/Plugin/IAudioPlugin.h"
 #include "Vantry/Audio/Plugin/IPreset.h"
+#include "Vantry/Audio/PluginHost/CHostedStateData.h"
 #include "Vantry/Core/CCharString.h"
 #include "Vantry/CoreUtilities/TDynamicCollection.h"
 #include "Vantry/Serialization/CMemDataObject.h"
@@ -58,26 +59,13 @@ private:
 
 // The state of a hosted Audio Unit while no instance holds it: the named values of the
 // adapter's state ("version", "bypassed", "auId.type", "auId.subType", "auId.manufacturer",
-// "chunk"), kept as read and written back unchanged. Reading merges: a value found replaces
-// the held one; a value missing from a complete stream is removed, from an incremental one kept.
-class CAUStateData : public virtual Serialization::ISerializable
+// "chunk"), merged and written back as CHostedStateData holds them.
+class CAUStateData : public PluginHost::CHostedStateData
 {
 public:
-    CAUStateData();
-    CAUStateData(const CAUStateData& other);
-    CAUStateData& operator=(const CAUStateData& other);
-
-    // Every held value under its own name; true.
-    bool Serialize(Serialization::IWriteDataStream& stream) const override;
-    ~CAUStateData() override;
     // True when all six values were found, otherwise whether the stream is incremental. The
     // identity is not checked here: the instance that reads this state later checks it.
     bool DeSerialize(Serialization::IReadDataStream& stream) override;
-
-    const Serialization::CMemDataObject& GetValues() const { return m_Values; }
-
-private:
-    Serialization::CMemDataObject m_Values;
 };
 
 // Whether the unit describes a Cocoa view (kAudioUnitProperty_CocoaUI of a non-zero size that

@@ -2,9 +2,7 @@
 
 #include "Vantry/Audio/AUHost/AUComponents.h"
 #include "Vantry/Runtime/TStaticFactory.h"
-#include "Vantry/Serialization/CMemDataObject.h"
 
-#include <cstring>
 
 namespace Vantry::Audio::AUHost {
 
@@ -20,40 +18,15 @@ std::int32_t PropertyAsInt32(std::uint32_t code)
 CAUPluginPropertyValue::CAUPluginPropertyValue() = default;
 
 CAUPluginPropertyValue::CAUPluginPropertyValue(const CAUPluginPropertyValue& other)
-    : CAudioPluginPropertyValue(other),
-      m_ID(other.m_ID),
-      m_PluginName(other.m_PluginName),
-      m_pSavedState(other.m_pSavedState ? std::make_unique<CAUStateData>(*other.m_pSavedState) : nullptr)
+    : TAudioPluginPropertyValue(other), m_ID(other.m_ID)
 {
 }
 
 CAUPluginPropertyValue::~CAUPluginPropertyValue() = default;
 
-void* CAUPluginPropertyValue::QueryInterface(const char* pInterfaceId)
-{
-    if (pInterfaceId != nullptr && std::strcmp(pInterfaceId, kTypeCAUPluginPropertyValue.pId) == 0)
-        return this;
-    return CAudioPluginPropertyValue::QueryInterface(pInterfaceId);
-}
-
-const void* CAUPluginPropertyValue::QueryConstInterface(const char* pInterfaceId) const
-{
-    if (pInterfaceId != nullptr && std::strcmp(pInterfaceId, kTypeCAUPluginPropertyValue.pId) == 0)
-        return this;
-    return CAudioPluginPropertyValue::QueryConstInterface(pInterfaceId);
-}
-
-DataModel::Objects::IDynamicPropertyValue* CAUPluginPropertyValue::Clone() const
-{
-    return new CAUPluginPropertyValue(*this);
-}
-
 bool CAUPluginPropertyValue::Equals(const DataModel::Objects::IDynamicPropertyValue& other) const
 {
-    if (!CAudioPluginPropertyValue::Equals(other))
-        return false;
-    const auto* pOther =
-        static_cast<const CAUPluginPropertyValue*>(other.QueryConstInterface(kTypeCAUPluginPropertyValue.pId));
+    const CAUPluginPropertyValue* pOther = EqualOfFormat(other);
     return pOther != nullptr && pOther->m_ID == m_ID;
 }
 
@@ -62,11 +35,6 @@ Core::CCharString CAUPluginPropertyValue::GetPluginName() const
     if (const CAUPluginAdapter* pAdapter = GetAdapter())
         return Core::CCharString(pAdapter->GetProductInfo().GetName());
     return m_PluginName;
-}
-
-const char* CAUPluginPropertyValue::GetTypeId() const
-{
-    return kTypeCAUPluginPropertyValue.pId;
 }
 
 CAUPluginAdapter* CAUPluginPropertyValue::GetAdapter() const
@@ -97,30 +65,14 @@ bool CAUPluginPropertyValue::LoadPlugin(const AUComponentID& id, const char* pNa
 void CAUPluginPropertyValue::SetPlugin(CAUPluginAdapter* pAdapter, const AUComponentID& id)
 {
     if (pAdapter == nullptr)
-    {
-        if (!m_pSavedState)
-            m_pSavedState = std::make_unique<CAUStateData>();
-        CAUPluginAdapter* pLoaded = GetAdapter();
-        if (pLoaded != nullptr && id == m_ID)
-        {
-            Serialization::CMemDataObject state;
-            pLoaded->Serialize(state);
-            m_pSavedState->DeSerialize(state);
-        }
-    }
+        KeepLoadedState(id == m_ID);
     m_ID = id;
     AttachPlugin(nullptr);
     if (pAdapter == nullptr)
         return;
     m_PluginName = pAdapter->GetProductInfo().GetName();
     AttachPlugin(pAdapter);
-    if (m_pSavedState)
-    {
-        Serialization::CMemDataObject state;
-        m_pSavedState->Serialize(state);
-        pAdapter->DeSerialize(state);
-        m_pSavedState.reset();
-    }
+    HandOverSavedState(*pAdapter);
 }
 
 bool CAUPluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream) const
@@ -131,45 +83,15 @@ bool CAUPluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream) 
     written = stream.WriteInt32("pluginID.type", PropertyAsInt32(m_ID.type)) && written;
     written = stream.WriteInt32("pluginID.subType", PropertyAsInt32(m_ID.subType)) && written;
     written = stream.WriteInt32("pluginID.manufacturer", PropertyAsInt32(m_ID.manufacturer)) && written;
-    const CAUPluginAdapter* pAdapter = GetAdapter();
-    const bool hasState = pAdapter != nullptr || m_pSavedState != nullptr;
-    stream.WriteBool("savedState", hasState);
-    if (hasState)
-    {
-        const Core::CCharString key = MakeStateKey(m_ID);
-        if (pAdapter != nullptr)
-            written = stream.WriteObject(key.GetString(), *pAdapter) && written;
-        else
-            written = stream.WriteObject(key.GetString(), *m_pSavedState) && written;
-    }
-    return written;
+    return WriteStateUnder(stream, MakeStateKey(m_ID).GetString()) && written;
 }
 
 bool CAUPluginPropertyValue::DeSerialize(Serialization::IReadDataStream& stream)
 {
     const bool incremental = stream.IsIncremental();
-
-    DSP::CProcessorIOMap ioMap(GetIOMap());
-    if (!stream.ReadObject("ioMap", ioMap) && !incremental)
-        ioMap = DSP::CProcessorIOMap();
-    bool ioMapChanged = false;
-    if (ioMap.Differs(GetIOMap()))
-    {
-        SetIOMap(ioMap);
-        ioMapChanged = true;
-    }
-
-    char* pType = nullptr;
-    const bool typeRead = stream.ReadString("type", pType);
-    delete[] pType;
-
-    char* pName = nullptr;
-    const bool nameRead = stream.ReadString("pluginName", pName);
-    if (nameRead)
-        m_PluginName = pName != nullptr ? pName : "";
-    else if (!incremental)
-        m_PluginName = Core::CCharString();
-    delete[] pName;
+    bool ioMapChanged = ReadIOMap(stream);
+    const bool typeRead = SkipType(stream);
+    const bool nameRead = ReadPluginName(stream, m_PluginName);
 
     AUComponentID id = m_ID;
     std::int32_t code = 0;
@@ -196,7 +118,7 @@ bool CAUPluginPropertyValue::DeSerialize(Serialization::IReadDataStream& stream)
         ioMapChanged = false;
     }
 
-    if (ioMapChanged && GetPlugin() != nullptr && GetHostInitInfo().sampleRate > 0.0)
+    if (ReloadsForIOMap(ioMapChanged))
     {
         const AUComponentID current = m_ID;
         const Core::CCharString name(m_PluginName);
@@ -215,15 +137,7 @@ bool CAUPluginPropertyValue::DeSerialize(Serialization::IReadDataStream& stream)
         return false;
     }
 
-    bool stateRead = true;
-    Serialization::IDeSerialize* pTarget = nullptr;
-    if (CAUPluginAdapter* pAdapter = GetAdapter())
-        pTarget = pAdapter;
-    else if (m_pSavedState)
-        pTarget = m_pSavedState.get();
-    if (pTarget != nullptr && !stream.ReadObject(MakeStateKey(m_ID).GetString(), *pTarget))
-        stateRead = stream.ReadObject("plugin", *pTarget);
-
+    const bool stateRead = ReadStateUnder(stream, MakeStateKey(m_ID).GetString());
     return (typeRead && nameRead && idsRead && stateRead) || incremental;
 }
 
@@ -243,10 +157,7 @@ DataModel::Objects::IDynamicPropertyValue* CAUPluginPropertyLoader::Load(const c
     CAUPluginPropertyValue loaded;
     if (!loaded.LoadPlugin(id, name.GetString()))
         return nullptr;
-    auto* pValue = new CAUPluginPropertyValue(loaded);
-    if (pReceiver != nullptr)
-        pReceiver->Execute(pValue);
-    return pValue;
+    return PluginHost::PassLoadedValue(new CAUPluginPropertyValue(loaded), pReceiver);
 }
 
 } // namespace Vantry::Audio::AUHost

@@ -21,19 +21,17 @@ inline constexpr Runtime::STypeIdentity kTypeCAUPluginPropertyLoader{"CAUPluginP
 // Stream: "ioMap", "type" ("au"), "pluginName", "pluginID.type", "pluginID.subType",
 // "pluginID.manufacturer", "savedState", then the state object under
 // "plugin<type>_<manufacturer>_<subtype>" (unsigned decimals); "plugin" is read as well.
-class CAUPluginPropertyValue : public PluginHost::CAudioPluginPropertyValue
+class CAUPluginPropertyValue
+    : public PluginHost::TAudioPluginPropertyValue<CAUPluginPropertyValue, CAUPluginAdapter, CAUStateData,
+          kTypeCAUPluginPropertyValue>
 {
 public:
     CAUPluginPropertyValue();
     CAUPluginPropertyValue(const CAUPluginPropertyValue& other);
     ~CAUPluginPropertyValue() override;
 
-    void* QueryInterface(const char* pInterfaceId) override;
-    const void* QueryConstInterface(const char* pInterfaceId) const override;
-    IDynamicPropertyValue* Clone() const override;
     bool Equals(const DataModel::Objects::IDynamicPropertyValue& other) const override;
     Core::CCharString GetPluginName() const override;
-    const char* GetTypeId() const override;
     // Audio Units have no preferences.
     void Connect(const Runtime::INamedObjectsFactory*) override {}
     void Disconnect() override {}
@@ -49,15 +47,12 @@ public:
     void SetPlugin(CAUPluginAdapter* pAdapter, const AUComponentID& id);
 
     const AUComponentID& GetPluginID() const { return m_ID; }
-    const CAUStateData* GetSavedState() const { return m_pSavedState.get(); }
     CAUPluginAdapter* GetAdapter() const;
     // "plugin" and the unsigned decimals of type, manufacturer and subtype, joined by "_".
     static Core::CCharString MakeStateKey(const AUComponentID& id);
 
 private:
     AUComponentID m_ID;
-    Core::CCharString m_PluginName;
-    std::unique_ptr<CAUStateData> m_pSavedState;
 };
 
 // Makes an Audio Unit property value from a component bundle: the bundle's first component.

@@ -4,6 +4,7 @@
 #include "Vantry/Audio/DSP/IFilter.h"
 #include "Vantry/Audio/Plugin/IAudioProcessor.h"
 #include "Vantry/Runtime/INamedObjectsFactory.h"
+#include "Vantry/Serialization/CMemDataObject.h"
 
 #include <cmath>
 #include <cstring>
@@ -60,6 +61,14 @@ bool IsId(const char* pInterfaceId, const char* pId)
 }
 
 } // namespace
+
+DataModel::Objects::IDynamicPropertyValue* PassLoadedValue(DataModel::Objects::IDynamicPropertyValue* pValue,
+    Core::TIArgCommand<DataModel::Objects::IDynamicPropertyValue*>* pReceiver)
+{
+    if (pReceiver != nullptr)
+        pReceiver->Execute(pValue);
+    return pValue;
+}
 
 CAudioPluginPropertyValue::CAudioPluginPropertyValue()
     : m_EffectiveInitInfo(UnknownInitInfo()), m_HostInitInfo(UnknownInitInfo())
@@ -222,6 +231,66 @@ SAudioInitRecord CAudioPluginPropertyValue::ConfiguredInitInfo(const SAudioInitR
         return hostInfo;
     const DSP::IProcessInfo& processInfo = m_pPlugin->GetValue()->GetProcessor().GetProcessInfo();
     return Normalized(m_pInitConfig->GetValue().GetInitInfo(processInfo, hostInfo));
+}
+
+bool CAudioPluginPropertyValue::ReadIOMap(Serialization::IReadDataStream& stream)
+{
+    DSP::CProcessorIOMap ioMap(m_IOMap);
+    if (!stream.ReadObject("ioMap", ioMap) && !stream.IsIncremental())
+        ioMap = DSP::CProcessorIOMap();
+    if (!ioMap.Differs(m_IOMap))
+        return false;
+    SetIOMap(ioMap);
+    return true;
+}
+
+bool CAudioPluginPropertyValue::ReloadsForIOMap(bool ioMapChanged) const
+{
+    return ioMapChanged && m_pPlugin != nullptr && m_HostInitInfo.sampleRate > 0.0;
+}
+
+void CAudioPluginPropertyValue::CopyState(const Serialization::ISerialize& from, Serialization::IDeSerialize& to)
+{
+    Serialization::CMemDataObject state;
+    from.Serialize(state);
+    to.DeSerialize(state);
+}
+
+bool CAudioPluginPropertyValue::WriteState(Serialization::IWriteDataStream& stream, const char* pKey,
+    const Serialization::ISerialize* pLoaded, const Serialization::ISerialize* pSaved)
+{
+    const Serialization::ISerialize* pState = pLoaded != nullptr ? pLoaded : pSaved;
+    stream.WriteBool("savedState", pState != nullptr);
+    return pState == nullptr || stream.WriteObject(pKey, *pState);
+}
+
+bool CAudioPluginPropertyValue::ReadState(Serialization::IReadDataStream& stream, const char* pKey,
+    Serialization::IDeSerialize* pLoaded, Serialization::IDeSerialize* pSaved)
+{
+    Serialization::IDeSerialize* pTarget = pLoaded != nullptr ? pLoaded : pSaved;
+    if (pTarget == nullptr || stream.ReadObject(pKey, *pTarget))
+        return true;
+    return stream.ReadObject("plugin", *pTarget);
+}
+
+bool CAudioPluginPropertyValue::SkipType(Serialization::IReadDataStream& stream)
+{
+    char* pType = nullptr;
+    const bool found = stream.ReadString("type", pType);
+    delete[] pType;
+    return found;
+}
+
+bool CAudioPluginPropertyValue::ReadPluginName(Serialization::IReadDataStream& stream, Core::CCharString& name)
+{
+    char* pName = nullptr;
+    const bool found = stream.ReadString("pluginName", pName);
+    if (found)
+        name = pName != nullptr ? pName : "";
+    else if (!stream.IsIncremental())
+        name = Core::CCharString();
+    delete[] pName;
+    return found;
 }
 
 void CAudioPluginPropertyValue::ReleaseInitConfig()

@@ -3,7 +3,13 @@
 #include "Vantry/Audio/DSP/CProcessorIOMap.h"
 #include "Vantry/Audio/Plugin/HostConnections.h"
 #include "Vantry/Audio/PluginHost/IAudioPluginPropertyValue.h"
+#include "Vantry/Core/TIArgCommand.h"
 #include "Vantry/Runtime/TTypeInfo.h"
+#include "Vantry/Serialization/IReadDataStream.h"
+#include "Vantry/Serialization/IWriteDataStream.h"
+
+#include <cstring>
+#include <memory>
 
 namespace Vantry::Audio::PluginHost {
 
@@ -13,11 +19,18 @@ inline constexpr Runtime::STypeIdentity kTypeCAudioPluginPropertyValue{"CAudioPl
 // The shared holder of the audio-init configuration.
 using IAudioInitConfigItem = Core::IRefCountItem<Plugin::IAudioInitConfig&>;
 
+// The end of a format's loader: the receiver (when given) runs on the new value, which is
+// returned.
+DataModel::Objects::IDynamicPropertyValue* PassLoadedValue(DataModel::Objects::IDynamicPropertyValue* pValue,
+    Core::TIArgCommand<DataModel::Objects::IDynamicPropertyValue*>* pReceiver);
+
 // What the plug-in property values of every format share: the host's audio settings, the
 // shared plug-in holder, the I/O map, the optional audio-init configuration and the rule that
-// turns them into the hosted processor's Setup. The format classes add their class id and
-// identification, the preference connection, loading, Clone and serialization; each answers
-// its own class id before passing a query on to this class. The base holds no lock.
+// turns them into the hosted processor's Setup. The format classes (on
+// TAudioPluginPropertyValue, below) add their class id and identification, the preference
+// connection, loading, Clone and serialization; each answers its own class id before passing a
+// query on to this class. The base holds no lock. The stream keys every format shares ("ioMap",
+// "type", "savedState", the state object, "pluginName") are read and written by the helpers.
 class CAudioPluginPropertyValue : public virtual IAudioPluginPropertyValue
 {
 public:
@@ -61,6 +74,28 @@ protected:
     const Plugin::SAudioInitRecord& GetHostInitInfo() const { return m_HostInitInfo; }
     const Plugin::SAudioInitRecord& GetEffectiveInitInfo() const { return m_EffectiveInitInfo; }
 
+    // Reads "ioMap" (a complete stream without one gives the empty map) and takes it when it
+    // differs from the map held; true when it changed.
+    bool ReadIOMap(Serialization::IReadDataStream& stream);
+    // Whether an I/O map that changed while no other plug-in was loaded asks for the loaded
+    // plug-in to be loaded anew: one is loaded and the host's sample rate is positive.
+    bool ReloadsForIOMap(bool ioMapChanged) const;
+    // The state one object writes, read by another (through memory).
+    static void CopyState(const Serialization::ISerialize& from, Serialization::IDeSerialize& to);
+    // "savedState": whether there is a state, the loaded plug-in's (when not null) else the saved
+    // one; then that state under the key. True when there is none or it was written.
+    static bool WriteState(Serialization::IWriteDataStream& stream, const char* pKey,
+        const Serialization::ISerialize* pLoaded, const Serialization::ISerialize* pSaved);
+    // The state object under the key, else under "plugin", read into the loaded plug-in (when
+    // not null) else the saved state. True when there is neither or one of the two was read.
+    static bool ReadState(Serialization::IReadDataStream& stream, const char* pKey,
+        Serialization::IDeSerialize* pLoaded, Serialization::IDeSerialize* pSaved);
+    // Reads "type" and drops it; true when found.
+    static bool SkipType(Serialization::IReadDataStream& stream);
+    // Reads "pluginName" into the name (a complete stream without one: the empty name); true
+    // when found.
+    static bool ReadPluginName(Serialization::IReadDataStream& stream, Core::CCharString& name);
+
 private:
     // The metadata connection: IMetadataConnect shares its operation names with
     // IPreferencesConnect, so it is answered by this member, which forwards to the value.
@@ -85,6 +120,101 @@ private:
     DSP::CProcessorIOMap m_IOMap;
     IAudioInitConfigItem* m_pInitConfig = nullptr;
     CMetadataConnection m_MetadataConnection{*this};
+};
+
+// What the three formats' values add alike to CAudioPluginPropertyValue: their class id
+// (answered before a query is passed on), Clone, the stored name and the state kept while no
+// plug-in holds it. TSelf is the format's class, with GetAdapter() (the loaded TAdapter, null
+// while none); TStateData the format's CHostedStateData.
+template <class TSelf, class TAdapter, class TStateData, const Runtime::STypeIdentity& kSelfType>
+class TAudioPluginPropertyValue : public CAudioPluginPropertyValue
+{
+public:
+    void* QueryInterface(const char* pInterfaceId) override
+    {
+        if (IsSelfId(pInterfaceId))
+            return static_cast<TSelf*>(this);
+        return CAudioPluginPropertyValue::QueryInterface(pInterfaceId);
+    }
+    const void* QueryConstInterface(const char* pInterfaceId) const override
+    {
+        if (IsSelfId(pInterfaceId))
+            return static_cast<const TSelf*>(this);
+        return CAudioPluginPropertyValue::QueryConstInterface(pInterfaceId);
+    }
+    DataModel::Objects::IDynamicPropertyValue* Clone() const override
+    {
+        return new TSelf(static_cast<const TSelf&>(*this));
+    }
+    const char* GetTypeId() const override { return kSelfType.pId; }
+
+    const TStateData* GetSavedState() const { return m_pSavedState.get(); }
+
+protected:
+    TAudioPluginPropertyValue() = default;
+    // Shares what CAudioPluginPropertyValue shares; copies the name and the saved state.
+    TAudioPluginPropertyValue(const TAudioPluginPropertyValue& other)
+        : CAudioPluginPropertyValue(other),
+          m_PluginName(other.m_PluginName),
+          m_pSavedState(other.m_pSavedState ? std::make_unique<TStateData>(*other.m_pSavedState) : nullptr)
+    {
+    }
+
+    // The other value of this format when the common part equals, else null.
+    const TSelf* EqualOfFormat(const DataModel::Objects::IDynamicPropertyValue& other) const
+    {
+        if (!CAudioPluginPropertyValue::Equals(other))
+            return nullptr;
+        return static_cast<const TSelf*>(other.QueryConstInterface(kSelfType.pId));
+    }
+    // Before the plug-in is let go without a new one: the saved state, made when missing, takes
+    // the loaded plug-in's state when the identity stays.
+    void KeepLoadedState(bool sameIdentity)
+    {
+        if (!m_pSavedState)
+            m_pSavedState = std::make_unique<TStateData>();
+        TAdapter* pLoaded = Self().GetAdapter();
+        if (pLoaded != nullptr && sameIdentity)
+            CopyState(*pLoaded, *m_pSavedState);
+    }
+    // Once a new adapter is attached: it takes the saved state, which is dropped.
+    void HandOverSavedState(TAdapter& adapter)
+    {
+        if (!m_pSavedState)
+            return;
+        CopyState(*m_pSavedState, adapter);
+        m_pSavedState.reset();
+    }
+    // WriteState and ReadState with the loaded adapter and the saved state.
+    bool WriteStateUnder(Serialization::IWriteDataStream& stream, const char* pKey) const
+    {
+        return WriteState(stream, pKey, Self().GetAdapter(), m_pSavedState.get());
+    }
+    bool ReadStateUnder(Serialization::IReadDataStream& stream, const char* pKey)
+    {
+        return ReadState(stream, pKey, Self().GetAdapter(), m_pSavedState.get());
+    }
+    // "savedState" and, when it is true, the state under the key (ReadStateUnder). False without
+    // "savedState"; else whether the identity was read and the state, when there is one, too.
+    bool ReadSavedStateUnder(Serialization::IReadDataStream& stream, const char* pKey, bool identityRead)
+    {
+        bool savedState = false;
+        if (!stream.ReadBool("savedState", savedState))
+            return false;
+        if (!savedState)
+            return identityRead;
+        return ReadStateUnder(stream, pKey) && identityRead;
+    }
+
+    Core::CCharString m_PluginName;
+    std::unique_ptr<TStateData> m_pSavedState;
+
+private:
+    static bool IsSelfId(const char* pInterfaceId)
+    {
+        return pInterfaceId != nullptr && std::strcmp(pInterfaceId, kSelfType.pId) == 0;
+    }
+    const TSelf& Self() const { return static_cast<const TSelf&>(*this); }
 };
 
 } // namespace Vantry::Audio::PluginHost

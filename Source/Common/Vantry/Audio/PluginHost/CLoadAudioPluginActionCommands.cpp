@@ -18,6 +18,7 @@
 #include "Vantry/Audio/VSTHost/CVSTPluginAdapter.h"
 #include "Vantry/Audio/VSTHost/CVSTPluginPropertyValue.h"
 #include "Vantry/Core/IConstBuffer.h"
+#include "Vantry/Core/IMessageLog.h"
 #include "Vantry/DataModel/GUIWidgets/CGUISysStringFineEditDialog.h"
 #include "Vantry/DataModel/Objects/CEmptyDynamicPropertyValue.h"
 #include "Vantry/Runtime/CObjectsFactory.h"

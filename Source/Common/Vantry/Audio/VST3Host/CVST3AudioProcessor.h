@@ -3,6 +3,7 @@
 #include "Vantry/Audio/DSP/CIOConfiguration.h"
 #include "Vantry/Audio/Plugin/IAudioProcessor.h"
 #include "Vantry/Audio/PluginHost/CHostedBlockFrame.h"
+#include "Vantry/Audio/PluginHost/TConstParamsView.h"
 #include "Vantry/Audio/VST3Host/CVST3HostParamsAdapter.h"
 #include "Vantry/Core/TCommand.h"
 #include "Vantry/Core/TDynamicVector.h"
@@ -111,17 +112,7 @@ protected:
     virtual void OnSetupLocked() {}
 
 private:
-    // The params seen as read-only params.
-    class CConstParamsView : public virtual Containers::IConstVector<DataModel::Objects::IConstCaptureParam>
-    {
-    public:
-        explicit CConstParamsView(const CVST3HostParamsAdapter& params) : m_Params(params) {}
-        int GetCount() const override { return m_Params.GetCount(); }
-        const DataModel::Objects::IConstCaptureParam& GetAt(int index) const override { return m_Params.GetAt(index); }
-
-    private:
-        const CVST3HostParamsAdapter& m_Params;
-    };
+    using CConstParamsView = PluginHost::TConstParamsView<CVST3HostParamsAdapter>;
 
     // The channel pointers of one bus handed to process, and the null ones of a flush.
     struct SBusBuffers

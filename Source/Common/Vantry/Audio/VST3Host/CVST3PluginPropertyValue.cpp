@@ -2,7 +2,6 @@
 
 #include "Vantry/Audio/PluginHost/StoredPluginPaths.h"
 #include "Vantry/Audio/VST3Host/CVST3PluginAdapter.h"
-#include "Vantry/Core/StringUtilities.h"
 #include "Vantry/Runtime/TStaticFactory.h"
 #include "Vantry/Serialization/IReadDataStream.h"
 #include "Vantry/Serialization/IWriteDataStream.h"
@@ -10,7 +9,6 @@
 #include "Vantry/System/FileSystemUtilities.h"
 #include "Vantry/System/PathUtilities.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -23,13 +21,6 @@ using Core::CCharString;
 constexpr const char* kModuleExtension = ".vst3";
 
 std::atomic<int> g_VST3SearchCount{0};
-
-CCharString TakeVST3Text(char* pText)
-{
-    CCharString text(pText != nullptr ? pText : "");
-    delete[] pText;
-    return text;
-}
 
 CCharString ClassIdText(const Steinberg::FUID& classId)
 {
@@ -93,18 +84,6 @@ CVST3RelocationCache& CVST3RelocationCache::GetInstance()
     return s_cache;
 }
 
-bool CVST3RelocationCache::Lookup(const CCharString& key, CCharString& value)
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Cache.Lookup(key, value);
-}
-
-void CVST3RelocationCache::Insert(const CCharString& key, const CCharString& value)
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Cache.Insert(key, value);
-}
-
 int GetVST3RelocationSearchCount()
 {
     return g_VST3SearchCount.load(std::memory_order_relaxed);
@@ -113,23 +92,17 @@ int GetVST3RelocationSearchCount()
 // ---- CVST3PluginFileChecker --------------------------------------------------------------
 
 CVST3PluginFileChecker::CVST3PluginFileChecker(const char* pMissingPath, const Steinberg::FUID& classId)
-    : m_ClassId(classId),
-      m_Name(TakeVST3Text(System::GetLastPathComponent(pMissingPath))),
-      m_Extension(TakeVST3Text(System::GetFileExtension(m_Name.GetString())))
+    : CMovedPluginNameCheck(pMissingPath), m_ClassId(classId)
 {
-    m_Threshold = std::max(2, (m_Name.GetLength() - m_Extension.GetLength()) / 2);
 }
 
 bool CVST3PluginFileChecker::Check(const char* pFolderPath, const char* pName)
 {
-    if (pFolderPath == nullptr || pName == nullptr)
+    CCharString candidate;
+    CCharString extension;
+    if (!MatchesName(pFolderPath, pName, candidate, extension))
         return false;
-    if (Core::CommonPrefixLength(pName, m_Name.GetString()) <= m_Threshold)
-        return false;
-    CCharString candidate(pFolderPath);
-    System::AppendPathComponent(candidate, pName);
-    const CCharString extension = TakeVST3Text(System::GetFileExtension(pName));
-    return extension == m_Extension && ModuleHasClass(candidate.GetString(), m_ClassId);
+    return extension == GetMissingExtension() && ModuleHasClass(candidate.GetString(), m_ClassId);
 }
 
 // ---- CVST3PluginPropertyValue ------------------------------------------------------------
@@ -137,41 +110,15 @@ bool CVST3PluginFileChecker::Check(const char* pFolderPath, const char* pName)
 CVST3PluginPropertyValue::CVST3PluginPropertyValue() = default;
 
 CVST3PluginPropertyValue::CVST3PluginPropertyValue(const CVST3PluginPropertyValue& other)
-    : CAudioPluginPropertyValue(other),
-      m_Path(other.m_Path),
-      m_PluginName(other.m_PluginName),
-      m_ClassId(other.m_ClassId),
-      m_pSavedState(other.m_pSavedState ? std::make_unique<CVST3StateData>(*other.m_pSavedState) : nullptr)
+    : TAudioPluginPropertyValue(other), m_Path(other.m_Path), m_ClassId(other.m_ClassId)
 {
 }
 
 CVST3PluginPropertyValue::~CVST3PluginPropertyValue() = default;
 
-void* CVST3PluginPropertyValue::QueryInterface(const char* pInterfaceId)
-{
-    if (pInterfaceId != nullptr && std::strcmp(pInterfaceId, kTypeCVST3PluginPropertyValue.pId) == 0)
-        return this;
-    return CAudioPluginPropertyValue::QueryInterface(pInterfaceId);
-}
-
-const void* CVST3PluginPropertyValue::QueryConstInterface(const char* pInterfaceId) const
-{
-    if (pInterfaceId != nullptr && std::strcmp(pInterfaceId, kTypeCVST3PluginPropertyValue.pId) == 0)
-        return this;
-    return CAudioPluginPropertyValue::QueryConstInterface(pInterfaceId);
-}
-
-DataModel::Objects::IDynamicPropertyValue* CVST3PluginPropertyValue::Clone() const
-{
-    return new CVST3PluginPropertyValue(*this);
-}
-
 bool CVST3PluginPropertyValue::Equals(const DataModel::Objects::IDynamicPropertyValue& other) const
 {
-    if (!CAudioPluginPropertyValue::Equals(other))
-        return false;
-    const auto* pOther =
-        static_cast<const CVST3PluginPropertyValue*>(other.QueryConstInterface(kTypeCVST3PluginPropertyValue.pId));
+    const CVST3PluginPropertyValue* pOther = EqualOfFormat(other);
     return pOther != nullptr && pOther->m_ClassId == m_ClassId && pOther->m_Path == m_Path;
 }
 
@@ -181,12 +128,7 @@ CCharString CVST3PluginPropertyValue::GetPluginName() const
         return CCharString(pAdapter->GetProductInfo().GetName());
     if (!m_PluginName.IsEmpty())
         return m_PluginName;
-    return TakeVST3Text(System::GetFileNameWithoutExtension(m_Path.GetString()));
-}
-
-const char* CVST3PluginPropertyValue::GetTypeId() const
-{
-    return kTypeCVST3PluginPropertyValue.pId;
+    return PluginHost::TakePathText(System::GetFileNameWithoutExtension(m_Path.GetString()));
 }
 
 CVST3PluginAdapter* CVST3PluginPropertyValue::GetAdapter() const
@@ -204,19 +146,7 @@ CCharString CVST3PluginPropertyValue::StateKey() const
 
 CCharString CVST3PluginPropertyValue::MakeStoredPath() const
 {
-    CCharString path(m_Path);
-    for (int i = 0; i < m_RootFolders.GetCount(); ++i)
-    {
-        if (System::MakeRelativePath(path, m_RootFolders[i].GetString()))
-            break;
-    }
-    CCharString stored = TakeVST3Text(System::GetFolderPath(path.GetString()));
-    const CCharString name = TakeVST3Text(System::GetFileNameWithoutExtension(path.GetString()));
-    if (!stored.IsEmpty() && !name.IsEmpty())
-        System::EnsureTrailingSlash(stored);
-    stored.Append(name.GetString());
-    System::ReplaceBackslashes(stored);
-    return stored;
+    return PluginHost::MakeStoredPluginPath(m_Path, m_RootFolders);
 }
 
 // The stored text with the module extension, normalised; a relative one becomes the join with
@@ -245,9 +175,9 @@ CCharString CVST3PluginPropertyValue::RelocateMissing(const CCharString& missing
 {
     CVST3RelocationCache& cache = CVST3RelocationCache::GetInstance();
     CCharString cached;
-    if (cache.Lookup(missingPath, cached) && System::PathExists(cached.GetString()))
+    if (cache.LookupExisting(missingPath, cached))
         return cached;
-    const CCharString name = TakeVST3Text(System::GetLastPathComponent(missingPath.GetString()));
+    const CCharString name = PluginHost::TakePathText(System::GetLastPathComponent(missingPath.GetString()));
     CCharString found;
     if (!SearchVST3Roots(m_RootFolders, name.GetString(), nullptr, found))
     {
@@ -255,8 +185,7 @@ CCharString CVST3PluginPropertyValue::RelocateMissing(const CCharString& missing
         if (!SearchVST3Roots(m_RootFolders, name.GetString(), &checker, found))
             return missingPath;
     }
-    if (!(found == missingPath))
-        cache.Insert(missingPath, found);
+    cache.InsertFound(missingPath, found);
     return found;
 }
 
@@ -280,17 +209,7 @@ bool CVST3PluginPropertyValue::LoadFromPath(const char* pPath, const Steinberg::
 void CVST3PluginPropertyValue::SetPlugin(CVST3PluginAdapter* pAdapter, const char* pPath, const Steinberg::FUID& classId)
 {
     if (pAdapter == nullptr)
-    {
-        if (!m_pSavedState)
-            m_pSavedState = std::make_unique<CVST3StateData>();
-        CVST3PluginAdapter* pLoaded = GetAdapter();
-        if (pLoaded != nullptr && classId == m_ClassId)
-        {
-            Serialization::CMemDataObject state;
-            pLoaded->Serialize(state);
-            m_pSavedState->DeSerialize(state);
-        }
-    }
+        KeepLoadedState(classId == m_ClassId);
     m_Path = pPath != nullptr ? pPath : "";
     m_ClassId = classId;
     AttachPlugin(nullptr);
@@ -298,13 +217,7 @@ void CVST3PluginPropertyValue::SetPlugin(CVST3PluginAdapter* pAdapter, const cha
         return;
     m_PluginName = pAdapter->GetProductInfo().GetName();
     AttachPlugin(pAdapter);
-    if (m_pSavedState)
-    {
-        Serialization::CMemDataObject state;
-        m_pSavedState->Serialize(state);
-        pAdapter->DeSerialize(state);
-        m_pSavedState.reset();
-    }
+    HandOverSavedState(*pAdapter);
 }
 
 bool CVST3PluginPropertyValue::RelocatePlugin(const char* pPath)
@@ -325,16 +238,7 @@ bool CVST3PluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream
     stream.WriteString("type", "vst3");
     stream.WriteString("path", MakeStoredPath().GetString());
     stream.WriteString("pluginID", ClassIdText(m_ClassId).GetString());
-    const CVST3PluginAdapter* pAdapter = GetAdapter();
-    const bool hasState = pAdapter != nullptr || m_pSavedState != nullptr;
-    stream.WriteBool("savedState", hasState);
-    if (hasState)
-    {
-        if (pAdapter != nullptr)
-            stream.WriteObject(StateKey().GetString(), *pAdapter);
-        else
-            stream.WriteObject(StateKey().GetString(), *m_pSavedState);
-    }
+    WriteStateUnder(stream, StateKey().GetString());
     stream.WriteString("pluginName", GetPluginName().GetString());
     return true;
 }
@@ -342,25 +246,13 @@ bool CVST3PluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream
 bool CVST3PluginPropertyValue::DeSerialize(Serialization::IReadDataStream& stream)
 {
     const bool incremental = stream.IsIncremental();
-
-    DSP::CProcessorIOMap ioMap(GetIOMap());
-    if (!stream.ReadObject("ioMap", ioMap) && !incremental)
-        ioMap = DSP::CProcessorIOMap();
-    bool ioMapChanged = false;
-    if (ioMap.Differs(GetIOMap()))
-    {
-        SetIOMap(ioMap);
-        ioMapChanged = true;
-    }
-
-    char* pType = nullptr;
-    stream.ReadString("type", pType);
-    delete[] pType;
+    bool ioMapChanged = ReadIOMap(stream);
+    SkipType(stream);
 
     Steinberg::FUID wantedID = incremental ? m_ClassId : Steinberg::FUID();
     char* pPathText = nullptr;
     const bool pathRead = stream.ReadString("path", pPathText);
-    const CCharString storedText = TakeVST3Text(pPathText);
+    const CCharString storedText = PluginHost::TakePathText(pPathText);
     char* pIdText = nullptr;
     const bool idRead = stream.ReadString("pluginID", pIdText);
     if (idRead)
@@ -394,7 +286,7 @@ bool CVST3PluginPropertyValue::DeSerialize(Serialization::IReadDataStream& strea
         }
     }
 
-    if (ioMapChanged && GetPlugin() != nullptr && GetHostInitInfo().sampleRate > 0.0)
+    if (ReloadsForIOMap(ioMapChanged))
     {
         const CCharString path(m_Path);
         const Steinberg::FUID classId = m_ClassId;
@@ -402,35 +294,8 @@ bool CVST3PluginPropertyValue::DeSerialize(Serialization::IReadDataStream& strea
         LoadFromPath(path.GetString(), classId);
     }
 
-    bool result = true;
-    bool savedState = false;
-    if (stream.ReadBool("savedState", savedState))
-    {
-        result = pathRead && idRead;
-        if (savedState)
-        {
-            Serialization::IDeSerialize* pTarget = nullptr;
-            if (CVST3PluginAdapter* pAdapter = GetAdapter())
-                pTarget = pAdapter;
-            else if (m_pSavedState)
-                pTarget = m_pSavedState.get();
-            if (pTarget != nullptr && !stream.ReadObject(StateKey().GetString(), *pTarget))
-                result = stream.ReadObject("plugin", *pTarget) && result;
-        }
-    }
-    else if (!incremental)
-    {
-        result = false;
-    }
-
-    char* pName = nullptr;
-    if (stream.ReadString("pluginName", pName))
-        m_PluginName = TakeVST3Text(pName);
-    else if (!incremental)
-        m_PluginName = CCharString();
-    else
-        delete[] pName;
-
+    const bool result = ReadSavedStateUnder(stream, StateKey().GetString(), pathRead && idRead);
+    ReadPluginName(stream, m_PluginName);
     return result || incremental;
 }
 
@@ -448,10 +313,7 @@ DataModel::Objects::IDynamicPropertyValue* CVST3PluginPropertyLoader::Load(const
     CVST3PluginPropertyValue loaded;
     if (!loaded.LoadPlugin(pPath, classId))
         return nullptr;
-    auto* pValue = new CVST3PluginPropertyValue(loaded);
-    if (pReceiver != nullptr)
-        pReceiver->Execute(pValue);
-    return pValue;
+    return PluginHost::PassLoadedValue(new CVST3PluginPropertyValue(loaded), pReceiver);
 }
 
 } // namespace Vantry::Audio::VST3Host

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "Vantry/Audio/PluginHost/CAudioPluginPropertyValue.h"
+#include "Vantry/Audio/PluginHost/StoredPluginPaths.h"
 #include "Vantry/Audio/VST3Host/CVST3StateData.h"
 #include "Vantry/Core/CCharString.h"
-#include "Vantry/Core/TLRUCache.h"
-#include "Vantry/CoreUtilities/CCharStringHash.h"
 #include "Vantry/DataModel/Objects/IDynamicPropertyValueLoader.h"
 #include "Vantry/Runtime/TTypeInfo.h"
 #include "Vantry/System/IFindFileCheck.h"
@@ -13,7 +12,6 @@
 #include <VST3/VST3Base.h>
 
 #include <memory>
-#include <mutex>
 
 namespace Vantry::Audio::VST3Host {
 
@@ -24,23 +22,15 @@ inline constexpr Runtime::STypeIdentity kTypeCVST3PluginPropertyValue{"CVST3Plug
 inline constexpr Runtime::STypeIdentity kTypeCVST3PluginPropertyLoader{"CVST3PluginPropertyLoader",
                                                                        "{5B0B1FE2-600B-465C-8475-406D0F298701}"};
 
-// The process-wide map from a missing module path to the path where it was found, with its
-// own mutex; made on first use.
-class CVST3RelocationCache
+// The process-wide map from a missing module path to the path where it was found; made on
+// first use.
+class CVST3RelocationCache : public PluginHost::CPluginRelocationCache
 {
 public:
-    static constexpr std::size_t kCapacity = 64;
-
     static CVST3RelocationCache& GetInstance();
-
-    bool Lookup(const Core::CCharString& key, Core::CCharString& value);
-    void Insert(const Core::CCharString& key, const Core::CCharString& value);
 
 private:
     CVST3RelocationCache() = default;
-
-    std::mutex m_Mutex;
-    Core::TLRUCache<Core::CCharString, Core::CCharString, CoreUtilities::CCharStringHash> m_Cache{kCapacity, 0};
 };
 
 // How many folder searches the relocation of missing modules has run in this process.
@@ -48,7 +38,7 @@ int GetVST3RelocationSearchCount();
 
 // Recognises a moved module: a candidate whose name shares more than the threshold of leading
 // characters with the missing one, with the same extension, whose factory lists the class id.
-class CVST3PluginFileChecker : public virtual System::IFindFileCheck
+class CVST3PluginFileChecker : public virtual System::IFindFileCheck, public PluginHost::CMovedPluginNameCheck
 {
 public:
     CVST3PluginFileChecker(const char* pMissingPath, const Steinberg::FUID& classId);
@@ -57,13 +47,8 @@ public:
     bool Check(const char* pFolderPath, const char* pName);
     bool Accept(const char* pFolderPath, const char* pName) override { return Check(pFolderPath, pName); }
 
-    int GetThreshold() const { return m_Threshold; }
-
 private:
     Steinberg::FUID m_ClassId;
-    Core::CCharString m_Name;
-    Core::CCharString m_Extension;
-    int m_Threshold = 2;
 };
 
 // The persisted reference to a hosted VST3 plug-in: its module path and class id, the loaded
@@ -71,19 +56,17 @@ private:
 // module that has moved. The VST3 folders (DefaultVST3Folder) are its root folders. A path
 // read from stored data is loaded only when it lies inside one of them or the user chose it
 // in this process (CApprovedPluginPaths).
-class CVST3PluginPropertyValue : public PluginHost::CAudioPluginPropertyValue
+class CVST3PluginPropertyValue
+    : public PluginHost::TAudioPluginPropertyValue<CVST3PluginPropertyValue, CVST3PluginAdapter, CVST3StateData,
+          kTypeCVST3PluginPropertyValue>
 {
 public:
     CVST3PluginPropertyValue();
     CVST3PluginPropertyValue(const CVST3PluginPropertyValue& other);
     ~CVST3PluginPropertyValue() override;
 
-    void* QueryInterface(const char* pInterfaceId) override;
-    const void* QueryConstInterface(const char* pInterfaceId) const override;
-    IDynamicPropertyValue* Clone() const override;
     bool Equals(const DataModel::Objects::IDynamicPropertyValue& other) const override;
     Core::CCharString GetPluginName() const override;
-    const char* GetTypeId() const override;
     // No preference: the VST3 folders are fixed.
     void Connect(const Runtime::INamedObjectsFactory*) override {}
     void Disconnect() override {}
@@ -101,7 +84,6 @@ public:
 
     const Core::CCharString& GetPath() const { return m_Path; }
     const Steinberg::FUID& GetClassId() const { return m_ClassId; }
-    const CVST3StateData* GetSavedState() const { return m_pSavedState.get(); }
     CVST3PluginAdapter* GetAdapter() const;
     // The path in its stored form, relative to the VST3 folder holding it.
     Core::CCharString MakeStoredPath() const;
@@ -114,10 +96,8 @@ private:
     Core::CCharString StateKey() const;
 
     Core::CCharString m_Path;
-    Core::CCharString m_PluginName;
     Steinberg::FUID m_ClassId;
     mutable System::CRootPathList m_RootFolders;
-    std::unique_ptr<CVST3StateData> m_pSavedState;
 };
 
 // Makes a VST3 plug-in property value from a module path the user chose: its first audio

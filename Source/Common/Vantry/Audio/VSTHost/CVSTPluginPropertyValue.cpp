@@ -5,7 +5,6 @@
 #include "Vantry/Core/CAutoLock.h"
 #include "Vantry/Core/MTRefCountItem.h"
 #include "Vantry/Core/OwnedPtr.h"
-#include "Vantry/Core/StringUtilities.h"
 #include "Vantry/Runtime/INamedObjectsFactory.h"
 #include "Vantry/Runtime/TStaticFactory.h"
 #include "Vantry/System/CDirectoryWalker.h"
@@ -37,12 +36,7 @@ constexpr const char* kPreferenceNames[] = {"vst_plugins_paths", "vst_plugins_pa
 
 std::atomic<int> g_SearchCount{0};
 
-CCharString TakeText(char* pText)
-{
-    CCharString text(pText != nullptr ? pText : "");
-    delete[] pText;
-    return text;
-}
+using PluginHost::TakePathText;
 
 bool EndsWith(const char* pText, const char* pSuffix)
 {
@@ -70,8 +64,8 @@ bool IsPluginAt(const char* pPath)
 // The path with its last component's extension replaced.
 CCharString WithExtension(const CCharString& path, const char* pExtension)
 {
-    CCharString folder = TakeText(System::GetFolderPath(path.GetString()));
-    CCharString name = TakeText(System::GetFileNameWithoutExtension(path.GetString()));
+    CCharString folder = TakePathText(System::GetFolderPath(path.GetString()));
+    CCharString name = TakePathText(System::GetFileNameWithoutExtension(path.GetString()));
     folder.Append(name.GetString());
     folder.Append(pExtension);
     return folder;
@@ -174,18 +168,6 @@ CVSTRelocationCache& CVSTRelocationCache::GetInstance()
     return s_cache;
 }
 
-bool CVSTRelocationCache::Lookup(const CCharString& key, CCharString& value)
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Cache.Lookup(key, value);
-}
-
-void CVSTRelocationCache::Insert(const CCharString& key, const CCharString& value)
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Cache.Insert(key, value);
-}
-
 int GetVSTRelocationSearchCount()
 {
     return g_SearchCount.load(std::memory_order_relaxed);
@@ -194,23 +176,17 @@ int GetVSTRelocationSearchCount()
 // ---- CVSTPluginFileChecker ---------------------------------------------------------------
 
 CVSTPluginFileChecker::CVSTPluginFileChecker(const char* pMissingPath, std::int32_t uniqueID)
-    : m_UniqueID(uniqueID),
-      m_Name(TakeText(System::GetLastPathComponent(pMissingPath))),
-      m_Extension(TakeText(System::GetFileExtension(m_Name.GetString())))
+    : CMovedPluginNameCheck(pMissingPath), m_UniqueID(uniqueID)
 {
-    m_Threshold = std::max(2, (m_Name.GetLength() - m_Extension.GetLength()) / 2);
 }
 
 bool CVSTPluginFileChecker::Check(const char* pFolderPath, const char* pName)
 {
-    if (pFolderPath == nullptr || pName == nullptr)
+    CCharString candidate;
+    CCharString extension;
+    if (!MatchesName(pFolderPath, pName, candidate, extension))
         return false;
-    if (Core::CommonPrefixLength(pName, m_Name.GetString()) <= m_Threshold)
-        return false;
-    CCharString candidate(pFolderPath);
-    System::AppendPathComponent(candidate, pName);
-    const CCharString extension = TakeText(System::GetFileExtension(pName));
-    if (!(extension == m_Extension || extension == kBundleExtension || extension == kFileExtension))
+    if (!(extension == GetMissingExtension() || extension == kBundleExtension || extension == kFileExtension))
         return false;
     return IsPluginAt(candidate.GetString()) && BundleHasPlugin(candidate.GetString(), m_UniqueID);
 }
@@ -220,12 +196,10 @@ bool CVSTPluginFileChecker::Check(const char* pFolderPath, const char* pName)
 CVSTPluginPropertyValue::CVSTPluginPropertyValue() = default;
 
 CVSTPluginPropertyValue::CVSTPluginPropertyValue(const CVSTPluginPropertyValue& other)
-    : CAudioPluginPropertyValue(other),
+    : TAudioPluginPropertyValue(other),
       m_Path(other.m_Path),
-      m_PluginName(other.m_PluginName),
       m_UniqueID(other.m_UniqueID),
-      m_pPreference(other.m_pPreference),
-      m_pSavedState(other.m_pSavedState ? std::make_unique<CVSTStateData>(*other.m_pSavedState) : nullptr)
+      m_pPreference(other.m_pPreference)
 {
     if (m_pPreference != nullptr)
         m_pPreference->AddRef();
@@ -237,31 +211,9 @@ CVSTPluginPropertyValue::~CVSTPluginPropertyValue()
         m_pPreference->Release();
 }
 
-void* CVSTPluginPropertyValue::QueryInterface(const char* pInterfaceId)
-{
-    if (pInterfaceId != nullptr && std::strcmp(pInterfaceId, kTypeCVSTPluginPropertyValue.pId) == 0)
-        return this;
-    return CAudioPluginPropertyValue::QueryInterface(pInterfaceId);
-}
-
-const void* CVSTPluginPropertyValue::QueryConstInterface(const char* pInterfaceId) const
-{
-    if (pInterfaceId != nullptr && std::strcmp(pInterfaceId, kTypeCVSTPluginPropertyValue.pId) == 0)
-        return this;
-    return CAudioPluginPropertyValue::QueryConstInterface(pInterfaceId);
-}
-
-DataModel::Objects::IDynamicPropertyValue* CVSTPluginPropertyValue::Clone() const
-{
-    return new CVSTPluginPropertyValue(*this);
-}
-
 bool CVSTPluginPropertyValue::Equals(const DataModel::Objects::IDynamicPropertyValue& other) const
 {
-    if (!CAudioPluginPropertyValue::Equals(other))
-        return false;
-    const auto* pOther =
-        static_cast<const CVSTPluginPropertyValue*>(other.QueryConstInterface(kTypeCVSTPluginPropertyValue.pId));
+    const CVSTPluginPropertyValue* pOther = EqualOfFormat(other);
     return pOther != nullptr && pOther->m_UniqueID == m_UniqueID && pOther->m_Path == m_Path;
 }
 
@@ -271,12 +223,7 @@ CCharString CVSTPluginPropertyValue::GetPluginName() const
         return CCharString(pAdapter->GetProductInfo().GetName());
     if (!m_PluginName.IsEmpty())
         return m_PluginName;
-    return TakeText(System::GetFileNameWithoutExtension(m_Path.GetString()));
-}
-
-const char* CVSTPluginPropertyValue::GetTypeId() const
-{
-    return kTypeCVSTPluginPropertyValue.pId;
+    return TakePathText(System::GetFileNameWithoutExtension(m_Path.GetString()));
 }
 
 void CVSTPluginPropertyValue::Connect(const Runtime::INamedObjectsFactory* pObjects)
@@ -322,19 +269,7 @@ void CVSTPluginPropertyValue::RebuildRootFolders() const
 
 CCharString CVSTPluginPropertyValue::MakeStoredPath() const
 {
-    CCharString path(m_Path);
-    for (int i = 0; i < m_RootFolders.GetCount(); ++i)
-    {
-        if (System::MakeRelativePath(path, m_RootFolders[i].GetString()))
-            break;
-    }
-    CCharString stored = TakeText(System::GetFolderPath(path.GetString()));
-    const CCharString name = TakeText(System::GetFileNameWithoutExtension(path.GetString()));
-    if (!stored.IsEmpty() && !name.IsEmpty())
-        System::EnsureTrailingSlash(stored);
-    stored.Append(name.GetString());
-    System::ReplaceBackslashes(stored);
-    return stored;
+    return PluginHost::MakeStoredPluginPath(m_Path, m_RootFolders);
 }
 
 // The stored text with the bundle's extension, normalised; a relative one becomes the first
@@ -368,10 +303,10 @@ CCharString CVSTPluginPropertyValue::RelocateMissing(const CCharString& missingP
 {
     CVSTRelocationCache& cache = CVSTRelocationCache::GetInstance();
     CCharString cached;
-    if (cache.Lookup(missingPath, cached) && System::PathExists(cached.GetString()))
+    if (cache.LookupExisting(missingPath, cached))
         return cached;
-    const CCharString name = TakeText(System::GetLastPathComponent(missingPath.GetString()));
-    const CCharString otherName = TakeText(System::GetLastPathComponent(
+    const CCharString name = TakePathText(System::GetLastPathComponent(missingPath.GetString()));
+    const CCharString otherName = TakePathText(System::GetLastPathComponent(
         WithExtension(missingPath, EndsWith(name.GetString(), kFileExtension) ? kBundleExtension : kFileExtension)
             .GetString()));
     CCharString found;
@@ -381,9 +316,15 @@ CCharString CVSTPluginPropertyValue::RelocateMissing(const CCharString& missingP
         if (!SearchRoots(m_RootFolders, name.GetString(), otherName.GetString(), &checker, found))
             return missingPath;
     }
-    if (!(found == missingPath))
-        cache.Insert(missingPath, found);
+    cache.InsertFound(missingPath, found);
     return found;
+}
+
+CCharString CVSTPluginPropertyValue::StateKey() const
+{
+    CCharString key;
+    key.Format("plugin%d", static_cast<int>(m_UniqueID));
+    return key;
 }
 
 void CVSTPluginPropertyValue::DropSavedStateIfOtherPlugin(std::int32_t uniqueID)
@@ -415,17 +356,7 @@ bool CVSTPluginPropertyValue::LoadFromPath(const char* pPath, std::int32_t uniqu
 void CVSTPluginPropertyValue::SetPlugin(CVSTPluginAdapter* pAdapter, const char* pPath, std::int32_t uniqueID)
 {
     if (pAdapter == nullptr)
-    {
-        if (!m_pSavedState)
-            m_pSavedState = std::make_unique<CVSTStateData>();
-        CVSTPluginAdapter* pLoaded = GetAdapter();
-        if (pLoaded != nullptr && uniqueID == m_UniqueID)
-        {
-            Serialization::CMemDataObject state;
-            pLoaded->Serialize(state);
-            m_pSavedState->DeSerialize(state);
-        }
-    }
+        KeepLoadedState(uniqueID == m_UniqueID);
     m_Path = pPath != nullptr ? pPath : "";
     m_UniqueID = uniqueID;
     AttachPlugin(nullptr);
@@ -434,13 +365,7 @@ void CVSTPluginPropertyValue::SetPlugin(CVSTPluginAdapter* pAdapter, const char*
     m_UniqueID = pAdapter->GetUniqueID();
     m_PluginName = pAdapter->GetProductInfo().GetName();
     AttachPlugin(pAdapter);
-    if (m_pSavedState)
-    {
-        Serialization::CMemDataObject state;
-        m_pSavedState->Serialize(state);
-        pAdapter->DeSerialize(state);
-        m_pSavedState.reset();
-    }
+    HandOverSavedState(*pAdapter);
 }
 
 bool CVSTPluginPropertyValue::RelocatePlugin(const char* pPath)
@@ -465,18 +390,7 @@ bool CVSTPluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream)
     stream.WriteString("type", "vst");
     stream.WriteString("path", MakeStoredPath().GetString());
     stream.WriteInt32("pluginID", m_UniqueID);
-    const CVSTPluginAdapter* pAdapter = GetAdapter();
-    const bool hasState = pAdapter != nullptr || m_pSavedState != nullptr;
-    stream.WriteBool("savedState", hasState);
-    if (hasState)
-    {
-        CCharString key;
-        key.Format("plugin%d", static_cast<int>(m_UniqueID));
-        if (pAdapter != nullptr)
-            stream.WriteObject(key.GetString(), *pAdapter);
-        else
-            stream.WriteObject(key.GetString(), *m_pSavedState);
-    }
+    WriteStateUnder(stream, StateKey().GetString());
     stream.WriteString("pluginName", GetPluginName().GetString());
     return true;
 }
@@ -484,25 +398,13 @@ bool CVSTPluginPropertyValue::Serialize(Serialization::IWriteDataStream& stream)
 bool CVSTPluginPropertyValue::DeSerialize(Serialization::IReadDataStream& stream)
 {
     const bool incremental = stream.IsIncremental();
-
-    DSP::CProcessorIOMap ioMap(GetIOMap());
-    if (!stream.ReadObject("ioMap", ioMap) && !incremental)
-        ioMap = DSP::CProcessorIOMap();
-    bool ioMapChanged = false;
-    if (ioMap.Differs(GetIOMap()))
-    {
-        SetIOMap(ioMap);
-        ioMapChanged = true;
-    }
-
-    char* pType = nullptr;
-    stream.ReadString("type", pType);
-    delete[] pType;
+    bool ioMapChanged = ReadIOMap(stream);
+    SkipType(stream);
 
     std::int32_t wantedID = incremental ? m_UniqueID : 0;
     char* pPathText = nullptr;
     const bool pathRead = stream.ReadString("path", pPathText);
-    const CCharString storedText = TakeText(pPathText);
+    const CCharString storedText = TakePathText(pPathText);
     const bool idRead = stream.ReadInt32("pluginID", wantedID);
 
     RebuildRootFolders();
@@ -537,7 +439,7 @@ bool CVSTPluginPropertyValue::DeSerialize(Serialization::IReadDataStream& stream
         }
     }
 
-    if (ioMapChanged && GetPlugin() != nullptr && GetHostInitInfo().sampleRate > 0.0)
+    if (ReloadsForIOMap(ioMapChanged))
     {
         const CCharString path(m_Path);
         const std::int32_t uniqueID = m_UniqueID;
@@ -545,37 +447,8 @@ bool CVSTPluginPropertyValue::DeSerialize(Serialization::IReadDataStream& stream
         LoadFromPath(path.GetString(), uniqueID);
     }
 
-    bool result = true;
-    bool savedState = false;
-    if (stream.ReadBool("savedState", savedState))
-    {
-        result = pathRead;
-        if (savedState)
-        {
-            CCharString key;
-            key.Format("plugin%d", static_cast<int>(m_UniqueID));
-            Serialization::IDeSerialize* pTarget = nullptr;
-            if (CVSTPluginAdapter* pAdapter = GetAdapter())
-                pTarget = pAdapter;
-            else if (m_pSavedState)
-                pTarget = m_pSavedState.get();
-            if (pTarget != nullptr && !stream.ReadObject(key.GetString(), *pTarget))
-                result = stream.ReadObject("plugin", *pTarget) && result;
-        }
-    }
-    else
-    {
-        result = false;
-    }
-
-    char* pName = nullptr;
-    if (stream.ReadString("pluginName", pName))
-        m_PluginName = TakeText(pName);
-    else if (!incremental)
-        m_PluginName = CCharString();
-    else
-        delete[] pName;
-
+    const bool result = ReadSavedStateUnder(stream, StateKey().GetString(), pathRead);
+    ReadPluginName(stream, m_PluginName);
     return result || incremental;
 }
 
@@ -588,10 +461,7 @@ DataModel::Objects::IDynamicPropertyValue* CVSTPluginPropertyLoader::Load(const 
     CVSTPluginPropertyValue loaded;
     if (!loaded.LoadPlugin(pPath, 0))
         return nullptr;
-    auto* pValue = new CVSTPluginPropertyValue(loaded);
-    if (pReceiver != nullptr)
-        pReceiver->Execute(pValue);
-    return pValue;
+    return PluginHost::PassLoadedValue(new CVSTPluginPropertyValue(loaded), pReceiver);
 }
 
 } // namespace Vantry::Audio::VSTHost

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "Vantry/Audio/PluginHost/CAudioPluginPropertyValue.h"
+#include "Vantry/Audio/PluginHost/StoredPluginPaths.h"
 #include "Vantry/Audio/VSTHost/CVSTStateData.h"
 #include "Vantry/Core/CCharString.h"
 #include "Vantry/Core/IRefCountItem.h"
-#include "Vantry/Core/TLRUCache.h"
-#include "Vantry/CoreUtilities/CCharStringHash.h"
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
 #include "Vantry/DataModel/Objects/IDynamicPropertyValueLoader.h"
 #include "Vantry/Runtime/TTypeInfo.h"
@@ -15,7 +14,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 namespace Vantry::Audio::VSTHost {
 
@@ -34,23 +32,15 @@ Core::CCharString GetDefaultVSTPluginsFolder();
 // "vst", without the dot. A plug-in is a "<Name>.vst" bundle or a Linux "<name>.so" file.
 const char* GetVSTPluginFileExtension();
 
-// The process-wide map from a missing plug-in path to the path where it was found, with its
-// own mutex; made on first use.
-class CVSTRelocationCache
+// The process-wide map from a missing plug-in path to the path where it was found; made on
+// first use.
+class CVSTRelocationCache : public PluginHost::CPluginRelocationCache
 {
 public:
-    static constexpr std::size_t kCapacity = 64;
-
     static CVSTRelocationCache& GetInstance();
-
-    bool Lookup(const Core::CCharString& key, Core::CCharString& value);
-    void Insert(const Core::CCharString& key, const Core::CCharString& value);
 
 private:
     CVSTRelocationCache() = default;
-
-    std::mutex m_Mutex;
-    Core::TLRUCache<Core::CCharString, Core::CCharString, CoreUtilities::CCharStringHash> m_Cache{kCapacity, 0};
 };
 
 // How many folder searches the relocation of missing plug-ins has run in this process.
@@ -59,7 +49,7 @@ int GetVSTRelocationSearchCount();
 // Recognises a moved plug-in: a candidate whose name shares more than the threshold of
 // leading characters with the missing one, that is a ".vst" package or a ".so" file, and
 // that holds the wanted unique ID.
-class CVSTPluginFileChecker : public virtual System::IFindFileCheck
+class CVSTPluginFileChecker : public virtual System::IFindFileCheck, public PluginHost::CMovedPluginNameCheck
 {
 public:
     CVSTPluginFileChecker(const char* pMissingPath, std::int32_t uniqueID);
@@ -68,32 +58,25 @@ public:
     bool Check(const char* pFolderPath, const char* pName);
     bool Accept(const char* pFolderPath, const char* pName) override { return Check(pFolderPath, pName); }
 
-    int GetThreshold() const { return m_Threshold; }
-
 private:
     std::int32_t m_UniqueID;
-    Core::CCharString m_Name;
-    Core::CCharString m_Extension;
-    int m_Threshold = 2;
 };
 
 // The persisted reference to a hosted VST 2 plug-in: its path and unique ID, the loaded
 // adapter (shared by copies), its state while no plug-in holds it, and the search for a
 // plug-in that has moved. A path read from stored data is loaded only when it lies inside
 // a root folder or the user chose it in this process (CApprovedPluginPaths).
-class CVSTPluginPropertyValue : public PluginHost::CAudioPluginPropertyValue
+class CVSTPluginPropertyValue
+    : public PluginHost::TAudioPluginPropertyValue<CVSTPluginPropertyValue, CVSTPluginAdapter, CVSTStateData,
+          kTypeCVSTPluginPropertyValue>
 {
 public:
     CVSTPluginPropertyValue();
     CVSTPluginPropertyValue(const CVSTPluginPropertyValue& other);
     ~CVSTPluginPropertyValue() override;
 
-    void* QueryInterface(const char* pInterfaceId) override;
-    const void* QueryConstInterface(const char* pInterfaceId) const override;
-    IDynamicPropertyValue* Clone() const override;
     bool Equals(const DataModel::Objects::IDynamicPropertyValue& other) const override;
     Core::CCharString GetPluginName() const override;
-    const char* GetTypeId() const override;
     // Takes the first of "vst_plugins_paths", "vst_plugins_paths_x64", "vst_plugins_path",
     // "vst_plugins_path_x64" the factory gives; nothing when a preference is held already.
     void Connect(const Runtime::INamedObjectsFactory* pObjects) override;
@@ -113,7 +96,6 @@ public:
 
     const Core::CCharString& GetPath() const { return m_Path; }
     std::int32_t GetUniqueID() const { return m_UniqueID; }
-    const CVSTStateData* GetSavedState() const { return m_pSavedState.get(); }
     CVSTPluginAdapter* GetAdapter() const;
     // The root folders of the last save or load.
     const System::CRootPathList& GetRootFolders() const { return m_RootFolders; }
@@ -130,14 +112,14 @@ private:
     void DropSavedStateIfOtherPlugin(std::int32_t uniqueID);
     Core::CCharString ResolveStoredPath(const char* pStoredText) const;
     Core::CCharString RelocateMissing(const Core::CCharString& missingPath, std::int32_t uniqueID) const;
+    // "plugin" and the unique ID in decimal.
+    Core::CCharString StateKey() const;
 
     Core::CCharString m_Path;
-    Core::CCharString m_PluginName;
     std::int32_t m_UniqueID = 0;
     IPreferenceItem* m_pPreference = nullptr;
     mutable System::CRootPathList m_RootFolders;
     mutable System::CCriticalSection m_PreferenceLock;
-    std::unique_ptr<CVSTStateData> m_pSavedState;
 };
 
 // Makes a VST 2 plug-in property value from a plug-in path the user chose.
