@@ -225,7 +225,52 @@ void BM_AnalyzerFrameVsFFTW(benchmark::State& state)
     state.counters["fftw_us"] = fftwMicros;
     state.counters["ratio"] = fftwMicros > 0.0 ? frameMicros / fftwMicros : 0.0;
 }
-BENCHMARK(BM_AnalyzerFrameVsFFTW)->Args({2048, 1})->Args({32768, 15})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnalyzerFrameVsFFTW)->Args({1024, 1})->Args({2048, 1})->Args({32768, 15})->Unit(benchmark::kMicrosecond);
+
+// RealFFT against FFTW's in-place transform in one run, each timed over batches of transforms
+// (at least 64 Ki samples a batch, so that a transform of 0.3 µs is not timed alone), the two
+// alternating batch by batch on the same buffers. Counters: realfft_us, fftw_us per transform
+// and their ratio.
+void BM_RealFFTVsFFTWBatch(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const int batch = n >= 65536 ? 1 : 65536 / n;
+    const std::vector<double> input = Noise(n);
+    std::vector<double> a(input);
+    TFFT fft;
+    fft.SetCount(n);
+    double* b = fftw_alloc_real(static_cast<std::size_t>(n + 2));
+    fftw_plan plan = fftw_plan_dft_r2c_1d(n, b, reinterpret_cast<fftw_complex*>(b), FFTW_MEASURE);
+    double realSeconds = 0.0, fftwSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const double t0 = BenchSupport::ThreadCpuSeconds();
+        for (int i = 0; i < batch; ++i)
+        {
+            std::memcpy(a.data(), input.data(), sizeof(double) * input.size());
+            fft.Transform(1, a.data());
+            benchmark::DoNotOptimize(a.data());
+            benchmark::ClobberMemory();
+        }
+        const double t1 = BenchSupport::ThreadCpuSeconds();
+        for (int i = 0; i < batch; ++i)
+        {
+            std::memcpy(b, input.data(), sizeof(double) * input.size());
+            fftw_execute(plan);
+            benchmark::DoNotOptimize(b);
+            benchmark::ClobberMemory();
+        }
+        realSeconds += t1 - t0;
+        fftwSeconds += BenchSupport::ThreadCpuSeconds() - t1;
+    }
+    fftw_destroy_plan(plan);
+    fftw_free(b);
+    const double transforms = static_cast<double>(state.iterations()) * batch;
+    state.counters["realfft_us"] = realSeconds * 1e6 / transforms;
+    state.counters["fftw_us"] = fftwSeconds * 1e6 / transforms;
+    state.counters["ratio"] = fftwSeconds > 0.0 ? realSeconds / fftwSeconds : 0.0;
+}
+BENCHMARK(BM_RealFFTVsFFTWBatch)->RangeMultiplier(2)->Range(64, 32768)->Unit(benchmark::kMicrosecond);
 
 #define FFT_SIZES Arg(256)->Arg(2048)->Arg(8192)->Arg(32768)
 BENCHMARK(BM_RealFFT)->FFT_SIZES;

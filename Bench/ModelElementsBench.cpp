@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 using namespace Vantry;
@@ -107,7 +108,9 @@ std::string WriteModel(bool formulas)
 }
 
 // Range 0: the parser alone, with handlers that do nothing; 1: the pre-parse and the build
-// of the model; 2: the same without formulas (the formula compiler's share).
+// of the model; 2: the same without formulas (the formula compiler's share). Only the parse
+// and the build are timed: the parser, the model and the factory are made and destroyed with
+// the timer paused.
 void BM_ParseAndBuildModel(benchmark::State& state)
 {
     static const std::string paths[] = {WriteModel(true), WriteModel(false)};
@@ -117,26 +120,29 @@ void BM_ParseAndBuildModel(benchmark::State& state)
     const bool build = state.range(0) != 0;
     for (auto _ : state)
     {
-        CErrorCount log;
-        AppEngine::CSkinParser parser(&log);
-        AppEngine::CSkinModel model(&timers, &invoker, nullptr, &log);
-        bool result = false;
+        state.PauseTiming();
+        auto pLog = std::make_unique<CErrorCount>();
+        auto pParser = std::make_unique<AppEngine::CSkinParser>(pLog.get());
+        auto pModel = std::make_unique<AppEngine::CSkinModel>(&timers, &invoker, nullptr, pLog.get());
+        std::unique_ptr<AppEngine::CSkinModelFactory> pFactory;
         if (build)
-        {
-            AppEngine::CSkinModelFactory factory(&log, &parser, &model, nullptr);
-            result = factory.ParseModel(path.c_str(), true);
-        }
+            pFactory = std::make_unique<AppEngine::CSkinModelFactory>(pLog.get(), pParser.get(), pModel.get(), nullptr);
         else
         {
-            parser.SetRootElementName("MODEL");
+            pParser->SetRootElementName("MODEL");
             for (const char* pName : kElementNames)
-                parser.SetElementStartHandler(pName, new CIgnoreElement());
-            result = parser.ParseFile(path.c_str());
+                pParser->SetElementStartHandler(pName, new CIgnoreElement());
         }
-        if (!result || log.GetCount() != 0)
-            state.SkipWithError("the model did not load");
+        state.ResumeTiming();
+        const bool result = build ? pFactory->ParseModel(path.c_str(), true) : pParser->ParseFile(path.c_str());
         state.PauseTiming();
-        model.Clear();
+        if (!result || pLog->GetCount() != 0)
+            state.SkipWithError("the model did not load");
+        pModel->Clear();
+        pFactory.reset();
+        pModel.reset();
+        pParser.reset();
+        pLog.reset();
         state.ResumeTiming();
     }
     state.counters["elements_per_s"] =
