@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -253,7 +254,7 @@ private:
     const char* GetElementName() const;
     // The element's "id" "." name when the id is non-empty and that name is referenced, else
     // the empty text.
-    std::string GetPublishedId(const Containers::IConstNamedAttributes& attributes, const std::string& name) const;
+    std::string GetPublishedId(const Containers::IConstNamedAttributes& attributes, std::string_view name) const;
     // Runs the commands in order joining their results, then deletes them.
     static bool RunCommands(std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>>& commands);
     ISkinModel& GetBuildModel() { return m_pTargetModel ? *m_pTargetModel : *m_pModel; }
