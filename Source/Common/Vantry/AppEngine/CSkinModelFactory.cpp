@@ -428,6 +428,9 @@ void CSkinModelFactory::Clean()
     m_PreLinkCommands.clear();
     m_CollectionCountSetups.clear();
     m_LinkCommands.clear();
+    m_PreParsedConstants.clear();
+    m_PreParsedFunctions.clear();
+    m_PreParsedBinaryFunctions.clear();
 }
 
 template <class C>

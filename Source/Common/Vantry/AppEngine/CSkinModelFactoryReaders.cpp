@@ -83,6 +83,8 @@ public:
         m_pText = pAt;
         for (std::string_view part : parts)
         {
+            if (part.empty())
+                continue;
             std::memcpy(pAt, part.data(), part.size());
             pAt += part.size();
         }
