@@ -75,7 +75,7 @@ void CSkinModelExposure::Enter(std::string_view text)
 
 bool CSkinModelExposure::Matches(std::string_view id) const
 {
-    if (m_exact.find(id) != m_exact.end())
+    if (!m_exact.empty() && m_exact.find(id) != m_exact.end())
         return true;
     if (m_patterns.empty())
         return false;
@@ -119,6 +119,8 @@ bool CSkinModelExposure::MayContainIdUnder(std::string_view id) const
 {
     // An exact id under it entered the id itself as a prefix. A pattern may match under it
     // unless its text before the first wildcard departs from the id followed by '.'.
+    if (m_exact.empty() && m_patterns.empty())
+        return false;
     const auto mayContain = [this](std::string_view text) {
         if (m_exact.find(text) != m_exact.end())
             return true;

@@ -35,6 +35,7 @@ public:
     void Clear();
 
     std::size_t GetExactCount() const { return m_exact.size(); }
+    bool IsEmpty() const { return m_exact.empty() && m_patterns.empty(); }
     std::size_t GetPatternsCount() const { return m_patterns.size(); }
 
 private:
