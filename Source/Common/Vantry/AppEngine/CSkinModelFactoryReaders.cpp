@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -241,31 +242,30 @@ bool CSkinModelFactory::ReadObjectInfoAttributes(DataModel::IObjectInfo& info, c
         info.SetComment(pComment);
 
     bool result = true;
-    bool filled = false;
-    DataModel::CMTSharedMetadata metadata;
+    // Made only for an attribute that fills it: most elements have none.
+    std::optional<DataModel::CMTSharedMetadata> metadata;
+    const auto fill = [&metadata]() -> DataModel::CMTSharedMetadata& {
+        return metadata ? *metadata : metadata.emplace();
+    };
     if (const char* pLocked = attributes.GetValue(CJoined{Text(pPrefix), "locked"}.c_str()))
     {
         if (std::strcmp(pLocked, "always") == 0)
         {
-            metadata.AddLockedItem();
-            filled = true;
+            fill().AddLockedItem();
         }
         else if (std::strcmp(pLocked, "never") != 0)
         {
-            metadata.SetLockedItem(std::strcmp(pLocked, "true") == 0 || std::strcmp(pLocked, "1") == 0);
-            filled = true;
+            fill().SetLockedItem(std::strcmp(pLocked, "true") == 0 || std::strcmp(pLocked, "1") == 0);
         }
     }
     if (const char* pContext = attributes.GetValue(CJoined{Text(pPrefix), "lock_context"}.c_str()))
     {
-        metadata.AddLockContextItem(pContext);
-        filled = true;
+        fill().AddLockContextItem(pContext);
     }
     if (const char* pContext = attributes.GetValue(CJoined{Text(pPrefix), "persistence_context"}.c_str());
         pContext && *pContext)
     {
-        metadata.AddPersistenceContextItem(pContext);
-        filled = true;
+        fill().AddPersistenceContextItem(pContext);
     }
     if (const char* pTypes = attributes.GetValue(CJoined{Text(pPrefix), "load_file_types"}.c_str()))
     {
@@ -297,13 +297,12 @@ bool CSkinModelFactory::ReadObjectInfoAttributes(DataModel::IObjectInfo& info, c
             }
             else
             {
-                AddFileLoader(metadata, name.c_str(), pClassId);
-                filled = true;
+                AddFileLoader(fill(), name.c_str(), pClassId);
             }
         }
     }
-    if (filled)
-        info.SetMetadata(&metadata);
+    if (metadata)
+        info.SetMetadata(&*metadata);
     return result;
 }
 
