@@ -482,6 +482,10 @@ template <class C, class O>
 bool CSkinModel::AddDerivedObjects(const char* pId, C* pCapture, O* pObject, ISkinModelExposure* pFilter)
 {
     const std::string id(pId ? pId : "");
+    // Each derived object is made only when the filter admits its id, which lies under the id.
+    if (const auto* pExposure = dynamic_cast<const CSkinModelExposure*>(pFilter);
+        pExposure && !pExposure->MayContainIdBelow(id))
+        return true;
     bool result = true;
     auto step = [&result](bool made) { result = made && result; };
     if constexpr (std::is_base_of_v<Objects::IConstAction, O>)
