@@ -118,6 +118,7 @@ void BM_ParseAndBuildModel(benchmark::State& state)
     CIdleTimers timers;
     CSameThreadInvoker invoker;
     const bool build = state.range(0) != 0;
+    long allocations = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -134,7 +135,11 @@ void BM_ParseAndBuildModel(benchmark::State& state)
                 pParser->SetElementStartHandler(pName, new CIgnoreElement());
         }
         state.ResumeTiming();
+        TestSupport::g_bCounting = true;
+        const long before = TestSupport::g_nAllocations.load();
         const bool result = build ? pFactory->ParseModel(path.c_str(), true) : pParser->ParseFile(path.c_str());
+        allocations += TestSupport::g_nAllocations.load() - before;
+        TestSupport::g_bCounting = false;
         state.PauseTiming();
         if (!result || pLog->GetCount() != 0)
             state.SkipWithError("the model did not load");
@@ -147,6 +152,9 @@ void BM_ParseAndBuildModel(benchmark::State& state)
     }
     state.counters["elements_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 5000, benchmark::Counter::kIsRate);
+    state.counters["allocations_per_element"] =
+        static_cast<double>(allocations) /
+        (static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())) * 5000);
 }
 BENCHMARK(BM_ParseAndBuildModel)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -198,6 +198,19 @@ TEST_F(ModelValueElements, EdgeCases)
             <PARAM id="k" max="9" default="4"/>)X", true,
          true, {},
          [](F& t) { EXPECT_DOUBLE_EQ(t.Find<IConstCaptureSurface>("s")->GetValue().GetValue(2, 3), 10); }},
+        // One formula text in two elements makes two objects, each bound.
+        {R"X(<REQUIRED_OBJECTS object_ids="f;g;c;d"/><PARAM id="k" max="9" default="4"/>
+            <FORMULA_PARAM id="f" formula="k * 2"/><FORMULA_PARAM id="g" formula="k * 2"/>
+            <FORMULA_CURVE id="c" formula="x + k"/><FORMULA_CURVE id="d" formula="x + k"/>)X", true,
+         true, {},
+         [](F& t) {
+             EXPECT_NE(t.Find<IConstCaptureParam>("f"), t.Find<IConstCaptureParam>("g"));
+             EXPECT_NE(t.Find<IConstCaptureCurve>("c"), t.Find<IConstCaptureCurve>("d"));
+             for (const char* pId : {"f", "g"})
+                 EXPECT_DOUBLE_EQ(t.Find<IConstCaptureParam>(pId)->GetValue(), 8) << pId;
+             for (const char* pId : {"c", "d"})
+                 EXPECT_DOUBLE_EQ(t.Find<IConstCaptureCurve>(pId)->GetValue().GetValue(1), 5) << pId;
+         }},
         // A parameter naming nothing, or an object of another kind, stays unbound.
         {R"X(<REQUIRED_OBJECTS object_ids="f"/><FORMULA_PARAM id="f" formula="c + 1 + nothing"/>
             <CURVE id="c"/>)X", true,

@@ -115,14 +115,20 @@ TEST(SkinModelExposure, EveryIdUnderIsContainedOnlyThroughAFinalStar)
         const char* pAsked;
         bool every;
         bool may;
+        // Whether an id below it may be contained.
+        bool below;
     };
     const SCase cases[] = {
         // "*.min" enters its prefix "*" too.
-        {"*", "p", true, true},          {"f*", "f0", true, true},          {"f*", "g0", false, false},
-        {"p.*", "p", true, true},        {"p.m*", "p", false, true},        {"p.m*", "q", false, false},
-        {"*.min", "p", true, true},      {"f?", "f0", false, true},         {"p.min", "p", false, true},
-        {"p.min", "q", false, false},    {"p", "p", false, true},          {"a.b[*].c", "a.b[3]", false, true},
-        {"a.b[*].*", "a.b[3]", false, true}, {"ab*", "a", false, false},    {"a.b*", "a", false, true},
+        {"*", "p", true, true, true},           {"f*", "f0", true, true, true},
+        {"f*", "g0", false, false, false},      {"p.*", "p", true, true, true},
+        {"p.m*", "p", false, true, true},       {"p.m*", "q", false, false, false},
+        {"*.min", "p", true, true, true},       {"f?", "f0", false, true, true},
+        {"p.min", "p", false, true, true},      {"p.min", "q", false, false, false},
+        {"p", "p", false, true, false},         {"p.min", "p.min", false, true, false},
+        {"a.b[*].c", "a.b[3]", false, true, true}, {"a.b[2].c", "a.b[3]", false, false, false},
+        {"a.b[*].*", "a.b[3]", false, true, true}, {"ab*", "a", false, false, false},
+        {"a.b*", "a", false, true, true},       {"a[2].c", "a", false, true, false},
     };
     for (const SCase& c : cases)
     {
@@ -130,6 +136,7 @@ TEST(SkinModelExposure, EveryIdUnderIsContainedOnlyThroughAFinalStar)
         set.AddId(c.pAdded);
         EXPECT_EQ(set.ContainsEveryIdUnder(c.pAsked), c.every) << c.pAdded << " / " << c.pAsked;
         EXPECT_EQ(set.MayContainIdUnder(c.pAsked), c.may) << c.pAdded << " / " << c.pAsked;
+        EXPECT_EQ(set.MayContainIdBelow(c.pAsked), c.below) << c.pAdded << " / " << c.pAsked;
         // Whatever is claimed for every id under it holds for a few of them.
         if (!c.every)
             continue;

@@ -152,7 +152,7 @@ bool CSkinModel::AddValue(const char* pId, O* pObject, ISkinModelExposure* pFilt
     }
     const bool described = (entered || !admitted) && AddDescriptions(pId, pCapture->GetInfo(), pFilter);
     if (ownership == 1)
-        TakeOwnership(new Core::TDestroyAdapter<O>(pObject));
+        Own<O>(pObject);
     if constexpr (kTimerProxy)
     {
         if (entered && described)
@@ -185,7 +185,7 @@ bool CSkinModel::AddDerivedValue(const std::string& id, ISkinModelExposure* pFil
         return false;
     I* pEntered = pValue.release();
     TakeOwnership(pHolder.release());
-    TakeOwnership(new Core::TDestroyAdapter<I>(pEntered));
+    Own<I>(pEntered);
     return AddValueChangedEntry(id.c_str(), pEntered, pFilter);
 }
 
@@ -234,7 +234,7 @@ bool CSkinModel::AddCaptureActions(const std::string& id, Core::ICapture* pCaptu
             result = false;
             continue;
         }
-        TakeOwnership(new Core::TDestroyAdapter<Objects::CAction>(pAction.release()));
+        Own<Objects::CAction>(pAction.release());
     }
     return result;
 }
@@ -384,7 +384,7 @@ bool CSkinModel::AddTextValue(const std::string& id, Objects::IConstCaptureParam
     if (!m_objects.Add(textId.c_str(), Wrap(m_factory, pConst, 0), true))
         return false;
     Objects::CCaptureString* pText = pString.release();
-    TakeOwnership(new Core::TDestroyAdapter<Objects::IConstCaptureString>(pText));
+    Own<Objects::IConstCaptureString>(pText);
     const bool result = AddDerivedObjects(textId.c_str(), pConst, pConst, pFilter);
     auto* pLink = new Objects::CCaptureParamToStringLink(pParam, pText);
     pLink->GetTextObject().SetContent("{text_value}");
@@ -446,6 +446,10 @@ template <class C, class O>
 bool CSkinModel::AddDerivedObjects(const char* pId, C* pCapture, O* pObject, ISkinModelExposure* pFilter)
 {
     const std::string id(pId ? pId : "");
+    // Each derived object is made only when the filter admits its id, which lies under the id.
+    if (const auto* pExposure = dynamic_cast<const CSkinModelExposure*>(pFilter);
+        pExposure && !pExposure->MayContainIdBelow(id))
+        return true;
     bool result = true;
     auto step = [&result](bool made) { result = made && result; };
     if constexpr (std::is_base_of_v<Objects::IConstAction, O>)
@@ -845,7 +849,7 @@ bool CSkinModel::AddAction(const char* pId, DataModel::Objects::IConstAction* pO
     if (Admits(pFilter, pId))
         result = m_objects.Add(pId, m_factory.CreateActionObject(pObject, false), true);
     if (ownership == 1)
-        TakeOwnership(new Core::TDestroyAdapter<DataModel::Objects::IConstAction>(pObject));
+        Own<DataModel::Objects::IConstAction>(pObject);
     return result && AddOrDeferDerivedObjects(pId, pObject, pObject, pFilter, deferrable);
 }
 
@@ -869,7 +873,7 @@ bool CSkinModel::AddCollectionObject(const char* pId, O* pObject, ISkinModelExpo
     const bool admitted = Admits(pFilter, pId);
     const bool result = !admitted || m_objects.Add(pId, (m_factory.*pWrap)(pObject, false, 0), true);
     if (ownership == 1)
-        TakeOwnership(new Core::TDestroyAdapter<O>(pObject));
+        Own<O>(pObject);
     if ((result && admitted) || ownership == 1)
         m_disconnect.push_back(pObject);
     return result;
@@ -907,7 +911,7 @@ bool CSkinModel::AddGroupObject(const char* pId, O* pObject, ISkinModelExposure*
     const bool deferrable = CanDefer(pId, pFilter);
     bool result = !admitted || m_objects.Add(pId, (m_factory.*pWrap)(pObject, false, 0), true);
     if (ownership == 1)
-        TakeOwnership(new Core::TDestroyAdapter<O>(pObject));
+        Own<O>(pObject);
     result = result && AddOrDeferDerivedObjects(pId, pObject, pObject, pFilter, deferrable);
     if (result && admitted)
         m_disconnect.push_back(pObject);
@@ -934,7 +938,7 @@ void CSkinModel::AddPausable(DataModel::IDisconnectAndPause* pObject, int owners
         pObject->Pause(true);
     m_pausable.push_back(pObject);
     if (ownership == 1)
-        TakeOwnership(new Core::TDestroyAdapter<DataModel::IDisconnectAndPause>(pObject));
+        Own<DataModel::IDisconnectAndPause>(pObject);
 }
 
 void CSkinModel::AddDisconnectable(Core::IDisconnect* pObject, int ownership)
@@ -943,7 +947,7 @@ void CSkinModel::AddDisconnectable(Core::IDisconnect* pObject, int ownership)
         return;
     m_disconnect.push_back(pObject);
     if (ownership == 1)
-        TakeOwnership(new Core::TDestroyAdapter<Core::IDisconnect>(pObject));
+        Own<Core::IDisconnect>(pObject);
 }
 
 void CSkinModel::RemoveDisconnectable(Core::IDisconnect* pObject)
@@ -953,8 +957,7 @@ void CSkinModel::RemoveDisconnectable(Core::IDisconnect* pObject)
 
 void CSkinModel::TakeOwnership(Core::IDestroy* pHolder)
 {
-    if (pHolder)
-        m_owned.push_back(pHolder);
+    Own(pHolder);
 }
 
 ISkinModelExposure& CSkinModel::GetReferencedIds()
@@ -1047,9 +1050,9 @@ void CSkinModel::Clear()
     // Newest first; a destructor that hands the model a new holder has it destroyed too.
     while (!m_owned.empty())
     {
-        Core::IDestroy* pHolder = m_owned.back();
+        const SOwned owned = m_owned.back();
         m_owned.pop_back();
-        delete pHolder;
+        owned.destroy(owned.pObject);
     }
     m_referencedIds.Clear();
     m_scriptExposedIds.Clear();

@@ -231,6 +231,13 @@ private:
         return true;
     }
     static bool Admits(const ISkinModelExposure* pFilter, const char* pId);
+    // Takes the object over as a T, without a holder of its own; a null one is skipped.
+    template <class T>
+    void Own(T* pObject)
+    {
+        if (pObject)
+            m_owned.push_back(SOwned{pObject, [](void* p) { delete static_cast<T*>(p); }});
+    }
     void CaptureState(CModelState& state, const Containers::IConstNamedAttributes* pContext, bool incremental) const;
     // Adds the change commands to a persistent object's change event and listens to the
     // serialisable metadata values of its description.
@@ -245,8 +252,14 @@ private:
     std::vector<DataModel::IDisconnectAndPause*> m_pausable;
     std::vector<Core::IDisconnect*> m_disconnect;
     std::vector<DataModel::IProxyValueUpdate*> m_refresh;
+    // An owned object and the deletion through its type as it was handed over.
+    struct SOwned
+    {
+        void* pObject;
+        void (*destroy)(void*);
+    };
     // Oldest first; destroyed from the back.
-    std::vector<Core::IDestroy*> m_owned;
+    std::vector<SOwned> m_owned;
     System::ITimerProvider* m_pTimerProvider;
     System::IThreadInvoker* m_pThreadInvoker;
     CAppObjectsDictionary m_persistent;

@@ -52,8 +52,14 @@ void CSkinModelExposure::AddId(const char* pId)
     for (std::size_t at = id.find("[*]"); at != std::string::npos; at = id.find("[*]", at + 2))
         id.replace(at, 3, "[]");
     const std::string_view view(id);
+    const bool pattern = IsPattern(view);
     for (std::size_t dot = view.find('.'); dot != std::string_view::npos; dot = view.find('.', dot + 1))
-        Enter(view.substr(0, dot));
+    {
+        const std::string_view parent = view.substr(0, dot);
+        Enter(parent);
+        if (!pattern && !parent.empty() && m_parents.find(parent) == m_parents.end())
+            m_parents.emplace(parent);
+    }
     Enter(view);
     for (std::size_t bracket = view.find('['); bracket != std::string_view::npos;
          bracket = view.find('[', bracket + 1))
@@ -75,7 +81,7 @@ void CSkinModelExposure::Enter(std::string_view text)
 
 bool CSkinModelExposure::Matches(std::string_view id) const
 {
-    if (m_exact.find(id) != m_exact.end())
+    if (!m_exact.empty() && m_exact.find(id) != m_exact.end())
         return true;
     if (m_patterns.empty())
         return false;
@@ -117,24 +123,42 @@ bool CSkinModelExposure::ContainsEveryIdUnder(std::string_view id) const
 
 bool CSkinModelExposure::MayContainIdUnder(std::string_view id) const
 {
-    // An exact id under it entered the id itself as a prefix. A pattern may match under it
-    // unless its text before the first wildcard departs from the id followed by '.'.
-    const auto mayContain = [this](std::string_view text) {
-        if (m_exact.find(text) != m_exact.end())
-            return true;
-        for (const std::string& pattern : m_patterns)
-        {
-            const std::string_view literal = std::string_view(pattern).substr(0, pattern.find_first_of("*?"));
-            const std::size_t common = std::min(literal.size(), text.size());
-            if (literal.substr(0, common) == text.substr(0, common) &&
-                (literal.size() <= text.size() || literal[text.size()] == '.'))
-                return true;
-        }
+    // An exact id under it entered the id itself as a prefix.
+    if (m_exact.empty() && m_patterns.empty())
         return false;
+    const auto mayContain = [this](std::string_view text) {
+        return m_exact.find(text) != m_exact.end() || MayMatchPatternUnder(text);
     };
     if (mayContain(id))
         return true;
     return id.find('[') != std::string_view::npos && mayContain(WithoutIndices(id));
+}
+
+bool CSkinModelExposure::MayContainIdBelow(std::string_view id) const
+{
+    // An exact id below it entered the id as a parent.
+    if (m_parents.empty() && m_patterns.empty())
+        return false;
+    const auto mayContain = [this](std::string_view text) {
+        return m_parents.find(text) != m_parents.end() || MayMatchPatternUnder(text);
+    };
+    if (mayContain(id))
+        return true;
+    return id.find('[') != std::string_view::npos && mayContain(WithoutIndices(id));
+}
+
+bool CSkinModelExposure::MayMatchPatternUnder(std::string_view text) const
+{
+    // Unless the pattern's text before the first wildcard departs from the text followed by '.'.
+    for (const std::string& pattern : m_patterns)
+    {
+        const std::string_view literal = std::string_view(pattern).substr(0, pattern.find_first_of("*?"));
+        const std::size_t common = std::min(literal.size(), text.size());
+        if (literal.substr(0, common) == text.substr(0, common) &&
+            (literal.size() <= text.size() || literal[text.size()] == '.'))
+            return true;
+    }
+    return false;
 }
 
 void CSkinModelExposure::CopyTo(ISkinModelExposure& target, const char* pPrefix, const char* pReplacement) const
@@ -162,6 +186,7 @@ void CSkinModelExposure::Clear()
 {
     m_exact.clear();
     m_patterns.clear();
+    m_parents.clear();
 }
 
 } // namespace Vantry::AppEngine

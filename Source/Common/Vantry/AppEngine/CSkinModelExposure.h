@@ -31,10 +31,14 @@ public:
     // contained now.
     bool MayContainIdUnder(std::string_view id) const;
 
+    // False only when no id that starts with the id followed by '.' can be contained now.
+    bool MayContainIdBelow(std::string_view id) const;
+
     // Empties both sets.
     void Clear();
 
     std::size_t GetExactCount() const { return m_exact.size(); }
+    bool IsEmpty() const { return m_exact.empty() && m_patterns.empty(); }
     std::size_t GetPatternsCount() const { return m_patterns.size(); }
 
 private:
@@ -46,9 +50,13 @@ private:
 
     void Enter(std::string_view text);
     bool Matches(std::string_view id) const;
+    // Whether a pattern may match the text or an id under it.
+    bool MayMatchPatternUnder(std::string_view text) const;
 
     std::unordered_set<std::string, SHash, std::equal_to<>> m_exact;
     std::set<std::string, std::less<>> m_patterns;
+    // The exact ids that an exact id of the set lies under (its prefixes before a '.').
+    std::unordered_set<std::string, SHash, std::equal_to<>> m_parents;
 };
 
 } // namespace Vantry::AppEngine

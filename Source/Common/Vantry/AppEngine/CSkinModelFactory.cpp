@@ -398,12 +398,17 @@ bool CSkinModelFactory::BuildModel()
         const auto kept = [&](std::string_view id) {
             return m_PersistentIds.MayContainIdUnder(id) || MayContainUnder(m_pScriptExposedIds, id);
         };
-        ForEachObjectUnder(m_pModel->GetObjects(), kept, [&](const char* pId, Runtime::IDynamicObject* pObject) {
-            if (m_PersistentIds.Contains(pId))
-                model.AddPersistentObject(pId, pObject, true);
-            if (m_pScriptExposedIds->Contains(pId))
-                model.AddScriptExposedObject(pId, pObject);
-        });
+        // Over a registry that lists without making what it holds back, two empty sets find nothing.
+        const auto* pExposed = dynamic_cast<const CSkinModelExposure*>(m_pScriptExposedIds);
+        const bool nothingKept = m_PersistentIds.IsEmpty() && pExposed && pExposed->IsEmpty() &&
+                                 dynamic_cast<const CAppObjectsDictionary*>(&m_pModel->GetObjects());
+        if (!nothingKept)
+            ForEachObjectUnder(m_pModel->GetObjects(), kept, [&](const char* pId, Runtime::IDynamicObject* pObject) {
+                if (m_PersistentIds.Contains(pId))
+                    model.AddPersistentObject(pId, pObject, true);
+                if (m_pScriptExposedIds->Contains(pId))
+                    model.AddScriptExposedObject(pId, pObject);
+            });
         if (IAppScriptEngine* pEngine = GetScriptEngineIfMade())
         {
             if (!m_pTargetModel)
@@ -449,6 +454,9 @@ void CSkinModelFactory::Clean()
     m_PreLinkCommands.clear();
     m_CollectionCountSetups.clear();
     m_LinkCommands.clear();
+    m_PreParsedConstants.clear();
+    m_PreParsedFunctions.clear();
+    m_PreParsedBinaryFunctions.clear();
 }
 
 template <class C>

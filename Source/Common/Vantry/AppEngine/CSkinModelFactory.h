@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vantry/AppEngine/ConnectCommands.h"
+#include "Vantry/AppEngine/Formula/TIParametrizedFunction.h"
 #include "Vantry/AppEngine/CSkinModelExposure.h"
 #include "Vantry/AppEngine/CustomActionFactoryEntry.h"
 #include "Vantry/AppEngine/ICustomActionHost.h"
@@ -11,10 +12,12 @@
 #include "Vantry/CoreUtilities/CCharStringEquals.h"
 #include "Vantry/CoreUtilities/CCharStringHash.h"
 #include "Vantry/DataModel/Objects/MuxFunctions.h"
+#include "Vantry/Math/IConstant.h"
 
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -256,7 +259,7 @@ private:
     const char* GetElementName() const;
     // The element's "id" "." name when the id is non-empty and that name is referenced, else
     // the empty text.
-    std::string GetPublishedId(const Containers::IConstNamedAttributes& attributes, const std::string& name) const;
+    std::string GetPublishedId(const Containers::IConstNamedAttributes& attributes, std::string_view name) const;
     // Runs the commands in order joining their results, then deletes them.
     static bool RunCommands(std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>>& commands);
     ISkinModel& GetBuildModel() { return m_pTargetModel ? *m_pTargetModel : *m_pModel; }
@@ -381,14 +384,23 @@ private:
     bool NoteRequiredIds(const Containers::IConstNamedAttributes& attributes);
     // Notes the id when "persistent" or "exposed" is true.
     void MarkId(const Containers::IConstNamedAttributes& attributes);
-    bool NoteConstantFormulaIds(const char* pFormula, const char* pName);
-    bool NoteFunctionFormulaIds(const char* pFormula, const char* pName);
-    bool NoteBinaryFunctionFormulaIds(const char* pFormula, const char* pName);
-    using FormulaNoter = bool (CSkinModelFactory::*)(const char*, const char*);
+    // The formulas of formula elements that the pre-parse pass compiled (with the default
+    // variable names), by text, for the build pass to take instead of compiling them again.
+    template <class I>
+    using PreParsedFormulas = std::unordered_multimap<std::string, std::unique_ptr<Math::TIParametrizedFunction<I>>>;
+    // With keep, a compiled formula is kept for the build pass.
+    bool NoteConstantFormulaIds(const char* pFormula, const char* pName, bool keep = false);
+    bool NoteFunctionFormulaIds(const char* pFormula, const char* pName, bool keep = false);
+    bool NoteBinaryFunctionFormulaIds(const char* pFormula, const char* pName, bool keep = false);
+    using FormulaNoter = bool (CSkinModelFactory::*)(const char*, const char*, bool);
     // A formula element of a non-empty id: its parameters noted by the noter; then MarkId.
     bool PreParseFormula(const Containers::IConstNamedAttributes& attributes, FormulaNoter note);
-    template <class F>
-    bool NoteFormulaIds(F* pFunction, const char* pName);
+    template <class I>
+    bool NoteFormulaIds(Math::TIParametrizedFunction<I>* pFunction, const char* pName, PreParsedFormulas<I>* pKeep,
+                        const char* pFormula);
+    // The formula of the text kept by the pre-parse pass, handed over; null when none is kept.
+    template <class I>
+    static Math::TIParametrizedFunction<I>* TakePreParsed(PreParsedFormulas<I>& formulas, const char* pFormula);
     // The dispatcher of the group listeners over the registry built into.
     std::shared_ptr<CGroupModelDispatcher> GetGroupDispatcher();
 
@@ -422,6 +434,10 @@ private:
     std::unique_ptr<Containers::CNamedAttributes> m_pRecordedAttributes;
     // Shared by the group listeners made over the registry it follows.
     std::shared_ptr<CGroupModelDispatcher> m_pGroupDispatcher;
+    // Emptied by Clean.
+    PreParsedFormulas<Math::IConstant> m_PreParsedConstants;
+    PreParsedFormulas<Math::IFunction> m_PreParsedFunctions;
+    PreParsedFormulas<Math::IBinaryFunction> m_PreParsedBinaryFunctions;
 };
 
 // The combination function of "mux_function" of a param multi link; "mean" for an absent

@@ -196,10 +196,11 @@ bool CSkinModelFactory::PreParseSurfaceValueParam(const IConstNamedAttributes& a
     return true;
 }
 
-template <class F>
-bool CSkinModelFactory::NoteFormulaIds(F* pFunction, const char* pName)
+template <class I>
+bool CSkinModelFactory::NoteFormulaIds(Math::TIParametrizedFunction<I>* pFunction, const char* pName,
+                                       PreParsedFormulas<I>* pKeep, const char* pFormula)
 {
-    const std::unique_ptr<F> function(pFunction);
+    std::unique_ptr<Math::TIParametrizedFunction<I>> function(pFunction);
     if (!function)
     {
         Core::CCharString text(pName ? pName : "");
@@ -219,22 +220,49 @@ bool CSkinModelFactory::NoteFormulaIds(F* pFunction, const char* pName)
         for (names->Begin(); !names->IsEnd(); names->Next())
             m_pReferencedIds->AddId(names->GetValue());
     }
+    for (auto& names : kinds)
+        names.reset();
+    if (pKeep)
+        pKeep->emplace(pFormula, std::move(function));
     return true;
 }
 
-bool CSkinModelFactory::NoteConstantFormulaIds(const char* pFormula, const char* pName)
+template <class I>
+Math::TIParametrizedFunction<I>* CSkinModelFactory::TakePreParsed(PreParsedFormulas<I>& formulas, const char* pFormula)
 {
-    return NoteFormulaIds(CreateParametrizedConstantFromFormula(pFormula), pName);
+    if (!pFormula || formulas.empty())
+        return nullptr;
+    const auto found = formulas.find(pFormula);
+    if (found == formulas.end())
+        return nullptr;
+    Math::TIParametrizedFunction<I>* pFunction = found->second.release();
+    formulas.erase(found);
+    return pFunction;
 }
 
-bool CSkinModelFactory::NoteFunctionFormulaIds(const char* pFormula, const char* pName)
+template Math::TIParametrizedFunction<Math::IConstant>* CSkinModelFactory::TakePreParsed(
+    PreParsedFormulas<Math::IConstant>& formulas, const char* pFormula);
+template Math::TIParametrizedFunction<Math::IFunction>* CSkinModelFactory::TakePreParsed(
+    PreParsedFormulas<Math::IFunction>& formulas, const char* pFormula);
+template Math::TIParametrizedFunction<Math::IBinaryFunction>* CSkinModelFactory::TakePreParsed(
+    PreParsedFormulas<Math::IBinaryFunction>& formulas, const char* pFormula);
+
+bool CSkinModelFactory::NoteConstantFormulaIds(const char* pFormula, const char* pName, bool keep)
 {
-    return NoteFormulaIds(CreateParametrizedFunctionFromFormula(pFormula, "x"), pName);
+    return NoteFormulaIds(CreateParametrizedConstantFromFormula(pFormula), pName, keep ? &m_PreParsedConstants : nullptr,
+                          pFormula);
 }
 
-bool CSkinModelFactory::NoteBinaryFunctionFormulaIds(const char* pFormula, const char* pName)
+bool CSkinModelFactory::NoteFunctionFormulaIds(const char* pFormula, const char* pName, bool keep)
 {
-    return NoteFormulaIds(CreateParametrizedBinaryFunctionFromFormula(pFormula, "x", "y"), pName);
+    return NoteFormulaIds(CreateParametrizedFunctionFromFormula(pFormula, "x"), pName,
+                          keep ? &m_PreParsedFunctions : nullptr, pFormula);
+}
+
+bool CSkinModelFactory::NoteBinaryFunctionFormulaIds(const char* pFormula, const char* pName, bool keep)
+{
+    return NoteFormulaIds(CreateParametrizedBinaryFunctionFromFormula(pFormula, "x", "y"), pName,
+                          keep ? &m_PreParsedBinaryFunctions : nullptr, pFormula);
 }
 
 namespace {
@@ -251,7 +279,7 @@ bool CSkinModelFactory::PreParseFormula(const IConstNamedAttributes& attributes,
 {
     bool result = true;
     if (HasId(attributes))
-        result = (this->*note)(attributes.GetValue("formula"), attributes.GetValue("id"));
+        result = (this->*note)(attributes.GetValue("formula"), attributes.GetValue("id"), true);
     MarkId(attributes);
     return result;
 }

@@ -25,7 +25,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace Vantry::AppEngine {
 
@@ -62,9 +65,54 @@ private:
     Core::TCommand<CParamTextEnumValueBuilderString> m_Command;
 };
 
+// Texts joined on the stack (on the heap only when long): attribute names and ids composed
+// per attribute without an allocation.
+class CJoined
+{
+public:
+    CJoined(std::initializer_list<std::string_view> parts)
+    {
+        std::size_t size = 0;
+        for (std::string_view part : parts)
+            size += part.size();
+        char* pAt = m_buffer;
+        if (size >= sizeof(m_buffer))
+        {
+            m_long.resize(size);
+            pAt = m_long.data();
+        }
+        m_pText = pAt;
+        for (std::string_view part : parts)
+        {
+            if (part.empty())
+                continue;
+            std::memcpy(pAt, part.data(), part.size());
+            pAt += part.size();
+        }
+        *pAt = '\0';
+        m_size = size;
+    }
+    CJoined(const CJoined&) = delete;
+    CJoined& operator=(const CJoined&) = delete;
+
+    const char* c_str() const { return m_pText; }
+    std::string_view view() const { return {m_pText, m_size}; }
+
+private:
+    char m_buffer[112];
+    std::string m_long;
+    const char* m_pText = m_buffer;
+    std::size_t m_size = 0;
+};
+
+std::string_view Text(const char* pText)
+{
+    return pText ? std::string_view(pText) : std::string_view();
+}
+
 std::string Compose(const char* pPrefix, const char* pWord)
 {
-    return std::string(pPrefix ? pPrefix : "") + pWord;
+    return std::string(Text(pPrefix)) + pWord;
 }
 
 // The value format the reader accepts: empty, or led by one of ".#+- " or a digit.
@@ -126,38 +174,38 @@ bool CSkinModelFactory::ReadValueFormat(CParamValueToText& valueToText, const IC
     return true;
 }
 
-std::string CSkinModelFactory::GetPublishedId(const IConstNamedAttributes& attributes, const std::string& name) const
+std::string CSkinModelFactory::GetPublishedId(const IConstNamedAttributes& attributes, std::string_view name) const
 {
     const char* pId = attributes.GetValue("id");
     if (!pId || !*pId)
         return {};
-    std::string id = std::string(pId) + "." + name;
-    return m_pReferencedIds->Contains(id.c_str()) ? id : std::string();
+    const CJoined id{pId, ".", name};
+    return m_pReferencedIds->Contains(id.c_str()) ? std::string(id.view()) : std::string();
 }
 
 bool CSkinModelFactory::ReadEnabledAttribute(Core::IEnable& object, const IConstNamedAttributes& attributes,
                                              const char* pPrefix)
 {
-    const std::string word = Compose(pPrefix, "enabled");
+    const CJoined word{Text(pPrefix), "enabled"};
     object.SetEnabled(!IsAttributeFalse(attributes, word.c_str()));
-    const std::string id = GetPublishedId(attributes, word);
+    const std::string id = GetPublishedId(attributes, word.view());
     if (id.empty())
         return true;
     auto* pParam = new CEnableParam(object);
-    return PublishSwitch(*this, pParam, pParam->GetDescription(), attributes, id, word, "disabled;enabled",
+    return PublishSwitch(*this, pParam, pParam->GetDescription(), attributes, id, std::string(word.view()), "disabled;enabled",
                          object.IsEnabled());
 }
 
 bool CSkinModelFactory::ReadReverseAttribute(DataModel::IReverse& object, const IConstNamedAttributes& attributes,
                                              const char* pPrefix)
 {
-    const std::string word = Compose(pPrefix, "reverse");
+    const CJoined word{Text(pPrefix), "reverse"};
     object.SetReverse(IsAttributeTrue(attributes, word.c_str()));
-    const std::string id = GetPublishedId(attributes, word);
+    const std::string id = GetPublishedId(attributes, word.view());
     if (id.empty())
         return true;
     auto* pParam = new CReverseParam(object);
-    return PublishSwitch(*this, pParam, pParam->GetDescription(), attributes, id, word, "normal;reverse",
+    return PublishSwitch(*this, pParam, pParam->GetDescription(), attributes, id, std::string(word.view()), "normal;reverse",
                          object.IsReverse());
 }
 
@@ -188,39 +236,38 @@ bool CSkinModelFactory::ReadRefreshTimeAttribute(Core::IRefreshTime& object, con
 bool CSkinModelFactory::ReadObjectInfoAttributes(DataModel::IObjectInfo& info, const IConstNamedAttributes& attributes,
                                                  const char* pPrefix)
 {
-    if (const char* pName = attributes.GetValue(Compose(pPrefix, "name").c_str()))
+    if (const char* pName = attributes.GetValue(CJoined{Text(pPrefix), "name"}.c_str()))
         info.SetName(pName);
-    if (const char* pComment = attributes.GetValue(Compose(pPrefix, "comment").c_str()))
+    if (const char* pComment = attributes.GetValue(CJoined{Text(pPrefix), "comment"}.c_str()))
         info.SetComment(pComment);
 
     bool result = true;
-    bool filled = false;
-    DataModel::CMTSharedMetadata metadata;
-    if (const char* pLocked = attributes.GetValue(Compose(pPrefix, "locked").c_str()))
+    // Made only for an attribute that fills it: most elements have none.
+    std::optional<DataModel::CMTSharedMetadata> metadata;
+    const auto fill = [&metadata]() -> DataModel::CMTSharedMetadata& {
+        return metadata ? *metadata : metadata.emplace();
+    };
+    if (const char* pLocked = attributes.GetValue(CJoined{Text(pPrefix), "locked"}.c_str()))
     {
         if (std::strcmp(pLocked, "always") == 0)
         {
-            metadata.AddLockedItem();
-            filled = true;
+            fill().AddLockedItem();
         }
         else if (std::strcmp(pLocked, "never") != 0)
         {
-            metadata.SetLockedItem(std::strcmp(pLocked, "true") == 0 || std::strcmp(pLocked, "1") == 0);
-            filled = true;
+            fill().SetLockedItem(std::strcmp(pLocked, "true") == 0 || std::strcmp(pLocked, "1") == 0);
         }
     }
-    if (const char* pContext = attributes.GetValue(Compose(pPrefix, "lock_context").c_str()))
+    if (const char* pContext = attributes.GetValue(CJoined{Text(pPrefix), "lock_context"}.c_str()))
     {
-        metadata.AddLockContextItem(pContext);
-        filled = true;
+        fill().AddLockContextItem(pContext);
     }
-    if (const char* pContext = attributes.GetValue(Compose(pPrefix, "persistence_context").c_str());
+    if (const char* pContext = attributes.GetValue(CJoined{Text(pPrefix), "persistence_context"}.c_str());
         pContext && *pContext)
     {
-        metadata.AddPersistenceContextItem(pContext);
-        filled = true;
+        fill().AddPersistenceContextItem(pContext);
     }
-    if (const char* pTypes = attributes.GetValue(Compose(pPrefix, "load_file_types").c_str()))
+    if (const char* pTypes = attributes.GetValue(CJoined{Text(pPrefix), "load_file_types"}.c_str()))
     {
         const char* pLoaderId = Runtime::TTypeInfo<DataModel::Objects::IDynamicPropertyValueLoader>::Id();
         const std::string types(pTypes);
@@ -250,20 +297,19 @@ bool CSkinModelFactory::ReadObjectInfoAttributes(DataModel::IObjectInfo& info, c
             }
             else
             {
-                AddFileLoader(metadata, name.c_str(), pClassId);
-                filled = true;
+                AddFileLoader(fill(), name.c_str(), pClassId);
             }
         }
     }
-    if (filled)
-        info.SetMetadata(&metadata);
+    if (metadata)
+        info.SetMetadata(&*metadata);
     return result;
 }
 
 bool CSkinModelFactory::ReadPrefixedObjectInfo(DataModel::IObjectInfo& info, const IConstNamedAttributes& attributes,
                                                const char* pName)
 {
-    return ReadObjectInfoAttributes(info, attributes, Compose(pName, ".").c_str());
+    return ReadObjectInfoAttributes(info, attributes, CJoined{Text(pName), "."}.c_str());
 }
 
 // The enum-values string of a param that is no enumeration is registered when it is first
@@ -288,27 +334,27 @@ bool CSkinModelFactory::DeferEnumValues(const std::string& id, CParamTextEnumVal
 bool CSkinModelFactory::ReadParamInfoAttributes(DataModel::Objects::IParamInfo& info,
                                                 const IConstNamedAttributes& attributes, const char* pPrefix)
 {
-    const std::string typeName = Compose(pPrefix, "type");
+    const CJoined typeName{Text(pPrefix), "type"};
     info.SetType(GetParamTypeAttribute(attributes, typeName.c_str(), info.GetType()));
     if (info.GetType() == DataModel::Objects::eParamTypeBoolean || info.GetType() == 3)
     {
         info.SetMin(0.0);
         info.SetMax(1.0);
     }
-    const std::string maxName = Compose(pPrefix, "max");
+    const CJoined maxName{Text(pPrefix), "max"};
     const bool maxGiven = attributes.GetValue(maxName.c_str()) != nullptr;
     info.SetMax(GetDoubleAttribute(attributes, maxName.c_str(), info.GetMax()));
-    info.SetMin(GetDoubleAttribute(attributes, Compose(pPrefix, "min").c_str(), info.GetMin()));
-    info.SetDefault(GetDoubleAttribute(attributes, Compose(pPrefix, "default").c_str(), info.GetDefault()));
-    info.SetUnit(attributes.GetValue(Compose(pPrefix, "unit").c_str()));
+    info.SetMin(GetDoubleAttribute(attributes, CJoined{Text(pPrefix), "min"}.c_str(), info.GetMin()));
+    info.SetDefault(GetDoubleAttribute(attributes, CJoined{Text(pPrefix), "default"}.c_str(), info.GetDefault()));
+    info.SetUnit(attributes.GetValue(CJoined{Text(pPrefix), "unit"}.c_str()));
     bool result = ReadObjectInfoAttributes(info, attributes, pPrefix);
 
     auto* pValueToText = new CParamValueToText("%.1f", false, "{value}");
     ReadValueFormat(*pValueToText, attributes);
     auto* pBuilder = new CParamTextEnumValueBuilderString(&info, pValueToText);
-    pBuilder->SetCaseSensitive(IsAttributeTrue(attributes, Compose(pPrefix, "case_sensitive").c_str()));
+    pBuilder->SetCaseSensitive(IsAttributeTrue(attributes, CJoined{Text(pPrefix), "case_sensitive"}.c_str()));
 
-    const std::string enumName = Compose(pPrefix, "enum_values");
+    const CJoined enumName{Text(pPrefix), "enum_values"};
     const char* pList = attributes.GetValue(enumName.c_str());
     const bool enumerated = pList && AttributeEquals(attributes, typeName.c_str(), "enumeration");
     if (enumerated)
@@ -323,7 +369,7 @@ bool CSkinModelFactory::ReadParamInfoAttributes(DataModel::Objects::IParamInfo& 
     }
     pBuilder->GetDescription().SetName("Enum Values");
 
-    const std::string enumId = GetPublishedId(attributes, enumName);
+    const std::string enumId = GetPublishedId(attributes, enumName.view());
     if (!enumId.empty())
     {
         result = ReadPrefixedObjectInfo(pBuilder->GetDescription(), attributes, enumName.c_str()) && result;
@@ -335,8 +381,8 @@ bool CSkinModelFactory::ReadParamInfoAttributes(DataModel::Objects::IParamInfo& 
         m_pModel->AddDisconnectable(pBuilder, 1);
     }
 
-    const std::string formatName = Compose(pPrefix, "value_format");
-    const std::string formatId = GetPublishedId(attributes, formatName);
+    const CJoined formatName{Text(pPrefix), "value_format"};
+    const std::string formatId = GetPublishedId(attributes, formatName.view());
     if (!formatId.empty())
     {
         auto* pFormat = new CValueFormatString(pValueToText, &CParamValueToText::GetValueFormat,
@@ -355,10 +401,9 @@ bool CSkinModelFactory::ReadPrefixedParamInfo(CParamInfo& info, const IConstName
                                               const char* pName)
 {
     const bool result = ReadPrefixedObjectInfo(info, attributes, pName);
-    const std::string name(pName ? pName : "");
-    info.SetMax(GetDoubleAttribute(attributes, (name + ".max").c_str(), info.GetMax()));
-    info.SetMin(GetDoubleAttribute(attributes, (name + ".min").c_str(), info.GetMin()));
-    info.SetDefault(GetDoubleAttribute(attributes, (name + ".default").c_str(), info.GetDefault()));
+    info.SetMax(GetDoubleAttribute(attributes, CJoined{Text(pName), ".max"}.c_str(), info.GetMax()));
+    info.SetMin(GetDoubleAttribute(attributes, CJoined{Text(pName), ".min"}.c_str(), info.GetMin()));
+    info.SetDefault(GetDoubleAttribute(attributes, CJoined{Text(pName), ".default"}.c_str(), info.GetDefault()));
     return result;
 }
 

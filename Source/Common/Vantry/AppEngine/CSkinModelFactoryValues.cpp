@@ -25,6 +25,7 @@
 #include "Vantry/Math/CConstantBinaryFunction.h"
 #include "Vantry/Math/CConstantFunction.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -182,8 +183,11 @@ bool CSkinModelFactory::OnFormulaParamStart(const IConstNamedAttributes& attribu
     const char* pId = ReadElementId(attributes, "Cannot create param, id field is empty.");
     if (!pId)
         return false;
+    const char* pText = attributes.GetValue("formula");
     std::unique_ptr<Math::TIParametrizedFunction<Math::IConstant>> pFormula(
-        CreateParametrizedConstantFromFormula(attributes.GetValue("formula")));
+        TakePreParsed(m_PreParsedConstants, pText));
+    if (!pFormula)
+        pFormula.reset(CreateParametrizedConstantFromFormula(pText));
     if (!pFormula)
     {
         LogMessage(Core::IMessageLog::kError, "Cannot create param, invalid formula.");
@@ -250,8 +254,13 @@ bool CSkinModelFactory::OnFormulaCurveStart(const IConstNamedAttributes& attribu
     const char* pId = ReadElementId(attributes, "Cannot create curve, id field is empty.");
     if (!pId)
         return false;
-    std::unique_ptr<Math::TIParametrizedFunction<Math::IFunction>> pFormula(CreateParametrizedFunctionFromFormula(
-        attributes.GetValue("formula"), GetText(attributes, "variable", "x")));
+    const char* pText = attributes.GetValue("formula");
+    const char* pVariable = GetText(attributes, "variable", "x");
+    // The pre-parse pass compiles with the default variable name.
+    std::unique_ptr<Math::TIParametrizedFunction<Math::IFunction>> pFormula(
+        std::strcmp(pVariable, "x") == 0 ? TakePreParsed(m_PreParsedFunctions, pText) : nullptr);
+    if (!pFormula)
+        pFormula.reset(CreateParametrizedFunctionFromFormula(pText, pVariable));
     if (!pFormula)
     {
         LogMessage(Core::IMessageLog::kError, "Cannot create curve, invalid formula.");
@@ -331,10 +340,15 @@ bool CSkinModelFactory::OnFormulaSurfaceStart(const IConstNamedAttributes& attri
     const char* pId = ReadElementId(attributes, "Cannot create surface, id field is empty.");
     if (!pId)
         return false;
+    const char* pText = attributes.GetValue("formula");
+    const char* pXVariable = GetText(attributes, "x_variable", "x");
+    const char* pYVariable = GetText(attributes, "y_variable", "y");
     std::unique_ptr<Math::TIParametrizedFunction<Math::IBinaryFunction>> pFormula(
-        CreateParametrizedBinaryFunctionFromFormula(attributes.GetValue("formula"),
-                                                    GetText(attributes, "x_variable", "x"),
-                                                    GetText(attributes, "y_variable", "y")));
+        std::strcmp(pXVariable, "x") == 0 && std::strcmp(pYVariable, "y") == 0
+            ? TakePreParsed(m_PreParsedBinaryFunctions, pText)
+            : nullptr);
+    if (!pFormula)
+        pFormula.reset(CreateParametrizedBinaryFunctionFromFormula(pText, pXVariable, pYVariable));
     if (!pFormula)
     {
         LogMessage(Core::IMessageLog::kError, "Cannot create surface, invalid formula.");

@@ -47,7 +47,8 @@ CDynamicObject::~CDynamicObject()
     for (SInterface& item : interfaces)
     {
         delete item.pHolder;
-        delete[] item.pId;
+        if (item.ownsId)
+            delete[] item.pId;
     }
 }
 
@@ -89,7 +90,8 @@ const void* CDynamicObject::QueryConstInterface(const char* pInterfaceId) const
     return pFound == nullptr ? nullptr : pFound->pConst;
 }
 
-bool CDynamicObject::Insert(Core::IVoid* pHolder, void* pMutable, const void* pConst, const char* pInterfaceId)
+bool CDynamicObject::Insert(Core::IVoid* pHolder, void* pMutable, const void* pConst, const char* pInterfaceId,
+                            bool copyId)
 {
     if (!pInterfaceId || *pInterfaceId == '\0' || Find(pInterfaceId) != nullptr)
     {
@@ -99,7 +101,8 @@ bool CDynamicObject::Insert(Core::IVoid* pHolder, void* pMutable, const void* pC
     const std::uint64_t key = KeyOf(pInterfaceId);
     const auto at = LowerBound(key, pInterfaceId);
     const int added = static_cast<int>(m_interfaces.size());
-    m_interfaces.insert(at, SInterface{key, CopyText(pInterfaceId), pHolder, pMutable, pConst, added});
+    m_interfaces.insert(at, SInterface{key, copyId ? CopyText(pInterfaceId) : pInterfaceId, pHolder, pMutable, pConst,
+                                       added, copyId});
     return true;
 }
 

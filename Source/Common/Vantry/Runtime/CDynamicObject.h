@@ -9,8 +9,9 @@
 
 namespace Vantry::Runtime {
 
-// The general dynamic object: a map from interface id (a copy owned by the map) to an
-// ownership holder of the interface's implementation (owned by the map). An object has a
+// The general dynamic object: a map from interface id (a copy owned by the map, or a type's
+// own id) to the interface's implementation, with an ownership holder (owned by the map)
+// when the implementation is owned. An object has a
 // handful of interfaces and is asked for most of them by every reader, so the map is a
 // vector sorted by id: a query compares the ids' leading bytes as one integer (the text only
 // when those are equal) instead of hashing the id. Not thread-safe: it belongs to the thread
@@ -46,18 +47,20 @@ public:
         return Insert(pHolder, pMutable, static_cast<const void*>(pConst), pInterfaceId);
     }
 
-    // The same with a new holder of the implementation and the given ownership.
+    // The same with the implementation and the given ownership; a borrowed implementation
+    // needs no holder.
     template <class T>
     bool AddInterface(T* pImplementation, int owned, const char* pInterfaceId)
     {
-        return AddInterface(new Core::TOwnership<T>(pImplementation, owned), pInterfaceId);
+        return Add(pImplementation, owned, pInterfaceId, true);
     }
 
-    // The same under the id of the interface's TTypeInfo.
+    // The same under the id of the interface's TTypeInfo, which lives as long as the
+    // program and is kept without a copy.
     template <class I>
     bool AddInterfaceOf(I* pImplementation, int owned)
     {
-        return AddInterface(pImplementation, owned, TTypeInfo<I>::Id());
+        return Add(pImplementation, owned, TTypeInfo<I>::Id(), false);
     }
 
     int GetInterfacesCount() const;
@@ -68,13 +71,26 @@ private:
         // The id's first eight bytes, big-endian and zero-padded: ordered as the texts are.
         std::uint64_t key;
         const char* pId;
+        // Null for a borrowed implementation.
         Core::IVoid* pHolder;
         void* pMutable;
         const void* pConst;
         int added;
+        bool ownsId;
     };
 
-    bool Insert(Core::IVoid* pHolder, void* pMutable, const void* pConst, const char* pInterfaceId);
+    template <class T>
+    bool Add(T* pImplementation, int owned, const char* pInterfaceId, bool copyId)
+    {
+        void* pMutable = nullptr;
+        if constexpr (!std::is_const_v<T>)
+            pMutable = static_cast<void*>(pImplementation);
+        Core::IVoid* pHolder = owned ? new Core::TOwnership<T>(pImplementation, 1) : nullptr;
+        return Insert(pHolder, pMutable, static_cast<const void*>(pImplementation), pInterfaceId, copyId);
+    }
+    // Takes the holder (null: nothing to release) over; copies the id when asked.
+    bool Insert(Core::IVoid* pHolder, void* pMutable, const void* pConst, const char* pInterfaceId,
+                bool copyId = true);
     // The first interface whose id is not before the given one; key holds that id's first bytes.
     std::vector<SInterface>::const_iterator LowerBound(std::uint64_t key, const char* pInterfaceId) const;
     const SInterface* Find(const char* pInterfaceId) const;

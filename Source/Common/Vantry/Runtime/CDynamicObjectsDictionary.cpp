@@ -24,12 +24,29 @@ struct SObjectOfEntry
     }
 };
 
-char* CopyKeyText(const char* pText)
+using Holder = Core::TOwnership<IDynamicObject>;
+
+// An entry's holder and the copy of its name, in one allocation: the name follows the holder.
+Holder* NewEntry(const char* pName, IDynamicObject* pObject, bool owned)
 {
-    const std::size_t size = std::strlen(pText) + 1;
-    char* pCopy = new char[size];
-    std::memcpy(pCopy, pText, size);
-    return pCopy;
+    const std::size_t size = std::strlen(pName) + 1;
+    void* pBlock = ::operator new(sizeof(Holder) + size);
+    std::memcpy(static_cast<char*>(pBlock) + sizeof(Holder), pName, size);
+    return new (pBlock) Holder(pObject, owned ? 1 : 0);
+}
+
+const char* NameOf(Holder* pHolder)
+{
+    return reinterpret_cast<const char*>(pHolder) + sizeof(Holder);
+}
+
+// Destroys the holder (so its object when owned) and frees the name with it.
+void DeleteEntry(Holder* pHolder)
+{
+    if (!pHolder)
+        return;
+    pHolder->~Holder();
+    ::operator delete(static_cast<void*>(pHolder));
 }
 
 } // namespace
@@ -86,18 +103,18 @@ CDynamicObjectsDictionary::EventProvider& CDynamicObjectsDictionary::GetRemovedE
 
 bool CDynamicObjectsDictionary::Add(const char* pName, IDynamicObject* pObject, bool owned)
 {
-    Holder* pHolder = new Holder(pObject, owned ? 1 : 0);
     if (!pName || *pName == '\0')
     {
-        delete pHolder;
+        // Refused: an owned object is released all the same.
+        const Holder refused(pObject, owned ? 1 : 0);
         return false;
     }
     // One hashed insertion; a name already there costs a copy of the text, not a second look-up.
-    const char* pKey = CopyKeyText(pName);
+    Holder* pHolder = NewEntry(pName, pObject, owned);
+    const char* pKey = NameOf(pHolder);
     if (!m_objects.emplace(pKey, pHolder).second)
     {
-        delete[] pKey;
-        delete pHolder;
+        DeleteEntry(pHolder);
         return false;
     }
     m_sortedValid = false;
@@ -118,10 +135,8 @@ CDynamicObjectsDictionary::Holder* CDynamicObjectsDictionary::AnnounceAndTake(Ma
     const auto found = m_objects.find(name.GetString());
     if (found == m_objects.end() || found->second != pHolder)
         return nullptr;
-    const char* pKey = found->first;
     m_objects.erase(found);
     m_sortedValid = false;
-    delete[] pKey;
     return pHolder;
 }
 
@@ -131,7 +146,7 @@ void CDynamicObjectsDictionary::Remove(const char* pName)
         return;
     const auto it = m_objects.find(pName);
     if (it != m_objects.end())
-        delete AnnounceAndTake(it);
+        DeleteEntry(AnnounceAndTake(it));
 }
 
 IDynamicObject* CDynamicObjectsDictionary::Detach(const char* pName, int& owned)
@@ -146,14 +161,14 @@ IDynamicObject* CDynamicObjectsDictionary::Detach(const char* pName, int& owned)
         return nullptr;
     owned = pHolder->GetOwned();
     IDynamicObject* pObject = pHolder->Detach();
-    delete pHolder;
+    DeleteEntry(pHolder);
     return pObject;
 }
 
 void CDynamicObjectsDictionary::Clear()
 {
     while (!m_objects.empty())
-        delete AnnounceAndTake(m_objects.begin());
+        DeleteEntry(AnnounceAndTake(m_objects.begin()));
 }
 
 int CDynamicObjectsDictionary::GetCount() const

@@ -12,7 +12,7 @@
 namespace Vantry::Runtime {
 
 // Named dynamic objects, each held with its ownership, announcing additions and removals.
-// Names are copied once, at insertion. Not thread-safe: it belongs to the thread of the
+// Names are copied once, at insertion, into the allocation of the entry's holder. Not thread-safe: it belongs to the thread of the
 // model that owns it; other threads reach its objects through cross-thread proxies.
 class CDynamicObjectsDictionary : public virtual IDynamicObjectsDictionary
 {
