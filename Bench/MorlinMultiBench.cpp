@@ -36,11 +36,11 @@ double ProcessCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void Prepare(CMorlinMulti& filter, double precision, double speed)
+void Prepare(CMorlinMulti& filter, double precision, double speed, int maxBlock = kBlock)
 {
     ProcessingSetup setup;
     setup.applyDefaults = true;
-    setup.maxBlockSize = kBlock;
+    setup.maxBlockSize = maxBlock;
     filter.Prepare(setup, kSampleRate);
     CFilterProperties set;
     set.ResizeToFilter(filter);
@@ -343,17 +343,7 @@ void BM_InstanceMemory(benchmark::State& state)
         for (int i = 0; i < kInstances; ++i) {
             filters.push_back(std::make_unique<CMorlinMulti>());
             CMorlinMulti& filter = *filters.back();
-            ProcessingSetup setup;
-            setup.applyDefaults = true;
-            setup.maxBlockSize = block;
-            filter.Prepare(setup, kSampleRate);
-            CFilterProperties set;
-            set.ResizeToFilter(filter);
-            set.GetParams().SetAt(CMorlinMulti::kPrecision, 11);
-            set.GetParams().SetAt(CMorlinMulti::kSpeed, 200);
-            set.GetChangeFlags(kFilterParams).GetAt(CMorlinMulti::kPrecision).SetDirty();
-            set.GetChangeFlags(kFilterParams).GetAt(CMorlinMulti::kSpeed).SetDirty();
-            filter.OnParamsChanged(set);
+            Prepare(filter, 11, 200, block);
             TestSupport::CTestBlock input(2, block);
             long long position = 0;
             for (long long fed = 0; fed < static_cast<long long>(2.0 * kSampleRate); fed += block) {
