@@ -456,17 +456,29 @@ struct SEndingTaker
     std::atomic<int> steps {0};
 };
 
+// A core whose process command is an ending taker, run by a pool of its own.
+struct SEndingTask
+{
+    explicit SEndingTask(int threads) : pool(threads, 0.5f)
+    {
+        taker.pCore = &f.core;
+        f.core.SetProcessCommand(&command, &pool);
+    }
+    ~SEndingTask() { f.core.RemoveWorkerTask(); }
+    Vantry::System::CWorkerThreadsPool pool;
+    SCoreFixture f;
+    SEndingTaker taker;
+    Vantry::Core::TCommand<SEndingTaker> command {&taker, &SEndingTaker::Take};
+};
+
 // Offline: every block is processed before FinishQueued returns, by the worker or by the
 // caller, and nothing is dropped.
 TEST(ThreadedFilterCore, FinishQueuedReturnsOnceTheBlockWasProcessed)
 {
     for (int threads : {0, 1}) {
-        Vantry::System::CWorkerThreadsPool pool(threads, 0.5f);
-        SCoreFixture f;
-        SEndingTaker taker;
-        taker.pCore = &f.core;
-        Vantry::Core::TCommand<SEndingTaker> command(&taker, &SEndingTaker::Take);
-        f.core.SetProcessCommand(&command, &pool);
+        SEndingTask task(threads);
+        SCoreFixture& f = task.f;
+        SEndingTaker& taker = task.taker;
         CTestBlock block(2, 256);
         for (int i = 1; i <= 200; ++i) {
             ASSERT_TRUE(f.core.BufferInput(block.Get()));
@@ -488,21 +500,15 @@ TEST(ThreadedFilterCore, FinishQueuedReturnsOnceTheBlockWasProcessed)
 // woken (no system call per block).
 TEST(ThreadedFilterCore, FinishQueuedWakesNoWorkerWhenNoneRunsTheTask)
 {
-    Vantry::System::CWorkerThreadsPool pool(2, 0.5f);
-    SCoreFixture f;
-    SEndingTaker taker;
-    taker.pCore = &f.core;
-    Vantry::Core::TCommand<SEndingTaker> command(&taker, &SEndingTaker::Take);
-    f.core.SetProcessCommand(&command, &pool);
+    SEndingTask task(2);
     CTestBlock block(2, 256);
-    const long long wakes = pool.GetWakeRequestCount();
+    const long long wakes = task.pool.GetWakeRequestCount();
     for (int i = 1; i <= 100; ++i) {
-        ASSERT_TRUE(f.core.BufferInput(block.Get()));
-        f.core.FinishQueued(true);
-        ASSERT_EQ(taker.taken.load(), i * 256);
+        ASSERT_TRUE(task.f.core.BufferInput(block.Get()));
+        task.f.core.FinishQueued(true);
+        ASSERT_EQ(task.taker.taken.load(), i * 256);
     }
-    EXPECT_EQ(pool.GetWakeRequestCount(), wakes);
-    f.core.RemoveWorkerTask();
+    EXPECT_EQ(task.pool.GetWakeRequestCount(), wakes);
 }
 
 } // namespace
