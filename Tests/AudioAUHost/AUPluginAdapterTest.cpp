@@ -205,10 +205,16 @@ TEST(AUPluginAdapter, FactoryPresetsKeepTheirOwnNumbers)
     EXPECT_STREQ(presets.GetAt(2).GetName(), "Nine");
 
     AUHostUnit::CScriptedUnit& unit = *AUHostUnit::ScriptedObject(adapter->GetAudioUnit());
+    auto presentNumber = [&unit] {
+        const AUPreset present = unit.CopyCurrentPreset();
+        if (present.presetName)
+            CFRelease(present.presetName);
+        return present.presetNumber;
+    };
     EXPECT_TRUE(presets.GetAt(1).Apply());
-    EXPECT_EQ(unit.GetCurrentPreset().presetNumber, 2);
+    EXPECT_EQ(presentNumber(), 2);
     EXPECT_TRUE(presets.GetAt(2).Apply());
-    EXPECT_EQ(unit.GetCurrentPreset().presetNumber, 9);
+    EXPECT_EQ(presentNumber(), 9);
     EXPECT_EQ(unit.presetsApplied, 2);
 
     // A preset the unit no longer lists keeps its previous name; one without a unit applies nothing.

@@ -4,9 +4,15 @@
 
 #include "Platform/AUTestUnits.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace AUTest;
 
@@ -236,4 +242,158 @@ TEST(AUStateTest, FactoryPresetsAreListedAndSet)
     EXPECT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &beyond,
                                    sizeof(beyond)),
               kAudioUnitErr_InvalidProperty);
+}
+
+namespace {
+
+// A state of the unit's own whose name is the given one (the caller releases it).
+CFMutableDictionaryRef NamedState(CFDictionaryRef saved, CFTypeRef name)
+{
+    CFMutableDictionaryRef dict =
+        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    std::vector<const void*> keys(static_cast<std::size_t>(CFDictionaryGetCount(saved)));
+    std::vector<const void*> values(keys.size());
+    CFDictionaryGetKeysAndValues(saved, keys.data(), values.data());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        CFDictionarySetValue(dict, keys[i], values[i]);
+    CFDictionarySetValue(dict, CFSTR(kAUPresetNameKey), name);
+    return dict;
+}
+
+AUPreset PresentPreset(AudioUnit unit)
+{
+    AUPreset present{};
+    UInt32 size = sizeof(present);
+    EXPECT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &present, &size),
+              noErr);
+    return present;
+}
+
+std::string PresetText(CFStringRef name)
+{
+    char text[64] = {};
+    if (name)
+        CFStringGetCString(name, text, sizeof(text), kCFStringEncodingUTF8);
+    return text;
+}
+
+} // namespace
+
+// A host thread restores states, each with a new name it releases at once, while another reads
+// the present preset and copies its name: every name read is whole and one that was set.
+TEST(AUStateTest, ThePresentPresetIsReadWholeWhileAnotherThreadRestoresStates)
+{
+    CUnit unit(GainComponent());
+    CFPropertyListRef saved = Save(unit);
+    ASSERT_NE(saved, nullptr);
+    constexpr int kRounds = 2000;
+    std::atomic<bool> restoring{true};
+    std::atomic<int> failures{0};
+    std::thread host([&] {
+        for (int i = 0; i < kRounds; ++i)
+        {
+            CFStringRef name = CFStringCreateWithCString(nullptr, ("Take " + std::to_string(i)).c_str(),
+                                                         kCFStringEncodingUTF8);
+            CFMutableDictionaryRef state = NamedState(static_cast<CFDictionaryRef>(saved), name);
+            CFRelease(name);
+            if (Restore(unit, state) != noErr)
+                ++failures;
+            CFRelease(state);
+        }
+        restoring = false;
+    });
+    int reads = 0;
+    std::set<std::string> wrong;
+    while (restoring || reads < 10)
+    {
+        // Before the first restore there is no name.
+        const AUPreset present = PresentPreset(unit);
+        if (present.presetName)
+        {
+            const std::string text = PresetText(present.presetName);
+            CFRelease(present.presetName);
+            int number = -1;
+            if (std::sscanf(text.c_str(), "Take %d", &number) != 1 || number < 0 || number >= kRounds ||
+                text != "Take " + std::to_string(number))
+                wrong.insert(text);
+        }
+        ++reads;
+    }
+    host.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_TRUE(wrong.empty()) << (wrong.empty() ? "" : *wrong.begin());
+    const AUPreset last = PresentPreset(unit);
+    EXPECT_EQ(PresetText(last.presetName), "Take " + std::to_string(kRounds - 1));
+    EXPECT_EQ(last.presetNumber, -1);
+    CFRelease(last.presetName);
+    CFRelease(saved);
+}
+
+// A name that is not a string, or longer than the kit takes, is refused by the state and by the
+// property alike, and the present preset stays; any negative number is a user preset.
+TEST(AUStateTest, BadPresetNamesAreRefusedAndKeepThePresentPreset)
+{
+    CUnit unit(GainComponent());
+    const AUPreset mine{-1, CFSTR("Mine")};
+    ASSERT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &mine,
+                                   sizeof(mine)),
+              noErr);
+    CFPropertyListRef saved = Save(unit);
+    const std::string longest(static_cast<std::size_t>(AUBase::kMaxPresetNameLength), 'n');
+    CFStringRef fits = CFStringCreateWithCString(nullptr, longest.c_str(), kCFStringEncodingUTF8);
+    CFStringRef tooLong = CFStringCreateWithCString(nullptr, std::string(100000, 'n').c_str(), kCFStringEncodingUTF8);
+    const SInt32 numberValue = 3;
+    CFNumberRef number = CFNumberCreate(nullptr, kCFNumberSInt32Type, &numberValue);
+    for (CFTypeRef bad : {static_cast<CFTypeRef>(tooLong), static_cast<CFTypeRef>(number)})
+    {
+        CFMutableDictionaryRef state = NamedState(static_cast<CFDictionaryRef>(saved), bad);
+        EXPECT_EQ(Restore(unit, state), kAudioUnitErr_InvalidPropertyValue);
+        CFRelease(state);
+    }
+    const AUPreset longPreset{-1, tooLong};
+    EXPECT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &longPreset,
+                                   sizeof(longPreset)),
+              kAudioUnitErr_InvalidPropertyValue);
+    AUPreset present = PresentPreset(unit);
+    EXPECT_EQ(PresetText(present.presetName), "Mine");
+    CFRelease(present.presetName);
+
+    CFMutableDictionaryRef state = NamedState(static_cast<CFDictionaryRef>(saved), fits);
+    EXPECT_EQ(Restore(unit, state), noErr);
+    CFRelease(state);
+    present = PresentPreset(unit);
+    EXPECT_EQ(CFStringGetLength(present.presetName), AUBase::kMaxPresetNameLength);
+    CFRelease(present.presetName);
+
+    const AUPreset user{-7, CFSTR("Seven")};
+    ASSERT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &user,
+                                   sizeof(user)),
+              noErr);
+    present = PresentPreset(unit);
+    EXPECT_EQ(present.presetNumber, -7);
+    EXPECT_EQ(PresetText(present.presetName), "Seven");
+    CFRelease(present.presetName);
+    CFRelease(number);
+    CFRelease(tooLong);
+    CFRelease(fits);
+    CFRelease(saved);
+}
+
+// The kit restores every value as the host sets it, through the unit's SetParameter, whether or
+// not the value differs from the one the unit holds.
+TEST(AUStateTest, RestoringSetsEveryValueThroughTheUnitsSetParameter)
+{
+    CUnit unit(GainComponent());
+    CFPropertyListRef saved = Save(unit);
+    AudioUnitSetParameter(unit, kGain, kAudioUnitScope_Global, 0, 0.25f, 0);
+    auto* object = Object<CTestGain>(unit);
+    static std::vector<std::pair<AudioUnitParameterID, AudioUnitParameterValue>> sets;
+    sets.clear();
+    object->onSetParameter = [](AudioUnitParameterID id, AudioUnitParameterValue value) { sets.emplace_back(id, value); };
+    ASSERT_EQ(Restore(unit, saved), noErr);
+    object->onSetParameter = nullptr;
+    const std::vector<std::pair<AudioUnitParameterID, AudioUnitParameterValue>> expected{{kGain, 1.0f}, {kMix, 0.5f}};
+    EXPECT_EQ(sets, expected);
+    EXPECT_EQ(Parameter(unit, kGain), 1.0f);
+    CFRelease(saved);
 }

@@ -62,6 +62,13 @@ bool ReadNumber(CFDictionaryRef dict, const char* key, SInt32& value)
     return CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberSInt32Type, &value);
 }
 
+// A preset name: a string of at most the kit's longest preset name.
+bool IsPresetName(CFTypeRef name)
+{
+    return name && CFGetTypeID(name) == CFStringGetTypeID() &&
+           CFStringGetLength(static_cast<CFStringRef>(name)) <= AUBase::kMaxPresetNameLength;
+}
+
 constexpr AudioUnitScope kStateScopes[] = {kAudioUnitScope_Global, kAudioUnitScope_Input, kAudioUnitScope_Output,
                                            kAudioUnitScope_Group};
 
@@ -461,11 +468,8 @@ OSStatus AUBase::DispatchGetProperty(AudioUnitPropertyID id, AudioUnitScope scop
     case kAudioUnitProperty_CurrentPreset:
     case kAudioUnitProperty_PresentPreset:
     {
-        auto& preset = *static_cast<AUPreset*>(data);
-        preset = mCurrentPreset;
         // The host owns the name it reads.
-        if (preset.presetName)
-            CFRetain(preset.presetName);
+        *static_cast<AUPreset*>(data) = CopyCurrentPreset();
         return noErr;
     }
     case kAudioUnitProperty_ElementName:
@@ -611,12 +615,9 @@ OSStatus AUBase::DispatchSetProperty(AudioUnitPropertyID id, AudioUnitScope scop
         }
         else
         {
-            if (!preset.presetName)
+            if (!IsPresetName(preset.presetName))
                 return kAudioUnitErr_InvalidPropertyValue;
-            CFRetain(preset.presetName);
-            if (mCurrentPreset.presetName)
-                CFRelease(mCurrentPreset.presetName);
-            mCurrentPreset = preset;
+            ReplaceCurrentPreset(preset);
         }
         PropertyChanged(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0);
         return noErr;
@@ -925,8 +926,11 @@ OSStatus AUBase::SaveState(CFPropertyListRef* outData)
     CFDataRef data = CopyParameterData();
     CFDictionarySetValue(dict, CFSTR(kAUPresetDataKey), data);
     CFRelease(data);
-    CFDictionarySetValue(dict, CFSTR(kAUPresetNameKey),
-                         mCurrentPreset.presetName ? mCurrentPreset.presetName : CFSTR("Untitled"));
+    {
+        std::lock_guard<std::mutex> guard(mCurrentPresetLock);
+        CFDictionarySetValue(dict, CFSTR(kAUPresetNameKey),
+                             mCurrentPreset.presetName ? mCurrentPreset.presetName : CFSTR("Untitled"));
+    }
     *outData = dict;
     return noErr;
 }
@@ -948,13 +952,14 @@ OSStatus AUBase::RestoreState(CFPropertyListRef plist)
     if (!dataValue || CFGetTypeID(dataValue) != CFDataGetTypeID())
         return kAudioUnitErr_InvalidPropertyValue;
     const void* nameValue = CFDictionaryGetValue(dict, CFSTR(kAUPresetNameKey));
-    if (nameValue && CFGetTypeID(nameValue) != CFStringGetTypeID())
+    if (nameValue && !IsPresetName(nameValue))
         return kAudioUnitErr_InvalidPropertyValue;
 
     // Every record is checked before any parameter changes.
     struct SValue
     {
-        AUElement* element;
+        AudioUnitScope scope;
+        AudioUnitElement element;
         AudioUnitParameterID id;
         AudioUnitParameterValue value;
     };
@@ -981,18 +986,15 @@ OSStatus AUBase::RestoreState(CFPropertyListRef plist)
             const auto value = std::bit_cast<AudioUnitParameterValue>(ReadBigEndian(p + 4));
             if (!element->HasParameter(id) || !std::isfinite(value))
                 return kAudioUnitErr_InvalidPropertyValue;
-            values.push_back({element, id, value});
+            values.push_back({scope, elementIndex, id, value});
         }
     }
+    // As the host sets them: a subclass that keeps its own copy of a value hears of every one,
+    // whatever it held before.
     for (const SValue& v : values)
-        v.element->SetParameter(v.id, v.value);
+        SetParameter(v.id, v.scope, v.element, v.value, 0);
     if (nameValue)
-    {
-        CFRetain(nameValue);
-        if (mCurrentPreset.presetName)
-            CFRelease(mCurrentPreset.presetName);
-        mCurrentPreset = {-1, static_cast<CFStringRef>(nameValue)};
-    }
+        ReplaceCurrentPreset({-1, static_cast<CFStringRef>(nameValue)});
     return noErr;
 }
 
@@ -1012,12 +1014,31 @@ bool AUBase::SetAFactoryPresetAsCurrent(const AUPreset& preset)
 {
     if (preset.presetNumber < 0)
         return false;
+    ReplaceCurrentPreset(preset);
+    return true;
+}
+
+AUPreset AUBase::CopyCurrentPreset() const
+{
+    std::lock_guard<std::mutex> guard(mCurrentPresetLock);
+    if (mCurrentPreset.presetName)
+        CFRetain(mCurrentPreset.presetName);
+    return mCurrentPreset;
+}
+
+void AUBase::ReplaceCurrentPreset(const AUPreset& preset)
+{
     if (preset.presetName)
         CFRetain(preset.presetName);
-    if (mCurrentPreset.presetName)
-        CFRelease(mCurrentPreset.presetName);
-    mCurrentPreset = preset;
-    return true;
+    CFStringRef previous = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(mCurrentPresetLock);
+        previous = mCurrentPreset.presetName;
+        mCurrentPreset = preset;
+    }
+    // A reader copies and retains the name under the lock: the old one is no longer reachable.
+    if (previous)
+        CFRelease(previous);
 }
 
 // Rendering

@@ -11,6 +11,7 @@
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <atomic>
+#include <mutex>
 
 typedef CFTypeRef CFPropertyListRef;
 
@@ -18,6 +19,8 @@ class AUBase : public ComponentBase
 {
 public:
     static constexpr UInt32 kDefaultMaxFramesPerSlice = 1156;
+    // The longest preset name a state or the present-preset property may carry (UTF-16 units).
+    static constexpr CFIndex kMaxPresetNameLength = 1024;
     static constexpr Float64 kDefaultSampleRate = 44100.0;
 
     AUBase(AudioComponentInstance inInstance, UInt32 numInputElements, UInt32 numOutputElements,
@@ -111,7 +114,8 @@ public:
     //     scope, element, count, then count pairs {parameter id, value as IEEE 754 float bits}.
     // RestoreState checks everything before it changes a parameter: a dictionary (else -50),
     // version 0, this component's type, subtype and manufacturer, every length, existing
-    // elements and parameter ids, finite values (else -10851).
+    // elements and parameter ids, finite values, a name of at most kMaxPresetNameLength
+    // characters (else -10851). The values are set through SetParameter, as the host's are.
     virtual OSStatus SaveState(CFPropertyListRef* outData);
     virtual OSStatus RestoreState(CFPropertyListRef data);
 
@@ -120,7 +124,9 @@ public:
     virtual OSStatus NewFactoryPresetSet(const AUPreset& newFactoryPreset);
     // Makes the preset the present one (the name retained); false for a custom number.
     bool SetAFactoryPresetAsCurrent(const AUPreset& preset);
-    const AUPreset& GetCurrentPreset() const { return mCurrentPreset; }
+    // The present preset with its name retained (the caller releases it). Any thread: the
+    // present preset is read and replaced under a lock of its own.
+    AUPreset CopyCurrentPreset() const;
 
     virtual Float64 GetLatency() { return 0.0; }
     virtual Float64 GetTailTime() { return 0.0; }
@@ -200,6 +206,10 @@ private:
     std::atomic<Float64> mLastRenderedSampleTime{-1.0};
     AudioTimeStamp mCurrentRenderTime{};
     HostCallbackInfo mHostCallbackInfo{};
+    // Replaces the present preset (the new name retained, the old one released) under its lock.
+    void ReplaceCurrentPreset(const AUPreset& preset);
+
+    mutable std::mutex mCurrentPresetLock;
     AUPreset mCurrentPreset{-1, nullptr};
     CFStringRef mNickName = nullptr;
     std::atomic<OSStatus> mLastRenderError{noErr};
