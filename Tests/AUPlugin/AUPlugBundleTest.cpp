@@ -389,3 +389,66 @@ TEST(AUPlugBundleTest, TwoHostThreadsRestoreStatesAtOnce)
     EXPECT_EQ(failures.load(), 0);
     CFRelease(saved);
 }
+
+namespace {
+
+// The id of the bundle's input parameter of the name; -1 when none has it.
+int BundleParamId(AudioUnit unit, const std::string& name)
+{
+    for (AudioUnitParameterID id = 0;; ++id)
+    {
+        AudioUnitParameterInfo info{};
+        UInt32 size = sizeof(info);
+        if (AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, id, &info, &size)
+            != noErr)
+            return -1;
+        CFRelease(info.cfNameString);
+        if (name == info.name)
+            return static_cast<int>(id);
+    }
+}
+
+} // namespace
+
+// A state saved with a host value between the param's steps (its plug-in part holds the plain
+// value the host value maps to) restores to the same values, the plug-in's and the host's,
+// whatever the parameter held before.
+TEST(AUPlugBundleTest, ARestoreGivesTheSameValuesWhateverTheParametersHeldBefore)
+{
+    ASSERT_NE(BundleComponent(), nullptr);
+    SInitialisedBundleUnit instance;
+    AudioUnit unit = instance.unit;
+    struct SCase
+    {
+        const char* name;
+        AudioUnitParameterValue saved;
+        AudioUnitParameterValue hostAfter;
+        double pluginAfter;
+    };
+    const SCase cases[] = {
+        {"Sync", 0.424f, 0.424f, 0.0},
+        {"Precision", 0.424f, 0.424f, 5.0},
+        {"Stereo Mode", 0.424f, 0.424f, 1.0},
+    };
+    for (const SCase& c : cases)
+    {
+        const int id = BundleParamId(unit, c.name);
+        ASSERT_GE(id, 0) << c.name;
+        const auto param = static_cast<AudioUnitParameterID>(id);
+        ASSERT_EQ(AudioUnitSetParameter(unit, param, kAudioUnitScope_Global, 0, c.saved, 0), noErr);
+        CFPropertyListRef saved = AUTest::SaveClassInfo(unit);
+        ASSERT_NE(saved, nullptr);
+        for (const AudioUnitParameterValue before : {0.8f, 0.2f, 0.0f, 1.0f, c.saved})
+        {
+            ASSERT_EQ(AudioUnitSetParameter(unit, param, kAudioUnitScope_Global, 0, before, 0), noErr);
+            ASSERT_EQ(AUTest::RestoreClassInfo(unit, saved), noErr);
+            AudioUnitParameterValue host = -1.0f;
+            EXPECT_EQ(AudioUnitGetParameter(unit, param, kAudioUnitScope_Global, 0, &host), noErr);
+            EXPECT_EQ(host, c.hostAfter) << c.name << " over " << before;
+            EXPECT_EQ(Plug(unit)->GetInputParams().GetVector()[id].GetValue(), c.pluginAfter)
+                << c.name << " over " << before;
+        }
+        CFRelease(saved);
+    }
+    instance.loop.Run();
+}

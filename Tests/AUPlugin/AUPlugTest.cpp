@@ -8,6 +8,7 @@
 #include "Vantry/Core/TCommand.h"
 #include "VantryExt/AUPlugin/CAUPlug.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -311,4 +312,51 @@ TEST_F(AUPlugTest, TheValueIsSharedBetweenTheHostAndTheModelThreads)
     host.join();
     EXPECT_GE(sum, 0.0);
     EXPECT_DOUBLE_EQ(adapter.GetValue(), 200.0 * (199 % 5) / 4.0);
+}
+
+// A state read on a host thread during a drag: the host hears the drag's begin, its values
+// while it lasts and its own end, once each, whichever owner began first.
+TEST_F(AUPlugTest, AStateReadDuringADragLeavesTheDragsGestureToTheDrag)
+{
+    Open(1);
+    CFPropertyListRef state = AUTest::SaveClassInfo(Unit());
+    ASSERT_NE(state, nullptr);
+    CParameterEvents events(Unit(), 1);
+    Input(1).BeginCapture();
+    Input(1).SetValue(20.0);
+    m_Loop.Run();
+    std::thread host([&] { EXPECT_EQ(AUTest::RestoreClassInfo(Unit(), state), noErr); });
+    host.join();
+    m_Loop.Run();
+    EXPECT_TRUE(Input(1).IsCapturing());
+    Input(1).SetValue(60.0);
+    m_Loop.Run();
+    Input(1).EndCapture();
+    m_Loop.Run();
+    CFRelease(state);
+    const std::vector<AudioUnitEventType> types = events.Types();
+    ASSERT_GE(types.size(), 4u);
+    EXPECT_EQ(std::count(types.begin(), types.end(), kAudioUnitEvent_BeginParameterChangeGesture), 1);
+    EXPECT_EQ(std::count(types.begin(), types.end(), kAudioUnitEvent_EndParameterChangeGesture), 1);
+    EXPECT_EQ(types.front(), kAudioUnitEvent_BeginParameterChangeGesture);
+    EXPECT_EQ(types.back(), kAudioUnitEvent_EndParameterChangeGesture);
+    EXPECT_EQ(types[types.size() - 2], kAudioUnitEvent_ParameterValueChange);
+    EXPECT_FLOAT_EQ(events.events[types.size() - 2].value, Input(1).ToNormalized(60.0));
+
+    // The read first, then the drag: the read's end leaves the drag's gesture open.
+    events.events.clear();
+    Input(1).BeginStateReadCapture();
+    Input(1).BeginCapture();
+    Input(1).BeginCapture();
+    Input(1).EndStateReadCapture();
+    Input(1).EndStateReadCapture();
+    EXPECT_TRUE(Input(1).IsCapturing());
+    Input(1).SetValue(80.0);
+    Input(1).EndCapture();
+    Input(1).EndCapture();
+    EXPECT_FALSE(Input(1).IsCapturing());
+    m_Loop.Run();
+    const std::vector<AudioUnitEventType> overlapped{kAudioUnitEvent_BeginParameterChangeGesture,
+        kAudioUnitEvent_ParameterValueChange, kAudioUnitEvent_EndParameterChangeGesture};
+    EXPECT_EQ(events.Types(), overlapped);
 }

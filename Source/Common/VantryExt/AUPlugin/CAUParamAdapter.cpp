@@ -16,6 +16,14 @@ namespace VantryExt::AUPlugin {
 using Vantry::Audio::Plugin::ParamValueFromNormalized;
 using Vantry::Audio::Plugin::ParamValueToNormalized;
 
+namespace {
+
+// The owners of a gesture.
+constexpr unsigned kOtherCapture = 1u << 0;
+constexpr unsigned kStateReadCapture = 1u << 1;
+
+} // namespace
+
 void CAUParamAdapter::Assign(AudioComponentInstance instance, AudioUnitScope scope, AudioUnitElement element,
     const Vantry::DataModel::Objects::IConstParamInfo& info, Vantry::Audio::Plugin::IMIDICCSetting* pSetting,
     AudioUnitParameterID id)
@@ -51,7 +59,7 @@ void CAUParamAdapter::SetPluginValue(double value)
 void CAUParamAdapter::SetValue(double value)
 {
     SetPluginValue(value);
-    if (m_bCapturing.load(std::memory_order_acquire))
+    if (IsCapturing())
         Announce(kAudioUnitEvent_ParameterValueChange);
 }
 
@@ -68,16 +76,37 @@ void CAUParamAdapter::SetHostValue(float normalized)
 
 void CAUParamAdapter::BeginCapture()
 {
-    // A state read on a host thread and a gesture on the GUI thread both capture.
-    if (m_bCapturing.exchange(true, std::memory_order_acq_rel))
+    BeginCaptureOf(kOtherCapture);
+}
+
+void CAUParamAdapter::EndCapture()
+{
+    EndCaptureOf(kOtherCapture);
+}
+
+void CAUParamAdapter::BeginStateReadCapture()
+{
+    BeginCaptureOf(kStateReadCapture);
+}
+
+void CAUParamAdapter::EndStateReadCapture()
+{
+    EndCaptureOf(kStateReadCapture);
+}
+
+void CAUParamAdapter::BeginCaptureOf(unsigned owner)
+{
+    // Only the first owner's begin opens the gesture.
+    if (m_CaptureOwners.fetch_or(owner, std::memory_order_acq_rel) != 0)
         return;
     Announce(kAudioUnitEvent_BeginParameterChangeGesture);
     m_BeginCaptureEvent.Notify();
 }
 
-void CAUParamAdapter::EndCapture()
+void CAUParamAdapter::EndCaptureOf(unsigned owner)
 {
-    if (!m_bCapturing.exchange(false, std::memory_order_acq_rel))
+    // Only the last owner's end closes it; an owner without a begin ends nothing.
+    if (m_CaptureOwners.fetch_and(~owner, std::memory_order_acq_rel) != owner)
         return;
     Announce(kAudioUnitEvent_EndParameterChangeGesture);
     m_EndCaptureEvent.Notify();

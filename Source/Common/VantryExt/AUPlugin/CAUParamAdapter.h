@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vantry/Audio/Plugin/IPluginGUIConnections.h"
+#include "Vantry/Audio/Plugin/IStateReadCapture.h"
 #include "Vantry/Containers/IConstVector.h"
 #include "Vantry/Core/CStepGrowthStrategy.h"
 #include "Vantry/Core/TNCDynamicVector.h"
@@ -26,7 +27,12 @@ using IParamObject =
 // One Audio Unit parameter over one param of the plug-in internals: towards the framework
 // the param object, towards the host a normalised value between 0 and 1 mapped through the
 // param's controller setting.
-class CAUParamAdapter : public virtual IParamObject
+//
+// A gesture has two owners: the reading of a state (on a host thread) and everyone else (the
+// editor's drags, MIDI). Each owner's repeated begins or ends do nothing; the host hears the
+// begin when the first owner begins and the end when the last one ends, so a drag that a state
+// read overlaps keeps its gesture open, and its values announced, until its own end.
+class CAUParamAdapter : public virtual IParamObject, public Vantry::Audio::Plugin::IStateReadCapture
 {
 public:
     CAUParamAdapter() = default;
@@ -40,13 +46,15 @@ public:
     double GetValue() const override { return m_Value.load(std::memory_order_relaxed); }
     const Vantry::DataModel::Objects::IConstParamInfo& GetInfo() const override { return m_Info; }
     const Vantry::DataModel::Objects::IConstParamInfo& GetObjectInfo() const override { return m_Info; }
-    bool IsCapturing() const override { return m_bCapturing.load(std::memory_order_acquire); }
+    bool IsCapturing() const override { return m_CaptureOwners.load(std::memory_order_acquire) != 0; }
 
     // The model setter: the plain set, then a value-change announcement to the host while a
     // gesture is open.
     void SetValue(double value) override;
     void BeginCapture() override;
     void EndCapture() override;
+    void BeginStateReadCapture() override;
+    void EndStateReadCapture() override;
 
     // Stores a changed value, sets the Audio Unit parameter through the public call (so that
     // the host's listeners see it) and fires the value-changed event.
@@ -86,6 +94,8 @@ private:
         const Vantry::DataModel::Objects::IConstParamInfo& info, Vantry::Audio::Plugin::IMIDICCSetting* pSetting,
         AudioUnitParameterID id);
     void Announce(AudioUnitEventType type) const;
+    void BeginCaptureOf(unsigned owner);
+    void EndCaptureOf(unsigned owner);
 
     AudioUnitParameterID m_ParameterID = 0;
     AudioComponentInstance m_Instance = nullptr;
@@ -95,7 +105,8 @@ private:
     Vantry::Audio::Plugin::IMIDICCSetting* m_pSetting = nullptr;
     // Written by the audio, GUI and host threads.
     std::atomic<double> m_Value{0.0};
-    std::atomic<bool> m_bCapturing{false};
+    // The owners with an open gesture (bits of kOtherCapture and kStateReadCapture).
+    std::atomic<unsigned> m_CaptureOwners{0};
     mutable Vantry::System::CMTEventProvider m_ValueChangedEvent;
     mutable Vantry::System::CMTEventProvider m_BeginCaptureEvent;
     mutable Vantry::System::CMTEventProvider m_EndCaptureEvent;

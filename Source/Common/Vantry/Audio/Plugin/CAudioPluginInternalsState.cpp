@@ -6,6 +6,7 @@
 #include "Vantry/Audio/Plugin/AudioPluginFilePaths.h"
 #include "Vantry/Audio/Plugin/CAudioPluginInternalsParts.h"
 #include "Vantry/Audio/Plugin/IPluginGUI.h"
+#include "Vantry/Audio/Plugin/IStateReadCapture.h"
 #include "Vantry/Audio/Plugin/PluginStateSerializers.h"
 #include "Vantry/Core/CAutoLock.h"
 #include "Vantry/Serialization/ApplicativeContext.h"
@@ -44,6 +45,22 @@ void CaptureAll(TFactories& factories, bool begin)
         else
             factories.GetFactory(i).EndCapture();
     }
+}
+
+// The state read's own begin or end of a param's gesture, where the param keeps it apart.
+void CaptureParamForStateRead(DataModel::TICaptureObject<double, DataModel::Objects::IConstParamInfo>& param, bool begin)
+{
+    if (auto* pOwned = dynamic_cast<IStateReadCapture*>(&param))
+    {
+        if (begin)
+            pOwned->BeginStateReadCapture();
+        else
+            pOwned->EndStateReadCapture();
+    }
+    else if (begin)
+        param.BeginCapture();
+    else
+        param.EndCapture();
 }
 
 template <class TFactories>
@@ -336,7 +353,7 @@ void CAudioPluginInternalsBase::SetCaptureOfInputs(bool begin)
     if (begin && pParams != nullptr)
     {
         for (int i = 0; i < pParams->GetCount(); ++i)
-            pParams->GetAt(i).BeginCapture();
+            CaptureParamForStateRead(pParams->GetAt(i), true);
     }
     CaptureAll(m_InputStrings, begin);
     CaptureAll(m_InputCurves, begin);
@@ -345,7 +362,7 @@ void CAudioPluginInternalsBase::SetCaptureOfInputs(bool begin)
     if (!begin && pParams != nullptr)
     {
         for (int i = 0; i < pParams->GetCount(); ++i)
-            pParams->GetAt(i).EndCapture();
+            CaptureParamForStateRead(pParams->GetAt(i), false);
     }
 }
 
