@@ -122,7 +122,7 @@ void BM_VSTAutomate(benchmark::State& state)
     changed.AddListener(&slot);
     changed.AddListener(&mapping);
     if (deferred)
-        params.SetChangeInvoker(&loop);
+        params.SetChangeInvoker(&loop, &loop);
     TestSupport::g_nAllocations = 0;
     TestSupport::t_bCountingThisThread = true;
     for (auto _ : state)
@@ -132,7 +132,7 @@ void BM_VSTAutomate(benchmark::State& state)
         static_cast<double>(TestSupport::g_nAllocations.load()), benchmark::Counter::kAvgIterations);
     // Every queued run ends before the listeners go: the wakes queued first, then the runs their
     // listeners queued.
-    params.SetChangeInvoker(nullptr);
+    params.ClearChangeInvoker(&loop);
     SVSTChangeTarget done;
     Vantry::Core::TCommand<SVSTChangeTarget> flush(&done, &SVSTChangeTarget::OnChanged);
     loop.Invoke(&flush, false);

@@ -7,6 +7,10 @@
 #include "Vantry/Audio/VST3Host/CVST3ComponentHandler.h"
 #include "Vantry/Audio/VST3Host/CVST3HostParamsAdapter.h"
 
+#include "Support/AllocationCounterState.h"
+#include "Support/EventOrder.h"
+#include "Support/HeldThreadInvoker.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -225,6 +229,114 @@ TEST(VST3ComponentHandler, EditsFromThePluginsThreadWhileTheHostReadsAndWrites)
 
     handler->DetachParams();
     controller.Release();
+    handler->release();
+}
+
+} // namespace VST3ComponentHandlerTest
+
+namespace VST3ComponentHandlerTest {
+
+// The plug-in edits on a thread of its own while the model's invoker is set: the edit that wakes
+// the invoker allocates, the others allocate nothing and run no listener there; the invoker's
+// thread fires the begins, values and ends in their order, a begin and end inside one wake
+// included. A wake the invoker drops unrun re-arms: the next edit wakes it again.
+TEST(VST3ComponentHandler, EditsFromThePluginsThreadReachTheInvokerInOrderWithoutAllocating)
+{
+    CTestVST3Controller controller(kHandlerTestParameters);
+    CVST3HostParamsAdapter params(controller.Get());
+    TestSupport::CEventOrder order;
+    // A's events in small letters, B's in capitals.
+    for (int i = 0; i < 2; ++i)
+    {
+        const char* const letters = i == 0 ? "bve" : "BVE";
+        order.Watch(params.GetAt(i).GetBeginCaptureEvent(), letters[0]);
+        order.Watch(params.GetAt(i).GetValueChangedEvent(), letters[1]);
+        order.Watch(params.GetAt(i).GetEndCaptureEvent(), letters[2]);
+    }
+    auto* handler = new CVST3ComponentHandler(&params);
+    TestSupport::CHeldThreadInvoker invoker;
+    ASSERT_TRUE(params.SetChangeInvoker(&invoker, &invoker));
+
+    long allocations = -1;
+    std::thread plugin([&] {
+        handler->beginEdit(2);
+        TestSupport::g_nAllocations = 0;
+        TestSupport::t_bCountingThisThread = true;
+        for (int call = 0; call < 3000; ++call)
+            handler->performEdit(2, (call % 4) / 4.0);
+        handler->endEdit(2);
+        handler->beginEdit(1);
+        handler->performEdit(1, 0.75);
+        handler->endEdit(1);
+        handler->beginEdit(2);
+        handler->endEdit(2);
+        TestSupport::t_bCountingThisThread = false;
+        allocations = TestSupport::g_nAllocations.load();
+    });
+    plugin.join();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(invoker.GetPostedCount(), 1u);
+    EXPECT_EQ(order.Take(), "");
+    EXPECT_EQ(invoker.RunPosted(), 1u);
+    // Each parameter's own order; B's second gesture is not lost.
+    EXPECT_EQ(order.Take(), "bveBVEBVE");
+    EXPECT_EQ(params.GetParamValue(1), 0.75);
+
+    handler->performEdit(1, 0.25);
+    EXPECT_EQ(invoker.DropPosted(), 1u);
+    handler->performEdit(1, 0.5);
+    EXPECT_EQ(invoker.GetPostedCount(), 1u);
+    EXPECT_EQ(invoker.RunPosted(), 1u);
+    EXPECT_EQ(order.Take(), "v");
+
+    // The host's own set with an edit reported inside it: one event, on the invoker's thread.
+    controller.Get()->setComponentHandler(handler);
+    controller.Module().SetEditInsideSet(true);
+    params.GetAt(0).SetValue(0.125);
+    EXPECT_EQ(order.Take(), "");
+    EXPECT_EQ(invoker.RunPosted(), 1u);
+    EXPECT_EQ(order.Take(), "v");
+
+    // Without the invoker the events fire on the reporting thread again.
+    params.ClearChangeInvoker(&invoker);
+    handler->performEdit(2, 1.0);
+    EXPECT_EQ(order.Take(), "V");
+    EXPECT_EQ(invoker.GetPostedCount(), 0u);
+
+    handler->DetachParams();
+    controller.Release();
+    handler->release();
+}
+
+// One invoker per plug-in: a second setter is refused and leaves the first one's invoker; only
+// the setter that set the invoker clears it.
+TEST(VST3ComponentHandler, OneSetterAtATimeSetsTheChangeInvoker)
+{
+    CTestVST3Controller controller(kHandlerTestParameters);
+    CVST3HostParamsAdapter params(controller.Get());
+    TestSupport::CEventOrder order;
+    order.Watch(params.GetAt(0).GetValueChangedEvent(), 'v');
+    auto* handler = new CVST3ComponentHandler(&params);
+    TestSupport::CHeldThreadInvoker first;
+    TestSupport::CHeldThreadInvoker second;
+    const int firstSlot = 0;
+    const int secondSlot = 0;
+    ASSERT_TRUE(params.SetChangeInvoker(&first, &firstSlot));
+    EXPECT_FALSE(params.SetChangeInvoker(&second, &secondSlot));
+    params.ClearChangeInvoker(&secondSlot);
+    handler->performEdit(1, 0.25);
+    EXPECT_EQ(second.GetPostedCount(), 0u);
+    EXPECT_EQ(first.RunPosted(), 1u);
+    EXPECT_EQ(order.Take(), "v");
+
+    // The same setter may move to another invoker; once it clears, the other setter may set.
+    EXPECT_TRUE(params.SetChangeInvoker(&second, &firstSlot));
+    params.ClearChangeInvoker(&firstSlot);
+    EXPECT_TRUE(params.SetChangeInvoker(&second, &secondSlot));
+    handler->performEdit(1, 0.5);
+    EXPECT_EQ(second.RunPosted(), 1u);
+    EXPECT_EQ(order.Take(), "v");
+    params.ClearChangeInvoker(&secondSlot);
     handler->release();
 }
 

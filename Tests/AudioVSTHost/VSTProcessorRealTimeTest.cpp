@@ -7,6 +7,7 @@
 #include "VSTHostTestSupport.h"
 
 #include "Support/AllocationCounter.h"
+#include "Support/EventOrder.h"
 #include "Support/HeldThreadInvoker.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +125,7 @@ TEST(VSTProcessorRealTime, AutomationFromThePluginsThreadMarksItsParameterAndWak
     for (int i = 0; i < params.GetCount(); ++i)
         changes.push_back(std::make_unique<VSTHostTest::CVSTEventCounter>(params.GetParam(i).GetValueChangedEvent()));
     TestSupport::CHeldThreadInvoker invoker;
-    params.SetChangeInvoker(&invoker);
+    params.SetChangeInvoker(&invoker, &invoker);
     AEffect* pEffect = pAdapter->GetEffect();
     auto automate = [&](int index) { bundle.callHost(pEffect, audioMasterAutomate, index, 0, nullptr, 0.5f); };
 
@@ -152,10 +153,64 @@ TEST(VSTProcessorRealTime, AutomationFromThePluginsThreadMarksItsParameterAndWak
     EXPECT_EQ(invoker.GetPostedCount(), 1u);
     EXPECT_EQ(invoker.RunPosted(), 1u);
     EXPECT_EQ(changes[2]->Count(), 1);
-    params.SetChangeInvoker(nullptr);
+    params.ClearChangeInvoker(&invoker);
     automate(1);
     EXPECT_EQ(changes[1]->Count(), 2);
     EXPECT_EQ(invoker.GetPostedCount(), 0u);
+}
+
+// The plug-in's gestures from its own thread, with the model's invoker set: they allocate
+// nothing there either, and the invoker's thread fires each parameter's begins, value and ends in
+// their order, a second gesture inside the same wake included. A wake the invoker drops unrun
+// re-arms: the next change wakes it again.
+TEST(VSTProcessorRealTime, GesturesFromThePluginsThreadReachTheInvokerInOrder)
+{
+    VSTAdapterTest::CVSTTestBundle bundle(VSTAdapterTest::kPlainBundle);
+    auto pAdapter = bundle.Create();
+    ASSERT_NE(pAdapter, nullptr);
+    auto& params = pAdapter->GetVSTProcessor().GetVSTParams();
+    ASSERT_GE(params.GetCount(), 2);
+    TestSupport::CEventOrder order;
+    for (int i = 0; i < 2; ++i)
+    {
+        const char* const letters = i == 0 ? "bve" : "BVE";
+        order.Watch(params.GetParam(i).GetBeginCaptureEvent(), letters[0]);
+        order.Watch(params.GetParam(i).GetValueChangedEvent(), letters[1]);
+        order.Watch(params.GetParam(i).GetEndCaptureEvent(), letters[2]);
+    }
+    TestSupport::CHeldThreadInvoker invoker;
+    ASSERT_TRUE(params.SetChangeInvoker(&invoker, &invoker));
+    AEffect* pEffect = pAdapter->GetEffect();
+    auto call = [&](std::int32_t opcode, int index) { bundle.callHost(pEffect, opcode, index, 0, nullptr, 0.5f); };
+
+    long allocations = -1;
+    std::thread plugin([&] {
+        call(audioMasterBeginEdit, 1);
+        allocations = VSTProcessAllocations([&] {
+            for (int i = 0; i < 1000; ++i)
+                call(audioMasterAutomate, 1);
+            call(audioMasterEndEdit, 1);
+            call(audioMasterBeginEdit, 0);
+            call(audioMasterBeginEdit, 0);
+            call(audioMasterEndEdit, 0);
+            call(audioMasterBeginEdit, 1);
+            call(audioMasterEndEdit, 1);
+        });
+    });
+    plugin.join();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(order.Take(), "");
+    EXPECT_EQ(invoker.RunPosted(), 1u);
+    EXPECT_EQ(order.Take(), "beBVEBVE");
+    EXPECT_FALSE(params.GetParam(1).IsCapturing());
+
+    call(audioMasterAutomate, 0);
+    EXPECT_EQ(invoker.DropPosted(), 1u);
+    call(audioMasterAutomate, 0);
+    EXPECT_EQ(invoker.GetPostedCount(), 1u);
+    EXPECT_EQ(invoker.RunPosted(), 1u);
+    EXPECT_EQ(order.Take(), "v");
+    params.ClearChangeInvoker(&invoker);
 }
 
 } // namespace

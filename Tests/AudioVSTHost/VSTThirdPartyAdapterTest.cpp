@@ -236,7 +236,7 @@ TEST_F(VSTThirdPartyAdapter, TheLimitersAutomationAllocatesNothingAndReachesTheI
     for (int i = 0; i < 3; ++i)
         changes.push_back(std::make_unique<VSTHostTest::CVSTEventCounter>(params.GetParam(i).GetValueChangedEvent()));
     TestSupport::CHeldThreadInvoker invoker;
-    params.SetChangeInvoker(&invoker);
+    params.SetChangeInvoker(&invoker, &invoker);
     AEffect* pEffect = pAdapter->GetEffect();
     long allocations = -1;
     std::thread processing([&] {
@@ -256,7 +256,7 @@ TEST_F(VSTThirdPartyAdapter, TheLimitersAutomationAllocatesNothingAndReachesTheI
     EXPECT_EQ(invoker.RunPosted(), 1u);
     for (const auto& counter : changes)
         EXPECT_EQ(counter->Count(), 1);
-    params.SetChangeInvoker(nullptr);
+    params.ClearChangeInvoker(&invoker);
 }
 
 } // namespace VSTThirdPartyAdapterTest

@@ -42,6 +42,9 @@ public:
     }
     // Runs the posts made until now, in order; returns how many ran.
     size_t RunPosted() { return Release(true); }
+    // Drops the posts made until now unrun, as an invoker that clears its queue does; returns
+    // how many it dropped.
+    size_t DropPosted() { return Release(false); }
 
 private:
     size_t Release(bool run)

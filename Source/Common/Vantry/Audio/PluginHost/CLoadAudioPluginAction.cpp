@@ -603,9 +603,15 @@ void CLoadAudioPluginAction::OnPluginPropertyChanged()
                 param.GetEndCaptureEvent().AddListener(&m_HostedEndCommand);
             }
             // The plug-in's own changes (on its audio thread, say) reach the listeners on the
-            // model's thread, coalesced per parameter.
+            // model's thread, coalesced per parameter. The plug-in has one invoker: a second
+            // slot on it hears them on the plug-in's thread.
             if (auto* pDeferring = dynamic_cast<DataModel::IDeferredChangeNotifier*>(pParams))
-                pDeferring->SetChangeInvoker(m_pInvoker);
+                if (!pDeferring->SetChangeInvoker(m_pInvoker, this))
+                    if (Core::IMessageLog* pLog = GetMessageLog())
+                        pLog->Log(Core::IMessageLog::kWarning,
+                            "The hosted plug-in's parameter changes already go to another slot's thread: "
+                            "this slot hears them on the thread that makes them.",
+                            0);
         }
         Plugin::IAudioProcessor& processor = pPlugin->GetProcessor();
         if (m_pErrorParam)
@@ -655,7 +661,7 @@ void CLoadAudioPluginAction::ReleaseHostedInstance()
                 param.GetEndCaptureEvent().RemoveAllListeners(&m_HostedEndCommand);
             }
             if (auto* pDeferring = dynamic_cast<DataModel::IDeferredChangeNotifier*>(&params))
-                pDeferring->SetChangeInvoker(nullptr);
+                pDeferring->ClearChangeInvoker(this);
             if (Core::IEventProvider* pBypassEvent = pPlugin->GetProcessor().GetBypassEvent())
                 pBypassEvent->RemoveAllListeners(&m_PluginBypassCommand);
         }

@@ -168,20 +168,20 @@ void CVST3HostParamAdapter::SetValueFromProcessor(double value)
 void CVST3HostParamAdapter::NotifyValueChanged()
 {
     if (m_NotificationGuard.fetch_add(1) + 1 == 1)
-        m_ValueChangedEvent.Notify();
+        m_Events.ValueChanged();
     m_NotificationGuard.fetch_sub(1);
 }
 
 void CVST3HostParamAdapter::BeginCapture()
 {
     if (m_Capturing.exchange(1) == 0)
-        m_BeginCaptureEvent.Notify();
+        m_Events.CaptureBegan();
 }
 
 void CVST3HostParamAdapter::EndCapture()
 {
     if (m_Capturing.exchange(0) == 1)
-        m_EndCaptureEvent.Notify();
+        m_Events.CaptureEnded();
 }
 
 // CVST3HostParamsAdapter
@@ -231,6 +231,7 @@ void CVST3HostParamsAdapter::Build()
         const bool read = m_pController->getParameterInfo(k, info) == kResultOk;
         GetVector()[k].Assign(m_pController, k, read ? &info : nullptr, &m_Values[static_cast<size_t>(k)],
                               &m_ValuesGeneration);
+        AddParamEvents(GetVector()[k].m_Events);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vantry/Audio/PluginHost/CHostedParamChanges.h"
 #include "Vantry/Containers/IVector.h"
 #include "Vantry/Core/CCharString.h"
 #include "Vantry/Core/CEventProvider.h"
@@ -24,7 +25,10 @@ class CVST3HostParamsAdapter;
 // One parameter of a hosted VST3 edit controller as a model param. Its value is the plain
 // value (the controller's normalizedParamToPlain of the normalised one). The plug-in may
 // report edits on any of its threads while the model side reads and writes the param: the
-// three events are thread-safe, the capture flag and the notification guard are atomic.
+// three events are thread-safe, the capture flag and the notification guard are atomic. With a
+// change invoker on the collection, the events only record themselves on the reporting thread
+// (no lock, no allocation while a wake is pending) and fire on the invoker's thread, in order
+// (PluginHost::CHostedParamEvents).
 class CVST3HostParamAdapter : public virtual DataModel::Objects::ICaptureParam
 {
 public:
@@ -98,7 +102,7 @@ public:
     CVST3HostParamAdapter(const CVST3HostParamAdapter&) = delete;
     CVST3HostParamAdapter& operator=(const CVST3HostParamAdapter&) = delete;
 
-    Core::IEventProvider& GetValueChangedEvent() const override { return m_ValueChangedEvent; }
+    Core::IEventProvider& GetValueChangedEvent() const override { return m_Events.GetValueChangedEvent(); }
     ~CVST3HostParamAdapter() override = default;
     // The plain value of the controller's normalised value; 0.0 without a controller.
     double GetValue() const override;
@@ -111,8 +115,8 @@ public:
     void BeginCapture() override;
     void EndCapture() override;
     bool IsCapturing() const override { return m_Capturing.load() == 1; }
-    Core::IEventProvider& GetBeginCaptureEvent() const override { return m_BeginCaptureEvent; }
-    Core::IEventProvider& GetEndCaptureEvent() const override { return m_EndCaptureEvent; }
+    Core::IEventProvider& GetBeginCaptureEvent() const override { return m_Events.GetBeginCaptureEvent(); }
+    Core::IEventProvider& GetEndCaptureEvent() const override { return m_Events.GetEndCaptureEvent(); }
 
     // Sets the controller's value from the audio side: no comparison, no event.
     void SetValueFromProcessor(double value);
@@ -138,9 +142,7 @@ private:
     Steinberg::Vst::IEditController* m_pController = nullptr;
     Steinberg::int32 m_Index = -1;
     Steinberg::Vst::ParameterInfo m_ParameterInfo{};
-    mutable System::CMTEventProvider m_ValueChangedEvent;
-    mutable System::CMTEventProvider m_BeginCaptureEvent;
-    mutable System::CMTEventProvider m_EndCaptureEvent;
+    PluginHost::CHostedParamEvents m_Events;
     std::atomic<Steinberg::int32> m_Capturing{0};
     std::atomic<Steinberg::int32> m_NotificationGuard{0};
     CVST3ParamInfoAdapter m_Info;
@@ -154,11 +156,14 @@ using CVST3HostParamAdapterVector = Core::TNCDynamicVector<CVST3HostParamAdapter
 // last automatable one (the non-automatable ones before it included); GetParamCount counts
 // every parameter the controller reported. Beside the params the collection keeps the
 // normalised value and the id of every parameter by the controller's index; the audio side
-// reads the values without a lock while the model side and the plug-in write them.
+// reads the values without a lock while the model side and the plug-in write them. The params'
+// events may be deferred to a change invoker (PluginHost::CHostedParamChanges, after the
+// collection among the bases so that a queued wake stops before the params go).
 class CVST3HostParamsAdapter
     : public CoreUtilities::TDynamicCollection<CVST3HostParamAdapter, DataModel::Objects::ICaptureParam,
                                                Containers::IVector<DataModel::Objects::ICaptureParam>,
-                                               CVST3HostParamAdapterVector>
+                                               CVST3HostParamAdapterVector>,
+      public PluginHost::CHostedParamChanges
 {
 public:
     // Takes one reference on the controller, which may be null (no parameters).

@@ -121,33 +121,16 @@ void CVSTHostParamAdapter::EndCapture()
         m_HostCallback(m_pEffect, audioMasterEndEdit, m_Index, 0, nullptr, 0.0f);
 }
 
-void CVSTHostParamAdapter::NotifyValueChanged()
-{
-    if (m_pOwner == nullptr || !m_pOwner->DefersChanges())
-    {
-        m_ValueChangedEvent.Notify();
-        return;
-    }
-    if (!m_bChangeMarked.exchange(true, std::memory_order_acq_rel))
-        m_pOwner->WakeChangeInvoker();
-}
-
-void CVSTHostParamAdapter::FireMarkedChange()
-{
-    if (m_bChangeMarked.exchange(false, std::memory_order_acq_rel))
-        m_ValueChangedEvent.Notify();
-}
-
 void CVSTHostParamAdapter::OnBeginEdit()
 {
     m_Capturing.store(true, std::memory_order_release);
-    m_BeginCaptureEvent.Notify();
+    m_Events.CaptureBegan();
 }
 
 void CVSTHostParamAdapter::OnEndEdit()
 {
     m_Capturing.store(false, std::memory_order_release);
-    m_EndCaptureEvent.Notify();
+    m_Events.CaptureEnded();
 }
 
 CVSTHostParamsAdapter::CVSTHostParamsAdapter(AEffect* pEffect, audioMasterCallback hostCallback)
@@ -158,40 +141,11 @@ CVSTHostParamsAdapter::CVSTHostParamsAdapter(AEffect* pEffect, audioMasterCallba
     {
         CVSTHostParamAdapter& param = GetVector()[i];
         param.Bind(pEffect, hostCallback, i);
-        param.SetOwner(this);
+        AddParamEvents(param.GetEvents());
         param.GetDescription().RefreshTexts();
     }
 }
 
-CVSTHostParamsAdapter::~CVSTHostParamsAdapter()
-{
-    // A wake still queued runs nothing.
-    m_Liveness.Kill();
-}
-
-void CVSTHostParamsAdapter::SetChangeInvoker(System::IThreadInvoker* pInvoker)
-{
-    m_pChangeInvoker.store(pInvoker, std::memory_order_release);
-    // Changes marked for an invoker that is gone fire here.
-    if (pInvoker == nullptr)
-        FireMarkedChanges();
-}
-
-void CVSTHostParamsAdapter::WakeChangeInvoker()
-{
-    if (m_bWakePending.exchange(true, std::memory_order_acq_rel))
-        return;
-    System::IThreadInvoker* pInvoker = m_pChangeInvoker.load(std::memory_order_acquire);
-    if (pInvoker == nullptr || !pInvoker->InvokeAsync(m_Liveness.CreateGuardedCommand(&m_FireCommand), true))
-        FireMarkedChanges();
-}
-
-void CVSTHostParamsAdapter::FireMarkedChanges()
-{
-    // Cleared first: a change marked during the walk wakes the invoker again.
-    m_bWakePending.store(false, std::memory_order_release);
-    for (int i = 0; i < GetCount(); ++i)
-        GetParam(i).FireMarkedChange();
-}
+CVSTHostParamsAdapter::~CVSTHostParamsAdapter() = default;
 
 } // namespace Vantry::Audio::VSTHost

@@ -1,19 +1,15 @@
 #pragma once
 
+#include "Vantry/Audio/PluginHost/CHostedParamChanges.h"
 #include "Vantry/Containers/IVector.h"
 #include "Vantry/Core/CCharString.h"
 #include "Vantry/Core/CEventProvider.h"
 #include "Vantry/Core/TNCDynamicVector.h"
-#include "Vantry/Core/TCommand.h"
 #include "Vantry/CoreUtilities/TDynamicCollection.h"
-#include "Vantry/DataModel/IDeferredChangeNotifier.h"
 #include "Vantry/DataModel/Objects/CLinearPositionMapper.h"
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
 #include "Vantry/DataModel/Objects/IConstParamInfo.h"
 #include "Vantry/DataModel/Objects/IParamValueToText.h"
-#include "Vantry/System/CLivenessToken.h"
-#include "Vantry/System/CMTEventProvider.h"
-#include "Vantry/System/IThreadInvoker.h"
 
 #include <VST2/VST2.h>
 
@@ -31,8 +27,9 @@ class CVSTHostParamsAdapter;
 //
 // Any thread may read, set and capture; the events' listeners run on the thread that made the
 // plug-in call the host, which may be the audio thread, unless the collection has a change
-// invoker: then a value change only marks the parameter (no lock, no allocation while a wake of
-// the invoker is pending) and the value event fires on the invoker's thread.
+// invoker: then a value change or a gesture's edge only records itself (no lock, no allocation
+// while a wake of the invoker is pending) and the events fire on the invoker's thread, in order
+// (PluginHost::CHostedParamEvents).
 class CVSTHostParamAdapter : public virtual DataModel::Objects::ICaptureParam
 {
 public:
@@ -89,7 +86,7 @@ public:
     // Binds the adapter once, before use.
     void Bind(AEffect* pEffect, audioMasterCallback hostCallback, std::int32_t index);
 
-    Core::IEventProvider& GetValueChangedEvent() const override { return m_ValueChangedEvent; }
+    Core::IEventProvider& GetValueChangedEvent() const override { return m_Events.GetValueChangedEvent(); }
     // The plug-in's getParameter; 0 without an effect.
     double GetValue() const override;
     const DataModel::Objects::IConstParamInfo& GetInfo() const override { return m_Info; }
@@ -102,40 +99,35 @@ public:
     void BeginCapture() override;
     void EndCapture() override;
     bool IsCapturing() const override { return m_Capturing.load(std::memory_order_acquire); }
-    Core::IEventProvider& GetBeginCaptureEvent() const override { return m_BeginCaptureEvent; }
-    Core::IEventProvider& GetEndCaptureEvent() const override { return m_EndCaptureEvent; }
+    Core::IEventProvider& GetBeginCaptureEvent() const override { return m_Events.GetBeginCaptureEvent(); }
+    Core::IEventProvider& GetEndCaptureEvent() const override { return m_Events.GetEndCaptureEvent(); }
 
     // Called by the host callback, which checks the index.
-    void NotifyValueChanged();
-    // The collection that defers the value event; set once, before use.
-    void SetOwner(CVSTHostParamsAdapter* pOwner) { m_pOwner = pOwner; }
-    // Invoker thread: fires the value event when a change is marked.
-    void FireMarkedChange();
+    void NotifyValueChanged() { m_Events.ValueChanged(); }
     void OnBeginEdit();
     void OnEndEdit();
 
     AEffect* GetEffect() const { return m_pEffect; }
     std::int32_t GetIndex() const { return m_Index; }
     CVSTParamInfoAdapter& GetDescription() { return m_Info; }
+    PluginHost::CHostedParamEvents& GetEvents() { return m_Events; }
 
 private:
     std::int32_t m_Index = 0;
     AEffect* m_pEffect = nullptr;
-    mutable System::CMTEventProvider m_ValueChangedEvent;
-    mutable System::CMTEventProvider m_BeginCaptureEvent;
-    mutable System::CMTEventProvider m_EndCaptureEvent;
+    PluginHost::CHostedParamEvents m_Events;
     std::atomic<bool> m_Capturing{false};
-    std::atomic<bool> m_bChangeMarked{false};
-    CVSTHostParamsAdapter* m_pOwner = nullptr;
     audioMasterCallback m_HostCallback = nullptr;
     CVSTParamInfoAdapter m_Info;
 };
 
-// The parameters of a hosted VST 2 plug-in: element i is the plug-in's parameter i.
+// The parameters of a hosted VST 2 plug-in: element i is the plug-in's parameter i. Their
+// events may be deferred to a change invoker (PluginHost::CHostedParamChanges, after the
+// collection among the bases so that a queued wake stops before the parameters go).
 class CVSTHostParamsAdapter
     : public CoreUtilities::TDynamicCollection<CVSTHostParamAdapter, DataModel::Objects::ICaptureParam,
           Containers::IVector<DataModel::Objects::ICaptureParam>, Core::TNCDynamicVector<CVSTHostParamAdapter>>,
-      public DataModel::IDeferredChangeNotifier
+      public PluginHost::CHostedParamChanges
 {
 public:
     // One adapter per parameter (numParams of them, none for a null effect), each bound and
@@ -147,20 +139,6 @@ public:
 
     CVSTHostParamAdapter& GetParam(int index) { return GetVector()[index]; }
     const CVSTHostParamAdapter& GetParam(int index) const { return GetVector()[index]; }
-
-    void SetChangeInvoker(System::IThreadInvoker* pInvoker) override;
-    bool DefersChanges() const { return m_pChangeInvoker.load(std::memory_order_acquire) != nullptr; }
-    // Any thread, after a parameter marked its change: one wake of the invoker at a time.
-    void WakeChangeInvoker();
-
-private:
-    // Invoker thread: fires the events of the marked parameters.
-    void FireMarkedChanges();
-
-    std::atomic<System::IThreadInvoker*> m_pChangeInvoker{nullptr};
-    std::atomic<bool> m_bWakePending{false};
-    Core::TCommand<CVSTHostParamsAdapter> m_FireCommand{this, &CVSTHostParamsAdapter::FireMarkedChanges};
-    System::CLivenessToken m_Liveness;
 };
 
 } // namespace Vantry::Audio::VSTHost
