@@ -139,6 +139,32 @@ TEST_F(LoadAudioPluginActionTest, LinkingTwiceIsHarmlessAndUnlinkGivesThePluginB
     EXPECT_EQ(pItem->GetRefCount(), before);
 }
 
+// Two slots on one plug-in: the first sets the plug-in's change invoker; the second is refused
+// it, says so in the log, and its release leaves the first one's invoker set.
+TEST_F(LoadAudioPluginActionTest, ASecondSlotOnThePluginLeavesTheChangeInvokerToTheFirst)
+{
+    SlotAction& first = MakeAndLink();
+    PH::CLoadAudioPluginActionFactory factory(&hostCapture, &changeCommand);
+    factory.SetMessageLog(&log);
+    std::unique_ptr<Vantry::AppEngine::ICustomAction> pSecond(factory.Create(attrs));
+    auto& second = dynamic_cast<SlotAction&>(*pSecond);
+    ASSERT_TRUE(second.Link(model));
+    log.messages.clear();
+    CSlotPlugin& plugin = Load();
+    CSlotHostedParams& params = plugin.processor.hosted;
+    const int probe = 0;
+    EXPECT_FALSE(params.SetChangeInvoker(&loop, &probe)) << "the first slot's invoker is set";
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], "The hosted plug-in's parameter changes already go to another slot's thread: "
+                               "this slot hears them on the thread that makes them.");
+
+    second.Unlink();
+    EXPECT_FALSE(params.SetChangeInvoker(&loop, &probe)) << "the second slot's release leaves it";
+    first.Unlink();
+    EXPECT_TRUE(params.SetChangeInvoker(&loop, &probe));
+    params.ClearChangeInvoker(&probe);
+}
+
 TEST_F(LoadAudioPluginActionTest, SlotsWithTheSameFoldersShareOneSelectMenu)
 {
     const size_t menusBefore = SlotAction::GetSharedDirectoryMenuCount();

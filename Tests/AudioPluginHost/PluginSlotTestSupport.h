@@ -14,6 +14,7 @@
 #include "Vantry/AppEngine/CDirectoryMenuBuilder.h"
 #include "Vantry/AppEngine/ICustomAppModel.h"
 #include "Vantry/AppEngine/SkinUI/CGUISkinWidget.h"
+#include "Vantry/Audio/PluginHost/CHostedParamChanges.h"
 #include "Vantry/Audio/PluginHost/CLoadAudioPluginAction.h"
 #include "Vantry/Audio/PluginHost/CPluginEditorWindow.h"
 #include "Vantry/Audio/PluginHost/ModelLookups.h"
@@ -70,7 +71,8 @@ public:
     }
 };
 
-class CSlotHostedParams : public Vantry::Containers::IVector<Objects::ICaptureParam>
+// The parameters, with the change invoker of a hosted plug-in's (its events are not deferred).
+class CSlotHostedParams : public Vantry::Containers::IVector<Objects::ICaptureParam>, public PH::CHostedParamChanges
 {
 public:
     int GetCount() const override { return static_cast<int>(params.size()); }
