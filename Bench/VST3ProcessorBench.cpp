@@ -6,7 +6,14 @@
 #include "Tests/AudioVST3Host/Plugins/TestVST3Control.h"
 #include "Vantry/Audio/PluginHost/PluginBundle.h"
 #include "Vantry/Audio/VST3Host/CVST3AudioProcessor.h"
+#include "Vantry/Audio/VST3Host/CVST3ComponentHandler.h"
+#include "Vantry/Audio/VST3Host/CVST3HostParamsAdapter.h"
+#include "Vantry/System/CMessageLoopThread.h"
+#include "Vantry/System/TAsyncCommand.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +27,30 @@
 //   values;
 // - construction with 2 input and 2 output buses accepting every proposal (16,384 proposals),
 //   in ms per processor.
+// - one parameter change the plug-in reports (performEdit on the component handler), in ns on the
+//   plug-in's thread, with two listeners on each of the parameter's events that queue their work
+//   on a message loop thread, as the slot's and a mapping's do; deferred 0: no change invoker,
+//   the listeners run on the plug-in's thread; 1: the loop is the parameters' change invoker;
+//   gesture 1: each change inside its own beginEdit and endEdit. Allocations, locks and listener
+//   runs are counted per change.
 // The block cases count their allocations and fail when there is one.
+
+// The locks the counting thread takes: the framework's locks and std::mutex go through
+// pthread_mutex_lock.
+namespace {
+thread_local bool t_bCountingLocks = false;
+std::atomic<long> g_nLocks{0};
+} // namespace
+
+extern "C" int __pthread_mutex_lock(pthread_mutex_t* pMutex);
+
+extern "C" int pthread_mutex_lock(pthread_mutex_t* pMutex)
+{
+    if (t_bCountingLocks)
+        g_nLocks.fetch_add(1, std::memory_order_relaxed);
+    return __pthread_mutex_lock(pMutex);
+}
+
 namespace {
 
 using HostedBlockTest::CHostStreams;
@@ -233,8 +263,83 @@ void BM_VST3Discovery2x2Buses(benchmark::State& state)
     controller->release();
 }
 
+// Counts the runs its listeners queue.
+struct SVST3ChangeTarget
+{
+    std::atomic<long> runs{0};
+    void OnChanged() { runs.fetch_add(1, std::memory_order_relaxed); }
+};
+
+// Arguments: deferred, gesture.
+void BM_VST3PerformEdit(benchmark::State& state)
+{
+    if (!BenchModule().IsLoaded())
+    {
+        state.SkipWithError("the test module is missing");
+        return;
+    }
+    const bool deferred = state.range(0) != 0;
+    const bool gesture = state.range(1) != 0;
+    SBenchPlugin plugin(16, 64);
+    auto& params = dynamic_cast<Vantry::Audio::VST3Host::CVST3HostParamsAdapter&>(plugin.processor->GetParams());
+    auto* handler = new Vantry::Audio::VST3Host::CVST3ComponentHandler(&params);
+    Vantry::System::CMessageLoopThread loop;
+    SVST3ChangeTarget target;
+    Vantry::System::TAsyncCommand<SVST3ChangeTarget> slot(&target, &SVST3ChangeTarget::OnChanged, &loop);
+    Vantry::System::TAsyncCommand<SVST3ChangeTarget> mapping(&target, &SVST3ChangeTarget::OnChanged, &loop);
+    auto& param = params.GetAt(0);
+    Vantry::Core::IEventProvider* events[] = {&param.GetValueChangedEvent(), &param.GetBeginCaptureEvent(),
+        &param.GetEndCaptureEvent()};
+    for (Vantry::Core::IEventProvider* pEvent : events)
+    {
+        pEvent->AddListener(&slot);
+        pEvent->AddListener(&mapping);
+    }
+    if (deferred)
+        params.SetChangeInvoker(&loop, &loop);
+    const ParamID id = params.GetParamId(0);
+    double value = 0.25;
+    TestSupport::g_nAllocations = 0;
+    TestSupport::t_bCountingThisThread = true;
+    g_nLocks = 0;
+    t_bCountingLocks = true;
+    for (auto _ : state)
+    {
+        if (gesture)
+            handler->beginEdit(id);
+        handler->performEdit(id, value);
+        if (gesture)
+            handler->endEdit(id);
+        value = 1.0 - value;
+    }
+    t_bCountingLocks = false;
+    TestSupport::t_bCountingThisThread = false;
+    state.counters["allocations_per_change"] = benchmark::Counter(
+        static_cast<double>(TestSupport::g_nAllocations.load()), benchmark::Counter::kAvgIterations);
+    state.counters["locks_per_change"] =
+        benchmark::Counter(static_cast<double>(g_nLocks.load()), benchmark::Counter::kAvgIterations);
+    // Every queued run ends before the listeners go: the wakes queued first, then the runs their
+    // listeners queued.
+    if (deferred)
+        params.ClearChangeInvoker(&loop);
+    SVST3ChangeTarget done;
+    Vantry::Core::TCommand<SVST3ChangeTarget> flush(&done, &SVST3ChangeTarget::OnChanged);
+    loop.Invoke(&flush, false);
+    loop.Invoke(&flush, false);
+    for (Vantry::Core::IEventProvider* pEvent : events)
+    {
+        pEvent->RemoveAllListeners(&slot);
+        pEvent->RemoveAllListeners(&mapping);
+    }
+    state.counters["listener_runs_per_change"] =
+        benchmark::Counter(static_cast<double>(target.runs.load()), benchmark::Counter::kAvgIterations);
+    handler->DetachParams();
+    handler->release();
+}
+
 } // namespace
 
+BENCHMARK(BM_VST3PerformEdit)->ArgNames({"deferred", "gesture"})->ArgsProduct({{0, 1}, {0, 1}});
 BENCHMARK(BM_VST3ProcessorBlock)->Arg(64)->Arg(512);
 BENCHMARK(BM_VST3DirectProcess)->Args({64, 16})->Args({512, 16})->Args({64, 2000});
 BENCHMARK(BM_VST3ProcessorBlock2000Params)->Arg(64);
