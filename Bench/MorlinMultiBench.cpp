@@ -285,6 +285,74 @@ BENCHMARK(BM_FilterAgainstBareAnalysers)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
+// What the publication of the spectra costs live: one filter fed in real time (a 512-sample
+// stereo block every 512 / 48000 s, the outputs collected when the output clock at 50 Hz is due)
+// for the given seconds at N = 256 (Precision 4) or 32768 (Precision 11). publications_per_s:
+// the block steps whose analysers updated (the filter publishes on each), counted on two bare
+// analysers fed the same blocks; clock_ticks_per_s: the collections; cpu_percent: the process's
+// CPU time over the wall time, the feeding thread's sleep left out.
+void BM_PublicationsLive(benchmark::State& state)
+{
+    const double precision = static_cast<double>(state.range(0));
+    const SSignal signal(static_cast<int>(static_cast<double>(state.range(1)) / kBlockSeconds));
+    double cpu = 0.0;
+    double wall = 0.0;
+    long long ticks = 0;
+    long long publications = 0;
+    for (auto _ : state) {
+        CMorlinMulti filter;
+        Prepare(filter, precision, 100.0);
+        filter.GetOutputClock().SetRefreshRate(50.0);
+        TestSupport::CTestBlock block(2, kBlock);
+        const double cpu0 = ProcessCpuSeconds();
+        const auto wall0 = Clock::now();
+        for (int b = 0; b < signal.blocks; ++b) {
+            std::this_thread::sleep_until(wall0 + std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(b * kBlockSeconds)));
+            signal.CopyBlock(block, b);
+            filter.Process(block.Get());
+            if (filter.GetOutputClock().IsDue()) {
+                filter.UpdateOutputs();
+                filter.GetOutputClock().Reset();
+                ++ticks;
+            }
+        }
+        WaitUntilTaken(filter);
+        filter.GetCore().RemoveWorkerTask();
+        cpu += ProcessCpuSeconds() - cpu0;
+        wall += std::chrono::duration<double>(Clock::now() - wall0).count();
+
+        std::unique_ptr<CMorlinMulti::Analyzer> analyzers[2];
+        const int size = 1 << (static_cast<int>(precision) + 4);
+        const double frames = size * (100.0 * 0.095 + 1.0) / kSampleRate;
+        for (auto& pAnalyzer : analyzers) {
+            pAnalyzer = std::make_unique<CMorlinMulti::Analyzer>();
+            pAnalyzer->SetFloor(CMorlinMulti::kFloor);
+            pAnalyzer->Configure(size, static_cast<int>((frames > 1.0 ? frames : 1.0) + 0.5), kSampleRate, 0.0,
+                kSampleRate * static_cast<double>(0.001f) * 300.0, 22000.0);
+        }
+        for (int b = 0; b < signal.blocks; ++b) {
+            signal.CopyBlock(block, b);
+            bool updated = false;
+            for (int c = 0; c < 2; ++c) {
+                analyzers[c]->AddSamples(block.Channel(c), kBlock);
+                updated = analyzers[c]->UpdateSpectra() || updated;
+            }
+            publications += updated ? 1 : 0;
+        }
+    }
+    const double audioSeconds = signal.blocks * kBlockSeconds * static_cast<double>(state.iterations());
+    state.counters["publications_per_s"] = static_cast<double>(publications) / audioSeconds;
+    state.counters["clock_ticks_per_s"] = static_cast<double>(ticks) / audioSeconds;
+    state.counters["cpu_percent"] = 100.0 * cpu / wall;
+}
+BENCHMARK(BM_PublicationsLive)
+    ->ArgNames({"precision", "seconds"})
+    ->Args({4, 10})
+    ->Args({11, 10})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // From the block that completes a frame to the pending flag, through the process-wide pool.
 void BM_FrameToPending(benchmark::State& state)
 {
