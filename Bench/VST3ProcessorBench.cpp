@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Tests/Support/AllocationCounter.h"
+#include "Bench/LockCounter.h"
 
 #include "Tests/AudioPluginHost/HostedBlockTestSupport.h"
 #include "Tests/AudioVST3Host/Plugins/TestVST3Control.h"
@@ -10,8 +11,6 @@
 #include "Vantry/Audio/VST3Host/CVST3HostParamsAdapter.h"
 #include "Vantry/System/CMessageLoopThread.h"
 #include "Vantry/System/TAsyncCommand.h"
-
-#include <pthread.h>
 
 #include <atomic>
 #include <memory>
@@ -34,22 +33,6 @@
 //   gesture 1: each change inside its own beginEdit and endEdit. Allocations, locks and listener
 //   runs are counted per change.
 // The block cases count their allocations and fail when there is one.
-
-// The locks the counting thread takes: the framework's locks and std::mutex go through
-// pthread_mutex_lock.
-namespace {
-thread_local bool t_bCountingLocks = false;
-std::atomic<long> g_nLocks{0};
-} // namespace
-
-extern "C" int __pthread_mutex_lock(pthread_mutex_t* pMutex);
-
-extern "C" int pthread_mutex_lock(pthread_mutex_t* pMutex)
-{
-    if (t_bCountingLocks)
-        g_nLocks.fetch_add(1, std::memory_order_relaxed);
-    return __pthread_mutex_lock(pMutex);
-}
 
 namespace {
 
@@ -301,8 +284,7 @@ void BM_VST3PerformEdit(benchmark::State& state)
     double value = 0.25;
     TestSupport::g_nAllocations = 0;
     TestSupport::t_bCountingThisThread = true;
-    g_nLocks = 0;
-    t_bCountingLocks = true;
+    BenchSupport::StartCountingLocks();
     for (auto _ : state)
     {
         if (gesture)
@@ -312,12 +294,12 @@ void BM_VST3PerformEdit(benchmark::State& state)
             handler->endEdit(id);
         value = 1.0 - value;
     }
-    t_bCountingLocks = false;
+    const long locks = BenchSupport::FinishCountingLocks();
     TestSupport::t_bCountingThisThread = false;
     state.counters["allocations_per_change"] = benchmark::Counter(
         static_cast<double>(TestSupport::g_nAllocations.load()), benchmark::Counter::kAvgIterations);
     state.counters["locks_per_change"] =
-        benchmark::Counter(static_cast<double>(g_nLocks.load()), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(static_cast<double>(locks), benchmark::Counter::kAvgIterations);
     // Every queued run ends before the listeners go: the wakes queued first, then the runs their
     // listeners queued.
     if (deferred)

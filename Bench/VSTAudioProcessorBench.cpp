@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Tests/Support/AllocationCounter.h"
+#include "Bench/LockCounter.h"
 
 #include "Tests/AudioPluginHost/HostedBlockTestSupport.h"
 #include "Tests/AudioVSTHost/VSTHostTestSupport.h"
@@ -105,31 +106,49 @@ struct SVSTChangeTarget
 };
 
 // The cost of one parameter change the plug-in reports (audioMasterAutomate), in ns on the
-// plug-in's thread, with two listeners that queue their work on a message loop thread, as the
-// slot's and a mapping's do. deferred 0: no change invoker, the listeners run on the plug-in's
-// thread; 1: the loop is the parameters' change invoker, and the change only marks its parameter
-// (and wakes the loop when no wake is pending). The allocations per change are counted.
+// plug-in's thread, with two listeners on each of the parameter's events that queue their work
+// on a message loop thread, as the slot's and a mapping's do. deferred 0: no change invoker, the
+// listeners run on the plug-in's thread; 1: the loop is the parameters' change invoker, and the
+// change only records itself (and wakes the loop when no wake is pending); gesture 1: each
+// change inside its own audioMasterBeginEdit and audioMasterEndEdit. The allocations and locks
+// per change are counted.
 void BM_VSTAutomate(benchmark::State& state)
 {
     const bool deferred = state.range(0) != 0;
+    const bool gesture = state.range(1) != 0;
     CVSTTestEffect effect;
     auto& params = effect.Processor().GetVSTParams();
     Vantry::System::CMessageLoopThread loop;
     SVSTChangeTarget target;
     Vantry::System::TAsyncCommand<SVSTChangeTarget> slot(&target, &SVSTChangeTarget::OnChanged, &loop);
     Vantry::System::TAsyncCommand<SVSTChangeTarget> mapping(&target, &SVSTChangeTarget::OnChanged, &loop);
-    Vantry::Core::IEventProvider& changed = params.GetParam(0).GetValueChangedEvent();
-    changed.AddListener(&slot);
-    changed.AddListener(&mapping);
+    auto& param = params.GetParam(0);
+    Vantry::Core::IEventProvider* events[] = {&param.GetValueChangedEvent(), &param.GetBeginCaptureEvent(),
+        &param.GetEndCaptureEvent()};
+    for (Vantry::Core::IEventProvider* pEvent : events)
+    {
+        pEvent->AddListener(&slot);
+        pEvent->AddListener(&mapping);
+    }
     if (deferred)
         params.SetChangeInvoker(&loop, &loop);
     TestSupport::g_nAllocations = 0;
     TestSupport::t_bCountingThisThread = true;
+    BenchSupport::StartCountingLocks();
     for (auto _ : state)
+    {
+        if (gesture)
+            TestVST2CallHost(effect.Effect(), audioMasterBeginEdit, 0, 0, nullptr, 0.0f);
         TestVST2CallHost(effect.Effect(), audioMasterAutomate, 0, 0, nullptr, 0.5f);
+        if (gesture)
+            TestVST2CallHost(effect.Effect(), audioMasterEndEdit, 0, 0, nullptr, 0.0f);
+    }
+    const long locks = BenchSupport::FinishCountingLocks();
     TestSupport::t_bCountingThisThread = false;
     state.counters["allocations_per_change"] = benchmark::Counter(
         static_cast<double>(TestSupport::g_nAllocations.load()), benchmark::Counter::kAvgIterations);
+    state.counters["locks_per_change"] =
+        benchmark::Counter(static_cast<double>(locks), benchmark::Counter::kAvgIterations);
     // Every queued run ends before the listeners go: the wakes queued first, then the runs their
     // listeners queued.
     params.ClearChangeInvoker(&loop);
@@ -137,11 +156,14 @@ void BM_VSTAutomate(benchmark::State& state)
     Vantry::Core::TCommand<SVSTChangeTarget> flush(&done, &SVSTChangeTarget::OnChanged);
     loop.Invoke(&flush, false);
     loop.Invoke(&flush, false);
-    changed.RemoveAllListeners(&slot);
-    changed.RemoveAllListeners(&mapping);
+    for (Vantry::Core::IEventProvider* pEvent : events)
+    {
+        pEvent->RemoveAllListeners(&slot);
+        pEvent->RemoveAllListeners(&mapping);
+    }
     state.counters["listener_runs_per_change"] =
         benchmark::Counter(static_cast<double>(target.runs.load()), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_VSTAutomate)->ArgName("deferred")->Arg(0)->Arg(1);
+BENCHMARK(BM_VSTAutomate)->ArgNames({"deferred", "gesture"})->ArgsProduct({{0, 1}, {0, 1}});
 
 } // namespace

@@ -246,13 +246,8 @@ TEST(VST3ComponentHandler, EditsFromThePluginsThreadReachTheInvokerInOrderWithou
     CVST3HostParamsAdapter params(controller.Get());
     TestSupport::CEventOrder order;
     // A's events in small letters, B's in capitals.
-    for (int i = 0; i < 2; ++i)
-    {
-        const char* const letters = i == 0 ? "bve" : "BVE";
-        order.Watch(params.GetAt(i).GetBeginCaptureEvent(), letters[0]);
-        order.Watch(params.GetAt(i).GetValueChangedEvent(), letters[1]);
-        order.Watch(params.GetAt(i).GetEndCaptureEvent(), letters[2]);
-    }
+    order.WatchCapture(params.GetAt(0), "bve");
+    order.WatchCapture(params.GetAt(1), "BVE");
     auto* handler = new CVST3ComponentHandler(&params);
     TestSupport::CHeldThreadInvoker invoker;
     ASSERT_TRUE(params.SetChangeInvoker(&invoker, &invoker));

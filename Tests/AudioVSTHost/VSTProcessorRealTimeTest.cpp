@@ -110,24 +110,36 @@ TEST(VSTProcessorRealTime, ProcessAllocatesNothing)
 
 namespace {
 
+// The plain test bundle's plug-in with its parameters; Call reaches the host callback as the
+// plug-in does (value 0.5).
+struct SPlainPlugin
+{
+    VSTAdapterTest::CVSTTestBundle bundle{VSTAdapterTest::kPlainBundle};
+    std::unique_ptr<Vantry::Audio::VSTHost::CVSTPluginAdapter> pAdapter = bundle.Create();
+
+    Vantry::Audio::VSTHost::CVSTHostParamsAdapter& Params() { return pAdapter->GetVSTProcessor().GetVSTParams(); }
+    void Call(std::int32_t opcode, int index)
+    {
+        bundle.callHost(pAdapter->GetEffect(), opcode, index, 0, nullptr, 0.5f);
+    }
+};
+
 // The plug-in reports parameter changes from a thread of its own (its audio thread) through the
 // host callback while the model's invoker is set: a change only marks its parameter and wakes the
 // invoker once, so the calls after the first allocate nothing and run no listener there; the
 // invoker's thread fires each changed parameter's event once.
 TEST(VSTProcessorRealTime, AutomationFromThePluginsThreadMarksItsParameterAndWakesTheInvokerOnce)
 {
-    VSTAdapterTest::CVSTTestBundle bundle(VSTAdapterTest::kPlainBundle);
-    auto pAdapter = bundle.Create();
-    ASSERT_NE(pAdapter, nullptr);
-    auto& params = pAdapter->GetVSTProcessor().GetVSTParams();
+    SPlainPlugin hosted;
+    ASSERT_NE(hosted.pAdapter, nullptr);
+    auto& params = hosted.Params();
     ASSERT_EQ(params.GetCount(), 3);
     std::vector<std::unique_ptr<VSTHostTest::CVSTEventCounter>> changes;
     for (int i = 0; i < params.GetCount(); ++i)
         changes.push_back(std::make_unique<VSTHostTest::CVSTEventCounter>(params.GetParam(i).GetValueChangedEvent()));
     TestSupport::CHeldThreadInvoker invoker;
     params.SetChangeInvoker(&invoker, &invoker);
-    AEffect* pEffect = pAdapter->GetEffect();
-    auto automate = [&](int index) { bundle.callHost(pEffect, audioMasterAutomate, index, 0, nullptr, 0.5f); };
+    auto automate = [&](int index) { hosted.Call(audioMasterAutomate, index); };
 
     long later = -1;
     std::thread plugin([&] {
@@ -165,23 +177,16 @@ TEST(VSTProcessorRealTime, AutomationFromThePluginsThreadMarksItsParameterAndWak
 // re-arms: the next change wakes it again.
 TEST(VSTProcessorRealTime, GesturesFromThePluginsThreadReachTheInvokerInOrder)
 {
-    VSTAdapterTest::CVSTTestBundle bundle(VSTAdapterTest::kPlainBundle);
-    auto pAdapter = bundle.Create();
-    ASSERT_NE(pAdapter, nullptr);
-    auto& params = pAdapter->GetVSTProcessor().GetVSTParams();
+    SPlainPlugin hosted;
+    ASSERT_NE(hosted.pAdapter, nullptr);
+    auto& params = hosted.Params();
     ASSERT_GE(params.GetCount(), 2);
     TestSupport::CEventOrder order;
-    for (int i = 0; i < 2; ++i)
-    {
-        const char* const letters = i == 0 ? "bve" : "BVE";
-        order.Watch(params.GetParam(i).GetBeginCaptureEvent(), letters[0]);
-        order.Watch(params.GetParam(i).GetValueChangedEvent(), letters[1]);
-        order.Watch(params.GetParam(i).GetEndCaptureEvent(), letters[2]);
-    }
+    order.WatchCapture(params.GetParam(0), "bve");
+    order.WatchCapture(params.GetParam(1), "BVE");
     TestSupport::CHeldThreadInvoker invoker;
     ASSERT_TRUE(params.SetChangeInvoker(&invoker, &invoker));
-    AEffect* pEffect = pAdapter->GetEffect();
-    auto call = [&](std::int32_t opcode, int index) { bundle.callHost(pEffect, opcode, index, 0, nullptr, 0.5f); };
+    auto call = [&](std::int32_t opcode, int index) { hosted.Call(opcode, index); };
 
     long allocations = -1;
     std::thread plugin([&] {

@@ -35,6 +35,16 @@ public:
         event.AddListener(&watch.command);
     }
 
+    // A capture object's begin-capture, value-changed and end-capture events, with the first,
+    // second and third letter.
+    template <class TCapture>
+    void WatchCapture(TCapture& object, const char* letters)
+    {
+        Watch(object.GetBeginCaptureEvent(), letters[0]);
+        Watch(object.GetValueChangedEvent(), letters[1]);
+        Watch(object.GetEndCaptureEvent(), letters[2]);
+    }
+
     // The letters until now, and forgets them.
     std::string Take()
     {
