@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Tests/Support/AllocationCounter.h"
-#include "Bench/LockCounter.h"
+#include "Bench/HostedChangeListeners.h"
 
 #include "Tests/AudioPluginHost/HostedBlockTestSupport.h"
 #include "Tests/AudioVST3Host/Plugins/TestVST3Control.h"
@@ -9,10 +9,7 @@
 #include "Vantry/Audio/VST3Host/CVST3AudioProcessor.h"
 #include "Vantry/Audio/VST3Host/CVST3ComponentHandler.h"
 #include "Vantry/Audio/VST3Host/CVST3HostParamsAdapter.h"
-#include "Vantry/System/CMessageLoopThread.h"
-#include "Vantry/System/TAsyncCommand.h"
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +30,6 @@
 //   gesture 1: each change inside its own beginEdit and endEdit. Allocations, locks and listener
 //   runs are counted per change.
 // The block cases count their allocations and fail when there is one.
-
 namespace {
 
 using HostedBlockTest::CHostStreams;
@@ -246,13 +242,6 @@ void BM_VST3Discovery2x2Buses(benchmark::State& state)
     controller->release();
 }
 
-// Counts the runs its listeners queue.
-struct SVST3ChangeTarget
-{
-    std::atomic<long> runs{0};
-    void OnChanged() { runs.fetch_add(1, std::memory_order_relaxed); }
-};
-
 // Arguments: deferred, gesture.
 void BM_VST3PerformEdit(benchmark::State& state)
 {
@@ -266,25 +255,12 @@ void BM_VST3PerformEdit(benchmark::State& state)
     SBenchPlugin plugin(16, 64);
     auto& params = dynamic_cast<Vantry::Audio::VST3Host::CVST3HostParamsAdapter&>(plugin.processor->GetParams());
     auto* handler = new Vantry::Audio::VST3Host::CVST3ComponentHandler(&params);
-    Vantry::System::CMessageLoopThread loop;
-    SVST3ChangeTarget target;
-    Vantry::System::TAsyncCommand<SVST3ChangeTarget> slot(&target, &SVST3ChangeTarget::OnChanged, &loop);
-    Vantry::System::TAsyncCommand<SVST3ChangeTarget> mapping(&target, &SVST3ChangeTarget::OnChanged, &loop);
-    auto& param = params.GetAt(0);
-    Vantry::Core::IEventProvider* events[] = {&param.GetValueChangedEvent(), &param.GetBeginCaptureEvent(),
-        &param.GetEndCaptureEvent()};
-    for (Vantry::Core::IEventProvider* pEvent : events)
-    {
-        pEvent->AddListener(&slot);
-        pEvent->AddListener(&mapping);
-    }
+    BenchSupport::CHostedChangeListeners listeners(params.GetAt(0));
     if (deferred)
-        params.SetChangeInvoker(&loop, &loop);
+        params.SetChangeInvoker(&listeners.GetLoop(), &listeners);
     const ParamID id = params.GetParamId(0);
     double value = 0.25;
-    TestSupport::g_nAllocations = 0;
-    TestSupport::t_bCountingThisThread = true;
-    BenchSupport::StartCountingLocks();
+    listeners.StartCounting();
     for (auto _ : state)
     {
         if (gesture)
@@ -294,27 +270,9 @@ void BM_VST3PerformEdit(benchmark::State& state)
             handler->endEdit(id);
         value = 1.0 - value;
     }
-    const long locks = BenchSupport::FinishCountingLocks();
-    TestSupport::t_bCountingThisThread = false;
-    state.counters["allocations_per_change"] = benchmark::Counter(
-        static_cast<double>(TestSupport::g_nAllocations.load()), benchmark::Counter::kAvgIterations);
-    state.counters["locks_per_change"] =
-        benchmark::Counter(static_cast<double>(locks), benchmark::Counter::kAvgIterations);
-    // Every queued run ends before the listeners go: the wakes queued first, then the runs their
-    // listeners queued.
-    if (deferred)
-        params.ClearChangeInvoker(&loop);
-    SVST3ChangeTarget done;
-    Vantry::Core::TCommand<SVST3ChangeTarget> flush(&done, &SVST3ChangeTarget::OnChanged);
-    loop.Invoke(&flush, false);
-    loop.Invoke(&flush, false);
-    for (Vantry::Core::IEventProvider* pEvent : events)
-    {
-        pEvent->RemoveAllListeners(&slot);
-        pEvent->RemoveAllListeners(&mapping);
-    }
-    state.counters["listener_runs_per_change"] =
-        benchmark::Counter(static_cast<double>(target.runs.load()), benchmark::Counter::kAvgIterations);
+    listeners.FinishCounting(state);
+    params.ClearChangeInvoker(&listeners);
+    listeners.Flush(state);
     handler->DetachParams();
     handler->release();
 }

@@ -1,15 +1,10 @@
 #include <benchmark/benchmark.h>
 
 #include "Tests/Support/AllocationCounter.h"
-#include "Bench/LockCounter.h"
+#include "Bench/HostedChangeListeners.h"
 
 #include "Tests/AudioPluginHost/HostedBlockTestSupport.h"
 #include "Tests/AudioVSTHost/VSTHostTestSupport.h"
-
-#include "Vantry/System/CMessageLoopThread.h"
-#include "Vantry/System/TAsyncCommand.h"
-
-#include <atomic>
 
 // The cost of hosting a VST 2 plug-in per block, in ns: the test plug-in (a stereo gain)
 // processed through CVSTAudioProcessor::Process against its processReplacing called directly
@@ -98,13 +93,6 @@ void BM_VSTProcessorProcess(benchmark::State& state)
 }
 BENCHMARK(BM_VSTProcessorProcess)->ArgNames({"samples", "form"})->ArgsProduct({{64, 512}, {0, 1, 2}});
 
-// Counts the runs its listeners queue.
-struct SVSTChangeTarget
-{
-    std::atomic<long> runs{0};
-    void OnChanged() { runs.fetch_add(1, std::memory_order_relaxed); }
-};
-
 // The cost of one parameter change the plug-in reports (audioMasterAutomate), in ns on the
 // plug-in's thread, with two listeners on each of the parameter's events that queue their work
 // on a message loop thread, as the slot's and a mapping's do. deferred 0: no change invoker, the
@@ -118,23 +106,10 @@ void BM_VSTAutomate(benchmark::State& state)
     const bool gesture = state.range(1) != 0;
     CVSTTestEffect effect;
     auto& params = effect.Processor().GetVSTParams();
-    Vantry::System::CMessageLoopThread loop;
-    SVSTChangeTarget target;
-    Vantry::System::TAsyncCommand<SVSTChangeTarget> slot(&target, &SVSTChangeTarget::OnChanged, &loop);
-    Vantry::System::TAsyncCommand<SVSTChangeTarget> mapping(&target, &SVSTChangeTarget::OnChanged, &loop);
-    auto& param = params.GetParam(0);
-    Vantry::Core::IEventProvider* events[] = {&param.GetValueChangedEvent(), &param.GetBeginCaptureEvent(),
-        &param.GetEndCaptureEvent()};
-    for (Vantry::Core::IEventProvider* pEvent : events)
-    {
-        pEvent->AddListener(&slot);
-        pEvent->AddListener(&mapping);
-    }
+    BenchSupport::CHostedChangeListeners listeners(params.GetParam(0));
     if (deferred)
-        params.SetChangeInvoker(&loop, &loop);
-    TestSupport::g_nAllocations = 0;
-    TestSupport::t_bCountingThisThread = true;
-    BenchSupport::StartCountingLocks();
+        params.SetChangeInvoker(&listeners.GetLoop(), &listeners);
+    listeners.StartCounting();
     for (auto _ : state)
     {
         if (gesture)
@@ -143,26 +118,9 @@ void BM_VSTAutomate(benchmark::State& state)
         if (gesture)
             TestVST2CallHost(effect.Effect(), audioMasterEndEdit, 0, 0, nullptr, 0.0f);
     }
-    const long locks = BenchSupport::FinishCountingLocks();
-    TestSupport::t_bCountingThisThread = false;
-    state.counters["allocations_per_change"] = benchmark::Counter(
-        static_cast<double>(TestSupport::g_nAllocations.load()), benchmark::Counter::kAvgIterations);
-    state.counters["locks_per_change"] =
-        benchmark::Counter(static_cast<double>(locks), benchmark::Counter::kAvgIterations);
-    // Every queued run ends before the listeners go: the wakes queued first, then the runs their
-    // listeners queued.
-    params.ClearChangeInvoker(&loop);
-    SVSTChangeTarget done;
-    Vantry::Core::TCommand<SVSTChangeTarget> flush(&done, &SVSTChangeTarget::OnChanged);
-    loop.Invoke(&flush, false);
-    loop.Invoke(&flush, false);
-    for (Vantry::Core::IEventProvider* pEvent : events)
-    {
-        pEvent->RemoveAllListeners(&slot);
-        pEvent->RemoveAllListeners(&mapping);
-    }
-    state.counters["listener_runs_per_change"] =
-        benchmark::Counter(static_cast<double>(target.runs.load()), benchmark::Counter::kAvgIterations);
+    listeners.FinishCounting(state);
+    params.ClearChangeInvoker(&listeners);
+    listeners.Flush(state);
 }
 BENCHMARK(BM_VSTAutomate)->ArgNames({"deferred", "gesture"})->ArgsProduct({{0, 1}, {0, 1}});
 
