@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <regex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -332,6 +334,41 @@ TEST(VST3ComponentHandler, OneSetterAtATimeSetsTheChangeInvoker)
     EXPECT_EQ(second.RunPosted(), 1u);
     EXPECT_EQ(order.Take(), "v");
     params.ClearChangeInvoker(&secondSlot);
+    handler->release();
+}
+
+} // namespace VST3ComponentHandlerTest
+
+namespace VST3ComponentHandlerTest {
+
+// The module's own thread edits A round after round while this thread, the model's invoker, runs
+// what it posts meanwhile: A's gestures arrive whole and in order (a value only inside a
+// gesture, each begin with its end), and the last one leaves A's last value.
+TEST(VST3ComponentHandler, TheModulesEditThreadReachesTheInvokerInOrder)
+{
+    constexpr int kRounds = 200;
+    CTestVST3Controller controller(kHandlerTestParameters);
+    CVST3HostParamsAdapter params(controller.Get());
+    TestSupport::CEventOrder order;
+    order.WatchCapture(params.GetAt(0), "bve");
+    auto* handler = new CVST3ComponentHandler(&params);
+    ASSERT_EQ(controller.Get()->setComponentHandler(handler), kResultOk);
+    TestSupport::CHeldThreadInvoker invoker;
+    ASSERT_TRUE(params.SetChangeInvoker(&invoker, &invoker));
+    ASSERT_EQ(controller.Module().StartEditThread(1, kRounds), 0);
+    for (int i = 0; i < kRounds; ++i)
+        invoker.RunPosted();
+    controller.Module().JoinEditThread();
+    invoker.RunPosted();
+    EXPECT_EQ(invoker.GetPostedCount(), 0u);
+    const std::string seen = order.Take();
+    EXPECT_TRUE(std::regex_match(seen, std::regex("(bv*e)+"))) << seen;
+    EXPECT_EQ(params.GetParamValue(0), 1.0);
+    EXPECT_FALSE(params.GetAt(0).IsCapturing());
+
+    params.ClearChangeInvoker(&invoker);
+    handler->DetachParams();
+    controller.Release();
     handler->release();
 }
 
