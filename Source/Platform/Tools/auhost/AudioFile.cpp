@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -164,7 +166,48 @@ std::string WhyNotAudio(const std::string& path)
     return "not readable as audio (not a sound file the reader knows)";
 }
 
+// The bits of a float without its sign order as the magnitudes do; NaN and the infinities
+// lie at or above those of infinity.
+constexpr std::int32_t kMagnitudeMask = 0x7fffffff;
+constexpr std::int32_t kInfinityBits = 0x7f800000;
+
+// Copies each channel of the interleaved frames to its output and measures them in the same
+// pass: the largest finite magnitude (as its bits) and the samples NaN or infinite. Integer
+// operations on the bits, so that the loop vectorises.
+template <std::size_t N>
+void SplitAndMeasure(const float* __restrict source, const std::array<float*, N>& outputs, std::size_t frames,
+                     std::int32_t& peakBits, unsigned long long& nonFinite)
+{
+    // One reduction per channel: the vectoriser takes each as a chain of its own.
+    std::array<std::int32_t, N> peak{};
+    std::array<std::int32_t, N> bad{};
+    for (std::size_t f = 0; f < frames; ++f)
+        for (std::size_t c = 0; c < N; ++c)
+        {
+            const float sample = source[f * N + c];
+            outputs[c][f] = sample;
+            std::int32_t bits = 0;
+            std::memcpy(&bits, &sample, sizeof(bits));
+            bits &= kMagnitudeMask;
+            const bool finite = bits < kInfinityBits;
+            bad[c] += finite ? 0 : 1;
+            peak[c] = std::max(peak[c], finite ? bits : 0);
+        }
+    for (std::size_t c = 0; c < N; ++c)
+    {
+        peakBits = std::max(peakBits, peak[c]);
+        nonFinite += static_cast<unsigned long long>(bad[c]);
+    }
+}
+
 } // namespace
+
+float CAudioReader::Peak() const
+{
+    float peak = 0.0f;
+    std::memcpy(&peak, &mPeakBits, sizeof(peak));
+    return peak;
+}
 
 CAudioReader::CAudioReader(const std::string& path) : mPath(path)
 {
@@ -217,6 +260,11 @@ std::size_t CAudioReader::Read(std::vector<std::vector<float>>& channels, std::s
 {
     if (mEnd || frames == 0)
         return 0;
+    if (channels.size() < mChannels)
+        channels.resize(mChannels);
+    for (std::size_t c = 0; c < mChannels; ++c)
+        if (channels[c].size() < frames)
+            channels[c].resize(frames);
     if (mDeclared >= 0)
         frames = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(frames), mDeclared - mRead));
     std::size_t got = 0;
@@ -225,29 +273,13 @@ std::size_t CAudioReader::Read(std::vector<std::vector<float>>& channels, std::s
         if (mOffset == mBuffered && !Refill())
             break;
         const std::size_t take = std::min(frames - got, mBuffered - mOffset);
-        // One pass per channel de-interleaves the block and measures it: the largest finite
-        // magnitude and the samples that are NaN or infinite.
+        // One pass de-interleaves the piece and measures it.
         const float* source = mInterleaved.data() + mOffset * mChannels;
-        for (std::size_t c = 0; c < mChannels; ++c)
-        {
-            float unused = 0.0f;
-            const bool given = c < channels.size();
-            float* out = given ? channels[c].data() + got : &unused;
-            const std::size_t step = given ? 1 : 0;
-            float peak = mPeak;
-            unsigned long long nonFinite = 0;
-            for (std::size_t f = 0; f < take; ++f)
-            {
-                const float sample = source[f * mChannels + c];
-                const float magnitude = std::fabs(sample);
-                const bool finite = magnitude <= std::numeric_limits<float>::max();
-                nonFinite += finite ? 0 : 1;
-                peak = std::max(peak, finite ? magnitude : 0.0f);
-                out[f * step] = sample;
-            }
-            mPeak = peak;
-            mNonFinite += nonFinite;
-        }
+        if (mChannels == 1)
+            SplitAndMeasure<1>(source, {channels[0].data() + got}, take, mPeakBits, mNonFinite);
+        else
+            SplitAndMeasure<2>(source, {channels[0].data() + got, channels[1].data() + got}, take, mPeakBits,
+                               mNonFinite);
         mSamples += static_cast<unsigned long long>(take) * mChannels;
         mOffset += take;
         got += take;

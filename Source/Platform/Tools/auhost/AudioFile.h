@@ -8,6 +8,7 @@
 
 #include <sndfile.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,13 +35,13 @@ public:
     const std::string& Warning() const { return mWarning; }
     // From now on the file starts again after its last frame, for ever.
     void SetRepeat(bool repeat) { mRepeat = repeat; }
-    // Reads up to `frames` frames, one vector per channel (each at least that long); answers
+    // Reads up to `frames` frames, one vector per channel (made at least that long); answers
     // the frames read, fewer only at the end of the file. Throws CFailure 2 when the file
     // ends before the frames it declares or cannot be read.
     std::size_t Read(std::vector<std::vector<float>>& channels, std::size_t frames);
     // Over the samples read so far (every channel of the file): the largest finite magnitude,
     // and how many were NaN or infinite.
-    float Peak() const { return mPeak; }
+    float Peak() const;
     unsigned long long NonFiniteSamples() const { return mNonFinite; }
     // Samples of the file read so far (frames times channels).
     unsigned long long SamplesRead() const { return mSamples; }
@@ -64,7 +65,8 @@ private:
     bool mEnd = false;
     bool mSourceEnd = false;
     bool mRepeat = false;
-    float mPeak = 0.0f;
+    // The bits of the peak (a float without sign).
+    std::int32_t mPeakBits = 0;
     unsigned long long mNonFinite = 0;
     unsigned long long mSamples = 0;
     // Interleaved frames read ahead; the next one to deliver is at mOffset.
