@@ -1,6 +1,7 @@
 // Where a skin's "SaveObject" may write when nobody chose the file: anywhere for a trusted
 // skin; for a skin of unknown origin only inside its own folder and the writable roots (the
-// plug-in's user folders), folders resolved through links and "..".
+// plug-in's user folders) and never inside an unwritable root (the user's presets and skins),
+// folders resolved through links and "..".
 
 #include "SkinRootWidgetTestSupport.h"
 #include "System/FileSystemTestSupport.h"
@@ -96,6 +97,41 @@ TEST_F(SkinSaveConfinement, AnUntrustedSkinSavesOnlyInItsFolderAndTheUserFolders
             EXPECT_NE(errors[0].find("is not written: a skin of unknown origin"), std::string::npos) << errors[0];
     }
     EXPECT_TRUE(fs::is_empty(outside)) << "nothing reached the outside folder through the link either";
+}
+
+// The user data folder is writable and holds the presets and skins, which are not: they are
+// refused whatever writable root (or the skin's own tree) contains them.
+TEST_F(SkinSaveConfinement, AnUntrustedSkinNeverSavesIntoAnUnwritableRoot)
+{
+    const std::string presets = folders.MakeFolder("user/Presets");
+    const std::string skins = folders.MakeFolder("user/Skins");
+    fs::create_directory_symlink(presets, user + "/presets-link");
+    Vantry::AppEngine::CGUISkinData& data = Widget().GetSkinData();
+    data.AddWritableRoot(user.c_str());
+    for (const std::string& folder : {presets, skins, skinFolder + "/sub"})
+        data.AddUnwritableRoot(folder.c_str());
+    const struct
+    {
+        std::string path;
+        bool written;
+    } cases[] = {
+        {user + "/object.xml", true},
+        {presets + "/../object.xml", true},
+        {skinFolder + "/object.xml", true},
+        {presets + "/object.xml", false},
+        {skins + "/object.xml", false},
+        {user + "/presets-link/object.xml", false},
+        {skinFolder + "/sub/object.xml", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(Saves(c.path), c.written);
+        const auto errors = Messages(Vantry::Core::IMessageLog::kError);
+        ASSERT_EQ(errors.size(), c.written ? 0u : 1u) << ::testing::PrintToString(errors);
+        if (!c.written)
+            EXPECT_NE(errors[0].find("is not written: a skin of unknown origin"), std::string::npos) << errors[0];
+    }
 }
 
 TEST_F(SkinSaveConfinement, ATrustedSkinSavesWhereItsPathPoints)

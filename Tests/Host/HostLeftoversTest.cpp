@@ -36,7 +36,8 @@ protected:
     bool RunLimited(rlim_t bytes, const Arguments& arguments, SRun& run)
     {
         rlimit previous{};
-        if (getrlimit(RLIMIT_FSIZE, &previous) != 0 || (previous.rlim_max != RLIM_INFINITY && previous.rlim_max < bytes))
+        if (getrlimit(RLIMIT_FSIZE, &previous) != 0 ||
+            (previous.rlim_max != RLIM_INFINITY && previous.rlim_max < bytes))
             return false;
         const rlimit limited{bytes, previous.rlim_max};
         struct sigaction ignore{};

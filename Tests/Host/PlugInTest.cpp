@@ -443,7 +443,8 @@ TEST_F(CPlugIn, NonFiniteOrAbsurdInputIsNamed)
     const std::vector<SCase> cases = {
         {"nan", Channels(2, std::vector<float>(4096, nan)), 6,
          "nothing analysed: every sample is NaN or infinite (8192 of them)"},
-        {"nanmono", {std::vector<float>(48000, nan)}, 6, "nothing analysed: every sample is NaN or infinite (48000 of them)"},
+        {"nanmono", {std::vector<float>(48000, nan)}, 6,
+         "nothing analysed: every sample is NaN or infinite (48000 of them)"},
         {"inf", {std::vector<float>(48000, inf), std::vector<float>(48000, -inf)}, 6,
          "nothing analysed: every sample is NaN or infinite (96000 of them)"},
         {"halfnan", {halfNaN}, 6, "nothing analysed: every sample is NaN or infinite (24000 of them, the others 0)"},

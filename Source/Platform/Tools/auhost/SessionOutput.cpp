@@ -161,7 +161,8 @@ bool CSession::NothingAboveTheFloor(const STrack& track) const
     for (std::size_t c = 0; c < track.snapshots.back().values.size(); ++c)
     {
         // The curves whose values are levels: "Frequency"-like axes are no measurement.
-        if (track.curveNames[c].find("Spectrum") == std::string::npos && track.curveNames[c].find("Level") == std::string::npos)
+        const std::string& name = track.curveNames[c];
+        if (name.find("Spectrum") == std::string::npos && name.find("Level") == std::string::npos)
             continue;
         for (double value : track.snapshots.back().values[c])
         {

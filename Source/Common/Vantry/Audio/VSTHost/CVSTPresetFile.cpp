@@ -299,8 +299,8 @@ bool CVSTPresetFile::Save(const char* pPath)
     Bytes image;
     if (!(bank ? BuildBank(image) : BuildProgram(image)))
         return false;
-    return System::WriteFileReplacing(
-        pPath, [&image](std::FILE* pFile) { return std::fwrite(image.data(), 1, image.size(), pFile) == image.size(); });
+    return System::WriteFileReplacing(pPath, [&image](std::FILE* pFile)
+                                      { return std::fwrite(image.data(), 1, image.size(), pFile) == image.size(); });
 }
 
 bool CVSTPresetFile::BuildProgram(Bytes& out) const
