@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +56,31 @@ protected:
         return fs::exists(path);
     }
 
+    struct SCase
+    {
+        std::string path;
+        bool written;
+    };
+    // Each path saved or refused as the case says, a refusal said once; `unsaid` is refused
+    // without the confinement's message (its folder is missing).
+    void ExpectSaves(const std::vector<SCase>& cases, const std::string& unsaid = "")
+    {
+        for (const SCase& c : cases)
+        {
+            SCOPED_TRACE(c.path);
+            EXPECT_EQ(Saves(c.path), c.written);
+            const auto errors = Messages(Vantry::Core::IMessageLog::kError);
+            if (c.written)
+            {
+                EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+                continue;
+            }
+            ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors) << " said once";
+            if (c.path != unsaid)
+                EXPECT_NE(errors[0].find("is not written: a skin of unknown origin"), std::string::npos) << errors[0];
+        }
+    }
+
     FileSystemTest::CTempFolder folders;
     std::string skinFolder;
     std::string outside;
@@ -67,35 +93,16 @@ protected:
 TEST_F(SkinSaveConfinement, AnUntrustedSkinSavesOnlyInItsFolderAndTheUserFolders)
 {
     Widget().GetSkinData().AddWritableRoot(user.c_str());
-    const struct
-    {
-        std::string path;
-        bool written;
-    } cases[] = {
-        {skinFolder + "/object.xml", true},
-        {skinFolder + "/sub/object.xml", true},
-        {skinFolder + "/sub/../object.xml", true},
-        {user + "/object.xml", true},
-        {outside + "/object.xml", false},
-        {skinFolder + "/../outside/object.xml", false},
-        {skinFolder + "/link/object.xml", false},
-        {folders.Root() + "/object.xml", false},
-        {skinFolder + "/missing/object.xml", false},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(Saves(c.path), c.written);
-        const auto errors = Messages(Vantry::Core::IMessageLog::kError);
-        if (c.written)
-        {
-            EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
-            continue;
-        }
-        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors) << " said once";
-        if (c.path != skinFolder + "/missing/object.xml")
-            EXPECT_NE(errors[0].find("is not written: a skin of unknown origin"), std::string::npos) << errors[0];
-    }
+    ExpectSaves({{skinFolder + "/object.xml", true},
+                 {skinFolder + "/sub/object.xml", true},
+                 {skinFolder + "/sub/../object.xml", true},
+                 {user + "/object.xml", true},
+                 {outside + "/object.xml", false},
+                 {skinFolder + "/../outside/object.xml", false},
+                 {skinFolder + "/link/object.xml", false},
+                 {folders.Root() + "/object.xml", false},
+                 {skinFolder + "/missing/object.xml", false}},
+                skinFolder + "/missing/object.xml");
     EXPECT_TRUE(fs::is_empty(outside)) << "nothing reached the outside folder through the link either";
 }
 
@@ -110,28 +117,13 @@ TEST_F(SkinSaveConfinement, AnUntrustedSkinNeverSavesIntoAnUnwritableRoot)
     data.AddWritableRoot(user.c_str());
     for (const std::string& folder : {presets, skins, skinFolder + "/sub"})
         data.AddUnwritableRoot(folder.c_str());
-    const struct
-    {
-        std::string path;
-        bool written;
-    } cases[] = {
-        {user + "/object.xml", true},
-        {presets + "/../object.xml", true},
-        {skinFolder + "/object.xml", true},
-        {presets + "/object.xml", false},
-        {skins + "/object.xml", false},
-        {user + "/presets-link/object.xml", false},
-        {skinFolder + "/sub/object.xml", false},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(Saves(c.path), c.written);
-        const auto errors = Messages(Vantry::Core::IMessageLog::kError);
-        ASSERT_EQ(errors.size(), c.written ? 0u : 1u) << ::testing::PrintToString(errors);
-        if (!c.written)
-            EXPECT_NE(errors[0].find("is not written: a skin of unknown origin"), std::string::npos) << errors[0];
-    }
+    ExpectSaves({{user + "/object.xml", true},
+                 {presets + "/../object.xml", true},
+                 {skinFolder + "/object.xml", true},
+                 {presets + "/object.xml", false},
+                 {skins + "/object.xml", false},
+                 {user + "/presets-link/object.xml", false},
+                 {skinFolder + "/sub/object.xml", false}});
 }
 
 TEST_F(SkinSaveConfinement, ATrustedSkinSavesWhereItsPathPoints)
