@@ -116,7 +116,8 @@ private:
 
     std::mutex mMutex;
     std::condition_variable mCondition;
-    // On the main run loop while rendering; fired by SignalMainThread.
+    // On the main run loop while rendering; fired by SignalMainThread. Set and cleared under
+    // mMutex on the main thread (the signal watch thread may fire it).
     CFRunLoopTimerRef mSignalTimer = nullptr;
     static constexpr double kNeverSeconds = 1.0e6;
     static constexpr double kProgressSeconds = 0.25;

@@ -195,9 +195,14 @@ void CSession::Render()
     // stops the loop) when it needs the main thread, and the progress line has a timer of its
     // own; nothing polls.
     CFRunLoopTimerContext signalContext{};
-    mSignalTimer = CFRunLoopTimerCreate(nullptr, CFAbsoluteTimeGetCurrent() + kNeverSeconds, kNeverSeconds, 0, 0,
-                                        &CSession::OnSignalTimer, &signalContext);
-    CFRunLoopAddTimer(CFRunLoopGetMain(), mSignalTimer, kCFRunLoopDefaultMode);
+    CFRunLoopTimerRef signalTimer = CFRunLoopTimerCreate(nullptr, CFAbsoluteTimeGetCurrent() + kNeverSeconds,
+                                                         kNeverSeconds, 0, 0, &CSession::OnSignalTimer, &signalContext);
+    CFRunLoopAddTimer(CFRunLoopGetMain(), signalTimer, kCFRunLoopDefaultMode);
+    {
+        // The signal watch thread may signal the main thread at any time.
+        std::lock_guard<std::mutex> lock(mMutex);
+        mSignalTimer = signalTimer;
+    }
     struct SProgressContext
     {
         CSession* pSession;
@@ -262,9 +267,12 @@ void CSession::Render()
         CFRunLoopTimerInvalidate(progressTimer);
         CFRelease(progressTimer);
     }
-    CFRunLoopTimerInvalidate(mSignalTimer);
-    CFRelease(mSignalTimer);
-    mSignalTimer = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mSignalTimer = nullptr;
+    }
+    CFRunLoopTimerInvalidate(signalTimer);
+    CFRelease(signalTimer);
     CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.0, false);
     std::optional<CFailure> failure;
     {
