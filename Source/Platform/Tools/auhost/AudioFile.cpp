@@ -9,13 +9,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cerrno>
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <mutex>
 
 namespace AUHost {
@@ -131,7 +129,7 @@ std::string ShortDataChunk(SNDFILE* file)
 }
 
 // sf_open with standard error sent elsewhere meanwhile: decoder libraries print their own
-// lines while they try a file. Only the main thread runs while tracks are opened.
+// lines while they try a file. No other thread writes while tracks are opened.
 SNDFILE* OpenQuietly(const std::string& path, SF_INFO& info)
 {
     std::fflush(stderr);
