@@ -112,7 +112,9 @@ TEST_F(CHostLeftovers, ALateFailureRenamesNothingAndLeavesNoTemporary)
 namespace {
 
 // Waits until a file in the folder holds at least the bytes (the render thread writes one block
-// after another into its output's temporary); false when that took longer than the bound.
+// after another into its output's temporary), or with 0 bytes until a first file is made there
+// (the outputs' names are tried before the plug-in opens); false when that took longer than
+// the bound.
 bool WaitForBytesIn(int notify, const std::string& folder, std::uintmax_t bytes)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -121,14 +123,15 @@ bool WaitForBytesIn(int notify, const std::string& folder, std::uintmax_t bytes)
         for (const std::string& name : FilesIn(folder))
         {
             std::error_code error;
-            if (std::filesystem::file_size(folder + "/" + name, error) >= bytes && !error)
+            if (bytes > 0 && std::filesystem::file_size(folder + "/" + name, error) >= bytes && !error)
                 return true;
         }
         pollfd event{notify, POLLIN, 0};
         if (poll(&event, 1, 1000) > 0)
         {
             char buffer[4096];
-            (void)read(notify, buffer, sizeof(buffer));
+            if (read(notify, buffer, sizeof(buffer)) > 0 && bytes == 0)
+                return true;
         }
     }
     return false;
@@ -136,9 +139,10 @@ bool WaitForBytesIn(int notify, const std::string& folder, std::uintmax_t bytes)
 
 } // namespace
 
-// SIGINT or SIGTERM while rendering: the render stops, the temporaries and the folders made
-// are removed, and the process ends by the signal (a shell's 130 or 143).
-TEST_F(CHostLeftovers, ASignalWhileRenderingEndsTheRunByItWithNothingLeft)
+// SIGINT or SIGTERM while the run opens its outputs or renders: the render stops, the
+// temporaries and the folders made are removed, and the process ends by the signal (a shell's
+// 130 or 143).
+TEST_F(CHostLeftovers, ASignalEndsTheRunByItWithNothingLeft)
 {
     const std::string wav = Wav("long.wav", {Sine(1000.0, 0.5, 30.0)});
     const std::string outputs = root.MakeFolder("outputs");
@@ -147,10 +151,13 @@ TEST_F(CHostLeftovers, ASignalWhileRenderingEndsTheRunByItWithNothingLeft)
         int signal;
         int status;
         const char* name;
+        // 0: as soon as the outputs' names are tried; else once the output holds that much.
+        std::uintmax_t bytes;
     };
-    for (const SCase& c : {SCase{SIGINT, 130, "SIGINT"}, SCase{SIGTERM, 143, "SIGTERM"}})
+    for (const SCase& c : {SCase{SIGINT, 130, "SIGINT", 16 * 1024}, SCase{SIGTERM, 143, "SIGTERM", 16 * 1024},
+                           SCase{SIGINT, 130, "SIGINT", 0}, SCase{SIGTERM, 143, "SIGTERM", 0}})
     {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (c.bytes > 0 ? " while rendering" : " while opening"));
         const int notify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         ASSERT_GE(notify, 0);
         ASSERT_GE(inotify_add_watch(notify, outputs.c_str(), IN_MODIFY | IN_CREATE), 0);
@@ -159,10 +166,9 @@ TEST_F(CHostLeftovers, ASignalWhileRenderingEndsTheRunByItWithNothingLeft)
                                         "--speed", "1", "--write-output", outputs, "--spectra", root / "new/spectra"},
                                        root, {{"VANTRY_HOME", home}, {"VANTRY_AU_PLUGIN_PATH", ""}});
         ASSERT_GT(pid, 0);
-        // Some blocks of the output are in its temporary: the render is under way.
-        const bool rendering = WaitForBytesIn(notify, outputs, 16 * 1024);
+        const bool reached = WaitForBytesIn(notify, outputs, c.bytes);
         close(notify);
-        EXPECT_TRUE(rendering);
+        EXPECT_TRUE(reached);
         kill(pid, c.signal);
         const SRun run = WaitProgram(pid, root);
         EXPECT_EQ(run.status, c.status) << run.err;
