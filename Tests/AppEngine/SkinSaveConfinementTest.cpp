@@ -1,6 +1,7 @@
 // Where a skin's "SaveObject" may write when nobody chose the file: anywhere for a trusted
 // skin; for a skin of unknown origin only inside its own folder and the writable roots (the
-// plug-in's user folders), folders resolved through links and "..".
+// plug-in's user folders) and never inside an unwritable root (the user's presets and skins),
+// folders resolved through links and "..".
 
 #include "SkinRootWidgetTestSupport.h"
 #include "System/FileSystemTestSupport.h"
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +56,31 @@ protected:
         return fs::exists(path);
     }
 
+    struct SCase
+    {
+        std::string path;
+        bool written;
+    };
+    // Each path saved or refused as the case says, a refusal said once; `unsaid` is refused
+    // without the confinement's message (its folder is missing).
+    void ExpectSaves(const std::vector<SCase>& cases, const std::string& unsaid = "")
+    {
+        for (const SCase& c : cases)
+        {
+            SCOPED_TRACE(c.path);
+            EXPECT_EQ(Saves(c.path), c.written);
+            const auto errors = Messages(Vantry::Core::IMessageLog::kError);
+            if (c.written)
+            {
+                EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+                continue;
+            }
+            ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors) << " said once";
+            if (c.path != unsaid)
+                EXPECT_NE(errors[0].find("is not written: a skin of unknown origin"), std::string::npos) << errors[0];
+        }
+    }
+
     FileSystemTest::CTempFolder folders;
     std::string skinFolder;
     std::string outside;
@@ -66,36 +93,37 @@ protected:
 TEST_F(SkinSaveConfinement, AnUntrustedSkinSavesOnlyInItsFolderAndTheUserFolders)
 {
     Widget().GetSkinData().AddWritableRoot(user.c_str());
-    const struct
-    {
-        std::string path;
-        bool written;
-    } cases[] = {
-        {skinFolder + "/object.xml", true},
-        {skinFolder + "/sub/object.xml", true},
-        {skinFolder + "/sub/../object.xml", true},
-        {user + "/object.xml", true},
-        {outside + "/object.xml", false},
-        {skinFolder + "/../outside/object.xml", false},
-        {skinFolder + "/link/object.xml", false},
-        {folders.Root() + "/object.xml", false},
-        {skinFolder + "/missing/object.xml", false},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(Saves(c.path), c.written);
-        const auto errors = Messages(Vantry::Core::IMessageLog::kError);
-        if (c.written)
-        {
-            EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
-            continue;
-        }
-        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors) << " said once";
-        if (c.path != skinFolder + "/missing/object.xml")
-            EXPECT_NE(errors[0].find("is not written: a skin of unknown origin"), std::string::npos) << errors[0];
-    }
+    ExpectSaves({{skinFolder + "/object.xml", true},
+                 {skinFolder + "/sub/object.xml", true},
+                 {skinFolder + "/sub/../object.xml", true},
+                 {user + "/object.xml", true},
+                 {outside + "/object.xml", false},
+                 {skinFolder + "/../outside/object.xml", false},
+                 {skinFolder + "/link/object.xml", false},
+                 {folders.Root() + "/object.xml", false},
+                 {skinFolder + "/missing/object.xml", false}},
+                skinFolder + "/missing/object.xml");
     EXPECT_TRUE(fs::is_empty(outside)) << "nothing reached the outside folder through the link either";
+}
+
+// The user data folder is writable and holds the presets and skins, which are not: they are
+// refused whatever writable root (or the skin's own tree) contains them.
+TEST_F(SkinSaveConfinement, AnUntrustedSkinNeverSavesIntoAnUnwritableRoot)
+{
+    const std::string presets = folders.MakeFolder("user/Presets");
+    const std::string skins = folders.MakeFolder("user/Skins");
+    fs::create_directory_symlink(presets, user + "/presets-link");
+    Vantry::AppEngine::CGUISkinData& data = Widget().GetSkinData();
+    data.AddWritableRoot(user.c_str());
+    for (const std::string& folder : {presets, skins, skinFolder + "/sub"})
+        data.AddUnwritableRoot(folder.c_str());
+    ExpectSaves({{user + "/object.xml", true},
+                 {presets + "/../object.xml", true},
+                 {skinFolder + "/object.xml", true},
+                 {presets + "/object.xml", false},
+                 {skins + "/object.xml", false},
+                 {user + "/presets-link/object.xml", false},
+                 {skinFolder + "/sub/object.xml", false}});
 }
 
 TEST_F(SkinSaveConfinement, ATrustedSkinSavesWhereItsPathPoints)

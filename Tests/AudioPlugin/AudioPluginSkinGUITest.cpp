@@ -352,6 +352,24 @@ TEST_F(AudioPluginSkinGUI, FactoryDataAndUserSkinsAreTheTrustedSkinFolders)
     EXPECT_EQ(data.GetTrustedRoots().size(), 2u);
 }
 
+// Untrusted skins save unasked into the user data folder, but not into the user's presets or
+// skins it holds, nor into the factory data.
+TEST_F(AudioPluginSkinGUI, UntrustedSkinsSaveInTheUserDataFolderOutsideItsPresetsAndSkins)
+{
+    for (const char* pFolder : {pPaths->GetUserDataPath(), pPaths->GetUserPresetsPath(), pPaths->GetUserSkinsPath()})
+        std::filesystem::create_directories(pFolder);
+    auto canonical = [](const char* pFolder) { return std::filesystem::canonical(pFolder).string(); };
+    pGUI->Connect(&record);
+    const Vantry::AppEngine::CGUISkinData& data = pGUI->GetSkinWidget().GetSkinData();
+    EXPECT_EQ(data.GetWritableRoots(), std::vector<std::string>{canonical(pPaths->GetUserDataPath())});
+    EXPECT_EQ(data.GetUnwritableRoots(),
+              (std::vector<std::string>{canonical(pPaths->GetUserPresetsPath()), canonical(pPaths->GetUserSkinsPath()),
+                                        canonical(pPaths->GetFactoryDataPath())}));
+    const std::string presets = canonical(pPaths->GetUserPresetsPath());
+    EXPECT_EQ(presets.rfind(canonical(pPaths->GetUserDataPath()) + "/", 0), 0u)
+        << "the user data folder holds the presets";
+}
+
 TEST_F(AudioPluginSkinGUI, TheProductHookMakesOneEditorPerCall)
 {
     std::unique_ptr<Vantry::Audio::Plugin::IPluginGUI> pFirst(Vantry::Audio::Plugin::CreateProductGUI());

@@ -228,6 +228,20 @@ TEST_F(PluginPresetsTest, SavingMakesTheFileCurrentOnlyWhenWritten)
     EXPECT_EQ((user / "My.preset").string(), Path(Internals()));
 }
 
+// A preset named up to the file system's limit saves and reads back; one byte more is refused
+// and changes nothing.
+TEST_F(PluginPresetsTest, APresetNamedUpToTheSystemsLimitSavesAndReadsBack)
+{
+    const std::string name(255 - std::string(".preset").size(), 'p');
+    ASSERT_TRUE(Internals().SavePresetFile((user / (name + ".preset")).c_str(), nullptr));
+    Internals().UpdateUserPresets();
+    ASSERT_TRUE(Internals().LoadPresetFile((user / (name + ".preset")).c_str(), nullptr));
+    EXPECT_EQ(name, Name(Internals()));
+    EXPECT_FALSE(Internals().SavePresetFile((user / (name + "p.preset")).c_str(), nullptr));
+    EXPECT_EQ(name, Name(Internals()));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(user), fs::directory_iterator()));
+}
+
 TEST_F(PluginPresetsTest, SaveThatFailsHalfWayKeepsThePreviousPreset)
 {
     const fs::path path = user / "My.preset";

@@ -162,6 +162,20 @@ TEST_F(VST3PresetFile, StatesRoundTripThroughAFile)
     EXPECT_EQ(StateCalls(), (std::vector<std::string>{"Test Analyser.setState component\\x00state"}));
 }
 
+TEST_F(VST3PresetFile, NamesUpToTheSystemsLimitSaveAndLoad)
+{
+    CVST3PresetFile file(m_pComponent, m_pController, ClassId());
+    SetStates("long name", "controller");
+    const std::string path = m_Folder / (std::string(255 - 10, 'v') + ".vstpreset");
+    ASSERT_TRUE(file.Save(path.c_str()));
+    EXPECT_EQ(FolderEntries().size(), 1u);
+    m_Module.ClearCalls();
+    ASSERT_TRUE(file.Load(path.c_str()));
+    EXPECT_EQ(StateCalls().front(), "Test Analyser.setState long name");
+    EXPECT_FALSE(file.Save((m_Folder / (std::string(256 - 10, 'v') + ".vstpreset")).c_str()));
+    EXPECT_EQ(FolderEntries().size(), 1u);
+}
+
 TEST_F(VST3PresetFile, MalformedFilesAreRefusedBeforeThePluginSeesThem)
 {
     const std::string golden = GoldenPresetFile("comp", "cont");

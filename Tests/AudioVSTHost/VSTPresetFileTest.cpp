@@ -187,6 +187,21 @@ TEST_F(VSTPresetFile, AProgramOfTenParametersIsThePublishedLayoutByteForByte)
     EXPECT_EQ(written, expected.bytes);
 }
 
+TEST_F(VSTPresetFile, NamesUpToTheSystemsLimitSaveAndLoad)
+{
+    auto pAdapter = Create(3);
+    for (const char* pExtension : {".fxp", ".fxb"})
+    {
+        SCOPED_TRACE(pExtension);
+        const std::string path = m_Folder / (std::string(255 - 4, 'f') + pExtension);
+        ASSERT_TRUE(pAdapter->GetPresetFileSaver().Save(path.c_str()));
+        EXPECT_TRUE(pAdapter->GetPresetFileLoader().Load(path.c_str()));
+        const std::string tooLong = m_Folder / (std::string(256 - 4, 'f') + pExtension);
+        EXPECT_FALSE(pAdapter->GetPresetFileSaver().Save(tooLong.c_str()));
+    }
+    EXPECT_EQ(FolderEntries().size(), 2u);
+}
+
 TEST_F(VSTPresetFile, EachFormIsWrittenInItsLayout)
 {
     const std::vector<float> values = {0.25f, 0.5f, 0.75f};

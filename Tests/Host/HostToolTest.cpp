@@ -29,9 +29,11 @@ TEST_F(CHostTool, HelpPrintsTheUsage)
                              "missing folders are made for every output", "5 input lost", "6 nothing analysed",
                              "--editor N:FILE.png", "largest over the", "\"bins\"",
                              "live path, which drops input", "queue holds its blocks and 20 ms more",
-                             "plug-in bypassed, or input of digital silence", "cells above half", "0xFFFFFFFF",
+                             "plug-in bypassed, input of digital silence or below", "cells above half", "0xFFFFFFFF",
                              "every FFT size used", "an enumeration's values", "the FFT size of Precision",
-                             "name ending in .png", "labelled by its centre", "reason. Files are written"})
+                             "name ending in .png", "labelled by its centre", "reason. Files are written",
+                             "interrupted\n  leaves nothing", "SIGINT or SIGTERM stops", "130 or 143",
+                             "every sample NaN or infinite"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
 

@@ -7,6 +7,7 @@
 #ifdef VANTRY_PLUGIN_COMPONENTS
 
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <regex>
 #include <set>
@@ -416,11 +417,76 @@ TEST_F(CPlugIn, NonFiniteSamplesAreAnalysedAsZero)
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_NEAR(MaxValue(*rows[2]), MaxValue(*rows[0]), 0.1);
 
+    // The file's samples are counted: a mono file feeds both inputs, its NaN is one.
     std::filesystem::remove_all(out);
-    const SRun only = RunPlugIn({"--track", Wav("only.wav", Channels(2, std::vector<float>(4096, std::nanf("")))),
-                                 "--spectra", out});
-    EXPECT_EQ(only.status, 0) << only.err;
-    EXPECT_NE(only.err.find("8192 non-finite"), std::string::npos) << only.err;
+    const SRun mono = RunPlugIn({"--track", Wav("mono.wav", {tone}), "--spectra", out});
+    ASSERT_EQ(mono.status, 0) << mono.err;
+    EXPECT_NE(mono.err.find(": 1 non-finite input sample(s)"), std::string::npos) << mono.err;
+}
+
+// Input that holds nothing to analyse, or nothing the analyser can measure, ends the run with
+// status 6 and one line that says why; a peak far above full scale is warned of.
+TEST_F(CPlugIn, NonFiniteOrAbsurdInputIsNamed)
+{
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> halfNaN(48000, 0.0f);
+    std::fill(halfNaN.begin(), halfNaN.begin() + 24000, nan);
+    auto scaled = [](double amplitude) { return Sine(1000.0, amplitude, 1.0); };
+    struct SCase
+    {
+        const char* name;
+        Channels channels;
+        int status;
+        std::string message;
+    };
+    const std::vector<SCase> cases = {
+        {"nan", Channels(2, std::vector<float>(4096, nan)), 6,
+         "nothing analysed: every sample is NaN or infinite (8192 of them)"},
+        {"nanmono", {std::vector<float>(48000, nan)}, 6,
+         "nothing analysed: every sample is NaN or infinite (48000 of them)"},
+        {"inf", {std::vector<float>(48000, inf), std::vector<float>(48000, -inf)}, 6,
+         "nothing analysed: every sample is NaN or infinite (96000 of them)"},
+        {"halfnan", {halfNaN}, 6, "nothing analysed: every sample is NaN or infinite (24000 of them, the others 0)"},
+        {"huge", {scaled(1e30)}, 6,
+         "nothing analysed: the input's peak 1e+30 is beyond what the analyser measures (every value is at its floor)"},
+        {"loud", {scaled(1e7)}, 0, "warning: track 1 (" + (root / "loud.wav") +
+                                       "): the input's peak is 1e+07 (140 dB above full scale)"},
+        {"tiny", {scaled(1e-11)}, 6,
+         "nothing analysed: the input is silent (no sample above 1e-10 in magnitude, the level the plug-in skips as "
+         "silence; its peak is 1e-11)"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(out);
+        const SRun run = RunPlugIn({"--track", Wav(std::string(c.name) + ".wav", c.channels), "--spectra", out});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(FilesIn(out).size(), c.status == 0 ? 1u : 0u);
+    }
+}
+
+// The analysers are configured from N * 22 kHz / 2^22 on: a rate below it names the rate and
+// what the FFT size needs, whether nothing was analysed or a Precision was not applied.
+TEST_F(CPlugIn, ARateTooLowForTheAnalyserIsNamed)
+{
+    const std::vector<float> tone = Sine(10.0, 0.5, 100.0, 100);
+    const std::string slow = Wav("slow.wav", {std::vector<float>(tone.begin(), tone.begin() + 4800)}, 1);
+    SRun run = RunPlugIn({"--track", slow, "--spectra", out});
+    EXPECT_EQ(run.status, 6) << run.err;
+    EXPECT_NE(run.err.find("nothing analysed at 1 Hz: the analyser needs at least 10.7 Hz at FFT size 2048"),
+              std::string::npos)
+        << run.err;
+    std::filesystem::remove_all(out);
+    run = RunPlugIn({"--track", Wav("hundred.wav", {tone}, 100), "--spectra", out, "--set", "1:Precision=11"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: track 1 (" + (root / "hundred.wav") +
+                           "): Precision 11 (FFT size 32768) is not applied at 100 Hz: the analyser needs at least "
+                           "172 Hz at FFT size 32768; it analyses at FFT size 2048"),
+              std::string::npos)
+        << run.err;
 }
 
 // A run that analysed nothing is no result: a file shorter than one analysis frame, a

@@ -87,6 +87,25 @@ TEST(URLDataTest, WrittenFileReadsBackAndIsReplacedWhole)
     EXPECT_EQ(text, "");
 }
 
+// AU preset files of names up to the system's limit are written: the temporary's name is short.
+TEST(URLDataTest, NamesUpToTheSystemsLimitAreWritten)
+{
+    CTempFolder root;
+    for (std::size_t length : {240u, 249u, 255u})
+    {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 9, 'p') + ".aupreset";
+        ASSERT_TRUE(URLDataWrite(root / name, "state"));
+        EXPECT_EQ(URLDataRead(root / name), "state");
+        EXPECT_EQ(URLDataLeftovers(root.Root(), name), 0);
+        std::filesystem::remove(root / name);
+    }
+    SInt32 code = 0;
+    EXPECT_FALSE(URLDataWrite(root / (std::string(247, 'p') + ".aupreset"), "state", &code));
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(URLDataLeftovers(root.Root(), ""), 0);
+}
+
 TEST(URLDataTest, MissingFilesFoldersAndLargeFilesAreRefused)
 {
     CTempFolder root;

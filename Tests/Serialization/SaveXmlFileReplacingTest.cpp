@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,35 @@ TEST_F(SaveXmlFileReplacingTest, FailedWriteKeepsThePreviousFileAndLeavesNoTempo
 
     EXPECT_FALSE(SaveXmlFileReplacing(*MakeDocument('c', 10), (folder / "missing" / "x.xml").c_str()));
     EXPECT_FALSE(SaveXmlFileReplacing(*MakeDocument('c', 10), ""));
+}
+
+// The temporary's name is short: every name the file system takes saves (presets, settings,
+// object files and impulses all save through it).
+TEST_F(SaveXmlFileReplacingTest, NamesUpToTheSystemsLimitSave)
+{
+    const struct
+    {
+        std::size_t length;
+        bool saved;
+    } cases[] = {{240, true}, {249, true}, {255, true}, {256, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.length);
+        const fs::path path = folder / (std::string(c.length - 4, 'n') + ".xml");
+        errno = 0;
+        EXPECT_EQ(SaveXmlFileReplacing(*MakeDocument('a', 10), path.c_str()), c.saved);
+        if (c.saved)
+        {
+            EXPECT_NE(ReadText(path).find("aaaaaaaaaa"), std::string::npos);
+            EXPECT_EQ(std::vector<std::string>{path.filename().string()}, FolderEntries(folder));
+            fs::remove(path);
+        }
+        else
+        {
+            EXPECT_EQ(errno, ENAMETOOLONG);
+            EXPECT_TRUE(FolderEntries(folder).empty());
+        }
+    }
 }
 
 TEST_F(SaveXmlFileReplacingTest, SavedFileGetsTheUsualPermissions)

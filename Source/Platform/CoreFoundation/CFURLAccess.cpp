@@ -129,17 +129,16 @@ extern "C" Boolean CFURLWriteDataAndPropertiesToResource(CFURLRef url, CFDataRef
     const bool exists = stat(path.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
         return Fail(errorCode, kCFURLImproperArgumentsError);
-    // A new file in the same folder, so that the rename replaces the old one in one step.
+    // A new file in the same folder, so that the rename replaces the old one in one step; its
+    // short name leaves room for any name the file system takes.
     static std::atomic<unsigned> s_counter{0};
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
     {
-        temporary = folder + "." + name + "." + std::to_string(getpid()) + "." +
-                    std::to_string(s_counter.fetch_add(1)) + ".tmp";
+        temporary = folder + "." + std::to_string(getpid()) + "." + std::to_string(s_counter.fetch_add(1)) + ".tmp";
         fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;

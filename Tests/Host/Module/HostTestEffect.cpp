@@ -4,9 +4,10 @@
 // property 64001: the mean level of each output channel since the start ("Level(1)",
 // "Level(2)"; the second reads the floor in "Mono" and for mono input) and "Frequency",
 // whose value is x. "Fail Render" makes the render fail. Buses report the one layout tag 0
-// to hosts whose executable name begins with "live" or "Live". With VANTRY_HOST_TEST_EXIT set,
-// the first render has the main thread call exit(0) and waits until the exit has begun; a render
-// thread that then outlives the module's static objects ends the process with SIGABRT.
+// to hosts whose executable name begins with "live" or "Live". With VANTRY_HOST_TEST_EXIT set
+// to N, the first render builds a static object of its own and the Nth render has the main thread
+// call exit(0) and waits until the exit has begun; a render thread that then outlives the
+// module's static objects, or that first one, ends the process with SIGABRT.
 
 #include "Source/Common/VantryExt/AUPlugin/AUOutputCurveProperty.h"
 
@@ -89,6 +90,29 @@ struct SExitCheck
             std::abort();
     }
 } s_ExitCheck;
+
+// Built by the first render: destroyed at exit before the statics built earlier.
+struct SFirstRenderCheck
+{
+    ~SFirstRenderCheck()
+    {
+        if (g_bExitScheduled && !g_bRenderThreadEnded)
+            std::abort();
+    }
+};
+
+// The render that has the main thread exit, 0 for none.
+int ExitRender()
+{
+    const char* pValue = std::getenv("VANTRY_HOST_TEST_EXIT");
+    return pValue ? std::atoi(pValue) : 0;
+}
+
+void TouchFirstRenderCheck()
+{
+    static SFirstRenderCheck s_Check;
+    (void)s_Check;
+}
 
 void OnExitBegun()
 {
@@ -251,8 +275,14 @@ public:
         Globals0()->GetParameter(kFailRender, fail);
         if (fail > 0.5f)
             return kAudioUnitErr_CannotDoInCurrentContext;
-        if (mExitFromTheMainThread)
-            ExitFromTheMainThread();
+        if (mExitAtRender > 0)
+        {
+            // A static built in the render that the exit interrupts cannot outlive the thread.
+            if (mExitAtRender > 1)
+                TouchFirstRenderCheck();
+            if (++mRenders == mExitAtRender)
+                ExitFromTheMainThread();
+        }
         std::lock_guard<std::mutex> lock(mLevelMutex);
         for (UInt32 b = 0; b < input.mNumberBuffers && b < output.mNumberBuffers; ++b)
         {
@@ -291,7 +321,8 @@ private:
         return noErr;
     }
 
-    const bool mExitFromTheMainThread = std::getenv("VANTRY_HOST_TEST_EXIT") != nullptr;
+    const int mExitAtRender = ExitRender();
+    int mRenders = 0;
     AUPreset mPresets[3] = {{0, CFSTR("Unity")}, {1, CFSTR("Half")}, {2, CFSTR("Silent")}};
     std::mutex mLevelMutex;
     double mSquares[2] = {0.0, 0.0};

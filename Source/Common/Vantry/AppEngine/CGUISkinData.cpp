@@ -49,6 +49,7 @@ CGUISkinData::CGUISkinData(System::ITimerProvider* pTimerProvider, System::IThre
     {
         m_TrustedRoots = pParentData->m_TrustedRoots;
         m_WritableRoots = pParentData->m_WritableRoots;
+        m_UnwritableRoots = pParentData->m_UnwritableRoots;
     }
     if (m_pParent)
     {
@@ -309,6 +310,11 @@ bool CGUISkinData::IsTrustedFile(const char* pPath) const
 void CGUISkinData::AddWritableRoot(const char* pFolder)
 {
     AddCanonicalRoot(m_WritableRoots, pFolder);
+}
+
+void CGUISkinData::AddUnwritableRoot(const char* pFolder)
+{
+    AddCanonicalRoot(m_UnwritableRoots, pFolder);
 }
 
 } // namespace Vantry::AppEngine

@@ -113,6 +113,11 @@ public:
     // its parent's. A folder that does not resolve is not added.
     void AddWritableRoot(const char* pFolder);
     const std::vector<std::string>& GetWritableRoots() const { return m_WritableRoots; }
+    // Folders where those actions never write, whatever writable root (or the skin's own tree)
+    // contains them; the data starts with its parent's. A folder that does not resolve is not
+    // added.
+    void AddUnwritableRoot(const char* pFolder);
+    const std::vector<std::string>& GetUnwritableRoots() const { return m_UnwritableRoots; }
     int GetCaptureSourcesCount() const { return static_cast<int>(m_CaptureSources.size()); }
     // The font files the skin registered, in order.
     const std::vector<Core::CCharString>& GetFontFiles() const { return m_FontFiles; }
@@ -147,6 +152,7 @@ private:
     ISkinUI* m_pParent;
     std::vector<std::string> m_TrustedRoots;
     std::vector<std::string> m_WritableRoots;
+    std::vector<std::string> m_UnwritableRoots;
     bool m_bOpen = false;
     Core::CEventProvider m_OpenChangedEvent;
 };

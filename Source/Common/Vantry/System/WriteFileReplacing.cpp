@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,6 +42,17 @@ bool Discard(const char* pTemporary)
     return false;
 }
 
+// A new, empty file of its own in the path's folder, open for writing, with a short name
+// whatever the length of the path's own; answers the descriptor and sets the name, or -1
+// with errno.
+int CreateTemporaryBeside(const char* pPath, std::string& temporary)
+{
+    const std::string path = pPath != nullptr ? pPath : "";
+    const std::size_t slash = path.rfind('/');
+    temporary = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".save-XXXXXX";
+    return mkostemp(temporary.data(), O_CLOEXEC);
+}
+
 } // namespace
 
 bool WriteFileReplacing(const char* pPath, const std::function<bool(std::FILE*)>& write)
@@ -52,17 +62,15 @@ bool WriteFileReplacing(const char* pPath, const std::function<bool(std::FILE*)>
         errno = EINVAL;
         return false;
     }
-    const std::string pattern = std::string(pPath) + ".XXXXXX";
-    std::vector<char> temporary(pattern.begin(), pattern.end());
-    temporary.push_back('\0');
-    const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+    std::string temporary;
+    const int descriptor = CreateTemporaryBeside(pPath, temporary);
     if (descriptor < 0)
         return false;
     std::FILE* file = fdopen(descriptor, "w");
     if (file == nullptr)
     {
         close(descriptor);
-        return Discard(temporary.data());
+        return Discard(temporary.c_str());
     }
     // mkostemp makes the file private; it gets the permissions fopen would give it.
     errno = 0;
@@ -75,10 +83,10 @@ bool WriteFileReplacing(const char* pPath, const std::function<bool(std::FILE*)>
         // The first failure's reason.
         if (error != 0)
             errno = error;
-        return Discard(temporary.data());
+        return Discard(temporary.c_str());
     }
-    if (std::rename(temporary.data(), pPath) != 0)
-        return Discard(temporary.data());
+    if (std::rename(temporary.c_str(), pPath) != 0)
+        return Discard(temporary.c_str());
     return true;
 }
 

@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 namespace AUHost {
 
@@ -35,29 +38,67 @@ std::string CreateError(int error)
     return error == ENOENT ? std::string("the file system takes no new files there") : std::strerror(error);
 }
 
+// The files and folders of the run that are not its results (yet): temporaries not renamed,
+// probes, the folders it made. Never destroyed: the signal thread may use it while exit() runs.
+struct SLeftovers
+{
+    std::mutex mutex;
+    std::vector<std::string> files;
+    // In the order made, a folder before those inside it.
+    std::vector<std::string> folders;
+    bool closed = false;
+};
+
+SLeftovers& Leftovers()
+{
+    static SLeftovers* s_pLeftovers = new SLeftovers;
+    return *s_pLeftovers;
+}
+
+// A new file of the name (with `pattern`, the name's XXXXXX made unique), noted as a leftover
+// until renamed or removed; -1 with errno on failure.
+int CreateNoted(std::string& name, bool pattern)
+{
+    SLeftovers& leftovers = Leftovers();
+    std::lock_guard<std::mutex> lock(leftovers.mutex);
+    if (leftovers.closed)
+    {
+        errno = EINTR;
+        return -1;
+    }
+    const int descriptor =
+        pattern ? mkostemp(name.data(), O_CLOEXEC) : open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0)
+        leftovers.files.push_back(name);
+    return descriptor;
+}
+
+// Removes the file when it is still a noted leftover.
+void RemoveNoted(const std::string& name)
+{
+    SLeftovers& leftovers = Leftovers();
+    std::lock_guard<std::mutex> lock(leftovers.mutex);
+    const auto found = std::find(leftovers.files.begin(), leftovers.files.end(), name);
+    if (found == leftovers.files.end())
+        return;
+    unlink(name.c_str());
+    leftovers.files.erase(found);
+}
+
 // A new, empty temporary file in the folder with a short name of its own (whatever the
-// length of the final name), open for writing; throws CFailure 2 with the system's reason.
+// length of the final name), open for writing, with the permissions of a new file; throws
+// CFailure 2 with the system's reason.
 std::string MakeTemporaryIn(const std::string& folder, const std::string& what, int& descriptor)
 {
     std::string name = folder + "/.auhost-XXXXXX";
-    descriptor = mkstemp(name.data());
+    descriptor = CreateNoted(name, true);
     if (descriptor < 0)
         Bad("cannot write " + what + ": " + CreateError(errno));
-    return name;
-}
-
-void CommitFile(const std::string& temporary, const std::string& path)
-{
     // mkstemp makes the file private; an output gets the usual permissions.
     const mode_t mask = umask(0);
     umask(mask);
-    chmod(temporary.c_str(), 0666 & ~mask);
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        const std::string why = std::strerror(errno);
-        std::remove(temporary.c_str());
-        Bad("cannot write " + path + ": " + why);
-    }
+    fchmod(descriptor, 0666 & ~mask);
+    return name;
 }
 
 } // namespace
@@ -87,7 +128,84 @@ std::string ShortDataChunk(SNDFILE* file)
     return "";
 }
 
+// sf_open with standard error sent elsewhere meanwhile: decoder libraries print their own
+// lines while they try a file. No other thread writes while tracks are opened.
+SNDFILE* OpenQuietly(const std::string& path, SF_INFO& info)
+{
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && quiet >= 0)
+        dup2(quiet, STDERR_FILENO);
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (saved >= 0 && quiet >= 0)
+        dup2(saved, STDERR_FILENO);
+    if (quiet >= 0)
+        close(quiet);
+    if (saved >= 0)
+        close(saved);
+    return file;
+}
+
+// Why sf_open refused a regular file: it cannot be read, or its reader names a fault of the
+// file's form; otherwise the file is of no form the reader knows (whatever its extension).
+std::string WhyNotAudio(const std::string& path)
+{
+    const int code = sf_error(nullptr);
+    const std::string reason = sf_strerror(nullptr);
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::string("cannot be read (") + std::strerror(errno) + ")";
+    close(descriptor);
+    if (code == SF_ERR_UNSUPPORTED_ENCODING)
+        return "not readable as audio (an encoding the reader does not take: " + reason + ")";
+    if (code == SF_ERR_MALFORMED_FILE)
+        return "not readable as audio (a malformed sound file: " + reason + ")";
+    return "not readable as audio (not a sound file the reader knows)";
+}
+
+// The bits of a float without its sign order as the magnitudes do; NaN and the infinities
+// lie at or above those of infinity.
+constexpr std::int32_t kMagnitudeMask = 0x7fffffff;
+constexpr std::int32_t kInfinityBits = 0x7f800000;
+
+// Copies each channel of the interleaved frames to its output and measures them in the same
+// pass: the largest finite magnitude (as its bits) and the samples NaN or infinite. Integer
+// operations on the bits, so that the loop vectorises.
+template <std::size_t N>
+void SplitAndMeasure(const float* __restrict source, const std::array<float*, N>& outputs, std::size_t frames,
+                     std::int32_t& peakBits, unsigned long long& nonFinite)
+{
+    // One reduction per channel: the vectoriser takes each as a chain of its own.
+    std::array<std::int32_t, N> peak{};
+    std::array<std::int32_t, N> bad{};
+    for (std::size_t f = 0; f < frames; ++f)
+        for (std::size_t c = 0; c < N; ++c)
+        {
+            const float sample = source[f * N + c];
+            outputs[c][f] = sample;
+            std::int32_t bits = 0;
+            std::memcpy(&bits, &sample, sizeof(bits));
+            bits &= kMagnitudeMask;
+            const bool finite = bits < kInfinityBits;
+            bad[c] += finite ? 0 : 1;
+            peak[c] = std::max(peak[c], finite ? bits : 0);
+        }
+    for (std::size_t c = 0; c < N; ++c)
+    {
+        peakBits = std::max(peakBits, peak[c]);
+        nonFinite += static_cast<unsigned long long>(bad[c]);
+    }
+}
+
 } // namespace
+
+float CAudioReader::Peak() const
+{
+    float peak = 0.0f;
+    std::memcpy(&peak, &mPeakBits, sizeof(peak));
+    return peak;
+}
 
 CAudioReader::CAudioReader(const std::string& path) : mPath(path)
 {
@@ -97,9 +215,9 @@ CAudioReader::CAudioReader(const std::string& path) : mPath(path)
     if (!S_ISREG(status.st_mode))
         Bad("track file " + path + ": not a regular file");
     SF_INFO info{};
-    mFile = sf_open(path.c_str(), SFM_READ, &info);
+    mFile = OpenQuietly(path, info);
     if (!mFile)
-        Bad("track file " + path + ": not readable as audio (" + sf_strerror(nullptr) + ")");
+        Bad("track file " + path + ": " + WhyNotAudio(path));
     try
     {
         if (info.channels < 1 || info.channels > 2)
@@ -140,6 +258,11 @@ std::size_t CAudioReader::Read(std::vector<std::vector<float>>& channels, std::s
 {
     if (mEnd || frames == 0)
         return 0;
+    if (channels.size() < mChannels)
+        channels.resize(mChannels);
+    for (std::size_t c = 0; c < mChannels; ++c)
+        if (channels[c].size() < frames)
+            channels[c].resize(frames);
     if (mDeclared >= 0)
         frames = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(frames), mDeclared - mRead));
     std::size_t got = 0;
@@ -148,9 +271,14 @@ std::size_t CAudioReader::Read(std::vector<std::vector<float>>& channels, std::s
         if (mOffset == mBuffered && !Refill())
             break;
         const std::size_t take = std::min(frames - got, mBuffered - mOffset);
-        for (std::size_t c = 0; c < mChannels && c < channels.size(); ++c)
-            for (std::size_t f = 0; f < take; ++f)
-                channels[c][got + f] = mInterleaved[(mOffset + f) * mChannels + c];
+        // One pass de-interleaves the piece and measures it.
+        const float* source = mInterleaved.data() + mOffset * mChannels;
+        if (mChannels == 1)
+            SplitAndMeasure<1>(source, {channels[0].data() + got}, take, mPeakBits, mNonFinite);
+        else
+            SplitAndMeasure<2>(source, {channels[0].data() + got, channels[1].data() + got}, take, mPeakBits,
+                               mNonFinite);
+        mSamples += static_cast<unsigned long long>(take) * mChannels;
         mOffset += take;
         got += take;
     }
@@ -217,7 +345,7 @@ CAudioWriter::CAudioWriter(const std::string& path, double rate, std::size_t cha
     {
         const std::string why = sf_strerror(nullptr);
         close(descriptor);
-        std::remove(mTemporary.c_str());
+        RemoveNoted(mTemporary);
         Bad("cannot write " + path + ": " + why);
     }
 }
@@ -225,10 +353,9 @@ CAudioWriter::CAudioWriter(const std::string& path, double rate, std::size_t cha
 CAudioWriter::~CAudioWriter()
 {
     if (mFile)
-    {
         sf_close(mFile);
-        std::remove(mTemporary.c_str());
-    }
+    // Renamed into place, it is no leftover any more.
+    RemoveNoted(mTemporary);
 }
 
 void CAudioWriter::Write(const std::vector<const float*>& channels, std::size_t frames)
@@ -243,20 +370,21 @@ void CAudioWriter::Write(const std::vector<const float*>& channels, std::size_t 
         mFailed = true;
 }
 
-void CAudioWriter::Commit()
+void CAudioWriter::Finish()
 {
+    if (!mFile)
+        return;
     const std::string why = mFailed ? sf_strerror(mFile) : "";
     const int closed = sf_close(mFile);
     mFile = nullptr;
     if (mFailed || closed != 0)
     {
-        std::remove(mTemporary.c_str());
+        RemoveNoted(mTemporary);
         Bad("cannot write " + mPath + ": " + (why.empty() ? "closing failed" : why));
     }
-    CommitFile(mTemporary, mPath);
 }
 
-void WriteFile(const std::string& path, const std::string& bytes)
+std::string WriteTemporary(const std::string& path, const std::string& bytes)
 {
     int descriptor = -1;
     const std::string temporary = MakeTemporaryIn(FolderOf(path), path, descriptor);
@@ -278,10 +406,46 @@ void WriteFile(const std::string& path, const std::string& bytes)
         error = errno;
     if (error != 0)
     {
-        std::remove(temporary.c_str());
+        RemoveNoted(temporary);
         Bad("cannot write " + path + ": " + std::strerror(error));
     }
-    CommitFile(temporary, path);
+    return temporary;
+}
+
+void CommitFiles(const std::vector<SPendingFile>& files)
+{
+    SLeftovers& leftovers = Leftovers();
+    std::string done;
+    for (const SPendingFile& file : files)
+    {
+        std::lock_guard<std::mutex> lock(leftovers.mutex);
+        const auto found = std::find(leftovers.files.begin(), leftovers.files.end(), file.temporary);
+        int error = found == leftovers.files.end() ? EINTR : 0;
+        if (error == 0 && std::rename(file.temporary.c_str(), file.path.c_str()) != 0)
+            error = errno;
+        if (error != 0)
+            Bad("cannot write " + file.path + ": " + std::strerror(error) +
+                (done.empty() ? std::string("; no output was renamed into place")
+                              : "; already in place (complete): " + done));
+        leftovers.files.erase(found);
+        done += (done.empty() ? "" : ", ") + file.path;
+    }
+    // The folders made hold the results now.
+    std::lock_guard<std::mutex> lock(leftovers.mutex);
+    leftovers.folders.clear();
+}
+
+void RemoveLeftovers()
+{
+    SLeftovers& leftovers = Leftovers();
+    std::lock_guard<std::mutex> lock(leftovers.mutex);
+    leftovers.closed = true;
+    for (const std::string& name : leftovers.files)
+        unlink(name.c_str());
+    leftovers.files.clear();
+    for (auto folder = leftovers.folders.rbegin(); folder != leftovers.folders.rend(); ++folder)
+        rmdir(folder->c_str());
+    leftovers.folders.clear();
 }
 
 void CheckOutputPath(const std::string& option, const std::string& path)
@@ -297,29 +461,49 @@ void CheckOutputPath(const std::string& option, const std::string& path)
     // The final name itself must be possible (its length, above all): tried before rendering.
     if (lstat(path.c_str(), &status) != 0)
     {
-        const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        std::string name = path;
+        const int descriptor = CreateNoted(name, false);
         if (descriptor < 0)
             Bad(option + ": cannot write " + path + " (" + CreateError(errno) + ")");
         close(descriptor);
-        unlink(path.c_str());
+        RemoveNoted(name);
     }
 }
 
 void CheckWritableFolder(const std::string& option, const std::string& folder)
 {
+    // The folders missing, deepest first: a run that fails removes those it made.
+    std::vector<std::string> missing;
+    std::error_code exists;
+    for (std::filesystem::path p = folder; !p.empty() && !std::filesystem::exists(p, exists) && !exists;
+         p = p.parent_path())
+    {
+        missing.push_back(p.string());
+        if (p == p.parent_path())
+            break;
+    }
     std::error_code error;
     std::filesystem::create_directories(folder, error);
+    {
+        SLeftovers& leftovers = Leftovers();
+        std::lock_guard<std::mutex> lock(leftovers.mutex);
+        for (auto made = missing.rbegin(); made != missing.rend(); ++made)
+        {
+            std::error_code isMade;
+            if (std::filesystem::is_directory(*made, isMade))
+                leftovers.folders.push_back(*made);
+        }
+    }
     std::error_code isFolder;
     if (!std::filesystem::is_directory(folder, isFolder))
         Bad(option + ": the folder " + folder + " cannot be made (" +
             (error ? error.message() : std::string("it is not a folder")) + ")");
-    int descriptor = -1;
     std::string probe = folder + "/.auhost-XXXXXX";
-    descriptor = mkstemp(probe.data());
+    const int descriptor = CreateNoted(probe, true);
     if (descriptor < 0)
         Bad(option + ": the folder " + folder + " cannot be written (" + CreateError(errno) + ")");
     close(descriptor);
-    unlink(probe.c_str());
+    RemoveNoted(probe);
 }
 
 } // namespace AUHost

@@ -110,18 +110,24 @@ const char kUsage[] =
     "  --write-output, --save-state and --editor). Each output name is tried before\n"
     "  rendering, and a name or folder that cannot be made is refused with the system's\n"
     "  reason. Files are written through a short temporary name in the same folder, renamed\n"
-    "  into place only when the whole run succeeded.\n"
+    "  into place only when the whole run succeeded. A run that fails or is interrupted\n"
+    "  leaves nothing: no output, no temporary, no folder it made.\n"
     "\n"
     "Warnings (standard error): non-finite input samples (NaN, infinity), analysed as 0; a\n"
+    "peak above 1e6 (120 dB above full scale); a Precision the sample rate is too low for; a\n"
     "WAV whose data chunk claims more than the file holds (a recording not finalised, often\n"
     "0xFFFFFFFF bytes), read as far as it goes, with the frames read.\n"
     "A progress line is shown on standard error when it is a terminal.\n"
     "\n"
     "Exit status: 0 success, 1 usage error, 2 bad input (file, sample rate, parameter,\n"
-    "value, state, output path), 3 plug-in not found or not loadable, 4 the plug-in failed\n"
-    "(open, initialise, render, no editor), 5 input lost (a live render dropped input),\n"
-    "6 nothing analysed (a track shorter than one analysis frame, every block dropped, the\n"
-    "plug-in bypassed, or input of digital silence), with a line that says which.\n";
+    "value, state, output path, an output that cannot be written), 3 plug-in not found or\n"
+    "not loadable, 4 the plug-in failed (open, initialise, render, no editor), 5 input lost\n"
+    "(a live render dropped input), 6 nothing analysed (a track shorter than one analysis\n"
+    "frame, every block dropped, the plug-in bypassed, input of digital silence or below\n"
+    "1e-10, every sample NaN or infinite, a peak beyond what the analyser measures, a sample\n"
+    "rate too low for the FFT size), with a line that says which. SIGINT or SIGTERM stops\n"
+    "the render at its next block, removes what the run wrote and ends the process by the\n"
+    "signal (a shell shows 130 or 143); a second one ends it at once.\n";
 
 [[noreturn]] void Usage(const std::string& message)
 {

@@ -5,6 +5,7 @@
 #include "SessionTrack.h"
 
 #include "Editor.h"
+#include "Interrupt.h"
 
 #include <CoreFoundation/CoreFoundation.h>
 
@@ -122,8 +123,16 @@ void CSession::Warn(const std::string& text) const
 
 int CSession::Run()
 {
+    // A signal ends the render at its next block and wakes the main thread; the steps before
+    // and after look for it between them.
+    SetInterruptHandler([this](int signal) { Fail(InterruptFailure(signal)); });
+    struct SClearHandler
+    {
+        ~SClearHandler() { SetInterruptHandler({}); }
+    } clearHandler;
     ReadTracks();
     CheckOptions();
+    ThrowIfInterrupted();
     if (mOptions.editor.track != 0)
         SetEditorScale(mOptions.editorScale);
     const AudioComponent component = FindComponent();
@@ -131,9 +140,13 @@ int CSession::Run()
         noErr)
         mListener = nullptr;
     for (auto& track : mTracks)
+    {
         OpenTrack(*track, component);
+        ThrowIfInterrupted();
+    }
     for (auto& track : mTracks)
         Prepare(*track);
+    ThrowIfInterrupted();
     if (!mOptions.listParams.empty() || !mOptions.listPresets.empty())
     {
         for (unsigned n : mOptions.listParams)
@@ -153,6 +166,7 @@ int CSession::Run()
     {
         STrack& track = *mTracks[mOptions.editor.track - 1];
         mEditorPicture = EditorPicture(track.unit, track.Name());
+        ThrowIfInterrupted();
     }
     WriteResults();
     if (mOptions.spectraDir.empty() && mOptions.outputDir.empty() && mOptions.saveStates.empty() &&

@@ -82,8 +82,27 @@ private:
 
     // The output.
     bool IsBypassed(const STrack& track) const;
-    // Input lost, nothing analysed, non-finite samples, timed events beyond the end.
+    // Input lost, nothing analysed, non-finite samples, absurd peaks, a Precision not applied,
+    // timed events beyond the end.
     void CheckAfterRender();
+    // ": why" nothing was analysed, "" when the analysis gave something.
+    std::string WhyNothingAnalysed(const STrack& track) const;
+    // Every level of the final snapshot is the same lowest value.
+    bool NothingAboveTheFloor(const STrack& track) const;
+    void WarnOfPrecisionNotApplied(const STrack& track) const;
+    // The FFT size the Precision parameter asks for (and the precision), 0 without one.
+    UInt32 PrecisionSize(const STrack& track, double& precision) const;
+    // The lowest sample rate the analyser is configured at with the FFT size.
+    static double LowestRate(UInt32 frameLength);
+    // Three significant digits.
+    static std::string ShortNumber(double value);
+    // Float input above this (120 dB above full scale) is warned of.
+    static constexpr float kAbsurdPeak = 1e6f;
+    // Blocks whose samples are all at most this in magnitude are skipped by the plug-in.
+    static constexpr float kSilenceThreshold = 1e-10f;
+    // The analysers' highest frequency and the points one holds at most.
+    static constexpr double kAnalysedFrequency = 22000.0;
+    static constexpr double kAnalyserPoints = 4194304.0;
     std::string StereoMeaning(const STrack& track, std::vector<std::pair<std::string, std::string>>& roles);
     std::string SpectraCSV(STrack& track);
     // A value of the CSV: empty where the analyser measures nothing.
@@ -97,7 +116,8 @@ private:
 
     std::mutex mMutex;
     std::condition_variable mCondition;
-    // On the main run loop while rendering; fired by SignalMainThread.
+    // On the main run loop while rendering; fired by SignalMainThread. Set and cleared under
+    // mMutex on the main thread (the signal watch thread may fire it).
     CFRunLoopTimerRef mSignalTimer = nullptr;
     static constexpr double kNeverSeconds = 1.0e6;
     static constexpr double kProgressSeconds = 0.25;

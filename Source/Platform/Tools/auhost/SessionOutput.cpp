@@ -3,9 +3,12 @@
 
 #include "SessionTrack.h"
 
+#include "Interrupt.h"
+
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -69,32 +72,27 @@ void CSession::CheckAfterRender()
             continue;
         track.report = ReadAnalysis(track);
         NoteFrameLength(track, track.report.outFrameLength);
-        if (track.report.outNonFiniteSamples > 0)
-            Warn(track.Name() + ": " + std::to_string(track.report.outNonFiniteSamples) +
+        // The file's own samples are counted (a mono file feeds both inputs of the plug-in).
+        const unsigned long long nonFinite = track.reader->NonFiniteSamples();
+        const float peak = track.reader->Peak();
+        if (nonFinite > 0 && peak > 0.0f)
+            Warn(track.Name() + ": " + std::to_string(nonFinite) +
                  " non-finite input sample(s) (NaN or infinity) analysed as 0");
+        // Where nothing above the floor is left, the line that ends the run names the peak.
+        if (peak > kAbsurdPeak && (mOptions.spectraDir.empty() || !NothingAboveTheFloor(track)))
+            Warn(track.Name() + ": the input's peak is " + ShortNumber(static_cast<double>(peak)) + " (" +
+                 Number(std::round(20.0 * std::log10(static_cast<double>(peak)))) +
+                 " dB above full scale): float data far beyond what audio holds");
+        WarnOfPrecisionNotApplied(track);
     }
     for (auto& pTrack : mTracks)
     {
         const STrack& track = *pTrack;
-        // Silence is skipped, not transformed: a file at least one frame long was analysed
-        // unless everything was dropped, the plug-in was bypassed or the input was silent.
-        const bool shorter = track.Frames() < track.report.outFrameLength;
-        if (!track.analysis || mOptions.spectraDir.empty() || (!shorter && track.report.outCompletedFrames > 0))
+        if (!track.analysis || mOptions.spectraDir.empty())
             continue;
-        std::string why;
-        if (shorter)
-            why = "its " + std::to_string(track.Frames()) + " frames are fewer than the analyser's frame of " +
-                  std::to_string(track.report.outFrameLength) + " samples";
-        else if (track.report.outDroppedBlocks > 0)
-            why = "every block was dropped by the live render";
-        else if (IsBypassed(track))
-            why = "the plug-in is bypassed (Bypass=On)";
-        else if (track.peak == 0.0f)
-            why = "the input is digital silence (every sample is 0)";
-        else
-            why = "the input is silent (no sample above " + Number(static_cast<double>(track.peak)) +
-                  " in magnitude, which the plug-in skips as silence)";
-        throw CFailure(kExitNothingAnalysed, track.Name() + ": nothing analysed: " + why + "; no spectra written");
+        const std::string why = WhyNothingAnalysed(track);
+        if (!why.empty())
+            throw CFailure(kExitNothingAnalysed, track.Name() + ": nothing analysed" + why + "; no spectra written");
     }
     for (auto& pTrack : mTracks)
     {
@@ -112,6 +110,102 @@ void CSession::CheckAfterRender()
                            std::to_string(queue) + " frames (" + seconds(static_cast<double>(queue)) +
                            " s) lasts; render offline (without --speed) for exact spectra; no files written");
     }
+}
+
+std::string CSession::WhyNothingAnalysed(const STrack& track) const
+{
+    const AudioUnitInputAnalysis& r = track.report;
+    const unsigned long long nonFinite = track.reader->NonFiniteSamples();
+    const float peak = track.reader->Peak();
+    // NaN and infinity are analysed as 0: a file of nothing else gives the floor.
+    if (nonFinite > 0 && peak == 0.0f)
+        return ": every sample is NaN or infinite (" + std::to_string(nonFinite) + " of them" +
+               (nonFinite < track.reader->SamplesRead() ? ", the others 0)" : ")");
+    const bool shorter = track.Frames() < r.outFrameLength;
+    if (shorter)
+        return ": its " + std::to_string(track.Frames()) + " frames are fewer than the analyser's frame of " +
+               std::to_string(r.outFrameLength) + " samples";
+    if (r.outCompletedFrames > 0)
+    {
+        if (peak > kAbsurdPeak && NothingAboveTheFloor(track))
+            return ": the input's peak " + ShortNumber(static_cast<double>(peak)) +
+                   " is beyond what the analyser measures (every value is at its floor)";
+        return "";
+    }
+    if (r.outDroppedBlocks > 0)
+        return ": every block was dropped by the live render";
+    if (IsBypassed(track))
+        return ": the plug-in is bypassed (Bypass=On)";
+    if (peak == 0.0f)
+        return ": the input is digital silence (every sample is 0)";
+    if (peak <= kSilenceThreshold)
+        return ": the input is silent (no sample above " + ShortNumber(static_cast<double>(kSilenceThreshold)) +
+               " in magnitude, the level the plug-in skips as silence; its peak is " +
+               ShortNumber(static_cast<double>(peak)) + ")";
+    // An analyser not configured at the rate reports no frame length: the Precision tells it.
+    double precision = 0.0;
+    const UInt32 size = r.outFrameLength > 0 ? r.outFrameLength : PrecisionSize(track, precision);
+    if (size > 0 && mRate < LowestRate(size))
+        return " at " + Number(mRate) + " Hz: the analyser needs at least " + ShortNumber(LowestRate(size)) +
+               " Hz at FFT size " + std::to_string(size);
+    return ": no analysis frame was completed";
+}
+
+bool CSession::NothingAboveTheFloor(const STrack& track) const
+{
+    if (track.snapshots.empty())
+        return false;
+    double lowest = 0.0;
+    double highest = -1e300;
+    bool first = true;
+    for (std::size_t c = 0; c < track.snapshots.back().values.size(); ++c)
+    {
+        // The curves whose values are levels: "Frequency"-like axes are no measurement.
+        const std::string& name = track.curveNames[c];
+        if (name.find("Spectrum") == std::string::npos && name.find("Level") == std::string::npos)
+            continue;
+        for (double value : track.snapshots.back().values[c])
+        {
+            lowest = first ? value : std::min(lowest, value);
+            highest = std::max(highest, value);
+            first = false;
+        }
+    }
+    return !first && highest <= lowest;
+}
+
+double CSession::LowestRate(UInt32 frameLength)
+{
+    // The analyser holds N * 22 kHz / rate points of its 2^22 at most.
+    return static_cast<double>(frameLength) * kAnalysedFrequency / kAnalyserPoints;
+}
+
+std::string CSession::ShortNumber(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.3g", value);
+    return text;
+}
+
+UInt32 CSession::PrecisionSize(const STrack& track, double& precision) const
+{
+    for (const SParameter& p : track.parameters)
+        if (p.name == "Precision" && LeadingNumber(ValueText(track.unit, p.id), precision) && precision >= 0.0 &&
+            precision <= 26.0)
+            return static_cast<UInt32>(1UL << (static_cast<int>(precision) + 4));
+    return 0;
+}
+
+void CSession::WarnOfPrecisionNotApplied(const STrack& track) const
+{
+    double precision = 0.0;
+    const UInt32 size = PrecisionSize(track, precision);
+    const UInt32 used = track.report.outFrameLength;
+    if (size == 0 || used == 0 || size == used || mRate >= LowestRate(size))
+        return;
+    Warn(track.Name() + ": Precision " + Number(precision) + " (FFT size " + std::to_string(size) +
+         ") is not applied at " + Number(mRate) + " Hz: the analyser needs at least " + ShortNumber(LowestRate(size)) +
+         " Hz at FFT size " + std::to_string(size) + "; it analyses at FFT size " + std::to_string(used));
 }
 
 // The columns' meaning in the stereo mode, from the plug-in's "Stereo Mode" value text.
@@ -250,8 +344,8 @@ std::string CSession::SpectraCSV(STrack& track)
 
 void CSession::WriteResults()
 {
-    // Everything but the rendered outputs is made in memory first, so a failure leaves no
-    // file written.
+    // Every output is written to a temporary of its own first; only when all of them are
+    // complete are they renamed into place, so a failure leaves none of them.
     std::vector<std::pair<std::string, std::string>> files;
     for (const STrackText& state : mOptions.saveStates)
     {
@@ -275,17 +369,22 @@ void CSession::WriteResults()
             files.emplace_back(mSpectraPaths[i], SpectraCSV(*mTracks[i]));
     if (mOptions.editor.track != 0)
         files.emplace_back(mOptions.editor.text, mEditorPicture);
+    std::vector<SPendingFile> pending;
     for (const auto& [path, bytes] : files)
     {
-        WriteFile(path, bytes);
-        Say("wrote " + path);
+        pending.push_back({WriteTemporary(path, bytes), path});
+        ThrowIfInterrupted();
     }
     for (auto& track : mTracks)
         if (track->output)
         {
-            track->output->Commit();
-            Say("wrote " + track->output->Path());
+            track->output->Finish();
+            pending.push_back({track->output->Temporary(), track->output->Path()});
         }
+    ThrowIfInterrupted();
+    CommitFiles(pending);
+    for (const SPendingFile& file : pending)
+        Say("wrote " + file.path);
 }
 
 } // namespace AUHost

@@ -195,9 +195,14 @@ void CSession::Render()
     // stops the loop) when it needs the main thread, and the progress line has a timer of its
     // own; nothing polls.
     CFRunLoopTimerContext signalContext{};
-    mSignalTimer = CFRunLoopTimerCreate(nullptr, CFAbsoluteTimeGetCurrent() + kNeverSeconds, kNeverSeconds, 0, 0,
-                                        &CSession::OnSignalTimer, &signalContext);
-    CFRunLoopAddTimer(CFRunLoopGetMain(), mSignalTimer, kCFRunLoopDefaultMode);
+    CFRunLoopTimerRef signalTimer = CFRunLoopTimerCreate(nullptr, CFAbsoluteTimeGetCurrent() + kNeverSeconds,
+                                                         kNeverSeconds, 0, 0, &CSession::OnSignalTimer, &signalContext);
+    CFRunLoopAddTimer(CFRunLoopGetMain(), signalTimer, kCFRunLoopDefaultMode);
+    {
+        // The signal watch thread may signal the main thread at any time.
+        std::lock_guard<std::mutex> lock(mMutex);
+        mSignalTimer = signalTimer;
+    }
     struct SProgressContext
     {
         CSession* pSession;
@@ -217,16 +222,17 @@ void CSession::Render()
             &progressContext);
         CFRunLoopAddTimer(CFRunLoopGetMain(), progressTimer, kCFRunLoopDefaultMode);
     }
+    // Every way out (a failure, an exception, exit() from a callback) stops the render thread
+    // first: the exit handler is in place before the thread starts.
+    static std::once_flag s_AtExitRegistered;
+    std::call_once(s_AtExitRegistered, [] { std::atexit(&CSession::StopRenderingAtExit); });
+    s_pRenderingSession = this;
     mRenderThread = std::thread([this] { RenderThread(); });
-    // Every way out (a failure, an exception, exit() from a callback) stops the render thread first.
     struct SStopRender
     {
         CSession& session;
         ~SStopRender() { session.StopRenderThread(); }
     } stopRender{*this};
-    static std::once_flag s_AtExitRegistered;
-    std::call_once(s_AtExitRegistered, [] { std::atexit(&CSession::StopRenderingAtExit); });
-    s_pRenderingSession = this;
     for (;;)
     {
         std::unique_lock<std::mutex> lock(mMutex);
@@ -261,14 +267,23 @@ void CSession::Render()
         CFRunLoopTimerInvalidate(progressTimer);
         CFRelease(progressTimer);
     }
-    CFRunLoopTimerInvalidate(mSignalTimer);
-    CFRelease(mSignalTimer);
-    mSignalTimer = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mSignalTimer = nullptr;
+    }
+    CFRunLoopTimerInvalidate(signalTimer);
+    CFRelease(signalTimer);
     CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.0, false);
-    if (mFailure)
+    std::optional<CFailure> failure;
+    {
+        // A signal's failure may still come from the watch thread.
+        std::lock_guard<std::mutex> lock(mMutex);
+        failure = mFailure;
+    }
+    if (failure)
     {
         ClearProgress();
-        throw *mFailure;
+        throw *failure;
     }
     ShowProgress(start, true);
     ClearProgress();
@@ -312,10 +327,8 @@ void CSession::RenderThread()
             {
                 if (track->ended)
                     continue;
+                // The reader measures the peak and the non-finite samples as it de-interleaves.
                 track->blockFrames = track->reader->Read(track->inputBlock, mOptions.block);
-                for (std::size_t c = 0; c < track->fileChannels; ++c)
-                    for (std::size_t f = 0; f < track->blockFrames; ++f)
-                        track->peak = std::max(track->peak, std::fabs(track->inputBlock[c][f]));
                 // A mono file feeds both inputs.
                 for (std::size_t c = track->fileChannels; c < track->channels; ++c)
                     std::copy_n(track->inputBlock[0].begin(), track->blockFrames, track->inputBlock[c].begin());
@@ -327,6 +340,10 @@ void CSession::RenderThread()
             }
             if (frames == 0)
                 break;
+            // The statics the plug-in built in its first render are destroyed after the
+            // render thread is stopped: the exit handler is registered again after them.
+            if (position == 0)
+                std::atexit(&CSession::StopRenderingAtExit);
             position += frames;
             mRendered.store(static_cast<long long>(position), std::memory_order_relaxed);
             pace(position);

@@ -82,8 +82,6 @@ struct STrack
     AudioUnitInputAnalysis report{};
     std::vector<double> frequencies;
     std::vector<SSnapshot> snapshots;
-    // The largest magnitude of the input samples read.
-    float peak = 0.0f;
     // The FFT sizes the analysis used, in order (read while timed events are rendered).
     std::vector<UInt32> frameLengths;
     // The parameters' value texts before rendering.

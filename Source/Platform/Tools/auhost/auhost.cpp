@@ -4,6 +4,8 @@
 // also walks the registry's plug-in folders to say why bundles were skipped). See
 // UsageText() in Options.cpp for the options.
 
+#include "AudioFile.h"
+#include "Interrupt.h"
 #include "Options.h"
 #include "Session.h"
 
@@ -160,7 +162,9 @@ int List()
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int RunHost(int argc, char** argv)
 {
     try
     {
@@ -187,6 +191,7 @@ int main(int argc, char** argv)
             setenv("VANTRY_AU_PLUGIN_PATH", path.c_str(), 1);
         if (options.list)
             return List();
+        ThrowIfInterrupted();
         CSession session(options);
         return session.Run();
     }
@@ -200,4 +205,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "auhost: %s\n", error.what());
         return kExitPlugInFailed;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    StartSignalWatch();
+    const int status = RunHost(argc, argv);
+    // No temporary stays, nor a folder made for outputs that were not written; a run ended by
+    // a signal ends by it.
+    RemoveLeftovers();
+    EndByTheSignal();
+    return status;
 }

@@ -29,16 +29,27 @@ CSaveObjectAction::CSaveObjectAction(const char* pObjectId, const char* pPathStr
 {
 }
 
-void CSaveObjectAction::ConfineTo(std::vector<std::string> folders)
+namespace {
+
+std::vector<std::string> CanonicalFolders(const std::vector<std::string>& folders)
 {
-    m_bConfined = true;
-    m_WriteFolders.clear();
+    std::vector<std::string> canonical;
     for (const std::string& folder : folders)
     {
-        std::string canonical = System::CanonicalPath(folder.c_str());
-        if (!canonical.empty())
-            m_WriteFolders.push_back(std::move(canonical));
+        std::string path = System::CanonicalPath(folder.c_str());
+        if (!path.empty())
+            canonical.push_back(std::move(path));
     }
+    return canonical;
+}
+
+} // namespace
+
+void CSaveObjectAction::ConfineTo(const std::vector<std::string>& folders, const std::vector<std::string>& refused)
+{
+    m_bConfined = true;
+    m_WriteFolders = CanonicalFolders(folders);
+    m_RefusedFolders = CanonicalFolders(refused);
 }
 
 void CSaveObjectAction::SetFilePath(const char* pPath)
@@ -85,14 +96,16 @@ bool CSaveObjectAction::Save()
     System::FindRootPathIndex(m_RootFolders, path, false, preferredRoot);
     if (!m_pObject)
         return false;
-    if (m_bConfined && !System::IsInsideFolders(System::CanonicalWritePath(path.GetString()), m_WriteFolders))
+    const std::string canonical = m_bConfined ? System::CanonicalWritePath(path.GetString()) : std::string();
+    if (m_bConfined &&
+        (!System::IsInsideFolders(canonical, m_WriteFolders) || System::IsInsideFolders(canonical, m_RefusedFolders)))
     {
         if (Core::IMessageLog* pLog = GetMessageLog())
         {
             CCharString text("SaveObject: \"");
             text.Append(path.GetString());
             text.Append("\" is not written: a skin of unknown origin saves only inside its own folder and the "
-                        "plug-in's user folders.");
+                        "plug-in's user folders, not among the presets, the skins or the factory data.");
             pLog->Log(Core::IMessageLog::kError, text.GetString(), 0);
         }
         return false;
@@ -146,8 +159,9 @@ ICustomAction* CSaveObjectActionFactory::Create(const Containers::IConstNamedAtt
     System::ParseRootPaths(pAction->m_RootFolders, roots.GetString(), ';');
     pAction->SetFilePath(attributes.GetValue("file_path"));
     std::vector<std::string> folders;
-    if (m_ConfinementSource && m_ConfinementSource(folders))
-        pAction->ConfineTo(std::move(folders));
+    std::vector<std::string> refused;
+    if (m_ConfinementSource && m_ConfinementSource(folders, refused))
+        pAction->ConfineTo(folders, refused);
     return pAction;
 }
 

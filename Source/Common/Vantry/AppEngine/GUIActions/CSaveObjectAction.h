@@ -37,9 +37,10 @@ public:
     void SetFilePath(const char* pPath);
     void SetApplicativeType(const char* pType) { m_ApplicativeType = pType; }
     void SetSaveContext(const char* pContext) { m_SaveContext = pContext; }
-    // Confines the writes to the folders' trees (canonical paths): a path elsewhere, once its
-    // folder is resolved, is refused with a message. Unconfined at first.
-    void ConfineTo(std::vector<std::string> folders);
+    // Confines the writes to the folders' trees (canonical paths) outside the refused folders'
+    // trees: a path elsewhere, once its folder is resolved, is refused with a message.
+    // Unconfined at first.
+    void ConfineTo(const std::vector<std::string>& folders, const std::vector<std::string>& refused = {});
 
     // The document "Export" with "applicative_type", "data_type" and the object's value under
     // "content", saved only when the three writes succeeded; true when the file was saved. The
@@ -62,14 +63,15 @@ private:
     Core::CCharString m_PathStringId;
     bool m_bConfined = false;
     std::vector<std::string> m_WriteFolders;
+    std::vector<std::string> m_RefusedFolders;
 };
 
 class CSaveObjectActionFactory : public CBaseCustomActionFactory
 {
 public:
     // Asked for each action made: true when the document being built is of unknown origin,
-    // with the folders its writes are confined to.
-    using ConfinementSource = std::function<bool(std::vector<std::string>& folders)>;
+    // with the folders its writes are confined to and those refused inside them.
+    using ConfinementSource = std::function<bool(std::vector<std::string>& folders, std::vector<std::string>& refused)>;
 
     ICustomAction* Create(const Containers::IConstNamedAttributes& attributes) override;
     void SetConfinementSource(ConfinementSource source) { m_ConfinementSource = std::move(source); }

@@ -276,15 +276,19 @@ void CSkinUIElementsHandler::RegisterGUIActions()
         if (action.make)
             RegisterGUIActionFactory(action.pName, action.make());
     // A skin of unknown origin saves, unasked, only inside its own folder and the plug-in's
-    // user folders; a file the user chose in a dialog stays the user's choice.
+    // user folders, never into the folders refused to it (even inside those); a file the user
+    // chose in a dialog stays the user's choice.
     auto* pSaveObject = new GUIActions::CSaveObjectActionFactory;
-    pSaveObject->SetConfinementSource([this](std::vector<std::string>& folders) {
+    pSaveObject->SetConfinementSource([this](std::vector<std::string>& folders, std::vector<std::string>& refused) {
         if (!m_ModelFactory.IsDocumentUntrusted())
             return false;
         if (m_pParser && m_pParser->GetRootPath() && *m_pParser->GetRootPath())
             folders.emplace_back(m_pParser->GetRootPath());
         if (const auto* pData = dynamic_cast<const CGUISkinData*>(m_pSkinData))
+        {
             folders.insert(folders.end(), pData->GetWritableRoots().begin(), pData->GetWritableRoots().end());
+            refused = pData->GetUnwritableRoots();
+        }
         return true;
     });
     RegisterGUIActionFactory("SaveObject", pSaveObject);

@@ -717,7 +717,9 @@ IPresetsManager* CAudioPluginSkinGUI::ConnectLocked(const IPluginGUIConnections*
     m_SkinWidget.SetModelStateSource(m_Connections.GetCustomPropInitFactory());
     // Skins of the factory data and the user's installed skins run full scripts. Other skins'
     // scripts read files from their own folders and the plug-in's data folders, and those
-    // skins save, unasked, only in their own folder and the user's folders of the plug-in.
+    // skins save, unasked, only in their own folder and the user's data folder of the plug-in,
+    // never among the user's presets and skins or the factory data (the user data folder
+    // holds the first two).
     AppEngine::CSkinParser& parser = m_SkinWidget.GetFactory().GetElementsHandler().GetParser();
     parser.ClearScriptReadableFolders();
     if (const IAudioPluginDataPath* pPaths = m_Connections.GetFilePaths())
@@ -725,8 +727,10 @@ IPresetsManager* CAudioPluginSkinGUI::ConnectLocked(const IPluginGUIConnections*
         AppEngine::CGUISkinData& skinData = m_SkinWidget.GetSkinData();
         skinData.AddTrustedRoot(pPaths->GetFactoryDataPath());
         skinData.AddTrustedRoot(pPaths->GetUserSkinsPath());
-        for (const char* pFolder : {pPaths->GetUserPresetsPath(), pPaths->GetUserSkinsPath(), pPaths->GetUserDataPath()})
-            skinData.AddWritableRoot(pFolder);
+        skinData.AddWritableRoot(pPaths->GetUserDataPath());
+        for (const char* pFolder :
+             {pPaths->GetUserPresetsPath(), pPaths->GetUserSkinsPath(), pPaths->GetFactoryDataPath()})
+            skinData.AddUnwritableRoot(pFolder);
         parser.AddScriptReadableFolder(pPaths->GetFactoryDataPath());
         parser.AddScriptReadableFolder(pPaths->GetUserDataPath());
     }

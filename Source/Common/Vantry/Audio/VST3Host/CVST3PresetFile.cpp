@@ -1,66 +1,13 @@
 #include "Vantry/Audio/VST3Host/CVST3PresetFile.h"
 
+#include "Vantry/System/WriteFileReplacing.h"
+
 #include <VST3/VST3PresetFile.h>
 #include <VST3/VST3Streams.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <string>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace Vantry::Audio::VST3Host {
-
-namespace {
-
-// Writes all bytes to the descriptor; false on any failed write.
-bool WriteAll(int fd, const char* pData, std::int64_t size)
-{
-    std::int64_t done = 0;
-    while (done < size)
-    {
-        const ssize_t n = write(fd, pData + done, static_cast<std::size_t>(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-// Puts the bytes in place of the file at the path through a new file beside it; the temporary
-// file is removed when anything fails.
-bool ReplaceFile(const char* pPath, const char* pData, std::int64_t size)
-{
-    static std::atomic<unsigned> s_Sequence{0};
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
-    {
-        char suffix[64];
-        std::snprintf(suffix, sizeof(suffix), ".%ld-%u.tmp", static_cast<long>(getpid()), s_Sequence.fetch_add(1));
-        temporary = std::string(pPath) + suffix;
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-    const bool written = WriteAll(fd, pData, size);
-    const bool synced = written && fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
-    if (!written || !synced || !closed || rename(temporary.c_str(), pPath) != 0)
-    {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 CVST3PresetFile::CVST3PresetFile(Steinberg::Vst::IComponent* pComponent, Steinberg::Vst::IEditController* pController,
     const Steinberg::FUID& classId)
@@ -92,7 +39,12 @@ bool CVST3PresetFile::Save(const char* pPath)
     auto* pStream = new Steinberg::MemoryStream();
     bool saved = Steinberg::Vst::PresetFile::savePreset(pStream, m_ClassId, m_pComponent, m_pController);
     if (saved)
-        saved = ReplaceFile(pPath, pStream->getData(), pStream->getSize());
+    {
+        const char* pData = pStream->getData();
+        const auto size = static_cast<std::size_t>(pStream->getSize());
+        saved = System::WriteFileReplacing(
+            pPath, [pData, size](std::FILE* pFile) { return std::fwrite(pData, 1, size, pFile) == size; });
+    }
     pStream->release();
     return saved;
 }

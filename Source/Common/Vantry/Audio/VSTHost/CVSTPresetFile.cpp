@@ -1,13 +1,13 @@
 #include "Vantry/Audio/VSTHost/CVSTPresetFile.h"
 
 #include "Vantry/System/PathUtilities.h"
+#include "Vantry/System/WriteFileReplacing.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -154,68 +154,6 @@ bool ReadWholeFile(const char* pPath, Bytes& file)
     return read;
 }
 
-// A new file beside the target that replaces it once complete; removed when not committed.
-class CReplacingFile
-{
-public:
-    explicit CReplacingFile(const char* pTarget) : m_Target(pTarget)
-    {
-        static std::atomic<unsigned> s_Sequence{0};
-        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt)
-        {
-            char suffix[64];
-            std::snprintf(suffix, sizeof(suffix), ".%ld-%u.tmp", static_cast<long>(getpid()),
-                s_Sequence.fetch_add(1));
-            m_Temporary = m_Target + suffix;
-            m_fd = open(m_Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (m_fd < 0 && errno != EEXIST)
-                break;
-        }
-    }
-    ~CReplacingFile()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-        if (!m_Committed && m_fd != kNeverOpened)
-            unlink(m_Temporary.c_str());
-    }
-    CReplacingFile(const CReplacingFile&) = delete;
-    CReplacingFile& operator=(const CReplacingFile&) = delete;
-
-    bool IsOpen() const { return m_fd >= 0; }
-
-    // Writes the whole image, flushes it to the disk and puts it in place of the target.
-    bool Commit(const Bytes& image)
-    {
-        std::size_t done = 0;
-        while (done < image.size())
-        {
-            const ssize_t n = write(m_fd, image.data() + done, image.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += static_cast<std::size_t>(n);
-        }
-        const bool synced = fsync(m_fd) == 0;
-        const bool closed = close(m_fd) == 0;
-        m_fd = kClosed;
-        if (!synced || !closed || rename(m_Temporary.c_str(), m_Target.c_str()) != 0)
-            return false;
-        m_Committed = true;
-        return true;
-    }
-
-private:
-    static constexpr int kNeverOpened = -1;
-    static constexpr int kClosed = -2;
-
-    std::string m_Target;
-    std::string m_Temporary;
-    int m_fd = kNeverOpened;
-    bool m_Committed = false;
-};
-
 } // namespace
 
 CVSTPresetFile::CVSTPresetFile(AEffect* pEffect)
@@ -355,16 +293,14 @@ bool CVSTPresetFile::Save(const char* pPath)
 {
     if (m_pEffect == nullptr || pPath == nullptr || pPath[0] == '\0')
         return false;
-    CReplacingFile target(pPath);
-    if (!target.IsOpen())
-        return false;
     char* pExtension = System::GetFileExtension(pPath);
     const bool bank = std::strcmp(pExtension, ".fxb") == 0;
     delete[] pExtension;
     Bytes image;
     if (!(bank ? BuildBank(image) : BuildProgram(image)))
         return false;
-    return target.Commit(image);
+    return System::WriteFileReplacing(pPath, [&image](std::FILE* pFile)
+                                      { return std::fwrite(image.data(), 1, image.size(), pFile) == image.size(); });
 }
 
 bool CVSTPresetFile::BuildProgram(Bytes& out) const
