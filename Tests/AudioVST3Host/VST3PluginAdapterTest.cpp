@@ -354,6 +354,26 @@ TEST(VST3PluginAdapter, TheModuleEntryRunsOnceInEachLayout)
     }
 }
 
+// A module whose library an interrupted copy cut short is refused before the system's loader
+// maps it (a segment past the end of the file would fault there).
+TEST(VST3PluginAdapter, AModuleWithACutShortLibraryIsRefused)
+{
+    FileSystemTest::CTempFolder folder;
+    const std::string path = folder / "Cut.vst3";
+    std::filesystem::copy(VST3ModuleTest::TestVST3Path(ELayout::Linux), path, std::filesystem::copy_options::recursive);
+    std::string binary;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
+        if (entry.path().extension() == ".so")
+            binary = entry.path().string();
+    ASSERT_FALSE(binary.empty());
+    const std::string named = std::filesystem::path(binary).parent_path() / "Cut.so";
+    std::filesystem::rename(binary, named);
+    std::filesystem::resize_file(named, std::filesystem::file_size(named) / 2);
+    EXPECT_EQ(MakeAdapter(kTestVST3AnalyserClass, path), nullptr);
+    EXPECT_TRUE(Vantry::Audio::VST3Host::ListAudioModuleClasses(path.c_str()).empty());
+    EXPECT_EQ(dlopen(named.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "never mapped";
+}
+
 TEST(VST3PluginAdapter, AModuleEntryAnsweringFalseGivesNull)
 {
     // A fresh copy, made to fail before the host first opens it.

@@ -819,9 +819,9 @@ int OnXIOError(Display* display)
 }
 
 // Xlib's own exit after an I/O error on the presenter's display: the host goes on without it.
-// libX11 unlocks the display before it calls the handlers, and the call that met the error
-// unlocks it once more after this returns (an unlock of an unlocked mutex): taking the lock
-// back here keeps the two balanced. Nothing uses the display afterwards.
+// libX11 (1.8.4) unlocks the display before it calls the handlers, and the call that met the
+// error unlocks it once more after this returns (an unlock of an unlocked mutex): taking the
+// lock back here keeps the two balanced. Nothing uses the display afterwards.
 void OnXIOErrorExit(Display* display, void*)
 {
     X11LockDisplayInternally(display);
