@@ -732,8 +732,6 @@ struct SChildWindow
     bool adopted = false;
 };
 
-// Xlib's error handlers are the process's: they also see the errors of other connections (a
-// hosted plug-in's own), on whatever thread those are used, hence the lock.
 // A lost display and the graphics contexts that were made on it.
 struct SLostDisplay
 {
@@ -741,6 +739,8 @@ struct SLostDisplay
     std::vector<GC> gcs;
 };
 
+// Xlib's error handlers are the process's: they also see the errors of other connections (a
+// hosted plug-in's own), on whatever thread those are used, hence the lock.
 struct SErrorState
 {
     std::mutex lock;

@@ -75,7 +75,7 @@ const char* LastPresetFileError(const System::IFileSaver& saver)
 void ReportPresetFileFailure(NSView* pParent, Core::IMessageLog* pLog, const char* pFormatReason, const char* pPath,
                              bool saving)
 {
-    const std::string text = std::string(saving ? "Could not save the preset file \"" : "Could not load the preset file \"") +
+    const std::string text = std::string("Could not ") + (saving ? "save" : "load") + " the preset file \"" +
                              (pPath ? pPath : "") + "\".\n\n" + DescribePresetFileFailure(pFormatReason, pPath, saving);
     if (pLog)
         pLog->Log(Core::IMessageLog::kError, text.c_str(), 0);

@@ -4,7 +4,7 @@
 #include "Vantry/System/IFileLoader.h"
 #include "Vantry/System/IFileSaver.h"
 
-#include <AppKit/AppKit.h>
+#include <AppKit/NSView.h>
 
 #include <string>
 
