@@ -5,6 +5,7 @@
 #include "Vantry/DataModel/Objects/CCaptureCustomProperty.h"
 #include "Vantry/DataModel/Objects/CCaptureString.h"
 
+#include <AppKit/AppKitTestHooks.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -76,6 +77,29 @@ TEST_F(LoadPluginPresetActionTest, ExecuteLoadsTheStringsPathUnlessEmpty)
     pAction->Unlink();
     pAction->Execute();
     EXPECT_EQ(presets.loaded.size(), 1u);
+}
+
+// A file the plug-in could not load is told in an alert naming it and why, and logged.
+TEST_F(LoadPluginPresetActionTest, AFailedLoadIsToldWithTheFileAndTheReason)
+{
+    AppKitTestResetModal();
+    presets.loads = false;
+    Hold(&presets);
+    auto pAction = Make(nullptr);
+    ASSERT_TRUE(pAction->Link(model));
+    path.SetValue("/presets/missing.preset");
+    pAction->Execute();
+    ASSERT_EQ(presets.loaded.size(), 1u);
+    const auto records = AppKitTestModalRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].messageText, "Error Loading the Preset");
+    const std::string text = "Could not load the preset file \"/presets/missing.preset\".\n\n"
+                             "The file cannot be read: No such file or directory.";
+    EXPECT_EQ(records[0].informativeText, text);
+    ASSERT_FALSE(log.messages.empty());
+    EXPECT_EQ(log.messages.back(), text);
+    pAction->Unlink();
+    AppKitTestResetModal();
 }
 
 TEST_F(LoadPluginPresetActionTest, WithoutPresetsManagerNothingHappens)

@@ -267,7 +267,7 @@ public:
     bool LoadPresetFile(const char* pPath, const char*) override
     {
         loaded.emplace_back(pPath ? pPath : "");
-        return true;
+        return loads;
     }
     bool SaveDefaultPreset() override { return false; }
     bool LoadDefaultPreset() override { return false; }
@@ -275,6 +275,8 @@ public:
 
     Vantry::Core::CEventProvider changed;
     std::vector<std::string> loaded;
+    // What LoadPresetFile answers.
+    bool loads = true;
 
 private:
     static char* Copy(const char* pText)

@@ -354,19 +354,42 @@ TEST(VST3PluginAdapter, TheModuleEntryRunsOnceInEachLayout)
     }
 }
 
+// A fresh copy of the test module in the Linux layout at the path, its library named after the
+// bundle; the library's path, empty when there is none.
+std::string CopyLinuxModule(const std::string& path, const std::string& name)
+{
+    std::filesystem::copy(VST3ModuleTest::TestVST3Path(ELayout::Linux), path, std::filesystem::copy_options::recursive);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
+        if (entry.path().extension() == ".so")
+        {
+            const std::string named = entry.path().parent_path() / (name + ".so");
+            std::filesystem::rename(entry.path(), named);
+            return named;
+        }
+    return {};
+}
+
+// A module whose library an interrupted copy cut short is refused before the system's loader
+// maps it (a segment past the end of the file would fault there).
+TEST(VST3PluginAdapter, AModuleWithACutShortLibraryIsRefused)
+{
+    FileSystemTest::CTempFolder folder;
+    const std::string path = folder / "Cut.vst3";
+    const std::string named = CopyLinuxModule(path, "Cut");
+    ASSERT_FALSE(named.empty());
+    std::filesystem::resize_file(named, std::filesystem::file_size(named) / 2);
+    EXPECT_EQ(MakeAdapter(kTestVST3AnalyserClass, path), nullptr);
+    EXPECT_TRUE(Vantry::Audio::VST3Host::ListAudioModuleClasses(path.c_str()).empty());
+    EXPECT_EQ(dlopen(named.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "never mapped";
+}
+
 TEST(VST3PluginAdapter, AModuleEntryAnsweringFalseGivesNull)
 {
     // A fresh copy, made to fail before the host first opens it.
     FileSystemTest::CTempFolder folder;
     const std::string path = folder / "Failing.vst3";
-    std::filesystem::copy(VST3ModuleTest::TestVST3Path(ELayout::Linux), path, std::filesystem::copy_options::recursive);
-    std::string binary;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
-        if (entry.path().extension() == ".so")
-            binary = entry.path().string();
-    ASSERT_FALSE(binary.empty());
-    const std::string named = std::filesystem::path(binary).parent_path() / "Failing.so";
-    std::filesystem::rename(binary, named);
+    const std::string named = CopyLinuxModule(path, "Failing");
+    ASSERT_FALSE(named.empty());
     void* pHandle = dlopen(named.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(pHandle, nullptr);
     reinterpret_cast<TestVST3SetFailuresFunc>(dlsym(pHandle, "TestVST3SetFailures"))(kTestVST3FailEntry);

@@ -226,6 +226,11 @@ TEST_F(VST3PresetFile, MalformedFilesAreRefusedBeforeThePluginSeesThem)
         const std::string path = Write("bad.vstpreset", c.file);
         EXPECT_FALSE(file.Load(path.c_str())) << c.what;
         EXPECT_TRUE(StateCalls().empty()) << c.what;
+        // Another class's file is told as such, naming both classes.
+        const std::string error = file.GetLastError();
+        EXPECT_EQ(error.find(", not for the loaded plug-in's class ") != std::string::npos,
+                  std::string(c.what) == "class id of another class")
+            << c.what << ": " << error;
     }
     EXPECT_FALSE(file.Load((m_Folder / "missing.vstpreset").c_str()));
 

@@ -11,6 +11,8 @@ target_link_libraries(${TEST_TARGET} PRIVATE TestVST2Plugin)
 #   TestVST2Shell     a shell of the plug-ins 1001 and 1002 (also testvst2-shell.so)
 #   TestVST2NoEntry   no entry point
 #   TestVST2NullEntry an entry point that answers null
+#   TestVST2WrongMagic an entry point that answers a record without the plug-in magic, whose
+#                     dispatcher counts its calls (TestVST2WrongMagicDispatches)
 #   TestVST2Delay     delays its audio by 100 samples and reports it as its initialDelay, in
 #                     every instance (TESTVST2_DELAY); alone in its folder
 # The test program finds each through a compile definition: VANTRY_TEST_VST2_<FORM> for the
@@ -55,6 +57,7 @@ _add_test_vst2_bundle(TestVST2Main MAIN 1 OFF "")
 _add_test_vst2_bundle(TestVST2Shell SHELL 0 ON testvst2-shell.so)
 _add_test_vst2_bundle(TestVST2NoEntry NO_ENTRY 2 OFF "")
 _add_test_vst2_bundle(TestVST2NullEntry NULL_ENTRY 3 OFF "")
+_add_test_vst2_bundle(TestVST2WrongMagic WRONG_MAGIC 4 OFF testvst2-wrong-magic.so)
 _add_test_vst2_bundle(TestVST2Delay DELAY 0 OFF "" FOLDER Delay DELAY 100)
 # libsndfile reads back the impulse captures, as an independent reader.
 find_package(PkgConfig REQUIRED)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -29,6 +31,34 @@ inline const std::string kShellBundle = VANTRY_TEST_VST2_SHELL;
 inline const std::string kShellSharedObject = VANTRY_TEST_VST2_SHELL_SO;
 inline const std::string kNoEntryBundle = VANTRY_TEST_VST2_NO_ENTRY;
 inline const std::string kNullEntryBundle = VANTRY_TEST_VST2_NULL_ENTRY;
+inline const std::string kWrongMagicBundle = VANTRY_TEST_VST2_WRONG_MAGIC;
+inline const std::string kWrongMagicSharedObject = VANTRY_TEST_VST2_WRONG_MAGIC_SO;
+
+// Files that are no loadable plug-in, as the contents of a file named ".so": what an
+// interrupted copy leaves of the test plug-in's library, an ELF of another machine, a text.
+struct SHostileFile
+{
+    const char* what;
+    std::string content;
+};
+
+inline std::vector<SHostileFile> HostileVSTFiles()
+{
+    std::ifstream file(kPlainSharedObject, std::ios::binary);
+    const std::string library((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_GT(library.size(), 3000u);
+    // e_machine, at byte 18: ARM's 64-bit machine here, another one where this is ARM.
+    std::string otherMachine = library;
+    const unsigned char other = static_cast<unsigned char>(otherMachine[18]) == 183 ? 62 : 183;
+    otherMachine[18] = static_cast<char>(other);
+    otherMachine[19] = 0;
+    return {{"an empty file", ""},
+            {"100 bytes of the library", library.substr(0, 100)},
+            {"3,000 bytes of the library", library.substr(0, 3000)},
+            {"half of the library", library.substr(0, library.size() / 2)},
+            {"the library for another machine", otherMachine},
+            {"a text", "not a plug-in"}};
+}
 
 // The lines of a test plug-in record.
 inline std::vector<std::string> VSTRecordLines(const char* pRecord)

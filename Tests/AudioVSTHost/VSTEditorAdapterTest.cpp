@@ -257,7 +257,7 @@ TEST_F(VSTEditorAdapterOnX, HeadlessNothingIsOpened)
     NSWindowTestResetPresenter();
     SetRect(ERect{0, 0, 300, 400});
     EXPECT_FALSE(Editor().Open(m_X.ShownContent()));
-    EXPECT_EQ(TakeCalls(), std::vector<std::string>{"effEditGetRect 0 0 0"}) << "no effEditOpen";
+    EXPECT_TRUE(TakeCalls().empty()) << "no editor opcode, not even effEditGetRect";
     ExpectSize(0, 0);
 }
 

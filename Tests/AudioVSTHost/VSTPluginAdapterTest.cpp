@@ -81,6 +81,8 @@ TEST(VSTPluginAdapter, EveryFailureGivesNullAndReleasesTheBundle)
         {"executable that does not load", folder / "Garbage.vst", false},
         {"no entry point", kNoEntryBundle, true},
         {"entry point answering null", kNullEntryBundle, true},
+        {"entry point answering a record without the magic", kWrongMagicBundle, true},
+        {"the same as a Linux file", kWrongMagicSharedObject, true},
     };
     for (const auto& c : cases)
     {
@@ -92,6 +94,46 @@ TEST(VSTPluginAdapter, EveryFailureGivesNullAndReleasesTheBundle)
         EXPECT_EQ(AdapterTestRetains(c.path), retains + kept) << c.what;
         EXPECT_TRUE(Vantry::Audio::VSTHost::ListVSTPlugins(c.path.c_str()).empty()) << c.what;
         EXPECT_EQ(AdapterTestRetains(c.path), retains + 2 * kept) << c.what;
+    }
+    // A record that is not a plug-in's is sent nothing, not even effClose.
+    auto* pDispatches = reinterpret_cast<int32_t (*)()>(Vantry::Audio::PluginHost::GetBundleFunction(
+        Vantry::Audio::PluginHost::LoadBundle(kWrongMagicSharedObject.c_str()), "TestVST2WrongMagicDispatches"));
+    ASSERT_NE(pDispatches, nullptr);
+    EXPECT_EQ(pDispatches(), 0);
+}
+
+// Files that are no loadable shared object are refused before the system's loader maps them
+// (a loadable segment past the end of a truncated copy would fault there), with the reason.
+TEST(VSTPluginAdapter, AFileThatCannotBeMappedIsRefusedBeforeLoading)
+{
+    FileSystemTest::CTempFolder folder;
+    int k = 0;
+    for (const SHostileFile& hostile : HostileVSTFiles())
+    {
+        SCOPED_TRACE(hostile.what);
+        const std::string flat = folder.MakeFile("flat" + std::to_string(k) + ".so", hostile.content);
+        const std::string name = "Bundled" + std::to_string(k++);
+        folder.MakeFile(name + ".vst/Contents/Info.plist",
+            "<plist><dict><key>CFBundleExecutable</key><string>" + name + "</string></dict></plist>");
+        folder.MakeFile(name + ".vst/Contents/MacOS/" + name, hostile.content);
+        for (const std::string& path : {flat, folder / (name + ".vst")})
+        {
+            EXPECT_EQ(Vantry::Audio::VSTHost::CreateVSTPluginAdapter(path.c_str(), 0), nullptr) << path;
+            EXPECT_TRUE(Vantry::Audio::VSTHost::ListVSTPlugins(path.c_str()).empty()) << path;
+            CFErrorRef error = nullptr;
+            EXPECT_EQ(Vantry::Audio::PluginHost::LoadBundle(path.c_str(), nullptr, &error), nullptr);
+            ASSERT_NE(error, nullptr);
+            CFStringRef description = CFErrorCopyDescription(error);
+            char text[512] = {};
+            CFStringGetCString(description, text, sizeof(text), kCFStringEncodingUTF8);
+            CFRelease(description);
+            CFRelease(error);
+            // A flat file that is no ELF shared object at all is no bundle.
+            const bool bundle = path.find(".vst") != std::string::npos || hostile.content.size() >= 64;
+            EXPECT_NE(std::string(text).find(bundle ? "could not be loaded: " : "There is no plug-in bundle"),
+                      std::string::npos)
+                << text;
+        }
     }
 }
 

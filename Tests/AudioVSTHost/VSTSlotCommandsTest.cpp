@@ -22,6 +22,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <string>
@@ -196,17 +198,33 @@ TEST_F(VSTSlotCommands, AReinstalledPluginLoadsIntoTheSlotThatMissedIt)
     EXPECT_STRNE(name.GetValue(), "Plug-In Missing!");
 }
 
+// Files that are no plug-in, and a library whose entry answers no plug-in's record: refused
+// with an alert naming the file, the slot's plug-in kept.
 TEST_F(VSTSlotCommands, AFileThatIsNoPluginIsReported)
 {
     SlotAction& slot = MakeAndLink();
-    LoadThroughPanel(slot, temp.MakeFile("A/fake.so", "not a plug-in"));
-    const auto records = AppKitTestModalRecords();
-    ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[1].messageText, "Error Loading the Plug-In");
-    EXPECT_EQ(records[1].style, NSAlertStyleCritical);
-    EXPECT_EQ(records[1].informativeText,
-              "Could not load \"fake\"\n\nPlease check that this is a compatible 64-bit VST plug-in.");
-    EXPECT_EQ(HeldVST(property), nullptr);
+    LoadThroughPanel(slot, VSTAdapterTest::kPlainBundle);
+    ASSERT_NE(HeldVST(property), nullptr);
+    std::vector<VSTAdapterTest::SHostileFile> files = VSTAdapterTest::HostileVSTFiles();
+    std::ifstream wrongMagic(VSTAdapterTest::kWrongMagicSharedObject, std::ios::binary);
+    files.push_back({"a library whose entry answers no plug-in",
+                     std::string(std::istreambuf_iterator<char>(wrongMagic), std::istreambuf_iterator<char>())});
+    int k = 0;
+    for (const VSTAdapterTest::SHostileFile& file : files)
+    {
+        SCOPED_TRACE(file.what);
+        const std::string stem = "fake" + std::to_string(k++);
+        AppKitTestResetModal();
+        LoadThroughPanel(slot, temp.MakeFile("A/" + stem + ".so", file.content));
+        const auto records = AppKitTestModalRecords();
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[1].messageText, "Error Loading the Plug-In");
+        EXPECT_EQ(records[1].style, NSAlertStyleCritical);
+        EXPECT_EQ(records[1].informativeText,
+                  "Could not load \"" + stem + "\"\n\nPlease check that this is a compatible 64-bit VST plug-in.");
+        ASSERT_NE(HeldVST(property), nullptr);
+        EXPECT_EQ(HeldVST(property)->GetPath().GetString(), VSTAdapterTest::kPlainBundle) << "the slot as it was";
+    }
 }
 
 TEST_F(VSTSlotCommands, RelocatingAsksAgainUntilAFileHoldsTheSamePlugin)
@@ -335,6 +353,67 @@ TEST_F(VSTSlotCommands, PresetFilesProposeTheFormatsExtensionAndFollowTheLastPat
     EXPECT_EQ(AppKitTestModalRecords()[0].directory, folder);
 }
 
+// A preset file that cannot be loaded or saved is told in an alert naming the file and the
+// reason, and logged; the plug-in is left as it was and the path is remembered all the same (the
+// panel offers no missing file: the skin action's test has one).
+TEST_F(VSTSlotCommands, EachFailedPresetLoadOrSaveIsToldWithTheFileAndTheReason)
+{
+    SlotAction& slot = MakeAndLink();
+    LoadThroughPanel(slot, VSTAdapterTest::kPlainBundle);
+    ASSERT_NE(HeldItem(), nullptr);
+    const std::string good = temp / "good.fxp";
+    ASSERT_TRUE(HeldItem()->GetValue()->GetPresetFileSaver().Save(good.c_str()));
+    std::ifstream goodFile(good, std::ios::binary);
+    const std::string preset((std::istreambuf_iterator<char>(goodFile)), std::istreambuf_iterator<char>());
+    ASSERT_GT(preset.size(), 60u);
+    std::string otherPlugin = preset;
+    otherPlugin.replace(16, 4, "Othr");
+    // 100 bytes that claim 50 values.
+    std::string hundred = preset;
+    hundred.replace(24, 4, std::string("\0\0\0\x32", 4));
+    hundred.resize(100, '\0');
+    temp.MakeFile("file", "a file, not a folder");
+    const struct
+    {
+        bool save;
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {false, temp.MakeFile("garbage.fxp", "8 bytes!"), "It is not a preset file this plug-in can read"},
+        {false, temp.MakeFile("cut.fxp", preset.substr(0, 60)), "It is not a preset file this plug-in can read"},
+        {false, temp.MakeFile("hundred.fxp", hundred), "It is not a preset file this plug-in can read"},
+        {false, temp.MakeFile("other.fxp", otherPlugin), "is for the plug-in 'Othr'"},
+        {true, temp / "no/such/folder/saved.fxp", "cannot be used: No such file or directory."},
+        {true, temp / "file/saved.fxp", "is not a folder."},
+    };
+    auto& param = HeldItem()->GetValue()->GetProcessor().GetParams().GetAt(0);
+    const double held = param.GetValue();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        AppKitTestResetModal();
+        AppKitTestScriptPanelPath(c.path);
+        const size_t logged = log.messages.size();
+        if (c.save)
+            slot.SavePresetToFile();
+        else
+            slot.LoadPresetFromFile();
+        const auto records = AppKitTestModalRecords();
+        ASSERT_EQ(records.size(), 2u) << "the panel, then the alert";
+        EXPECT_EQ(records[1].messageText, c.save ? "Error Saving the Preset" : "Error Loading the Preset");
+        EXPECT_EQ(records[1].style, NSAlertStyleCritical);
+        const std::string& text = records[1].informativeText;
+        EXPECT_NE(text.find("\"" + c.path + "\""), std::string::npos) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        ASSERT_EQ(log.messages.size(), logged + 1);
+        EXPECT_EQ(log.messages.back(), text);
+        EXPECT_STREQ(slot.GetLastPresetPath().GetString(), c.path.c_str());
+        EXPECT_EQ(param.GetValue(), held);
+        if (c.save)
+            EXPECT_FALSE(std::filesystem::exists(c.path));
+    }
+}
+
 class VSTThirdPartySlotCommands : public VSTSlotCommands
 {
 protected:
@@ -421,29 +500,83 @@ protected:
     }
 };
 
-// Headless no X display serves the windows: the editor is not opened at all.
-TEST_F(VSTThirdPartyEditors, HeadlessTheEditorIsNotOpenedAndTheSlotSaysSo)
-{
-    unsetenv("VANTRY_PRESENTER");
-    NSWindowTestResetPresenter();
-    SlotAction& slot = LoadLimiter();
-    ASSERT_NE(HeldItem(), nullptr);
-    ASSERT_NE(HeldItem()->GetValue()->GetEditor(), nullptr);
-    EXPECT_EQ(HeldItem()->GetValue()->GetEditor()->GetSize(), Vantry::Core::C2DSize(0, 0));
-    EXPECT_TRUE(LogSays("The editor of \"")) << (log.messages.empty() ? "" : log.messages.back());
-    ASSERT_NE(slot.GetEditorWindow(), nullptr);
-    EXPECT_EQ(slot.GetEditorWindow()->GetOwnNativeWindow(), nullptr) << "no window around no editor";
-    action.reset();
-}
-
-// Under an X server, as a host runs (Xlib's own error handler, which ends the process on any
-// X error): the editor opens inside a child window of the editor window, at the plug-in's size,
-// is idled, and closes with the window.
+// The editors of plug-ins of each maker.
 struct SEditorPlugin
 {
     const char* package;
     const char* path;
 };
+
+std::string EditorPluginName(const ::testing::TestParamInfo<SEditorPlugin>& info)
+{
+    std::string name = info.param.package;
+    std::erase(name, '-');
+    return name + "_" + std::to_string(info.index);
+}
+
+// Headless, with no X display at all: the editor is not opened, and the plug-in is asked
+// nothing about it (DPF's editors cannot even tell their size without a display). Both ways a
+// slot opens an editor: "Load VST...", and a session reopening the slot with its editor shown.
+class VSTThirdPartyHeadlessEditors : public VSTThirdPartyEditors, public ::testing::WithParamInterface<SEditorPlugin>
+{
+protected:
+    void SetUp() override
+    {
+        if (access(GetParam().path, R_OK) != 0)
+            GTEST_SKIP() << GetParam().package << " is not installed: its headless editor's test skipped";
+        if (const char* display = getenv("DISPLAY"))
+            m_Display = display;
+        unsetenv("DISPLAY");
+        unsetenv("VANTRY_PRESENTER");
+        NSWindowTestResetPresenter();
+        VSTThirdPartyEditors::SetUp();
+    }
+    void TearDown() override
+    {
+        VSTThirdPartyEditors::TearDown();
+        if (!m_Display.empty())
+            setenv("DISPLAY", m_Display.c_str(), 1);
+    }
+    void ExpectNoEditor(SlotAction& slot)
+    {
+        ASSERT_NE(HeldItem(), nullptr);
+        ASSERT_NE(HeldItem()->GetValue()->GetEditor(), nullptr);
+        EXPECT_EQ(HeldItem()->GetValue()->GetEditor()->GetSize(), Vantry::Core::C2DSize(0, 0));
+        EXPECT_TRUE(LogSays("The editor of \"")) << (log.messages.empty() ? "" : log.messages.back());
+        ASSERT_NE(slot.GetEditorWindow(), nullptr);
+        EXPECT_EQ(slot.GetEditorWindow()->GetOwnNativeWindow(), nullptr) << "no window around no editor";
+    }
+
+private:
+    std::string m_Display;
+};
+
+TEST_P(VSTThirdPartyHeadlessEditors, LoadingThroughThePanelOpensNoEditor)
+{
+    ExpectNoEditor(LoadFile(GetParam().path));
+    action.reset();
+}
+
+TEST_P(VSTThirdPartyHeadlessEditors, ASessionReopeningTheSlotWithItsEditorShownOpensNoEditor)
+{
+    SlotVSTValue saved;
+    ASSERT_TRUE(saved.LoadPlugin(GetParam().path, 0));
+    property.SetValue(saved);
+    show.SetValue(1.0);
+    ExpectNoEditor(MakeAndLink());
+    action.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(VSTThirdParty, VSTThirdPartyHeadlessEditors,
+                         ::testing::Values(SEditorPlugin{"lsp-plugins-vst", "/usr/lib/vst/lsp-plugins/limiter-stereo.so"},
+                                           SEditorPlugin{"dpf-plugins-vst", "/usr/lib/vst/3BandEQ-vst.so"},
+                                           SEditorPlugin{"dpf-plugins-vst", "/usr/lib/vst/PingPongPan-vst.so"},
+                                           SEditorPlugin{"iem-plugin-suite-vst", "/usr/lib/vst/iem.at/libDualDelay.so"}),
+                         EditorPluginName);
+
+// Under an X server, as a host runs (Xlib's own error handler, which ends the process on any
+// X error): the editor opens inside a child window of the editor window, at the plug-in's size,
+// is idled, and closes with the window.
 
 class VSTThirdPartyEditorsOnX : public VSTThirdPartyEditors, public ::testing::WithParamInterface<SEditorPlugin>
 {
@@ -544,10 +677,6 @@ INSTANTIATE_TEST_SUITE_P(VSTThirdParty, VSTThirdPartyEditorsOnX,
                          ::testing::Values(SEditorPlugin{"lsp-plugins-vst", "/usr/lib/vst/lsp-plugins/limiter-stereo.so"},
                                            SEditorPlugin{"dpf-plugins-vst", "/usr/lib/vst/MVerb-vst.so"},
                                            SEditorPlugin{"iem-plugin-suite-vst", "/usr/lib/vst/iem.at/libDualDelay.so"}),
-                         [](const ::testing::TestParamInfo<SEditorPlugin>& info) {
-                             std::string name = info.param.package;
-                             std::erase(name, '-');
-                             return name;
-                         });
+                         EditorPluginName);
 
 } // namespace VSTSlotCommandsTest

@@ -177,6 +177,66 @@ TEST_P(VSTThirdPartyMakers, ProgramAndBankFilesSavedHereLoadBack)
     }
 }
 
+// A gain-like parameter: DPF's 3-band equaliser, its bands at 0 dB, passes a tone at its
+// "Master" gain. The output level measured follows the level the plug-in displays for the
+// parameter, within 0.1 dB over the parameter's range (the level measured departs from the
+// shown one by up to 0.08 dB, at +24 dB).
+TEST(VSTThirdPartyGain, TheOutputLevelFollowsTheDisplayedGain)
+{
+    const char* pPath = "/usr/lib/vst/3BandEQ-vst.so";
+    if (access(pPath, R_OK) != 0)
+        GTEST_SKIP() << "dpf-plugins-vst is not installed: its gain test skipped";
+    std::unique_ptr<CVSTPluginAdapter> pAdapter(CreateVSTPluginAdapter(pPath, 0));
+    ASSERT_NE(pAdapter, nullptr);
+    AEffect* pEffect = pAdapter->GetEffect();
+    auto Text = [&](std::int32_t opcode, int index) {
+        char text[256] = {};
+        pEffect->dispatcher(pEffect, opcode, index, 0, text, 0.0f);
+        text[sizeof(text) - 1] = '\0';
+        return std::string(text);
+    };
+    int master = -1;
+    for (int k = 0; k < pEffect->numParams; ++k)
+        if (Text(effGetParamName, k) == "Master")
+            master = k;
+    ASSERT_GE(master, 0) << "the equaliser's \"Master\" gain";
+    auto& processor = pAdapter->GetProcessor();
+    processor.Setup(VSTHostTest::VSTTestSetup(kMakersBlock, 2, 2), 48000.0);
+    for (double value : {0.1, 0.3, 0.5, 0.8, 1.0})
+    {
+        processor.GetParams().GetAt(master).SetValue(value);
+        const std::string shown = Text(effGetParamDisplay, master);
+        SCOPED_TRACE(shown);
+        const double shownDB = std::stod(shown);
+        // A 1 kHz tone; the level is measured over the last blocks, once the change has settled.
+        double in = 0.0;
+        double out = 0.0;
+        for (int block = 0; block < 24; ++block)
+        {
+            CHostStreams input(2, kMakersBlock);
+            CHostStreams output(2, kMakersBlock);
+            for (int k = 0; k < kMakersBlock; ++k)
+            {
+                const double t = double(block * kMakersBlock + k) / 48000.0;
+                input.At(0, k) = float(0.1 * std::sin(2.0 * M_PI * 1000.0 * t));
+                input.At(1, k) = input.At(0, k);
+            }
+            processor.Process(MakeBlock(&input, &output, kMakersBlock));
+            if (block < 16)
+                continue;
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < kMakersBlock; ++k)
+                {
+                    in += double(input.At(c, k)) * input.At(c, k);
+                    out += double(output.At(c, k)) * output.At(c, k);
+                }
+        }
+        ASSERT_GT(out, 0.0);
+        EXPECT_NEAR(10.0 * std::log10(out / in), shownDB, 0.1);
+    }
+    processor.Stop();
+}
+
 INSTANTIATE_TEST_SUITE_P(VSTThirdParty, VSTThirdPartyMakers, ::testing::ValuesIn(kMakers),
                          [](const ::testing::TestParamInfo<SMaker>& info) {
                              std::string name = info.param.package;

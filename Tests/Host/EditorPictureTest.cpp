@@ -365,27 +365,10 @@ TEST_F(CEditorPicture, BadCommandLines)
     EXPECT_FALSE(std::filesystem::exists(notAFolder + "/x.png"));
 }
 
-// The editor live in a window of an X server: shown with the spectra of the example's two
-// tones, and closing it ends the host with status 0.
-TEST_F(CEditorPicture, TheLiveEditorShowsTheSpectraUntilItsWindowCloses)
+// Track 1's live editor window on the server, once it is shown; 0 when none shows within
+// ten seconds.
+Window ShownLiveEditor(Display* x)
 {
-    XvfbTest::CXvfb xvfb(1280, 1024);
-    if (!xvfb.IsRunning())
-        GTEST_SKIP() << "Xvfb could not be started";
-    Display* x = xvfb.Connection();
-    const std::string example = std::string(VANTRY_SOURCE_DIR) + "/Examples/two-tones.wav";
-    const std::string fonts = std::string(VANTRY_TESTS_DIR) + "/Support/fonts.conf";
-    const pid_t pid = StartProgram(VANTRY_AUHOST,
-                                   {"--plugin-path", VANTRY_PLUGIN_COMPONENTS, "--track", example, "--editor-window", "1"},
-                                   root,
-                                   {{"VANTRY_HOME", home},
-                                    {"VANTRY_AU_PLUGIN_PATH", ""},
-                                    {"VANTRY_PRESENTER", "x11"},
-                                    {"DISPLAY", xvfb.Name()},
-                                    {"FONTCONFIG_FILE", fonts},
-                                    {"XDG_CACHE_HOME", root.MakeFolder("cache")}});
-    ASSERT_GT(pid, 0);
-    // The editor's window, found by its title, once it is shown and a second has played.
     Window editor = 0;
     for (int i = 0; i < 400 && !editor; ++i)
     {
@@ -411,6 +394,36 @@ TEST_F(CEditorPicture, TheLiveEditorShowsTheSpectraUntilItsWindowCloses)
         if (!editor)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
+    return editor;
+}
+
+// The live editor of the example's two tones on the server; the process id.
+pid_t StartLiveEditor(const CTempFolder& root, const std::string& home, const XvfbTest::CXvfb& xvfb)
+{
+    const std::string example = std::string(VANTRY_SOURCE_DIR) + "/Examples/two-tones.wav";
+    const std::string fonts = std::string(VANTRY_TESTS_DIR) + "/Support/fonts.conf";
+    return StartProgram(VANTRY_AUHOST,
+                        {"--plugin-path", VANTRY_PLUGIN_COMPONENTS, "--track", example, "--editor-window", "1"}, root,
+                        {{"VANTRY_HOME", home},
+                         {"VANTRY_AU_PLUGIN_PATH", ""},
+                         {"VANTRY_PRESENTER", "x11"},
+                         {"DISPLAY", xvfb.Name()},
+                         {"FONTCONFIG_FILE", fonts},
+                         {"XDG_CACHE_HOME", root.MakeFolder("cache")}});
+}
+
+// The editor live in a window of an X server: shown with the spectra of the example's two
+// tones, and closing it ends the host with status 0.
+TEST_F(CEditorPicture, TheLiveEditorShowsTheSpectraUntilItsWindowCloses)
+{
+    XvfbTest::CXvfb xvfb(1280, 1024);
+    if (!xvfb.IsRunning())
+        GTEST_SKIP() << "Xvfb could not be started";
+    Display* x = xvfb.Connection();
+    const pid_t pid = StartLiveEditor(root, home, xvfb);
+    ASSERT_GT(pid, 0);
+    // The editor's window, found by its title, once it is shown and a second has played.
+    const Window editor = ShownLiveEditor(x);
     ASSERT_NE(editor, 0u) << ReadText(root / "stderr.txt");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     XWindowAttributes attributes{};
@@ -503,6 +516,24 @@ TEST_F(CEditorPicture, TheLiveEditorShowsTheSpectraUntilItsWindowCloses)
     XSync(x, False);
     const SRun run = WaitProgram(pid, root);
     EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// The display lost while the editor plays (its server gone): the host's next flush of a frame
+// or poll for events meets the broken connection, its windows close, and it ends with status 0
+// and no report of a sanitizer.
+TEST_F(CEditorPicture, ALostDisplayEndsTheLiveEditorWithStatus0)
+{
+    auto pXvfb = std::make_unique<XvfbTest::CXvfb>(1280, 1024);
+    if (!pXvfb->IsRunning())
+        GTEST_SKIP() << "Xvfb could not be started";
+    const pid_t pid = StartLiveEditor(root, home, *pXvfb);
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(ShownLiveEditor(pXvfb->Connection()), 0u) << ReadText(root / "stderr.txt");
+    pXvfb.reset();
+    const SRun run = WaitProgram(pid, root);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("the X display was lost"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
 }
 
 TEST_F(CEditorPicture, TheLiveEditorNeedsThePresenter)

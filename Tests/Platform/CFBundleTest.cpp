@@ -8,6 +8,11 @@
 #include <dlfcn.h>
 #include <sys/utsname.h>
 
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 using namespace AUHostTest;
 
 namespace {
@@ -98,10 +103,23 @@ TEST_F(CBundleFixture, LoadFailuresCarryTheReason)
         const char* says;
     };
     const std::string garbage = root.MakeFile("garbage.bin", "not a shared object at all");
+    // A sound shared object that needs a library there is none of: the C library's maths
+    // library as this process loaded it, its need of the C library renamed.
+    Dl_info maths{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(static_cast<double (*)(double)>(&cbrt)), &maths), 0);
+    std::ifstream moduleFile(maths.dli_fname, std::ios::binary);
+    std::string needing((std::istreambuf_iterator<char>(moduleFile)), std::istreambuf_iterator<char>());
+    const std::string libc("libc.so.6\0", 10);
+    ASSERT_NE(needing.find(libc), std::string::npos);
+    needing.replace(needing.find(libc), libc.size(), std::string("libq.so.6\0", 10));
+    const std::string needy = root.MakeFile("needy.so", needing);
     const SCase cases[] = {
         {"no executable file", "", "Missing", "does not exist"},
         {"no executable key", ModuleA(), "", "names no executable"},
-        {"not loadable", garbage, "Garbage", "could not be loaded"},
+        {"not loadable", garbage, "Garbage", "could not be loaded: it is not an ELF file"},
+        {"cut short", root.MakeFile("cut.so", needing.substr(0, needing.size() / 2)), "Cut",
+         "could not be loaded: it is cut short"},
+        {"a library missing", needy, "Needy", "could not be loaded"},
     };
     int n = 0;
     for (const SCase& c : cases)
@@ -125,14 +143,15 @@ TEST_F(CBundleFixture, LoadFailuresCarryTheReason)
         CFRelease(bundle);
     }
     // The loader's own message is passed on.
-    const std::string path = root / "Bundles/Broken2.component";
+    const std::string path = root / "Bundles/Broken4.component";
     CFURLRef url = FolderURL(path);
     CFBundleRef bundle = CFBundleCreate(nullptr, url);
     CFRelease(url);
     CFErrorRef error = nullptr;
     CFBundleLoadExecutableAndReturnError(bundle, &error);
     ASSERT_NE(error, nullptr);
-    EXPECT_NE(Describe(error).find("Garbage:"), std::string::npos) << Describe(error);
+    EXPECT_NE(Describe(error).find("libq.so.6: cannot open shared object file"), std::string::npos)
+        << Describe(error);
     CFRelease(error);
     CFRelease(bundle);
 }

@@ -31,13 +31,3 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:lsp-plugins-vst2\n"
            "leak:argz_add_sep\n";
 }
-
-// Reports about libraries outside the project that ThreadSanitizer sees through:
-// - Xlib unlocks a display before it calls the I/O error handlers, and the call that met the
-//   error unlocks it again once the exit handler returns (the X11 presenter's does, so that a
-//   lost display does not end the process): a second unlock of glibc's plain mutex that
-//   changes nothing.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "mutex:libX11.so\n";
-}

@@ -13,7 +13,10 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +89,23 @@ bool IsFile(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// The ELF machine of this process's own executable.
+unsigned OwnMachine()
+{
+    static const unsigned machine = [] {
+        Elf64_Ehdr header{};
+        FILE* file = std::fopen("/proc/self/exe", "rb");
+        if (file)
+        {
+            if (std::fread(&header, 1, sizeof(header), file) != sizeof(header))
+                header.e_machine = EM_NONE;
+            std::fclose(file);
+        }
+        return unsigned(header.e_machine);
+    }();
+    return machine;
+}
+
 // An ELF shared object (type ET_DYN) in either byte order.
 bool IsSharedObject(const std::string& path)
 {
@@ -100,6 +120,53 @@ bool IsSharedObject(const std::string& path)
     const unsigned type = header[EI_DATA] == ELFDATA2MSB ? (header[16] << 8) | header[17]
                                                          : header[16] | (header[17] << 8);
     return type == ET_DYN;
+}
+
+// Why the file cannot be mapped as a shared object of this process's kind; empty when it can.
+// The loader maps every loadable segment from the file: one that reaches past its end (a
+// truncated copy) would fault when touched, so it is refused here instead.
+std::string SharedObjectFault(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return std::strerror(errno);
+    std::vector<unsigned char> bytes;
+    struct stat info{};
+    if (fstat(fileno(file), &info) == 0 && info.st_size > 0)
+    {
+        // The headers lie at the start of any shared object this process could load.
+        bytes.resize(size_t(std::min<off_t>(info.st_size, 1 << 20)));
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    }
+    std::fclose(file);
+    const auto fileSize = static_cast<std::uint64_t>(info.st_size);
+    Elf64_Ehdr header{};
+    if (bytes.size() < SELFMAG || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0)
+        return "it is not an ELF file";
+    if (bytes.size() < sizeof(header))
+        return "its ELF header is cut short";
+    std::memcpy(&header, bytes.data(), sizeof(header));
+    const unsigned char ownData = std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
+    if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ownData)
+        return "it is not a 64-bit ELF file of this machine's byte order";
+    if (header.e_type != ET_DYN)
+        return "it is not a shared object";
+    if (header.e_machine != OwnMachine())
+        return "it is made for another machine (ELF machine " + std::to_string(header.e_machine) + ")";
+    const std::uint64_t tableEnd = header.e_phoff + std::uint64_t(header.e_phnum) * sizeof(Elf64_Phdr);
+    if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum == 0 || header.e_phoff > fileSize ||
+        tableEnd > bytes.size())
+        return "its program headers are missing or cut short";
+    for (unsigned k = 0; k < header.e_phnum; ++k)
+    {
+        Elf64_Phdr segment{};
+        std::memcpy(&segment, bytes.data() + header.e_phoff + k * sizeof(Elf64_Phdr), sizeof(segment));
+        if (segment.p_type == PT_LOAD &&
+            (segment.p_offset > fileSize || segment.p_filesz > fileSize - segment.p_offset))
+            return "it is cut short: a loadable segment lies past the end of the file (" +
+                   std::to_string(fileSize) + " bytes)";
+    }
+    return {};
 }
 
 // The machine name as uname answers it ("x86_64", "aarch64", ...).
@@ -251,13 +318,17 @@ bool Load(__CFBundle* bundle, std::string& reason, CFIndex& code)
                                     : "The bundle's executable \"" + executable + "\" does not exist.";
         return false;
     }
-    void* handle = dlopen(executable.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string fault = SharedObjectFault(executable);
+    void* handle = fault.empty() ? dlopen(executable.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
     if (!handle)
     {
-        const char* message = dlerror();
+        if (fault.empty())
+        {
+            const char* message = dlerror();
+            fault = message ? message : "unknown error";
+        }
         code = 3587; // executable load error
-        reason = "The bundle's executable \"" + executable + "\" could not be loaded: " +
-                 (message ? message : "unknown error");
+        reason = "The bundle's executable \"" + executable + "\" could not be loaded: " + fault;
         return false;
     }
     bundle->state->handle = handle;

@@ -696,6 +696,36 @@ TESTVST2_API AEffect* VSTPluginMain(audioMasterCallback host)
     (void)host;
     return nullptr;
 }
+#elif TESTVST2_ENTRY == 4
+namespace {
+
+std::atomic<int32_t> s_WrongMagicDispatches{0};
+
+intptr_t WrongMagicDispatch(AEffect*, int32_t, int32_t, intptr_t, void*, float)
+{
+    s_WrongMagicDispatches.fetch_add(1);
+    return 0;
+}
+
+} // namespace
+
+// A record that is not a plug-in's: everything in place but the magic.
+TESTVST2_API AEffect* VSTPluginMain(audioMasterCallback host)
+{
+    (void)host;
+    static AEffect s_Record = [] {
+        AEffect record{};
+        record.magic = 0x12345678;
+        record.dispatcher = &WrongMagicDispatch;
+        return record;
+    }();
+    return &s_Record;
+}
+
+TESTVST2_API int32_t TestVST2WrongMagicDispatches()
+{
+    return s_WrongMagicDispatches.load();
+}
 #endif
 
 TESTVST2_API void TestVST2DefaultConfig(TestVST2Config* config)

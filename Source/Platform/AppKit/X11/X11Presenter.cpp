@@ -19,6 +19,10 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
+
+// Xlib's internal lock of the display (X11DisplayLock.c).
+extern "C" void X11LockDisplayInternally(Display* display);
 
 namespace PlatformImpl::X11 {
 
@@ -59,6 +63,8 @@ struct SPresenter
     NSInteger clicks = 0;
     unsigned held = 0;
     NSEventModifierFlags flags = 0;
+    // The display's I/O error handler ran: no Xlib call is made on it any more.
+    bool lost = false;
 };
 
 SPresenter& P()
@@ -67,11 +73,19 @@ SPresenter& P()
     return s_Presenter;
 }
 
+// A display that may be used.
+bool Live()
+{
+    return P().display && !P().lost;
+}
+
 // X errors and child windows (defined at the end of the file).
 void InstallErrorHandlers(Display* display);
 void RemoveErrorHandlers();
 // Acts on the errors seen since the last call; false when the display is lost (and now shut).
 bool HandleXErrors();
+// Lets go of a lost display without an Xlib call, and of its windows.
+void KeepLostDisplay();
 void AdoptChildWindows(id window, Window parent);
 void ForgetChildWindowsOf(id window);
 
@@ -374,9 +388,10 @@ void SetSizeHints(const SXWindow& w, int x, int y)
 void Serve()
 {
     SPresenter& p = P();
+    // A lost display is shut here.
     if (!p.display || !HandleXErrors())
         return;
-    while (XPending(p.display) > 0)
+    while (!p.lost && XPending(p.display) > 0)
     {
         XEvent event{};
         XNextEvent(p.display, &event);
@@ -455,7 +470,7 @@ bool IsPresenting()
 {
     SPresenter& p = P();
     if (p.tried)
-        return p.display != nullptr;
+        return Live();
     p.tried = true;
     const char* which = getenv("VANTRY_PRESENTER");
     if (!which || std::strcmp(which, "x11") != 0)
@@ -564,7 +579,7 @@ void HideWindow(id window)
 {
     SPresenter& p = P();
     auto found = p.windows.find(window);
-    if (!p.display || found == p.windows.end() || !found->second.mapped)
+    if (!Live() || found == p.windows.end() || !found->second.mapped)
         return;
     XUnmapWindow(p.display, found->second.window);
     found->second.mapped = false;
@@ -575,7 +590,7 @@ void ForgetWindow(id window)
 {
     SPresenter& p = P();
     auto found = p.windows.find(window);
-    if (!p.display || found == p.windows.end())
+    if (!Live() || found == p.windows.end())
         return;
     ForgetChildWindowsOf(window);
     if (found->second.gc)
@@ -638,7 +653,7 @@ void CopyToScreen(id window, cairo_surface_t* backing, const std::vector<CGRect>
 {
     SPresenter& p = P();
     auto found = p.windows.find(window);
-    if (!p.display || !backing || found == p.windows.end() || !found->second.mapped)
+    if (!Live() || !backing || found == p.windows.end() || !found->second.mapped)
         return;
     for (const SPixelRect& r : MergeCopies(pixelRects, cairo_image_surface_get_width(backing),
                                            cairo_image_surface_get_height(backing)))
@@ -665,7 +680,7 @@ bool RunUntil(CFStringRef mode, const std::function<bool()>& done)
 
 void Sync()
 {
-    if (P().display)
+    if (Live())
         XSync(P().display, False);
 }
 
@@ -684,6 +699,8 @@ unsigned long XWindowOf(id window)
 void ResetPresenter()
 {
     SPresenter& p = P();
+    if (p.lost)
+        KeepLostDisplay();
     if (!p.display)
         p.windows.clear();
     while (!p.windows.empty())
@@ -715,6 +732,13 @@ struct SChildWindow
     bool adopted = false;
 };
 
+// A lost display and the graphics contexts that were made on it.
+struct SLostDisplay
+{
+    Display* display = nullptr;
+    std::vector<GC> gcs;
+};
+
 // Xlib's error handlers are the process's: they also see the errors of other connections (a
 // hosted plug-in's own), on whatever thread those are used, hence the lock.
 struct SErrorState
@@ -731,6 +755,13 @@ struct SErrorState
     std::map<unsigned long, SChildWindow> children;
     unsigned long windowErrors = 0;
 };
+
+// Lost displays, kept to the end of the process (past static destructors).
+std::vector<SLostDisplay>& LostDisplays()
+{
+    static auto* s_pLost = new std::vector<SLostDisplay>;
+    return *s_pLost;
+}
 
 SErrorState& Errors()
 {
@@ -777,7 +808,9 @@ int OnXIOError(Display* display)
         std::lock_guard<std::mutex> guard(e.lock);
         if (display == P().display)
         {
+            // On the main thread, the only one that uses the presenter's display.
             e.lost = true;
+            P().lost = true;
             return 0;
         }
         previous = e.previousIO;
@@ -786,7 +819,13 @@ int OnXIOError(Display* display)
 }
 
 // Xlib's own exit after an I/O error on the presenter's display: the host goes on without it.
-void OnXIOErrorExit(Display*, void*) {}
+// libX11 (1.8.4) unlocks the display before it calls the handlers, and the call that met the
+// error unlocks it once more after this returns (an unlock of an unlocked mutex): taking the
+// lock back here keeps the two balanced. Nothing uses the display afterwards.
+void OnXIOErrorExit(Display* display, void*)
+{
+    X11LockDisplayInternally(display);
+}
 
 void InstallErrorHandlers(Display* display)
 {
@@ -837,26 +876,34 @@ void CloseAsUser(id window)
     Send(window, "release");
 }
 
+void KeepLostDisplay()
+{
+    SPresenter& p = P();
+    SLostDisplay lost{p.display, {}};
+    for (auto& [window, state] : p.windows)
+        if (state.gc)
+            lost.gcs.push_back(state.gc);
+    p.windows.clear();
+    // No Xlib call is made on the display once its handler ran, not even to free it: what it
+    // holds is kept for the life of the process.
+    p.display = nullptr;
+    p.lost = false;
+    LostDisplays().push_back(lost);
+}
+
 void ShutLostDisplay()
 {
     SPresenter& p = P();
     std::vector<id> shown;
     for (auto& [window, state] : p.windows)
-    {
         shown.push_back(window);
-        if (state.gc)
-            XFreeGC(p.display, state.gc);
-    }
-    p.windows.clear();
+    KeepLostDisplay();
     if (p.timer)
     {
         CFRunLoopTimerInvalidate(p.timer);
         CFRelease(p.timer);
         p.timer = nullptr;
     }
-    // Xlib sends nothing more on a connection it found broken: closing it frees what it holds.
-    XCloseDisplay(p.display);
-    p.display = nullptr;
     {
         std::lock_guard<std::mutex> guard(Errors().lock);
         Errors().children.clear();
@@ -992,7 +1039,7 @@ void DestroyChildWindow(unsigned long child)
 
 bool ChildWindowExists(unsigned long child)
 {
-    if (!child || !P().display)
+    if (!child || !Live())
         return false;
     std::lock_guard<std::mutex> guard(Errors().lock);
     return Errors().children.count(child) != 0;

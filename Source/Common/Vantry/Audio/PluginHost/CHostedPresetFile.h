@@ -4,6 +4,14 @@
 #include "Vantry/System/IFileLoader.h"
 #include "Vantry/System/IFileSaver.h"
 
+#include <AppKit/NSView.h>
+
+#include <string>
+
+namespace Vantry::Core {
+class IMessageLog;
+} // namespace Vantry::Core
+
 namespace Vantry::Audio::PluginHost {
 
 // What the preset files of every hosted format share: one object reads and writes them (both
@@ -37,5 +45,19 @@ private:
     Core::CCharString m_LastError;
     Core::CCharString m_DefaultFolder;
 };
+
+// Why loading (or saving) the preset file at the path failed, in words for the user: the
+// format's own reason where it gave one (may be null or empty), else what the file system
+// tells of the file (or, when saving, of its folder).
+std::string DescribePresetFileFailure(const char* pFormatReason, const char* pPath, bool saving);
+
+// The reason a hosted preset file object gives for its last failure; null for other objects.
+const char* LastPresetFileError(const System::IFileLoader& loader);
+const char* LastPresetFileError(const System::IFileSaver& saver);
+
+// Tells the user that loading (or saving) the preset file failed and why, in an alert over the
+// view (may be null), and logs it as an error when there is a log.
+void ReportPresetFileFailure(NSView* pParent, Core::IMessageLog* pLog, const char* pFormatReason, const char* pPath,
+                             bool saving);
 
 } // namespace Vantry::Audio::PluginHost

@@ -750,12 +750,8 @@ void CLoadAudioPluginAction::LoadPresetFromFile()
     if (path.empty())
         return;
     if (!loader.Load(path.c_str()))
-    {
-        const auto* pFile = dynamic_cast<const CHostedPresetFile*>(&loader);
-        Core::IMessageLog* pLog = GetMessageLog();
-        if (pFile && pLog && *pFile->GetLastError())
-            pLog->Log(Core::IMessageLog::kError, pFile->GetLastError(), 0);
-    }
+        ReportPresetFileFailure(m_pWidget ? m_pWidget->GetNativeHandle() : nullptr, GetMessageLog(),
+                                LastPresetFileError(loader), path.c_str(), false);
     m_LastPresetPath = path.c_str();
 }
 
@@ -768,7 +764,9 @@ void CLoadAudioPluginAction::SavePresetToFile()
     const std::string path = ChoosePresetFile(true, saver.GetFileFilter(), saver.GetDefaultFolder());
     if (path.empty())
         return;
-    saver.Save(path.c_str());
+    if (!saver.Save(path.c_str()))
+        ReportPresetFileFailure(m_pWidget ? m_pWidget->GetNativeHandle() : nullptr, GetMessageLog(),
+                                LastPresetFileError(saver), path.c_str(), true);
     m_LastPresetPath = path.c_str();
 }
 

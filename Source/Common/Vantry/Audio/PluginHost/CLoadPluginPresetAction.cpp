@@ -3,6 +3,7 @@
 #include "Vantry/AppEngine/AttributeReaders.h"
 #include "Vantry/Audio/Plugin/IAudioPlugin.h"
 #include "Vantry/Audio/Plugin/IPresetsManager.h"
+#include "Vantry/Audio/PluginHost/CHostedPresetFile.h"
 #include "Vantry/Audio/PluginHost/ModelLookups.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
 #include "Vantry/System/IThreadInvoker.h"
@@ -110,7 +111,8 @@ void CLoadPluginPresetAction::Execute()
         return;
     // The string may change while the file loads.
     const Core::CCharString path(pPath);
-    pPresets->LoadPresetFile(path.GetString(), nullptr);
+    if (!pPresets->LoadPresetFile(path.GetString(), nullptr))
+        ReportPresetFileFailure(nullptr, m_pLog, nullptr, path.GetString(), false);
 }
 
 Plugin::IPresetsManager* CLoadPluginPresetAction::GetFollowedPresets() const

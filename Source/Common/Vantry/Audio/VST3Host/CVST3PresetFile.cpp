@@ -9,6 +9,25 @@
 
 namespace Vantry::Audio::VST3Host {
 
+namespace {
+
+// The class the .vstpreset file at the path says it is for (its 32 digits after "VST3" and the
+// version); empty when the file does not start so.
+std::string PresetFileClass(const char* pPath)
+{
+    char header[40] = {};
+    FILE* pFile = std::fopen(pPath, "rb");
+    if (pFile == nullptr)
+        return {};
+    const std::size_t read = std::fread(header, 1, sizeof(header), pFile);
+    std::fclose(pFile);
+    if (read != sizeof(header) || std::string(header, 4) != "VST3")
+        return {};
+    return std::string(header + 8, 32);
+}
+
+} // namespace
+
 CVST3PresetFile::CVST3PresetFile(Steinberg::Vst::IComponent* pComponent, Steinberg::Vst::IEditController* pController,
     const Steinberg::FUID& classId)
     : CHostedPresetFile("*.vstpreset")
@@ -22,6 +41,7 @@ CVST3PresetFile::~CVST3PresetFile() = default;
 
 bool CVST3PresetFile::Load(const char* pPath)
 {
+    SetLastError(nullptr);
     if (m_pComponent == nullptr || pPath == nullptr)
         return false;
     Steinberg::Vst::FileStream* pStream = Steinberg::Vst::FileStream::open(pPath, "rb");
@@ -29,11 +49,22 @@ bool CVST3PresetFile::Load(const char* pPath)
         return false;
     const bool loaded = Steinberg::Vst::PresetFile::loadPreset(pStream, m_ClassId, m_pComponent, m_pController);
     pStream->release();
+    const std::string fileClass = loaded ? std::string() : PresetFileClass(pPath);
+    Steinberg::FUID parsed;
+    if (parsed.fromString(fileClass.c_str()) && parsed != m_ClassId)
+    {
+        char own[33] = {};
+        m_ClassId.toString(own);
+        const std::string text = "The preset file is for the plug-in class " + fileClass +
+                                 ", not for the loaded plug-in's class " + own;
+        SetLastError(text.c_str());
+    }
     return loaded;
 }
 
 bool CVST3PresetFile::Save(const char* pPath)
 {
+    SetLastError(nullptr);
     if (m_pComponent == nullptr || pPath == nullptr || pPath[0] == '\0')
         return false;
     auto* pStream = new Steinberg::MemoryStream();

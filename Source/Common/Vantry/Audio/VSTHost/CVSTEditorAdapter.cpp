@@ -47,13 +47,11 @@ bool CVSTEditorAdapter::Open(NSView* pParentView)
 {
     GUI::Private::CAutoreleasePoolGuard pool;
     Close();
-    ReadRect();
+    // Some plug-ins cannot answer even the rectangle without a display: nothing is asked of the
+    // plug-in until its native parent exists (made at the smallest size, resized by the read).
     if (!m_NativeParent.Attach(pParentView, m_Size))
-    {
-        // Closed: no size.
-        ApplySize(Core::C2DSize(0, 0));
         return false;
-    }
+    ReadRect();
     m_pParent = pParentView;
     Dispatch(effEditOpen, m_NativeParent.Get());
     // The plug-in may choose its size while opening.

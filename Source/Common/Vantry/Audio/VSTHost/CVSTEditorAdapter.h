@@ -36,8 +36,8 @@ public:
     ~CVSTEditorAdapter() override;
     // Closes an open editor, then opens it in a native parent made in the view (effEditOpen)
     // and reads its size before and after. False, with nothing left open, when no native
-    // parent can be made (on Linux: no X display shows the windows) or when the plug-in made
-    // no view (no rectangle, or an empty one, once open).
+    // parent can be made (on Linux: no X display shows the windows; then no editor opcode is
+    // sent) or when the plug-in made no view (no rectangle, or an empty one, once open).
     bool Open(NSView* pParentView) override;
     // effEditClose when open; the size becomes 0 x 0.
     void Close() override;

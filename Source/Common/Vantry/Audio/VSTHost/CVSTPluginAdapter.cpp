@@ -59,13 +59,15 @@ VSTPluginEntryProc FindEntryPoint(CFBundleRef bundle)
     return nullptr;
 }
 
+// The plug-in the entry point makes; null when it made none or answered a record that is not a
+// plug-in's (no magic), which is sent nothing: its dispatcher cannot be trusted.
 AEffect* CallEntryPoint(VSTPluginEntryProc entry, std::int32_t shellID)
 {
     Core::CAutoLock lock(EntryLock());
     s_CurrentShellID.store(shellID);
     AEffect* pEffect = entry(&VSTHostCallback);
     s_CurrentShellID.store(0);
-    return pEffect;
+    return pEffect != nullptr && pEffect->magic == kEffectMagic ? pEffect : nullptr;
 }
 
 std::intptr_t Dispatch(AEffect* pEffect, std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
@@ -336,11 +338,8 @@ void CVSTPluginAdapter::CVSTShellIterator::First()
         return;
     if (m_pEffect == nullptr)
     {
-        // No plug-in of a shell is selected: the current shell ID stays 0.
-        {
-            Core::CAutoLock lock(EntryLock());
-            m_pEffect = entry(&VSTHostCallback);
-        }
+        // No plug-in of a shell is selected.
+        m_pEffect = CallEntryPoint(entry, 0);
         if (m_pEffect == nullptr)
             return;
     }

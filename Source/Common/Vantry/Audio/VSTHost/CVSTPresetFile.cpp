@@ -291,6 +291,7 @@ void CVSTPresetFile::ApplyProgramRecord(const Bytes& file, std::int64_t offset) 
 
 bool CVSTPresetFile::Save(const char* pPath)
 {
+    SetLastError(nullptr);
     if (m_pEffect == nullptr || pPath == nullptr || pPath[0] == '\0')
         return false;
     char* pExtension = System::GetFileExtension(pPath);
