@@ -863,6 +863,60 @@ TEST_F(X11Presenter, AnUnscriptedAlertAnswersTheButtonClicked)
     Msg(alert, "release");
 }
 
+// An alert takes the keyboard: Return and Enter press its default button, Space the focused
+// one, Escape "Cancel" (or the only button); once it closes, keys reach the window below.
+TEST_F(X11Presenter, KeysAnswerAnAlertAndThenReachTheWindowBelow)
+{
+    struct SCase
+    {
+        KeySym key;
+        std::vector<const char*> buttons;
+        NSInteger answer;
+    };
+    const SCase cases[] = {
+        {XK_Return, {"Save", "Cancel"}, NSAlertFirstButtonReturn},
+        {XK_KP_Enter, {"Save", "Cancel"}, NSAlertFirstButtonReturn},
+        {XK_space, {"Save", "Cancel"}, NSAlertFirstButtonReturn},
+        {XK_Escape, {"Save", "Cancel", "Later"}, NSAlertSecondButtonReturn},
+        {XK_Escape, {"OK"}, NSAlertFirstButtonReturn},
+    };
+    viewProbe.handles = {"keyDown:"};
+    viewProbe.acceptsFirstResponder = true;
+    ShowProbeWindow();
+    Msg(window, "makeFirstResponder:", view);
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        AppKitTestResetModal();
+        id alert = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSAlert"), "alloc"), "init");
+        Msg(alert, "setMessageText:", ControlTest::Str("Keep the changes?"));
+        for (const char* title : c.buttons)
+            Msg(alert, "addButtonWithTitle:", ControlTest::Str(title));
+        id panel = Msg<id>(alert, "window");
+        CPerson person({[&] {
+            if (!Viewable(panel))
+                return false;
+            XSetInputFocus(xvfb.Connection(), Window(NSWindowTestXWindow(static_cast<NSWindow*>(panel))),
+                           RevertToParent, CurrentTime);
+            PressKey(c.key, true);
+            PressKey(c.key, false);
+            return true;
+        }});
+        EXPECT_EQ(Msg<NSInteger>(alert, "runModal"), c.answer);
+        EXPECT_TRUE(person.Done());
+        EXPECT_TRUE(Msg<BOOL>(window, "isKeyWindow"));
+        Msg(alert, "release");
+    }
+    viewProbe.events.clear();
+    XSetInputFocus(xvfb.Connection(), XWindow(), RevertToParent, CurrentTime);
+    PressKey(XK_a, true);
+    PressKey(XK_a, false);
+    ASSERT_TRUE(RunUntil([&] { return !viewProbe.events.empty(); }));
+    EXPECT_EQ(viewProbe.events[0].selector, "keyDown:");
+    EXPECT_EQ(viewProbe.events[0].keyCode, 0);
+}
+
 TEST_F(X11Presenter, AnUnscriptedModalWindowRunsUntilStoppedOrClosed)
 {
     AppKitTestResetModal();
