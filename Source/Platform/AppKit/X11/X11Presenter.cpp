@@ -508,6 +508,7 @@ void ShowWindow(id window, const SPresentedWindow& info)
         w.scale = scale;
         w.resizable = info.resizable;
         SetSizeHints(w, x, y);
+        PlaceChildWindowsOf(window);
         AdoptChildWindows(window, w.window);
     }
     if (info.owner)
@@ -976,6 +977,27 @@ void ResizeChildWindow(unsigned long child, int width, int height)
     XResizeWindow(P().display, Window(child), unsigned(std::clamp(width, 1, 32767)),
                   unsigned(std::clamp(height, 1, 32767)));
     XFlush(P().display);
+}
+
+void MoveChildWindow(unsigned long child, int x, int y)
+{
+    if (!ChildWindowExists(child))
+        return;
+    bool adopted = false;
+    {
+        std::lock_guard<std::mutex> guard(Errors().lock);
+        SChildWindow& c = Errors().children[child];
+        if (c.x == x && c.y == y)
+            return;
+        c.x = x;
+        c.y = y;
+        adopted = c.adopted;
+    }
+    if (adopted)
+    {
+        XMoveWindow(P().display, Window(child), x, y);
+        XFlush(P().display);
+    }
 }
 
 void DestroyChildWindow(unsigned long child)

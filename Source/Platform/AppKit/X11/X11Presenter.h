@@ -72,6 +72,12 @@ void Sync();
 // means that view is gone: its window is closed as a user's close would.
 unsigned long CreateChildWindow(id window, int x, int y, int width, int height);
 void ResizeChildWindow(unsigned long child, int width, int height);
+// Moves it to (x, y) pixels from the content's top-left corner.
+void MoveChildWindow(unsigned long child, int x, int y);
+// Places the child windows at their views' corners again: those of the window (after it was
+// resized or shown), or those of views inside the view (after its frame changed).
+void PlaceChildWindowsOf(id window);
+void PlaceChildWindowsIn(id view);
 void DestroyChildWindow(unsigned long child);
 // False once the child window was destroyed or an error showed it gone.
 bool ChildWindowExists(unsigned long child);
