@@ -678,6 +678,73 @@ TEST_F(X11Presenter, ADisplaySmallerThanTheDialogShowsItsTopLeft)
     setenv("DISPLAY", xvfb.Name().c_str(), 1);
 }
 
+// The window follows its place on the server, moved by another client (a real ConfigureNotify)
+// or as a window manager tells it (a synthetic one, on the root): a menu opened at a pointer
+// place shows there.
+TEST_F(X11Presenter, AMenuOpensAtThePointerAfterTheWindowMoved)
+{
+    ShowProbeWindow();
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    Display* d = xvfb.Connection();
+    const double screenHeight =
+        AppKitTest::MsgRect(Msg<id>(AppKitTest::ClassObject("NSScreen"), "mainScreen"), "frame").size.height;
+    id menu = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSMenu"), "alloc"), "init");
+    for (const char* title : {"Copy", "Paste", "Reset"})
+        Msg(menu, "addItemWithTitle:action:keyEquivalent:", ControlTest::Str(title), static_cast<SEL>(nullptr),
+            ControlTest::Str(""));
+    id cell = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSPopUpButtonCell"), "alloc"), "initTextCell:pullsDown:",
+                      ControlTest::Str(""), NO);
+    Msg(cell, "setMenu:", menu);
+    // The menu's top-left corner on the root, opened at a point of the view (the menu's top at
+    // the top of the 1-point frame given).
+    const auto menuAt = [&](CGPoint point) {
+        int x = -1;
+        int y = -1;
+        AppKitTestScriptAction(AppKitModalKind::Menu, [&] {
+            Window child = 0;
+            XTranslateCoordinates(d, Window(NSWindowTestXWindow(NSMenuTestTrackedWindow())), DefaultRootWindow(d), 0,
+                                  0, &x, &y, &child);
+            NSEventTestInjectKey(NSEventTypeKeyDown, "\x1b", "\x1b", 53, 0);
+        });
+        Msg(cell, "performClickWithFrame:inView:", CGRectMake(point.x, point.y, 1, 1), view);
+        return std::vector<int>({x, y});
+    };
+    const struct
+    {
+        bool synthetic;
+        int x;
+        int y;
+    } cases[] = {{false, 300, 250}, {true, 520, 130}, {false, 40, 600}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.synthetic << " " << c.x << "," << c.y);
+        if (c.synthetic)
+        {
+            XEvent event{};
+            event.xconfigure.type = ConfigureNotify;
+            event.xconfigure.event = XWindow();
+            event.xconfigure.window = XWindow();
+            event.xconfigure.x = c.x;
+            event.xconfigure.y = c.y;
+            event.xconfigure.width = 200;
+            event.xconfigure.height = 120;
+            XSendEvent(d, XWindow(), False, StructureNotifyMask, &event);
+        }
+        else
+            XMoveWindow(d, XWindow(), c.x, c.y);
+        XSync(d, False);
+        ASSERT_TRUE(RunUntil([&] {
+            const CGPoint corner = Msg<CGPoint>(window, "convertBaseToScreen:", CGPointMake(0, 120));
+            return corner.x == c.x && corner.y == screenHeight - c.y;
+        }));
+        for (const CGPoint point : {CGPointMake(20, 30), CGPointMake(150, 90)})
+            EXPECT_EQ(menuAt(point), std::vector<int>({c.x + int(point.x), c.y + 120 - int(point.y) - 1}))
+                << point.x << "," << point.y;
+    }
+    Msg(cell, "release");
+    Msg(menu, "release");
+}
+
 TEST_F(X11Presenter, RedrawingOneViewCopiesOnlyItsRectangle)
 {
     ShowProbeWindow();

@@ -3,6 +3,7 @@
 #include <AppKit/AppKitTestHooks.h>
 
 #include "AppKit/AppKitInternal.h"
+#include "AppKit/X11/X11Presenter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -483,11 +484,15 @@ void DrawMenu(const MenuShown& shown, CGContextRef context, CGRect bounds)
 
 // A new window (retain count 1, released when closed) showing the menu, its top-left corner at
 // the point (screen points), at least as wide as asked.
-id NewMenuWindow(const std::shared_ptr<MenuShown>& shown, CGPoint topLeft, double leastWidth = kMenuLeastWidth)
+id NewMenuWindow(const std::shared_ptr<MenuShown>& shown, CGPoint topLeft, double leastWidth = kMenuLeastWidth,
+                 X11::EPopUp kind = X11::EPopUp::Menu)
 {
     const CGSize size = MenuWindowSize(shown->menu, leastWidth);
     const CGRect frame = CGRectMake(topLeft.x, topLeft.y - size.height, size.width, size.height);
-    return NewDrawnWindow(frame, [shown](CGContextRef context, CGRect bounds) { DrawMenu(*shown, context, bounds); });
+    id window =
+        NewDrawnWindow(frame, [shown](CGContextRef context, CGRect bounds) { DrawMenu(*shown, context, bounds); });
+    SetWindowPopUp(window, int(kind));
+    return window;
 }
 
 // The windows of the menu being tracked: the menu's own first, then each open sub-menu's.
@@ -698,7 +703,7 @@ bool TrackByHand(id event, HandTracking& t)
 
 } // namespace
 
-id PresentMenu(id menu, id highlighted, CGRect anchor)
+id PresentMenu(id menu, id highlighted, CGRect anchor, bool dropDown)
 {
     AppKitModalRecord record;
     record.kind = AppKitModalKind::Menu;
@@ -719,7 +724,8 @@ id PresentMenu(id menu, id highlighted, CGRect anchor)
     const CGSize size = MenuWindowSize(menu, anchor.size.width);
     topLeft.x = std::max(screen.origin.x, std::min(topLeft.x, CGRectGetMaxX(screen) - size.width));
     topLeft.y = std::min(CGRectGetMaxY(screen), std::max(topLeft.y, screen.origin.y + size.height));
-    id window = NewMenuWindow(shown, topLeft, anchor.size.width); // as wide as the button at least
+    id window = NewMenuWindow(shown, topLeft, anchor.size.width, // as wide as the button at least
+                              dropDown ? X11::EPopUp::DropDown : X11::EPopUp::Menu);
     Send(window, Sel("setTitle:"), NewStringObject(record.messageText.empty() ? "Menu" : record.messageText));
     std::vector<id> outer;
     outer.swap(TrackedWindows());

@@ -41,6 +41,12 @@ struct SXWindow
     CGRect content{};
     unsigned long copies = 0; // of the backing store to the window, for tests
     bool resizable = true;
+    // The top-left corner on the root (pixels), as last asked or told by the server.
+    int x = 0;
+    int y = 0;
+    // The window manager's frame around it (the root's child it is in), 0 when not reparented.
+    Window frame = 0;
+    EPopUp popUp = EPopUp::NoPopUp;
 };
 
 struct SPresenter
@@ -49,6 +55,10 @@ struct SPresenter
     Display* display = nullptr;
     Atom deleteWindow = 0;
     Atom protocols = 0;
+    Atom windowType = 0;
+    Atom popUpTypes[4] = {}; // by EPopUp
+    // Shown menus and lists, in the order shown: the last one holds the pointer and keyboard.
+    std::vector<id> holding;
     CFRunLoopTimerRef timer = nullptr;
     std::map<id, SXWindow> windows;
     // Click counting and the buttons held.
@@ -334,25 +344,85 @@ void InjectKey(XKeyEvent& event, bool press)
                          pKey ? pKey->code : 0xFFFF, flags);
 }
 
-// A resize from outside: a window that is not resizable goes back to its size; another takes
-// the size with its top-left corner where it is on the screen.
-void Configure(id window, SXWindow& w, const XConfigureEvent& event)
+// The X window's top-left corner on the root, asked of the server: a real ConfigureNotify of a
+// reparented window is relative to the window manager's frame.
+void RootPosition(const SXWindow& w, int& x, int& y)
 {
-    const int width = event.width / w.scale;
-    const int height = event.height / w.scale;
-    if (width == int(std::lround(w.content.size.width)) && height == int(std::lround(w.content.size.height)))
-        return;
-    if (!w.resizable)
+    Display* display = P().display;
+    Window child = 0;
+    if (!XTranslateCoordinates(display, w.window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+    {
+        x = w.x;
+        y = w.y;
+    }
+}
+
+// A move or resize from outside, the top-left corner at (x, y) on the root: the window follows
+// the place; a window that is not resizable goes back to its size, another takes the size with
+// its top-left corner where it is on the screen.
+void Configure(id window, SXWindow& w, int x, int y, int width, int height)
+{
+    const int pointsWide = width / w.scale;
+    const int pointsHigh = height / w.scale;
+    const bool moved = x != w.x || y != w.y;
+    bool resized = pointsWide != int(std::lround(w.content.size.width)) ||
+                   pointsHigh != int(std::lround(w.content.size.height));
+    w.x = x;
+    w.y = y;
+    if (resized && !w.resizable)
     {
         XResizeWindow(P().display, w.window, unsigned(w.width), unsigned(w.height));
-        return;
+        resized = false;
     }
-    w.width = event.width;
-    w.height = event.height;
-    const CGRect content = CGRectMake(w.content.origin.x, CGRectGetMaxY(w.content) - height, width, height);
+    if (!moved && !resized)
+        return;
+    CGRect content = w.content;
+    if (resized)
+    {
+        w.width = width;
+        w.height = height;
+        content.size = CGSizeMake(pointsWide, pointsHigh);
+    }
+    content.origin.x = double(x) / w.scale;
+    content.origin.y = ScreenFrame().size.height - double(y) / w.scale - content.size.height;
     w.content = content;
     const CGRect frame = SendRect(window, sel_registerName("frameRectForContentRect:"), content);
-    Send<void, CGRect, BOOL>(window, "setFrame:display:", frame, YES);
+    Send<void, CGRect, BOOL>(window, "setFrame:display:", frame, resized ? YES : NO);
+}
+
+// A window manager's frame took the window in: its moves are followed too, for managers that
+// tell the window nothing of them.
+void Reparented(SXWindow& w, Window parent)
+{
+    Display* display = P().display;
+    const Window root = DefaultRootWindow(display);
+    Window top = parent;
+    while (top && top != root)
+    {
+        Window rootReturn = 0;
+        Window up = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, top, &rootReturn, &up, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        if (up == root)
+            break;
+        top = up;
+    }
+    w.frame = top == root ? 0 : top;
+    if (w.frame)
+        XSelectInput(display, w.frame, StructureNotifyMask);
+}
+
+// The window a window manager's frame holds.
+id WindowInFrame(Window frame)
+{
+    for (auto& [window, state] : P().windows)
+        if (frame && state.frame == frame)
+            return window;
+    return nullptr;
 }
 
 // Where the window manager is to put the window, and for one that is not resizable its one size.
@@ -371,6 +441,42 @@ void SetSizeHints(const SXWindow& w, int x, int y)
     XSetWMNormalHints(P().display, w.window, &hints);
 }
 
+// The last menu or list shown holds the pointer and keyboard (reported to the window they are
+// over when it is one of ours, else to the menu): a press outside every window of ours and the
+// keys still reach the menu's tracking. Released when none is shown.
+void HoldInput()
+{
+    SPresenter& p = P();
+    Window holder = 0;
+    for (id window : p.holding)
+    {
+        auto found = p.windows.find(window);
+        if (found != p.windows.end() && found->second.mapped)
+            holder = found->second.window;
+    }
+    if (!holder)
+    {
+        XUngrabPointer(p.display, CurrentTime);
+        XUngrabKeyboard(p.display, CurrentTime);
+        return;
+    }
+    XGrabPointer(p.display, holder, True,
+                 ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask,
+                 GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    XGrabKeyboard(p.display, holder, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+}
+
+// The window no longer holds the input (hidden or gone).
+void StopHolding(id window)
+{
+    SPresenter& p = P();
+    auto found = std::find(p.holding.begin(), p.holding.end(), window);
+    if (found == p.holding.end())
+        return;
+    p.holding.erase(found);
+    HoldInput();
+}
+
 void Serve()
 {
     SPresenter& p = P();
@@ -381,6 +487,20 @@ void Serve()
         XEvent event{};
         XNextEvent(p.display, &event);
         id window = WindowOfX(event.xany.window);
+        if (!window && event.type == ConfigureNotify)
+        {
+            if (id framed = WindowInFrame(event.xany.window); framed && WindowIsAlive(framed))
+            {
+                SXWindow& w = p.windows[framed];
+                int x = 0;
+                int y = 0;
+                RootPosition(w, x, y);
+                Send(framed, "retain");
+                Configure(framed, w, x, y, w.width, w.height);
+                Send(framed, "release");
+            }
+            continue;
+        }
         // Events of windows that are gone are dropped.
         if (!window || !WindowIsAlive(window))
             continue;
@@ -414,7 +534,20 @@ void Serve()
                 Send(window, "makeKeyWindow");
             break;
         case ConfigureNotify:
-            Configure(window, w, event.xconfigure);
+        {
+            if (event.xconfigure.window != w.window)
+                break; // a child window's
+            // A window manager's own (synthetic) one gives the place on the root.
+            int x = event.xconfigure.x;
+            int y = event.xconfigure.y;
+            if (!event.xconfigure.send_event)
+                RootPosition(w, x, y);
+            Configure(window, w, x, y, event.xconfigure.width, event.xconfigure.height);
+            break;
+        }
+        case ReparentNotify:
+            if (event.xreparent.window == w.window)
+                Reparented(w, event.xreparent.parent);
             break;
         case ClientMessage:
             if (Atom(event.xclient.data.l[0]) == p.deleteWindow)
@@ -474,6 +607,10 @@ bool IsPresenting()
     ScreenFollowsDisplay(DisplayWidth(p.display, screen), DisplayHeight(p.display, screen));
     p.deleteWindow = XInternAtom(p.display, "WM_DELETE_WINDOW", False);
     p.protocols = XInternAtom(p.display, "WM_PROTOCOLS", False);
+    p.windowType = XInternAtom(p.display, "_NET_WM_WINDOW_TYPE", False);
+    p.popUpTypes[int(EPopUp::Menu)] = XInternAtom(p.display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
+    p.popUpTypes[int(EPopUp::DropDown)] = XInternAtom(p.display, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False);
+    p.popUpTypes[int(EPopUp::ToolTip)] = XInternAtom(p.display, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
     p.timer = CFRunLoopTimerCreate(nullptr, CFAbsoluteTimeGetCurrent() + kServeSeconds, kServeSeconds, 0, 0, OnTimer,
                                    nullptr);
     CFRunLoopAddTimer(CFRunLoopGetMain(), p.timer, kCFRunLoopCommonModes);
@@ -507,6 +644,19 @@ void ShowWindow(id window, const SPresentedWindow& info)
         w.height = height;
         w.scale = scale;
         w.resizable = info.resizable;
+        w.x = x;
+        w.y = y;
+        w.popUp = info.popUp;
+        if (w.popUp != EPopUp::NoPopUp)
+        {
+            // Not managed: no frame, no focus given, placed where asked.
+            XSetWindowAttributes attributes{};
+            attributes.override_redirect = True;
+            XChangeWindowAttributes(p.display, w.window, CWOverrideRedirect, &attributes);
+            const Atom type = p.popUpTypes[int(w.popUp)];
+            XChangeProperty(p.display, w.window, p.windowType, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&type), 1);
+        }
         SetSizeHints(w, x, y);
         PlaceChildWindowsOf(window);
         AdoptChildWindows(window, w.window);
@@ -522,6 +672,11 @@ void ShowWindow(id window, const SPresentedWindow& info)
     {
         XMapRaised(p.display, w.window);
         w.mapped = true;
+        if (w.popUp == EPopUp::Menu || w.popUp == EPopUp::DropDown)
+        {
+            p.holding.push_back(window);
+            HoldInput();
+        }
         // Other clients may ask about the window as soon as its id is known: it exists on the
         // server before this returns.
         XSync(p.display, False);
@@ -547,6 +702,7 @@ void UpdateWindow(id window, const SPresentedWindow& info)
     if (!CGRectEqualToRect(w.content, info.content) || w.scale != scale || w.resizable != info.resizable)
     {
         const bool resized = width != w.width || height != w.height || w.resizable != info.resizable;
+        const bool moved = x != w.x || y != w.y;
         w.width = width;
         w.height = height;
         w.scale = scale;
@@ -555,7 +711,16 @@ void UpdateWindow(id window, const SPresentedWindow& info)
         // The hints first, so that a window manager allows the new size.
         if (resized)
             SetSizeHints(w, x, y);
-        XMoveResizeWindow(p.display, w.window, x, y, unsigned(width), unsigned(height));
+        // A window manager places a window asked to move by its frame: asked only when the place
+        // changed, a resize does not move it.
+        if (moved)
+        {
+            w.x = x;
+            w.y = y;
+            XMoveResizeWindow(p.display, w.window, x, y, unsigned(width), unsigned(height));
+        }
+        else
+            XResizeWindow(p.display, w.window, unsigned(width), unsigned(height));
     }
     XStoreName(p.display, w.window, info.title.c_str());
     XFlush(p.display);
@@ -569,6 +734,7 @@ void HideWindow(id window)
         return;
     XUnmapWindow(p.display, found->second.window);
     found->second.mapped = false;
+    StopHolding(window);
     XFlush(p.display);
 }
 
@@ -584,6 +750,7 @@ void ForgetWindow(id window)
     if (found->second.window)
         XDestroyWindow(p.display, found->second.window);
     p.windows.erase(found);
+    StopHolding(window);
     XFlush(p.display);
 }
 
@@ -910,6 +1077,7 @@ bool HandleXErrors()
             if (found->second.gc)
                 XFreeGC(p.display, found->second.gc);
             p.windows.erase(found);
+            StopHolding(window);
         }
         if (std::find(closing.begin(), closing.end(), window) == closing.end())
             closing.push_back(window);

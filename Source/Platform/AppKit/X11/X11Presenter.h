@@ -15,6 +15,18 @@
 
 namespace PlatformImpl::X11 {
 
+// A window that pops up over the others: not managed by the window manager (override-redirect,
+// so without a frame), typed for it as a pop-up menu, a drop-down list or a tooltip. While a
+// menu or list is shown the presenter holds the pointer and keyboard, so that a press anywhere
+// and Escape still reach it.
+enum class EPopUp
+{
+    NoPopUp,
+    Menu,
+    DropDown,
+    ToolTip,
+};
+
 // What the presenter needs of a window: its content in screen points (Cocoa's bottom-left
 // origin), its title, the window it belongs to (child or owned windows stay above it), and
 // whether it has a title bar.
@@ -26,6 +38,7 @@ struct SPresentedWindow
     // A window that is not resizable tells the window manager its one size (minimum =
     // maximum) and keeps it against a resize from outside.
     bool resizable = true;
+    EPopUp popUp = EPopUp::NoPopUp;
 };
 
 // True once a display is open (tried on the first call; one line on standard error when it
