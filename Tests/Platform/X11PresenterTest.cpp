@@ -745,6 +745,154 @@ TEST_F(X11Presenter, AMenuOpensAtThePointerAfterTheWindowMoved)
     Msg(menu, "release");
 }
 
+// What the server knows of a pop-up's X window.
+struct SPopUpOnServer
+{
+    bool overrideRedirect = false;
+    bool underRoot = false;
+    std::string type;
+    Window transientFor = 0;
+};
+
+SPopUpOnServer PopUpOnServer(Display* d, Window w)
+{
+    SPopUpOnServer shown;
+    XWindowAttributes attributes{};
+    if (!w || !XGetWindowAttributes(d, w, &attributes))
+        return shown;
+    shown.overrideRedirect = attributes.override_redirect != False;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, w, &root, &parent, &children, &count))
+        shown.underRoot = parent == root;
+    if (children)
+        XFree(children);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), 0, 1, False, XA_ATOM, &type, &format,
+                           &items, &left, &data) == Success &&
+        data)
+    {
+        if (items == 1)
+        {
+            char* name = XGetAtomName(d, *reinterpret_cast<Atom*>(data));
+            shown.type = name ? name : "";
+            XFree(name);
+        }
+        XFree(data);
+    }
+    XGetTransientForHint(d, w, &shown.transientFor);
+    return shown;
+}
+
+// Under a window manager: the window is framed and follows the moves the manager makes; its
+// menus and lists are not framed (override-redirect pop-ups of their type, transient for the
+// window), open at the pointer place, and a press outside every window or Escape leaves them.
+TEST_F(X11Presenter, UnderAWindowManagerMenusAreUnframedPopUpsThatFollowTheWindow)
+{
+    TestSupport::CTemporaryFolder home;
+    XvfbTest::CWindowManager manager(xvfb, home.Path());
+    if (!manager.IsRunning())
+        GTEST_SKIP() << "the window manager openbox could not be started";
+    AppKitTestResetModal();
+    ShowProbeWindow();
+    id popUp = ControlTest::NewControl("NSPopUpButton", CGRectMake(10, 10, 120, 24));
+    for (const char* title : {"Linear", "Logarithmic", "Octaves"})
+        Msg(Msg<id>(popUp, "menu"), "addItemWithTitle:action:keyEquivalent:", ControlTest::Str(title),
+            static_cast<SEL>(nullptr), ControlTest::Str(""));
+    Msg(view, "addSubview:", popUp);
+    Msg(popUp, "release");
+    Msg(window, "display");
+    Display* d = xvfb.Connection();
+    const auto framed = [&] {
+        const SPopUpOnServer shown = PopUpOnServer(d, XWindow());
+        return Viewable(window) && !shown.underRoot;
+    };
+    ASSERT_TRUE(RunUntil(framed)) << "the window manager frames the window";
+    const double screenHeight =
+        AppKitTest::MsgRect(Msg<id>(AppKitTest::ClassObject("NSScreen"), "mainScreen"), "frame").size.height;
+    const auto onRoot = [&](Window w) {
+        int x = -1;
+        int y = -1;
+        Window child = 0;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        return std::vector<int>({x, y});
+    };
+    // Moved as a pager or a script asks the manager to: the window follows its frame.
+    XMoveWindow(d, XWindow(), 300, 250);
+    XSync(d, False);
+    ASSERT_TRUE(RunUntil([&] {
+        const std::vector<int> place = onRoot(XWindow());
+        const CGPoint corner = Msg<CGPoint>(window, "convertBaseToScreen:", CGPointMake(0, 120));
+        return place[0] > 250 && corner.x == place[0] && corner.y == screenHeight - place[1];
+    }));
+    const std::vector<int> place = onRoot(XWindow());
+
+    id cell = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSPopUpButtonCell"), "alloc"), "initTextCell:pullsDown:",
+                      ControlTest::Str(""), NO);
+    Msg(cell, "setMenu:", Msg<id>(popUp, "menu"));
+    SPopUpOnServer menuShown;
+    std::vector<int> menuPlace;
+    AppKitTestScriptAction(AppKitModalKind::Menu, [&] {
+        const Window menuWindow = Window(NSWindowTestXWindow(NSMenuTestTrackedWindow()));
+        menuShown = PopUpOnServer(d, menuWindow);
+        menuPlace = onRoot(menuWindow);
+        NSEventTestInjectKey(NSEventTypeKeyDown, "\x1b", "\x1b", 53, 0);
+    });
+    Msg(cell, "performClickWithFrame:inView:", CGRectMake(150, 89, 1, 1), view);
+    Msg(cell, "release");
+    EXPECT_TRUE(menuShown.overrideRedirect);
+    EXPECT_TRUE(menuShown.underRoot) << "not framed";
+    EXPECT_EQ(menuShown.type, "_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    EXPECT_EQ(menuShown.transientFor, XWindow());
+    EXPECT_EQ(menuPlace, std::vector<int>({place[0] + 150, place[1] + 30}));
+
+    // The pop-up button's own list, left by a press outside every window, then by Escape with
+    // the keyboard's focus elsewhere.
+    const auto list = [] { return reinterpret_cast<id>(NSMenuTestTrackedWindow()); };
+    const auto clickPopUp = [&] {
+        ClickAt(window, 60, 120 - 22);
+        return true;
+    };
+    SPopUpOnServer listShown;
+    const auto listOpen = [&] {
+        if (!Viewable(list()))
+            return false;
+        listShown = PopUpOnServer(d, Window(NSWindowTestXWindow(static_cast<NSWindow*>(list()))));
+        return true;
+    };
+    {
+        CPerson person({clickPopUp, listOpen, [&] {
+                            XTestFakeMotionEvent(d, -1, 5, 5, 0);
+                            XTestFakeButtonEvent(d, 1, True, 0);
+                            XTestFakeButtonEvent(d, 1, False, 0);
+                            XSync(d, False);
+                            return true;
+                        }});
+        ASSERT_TRUE(RunUntil([&] { return person.Done() && AppKitTestModalRecords().size() == 2; }));
+    }
+    EXPECT_TRUE(listShown.overrideRedirect);
+    EXPECT_TRUE(listShown.underRoot);
+    EXPECT_EQ(listShown.type, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU");
+    {
+        CPerson person({clickPopUp, listOpen, [&] {
+                            XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+                            PressKey(XK_Escape, true);
+                            PressKey(XK_Escape, false);
+                            return true;
+                        }});
+        ASSERT_TRUE(RunUntil([&] { return person.Done() && AppKitTestModalRecords().size() == 3; }));
+    }
+    EXPECT_EQ(AppKitTestModalRecords()[1].answer, -1);
+    EXPECT_EQ(AppKitTestModalRecords()[2].answer, -1);
+    EXPECT_EQ(list(), nullptr);
+}
+
 TEST_F(X11Presenter, RedrawingOneViewCopiesOnlyItsRectangle)
 {
     ShowProbeWindow();
