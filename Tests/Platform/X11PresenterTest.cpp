@@ -963,6 +963,65 @@ TEST_F(X11Presenter, AWindowDestroyedByAnotherClientWhileDrawingIsClosedAndThePr
     XSetErrorHandler(testHandler);
 }
 
+// Another client destroys the X window of a window, or the child window made in it for a
+// plug-in's view, while nothing is drawn: the DestroyNotify closes the window as its close
+// button would; the plug-in's own windows inside the child are not the presenter's concern.
+TEST_F(X11Presenter, AWindowOrChildWindowDestroyedByAnotherClientClosesTheWindow)
+{
+    for (const bool childWindow : {false, true})
+    {
+        SCOPED_TRACE(childWindow);
+        windowLog.clear();
+        ShowProbeWindow();
+        const unsigned long child = NSViewX11CreateChildWindow(static_cast<NSView*>(view), 100, 50);
+        ASSERT_NE(child, 0u);
+        ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+        Display* x = xvfb.Connection();
+        // The plug-in's own window inside the child goes first: nothing happens.
+        const Window own = XCreateSimpleWindow(x, Window(child), 0, 0, 20, 20, 0, 0, 0);
+        XSync(x, False);
+        XDestroyWindow(x, own);
+        XSync(x, False);
+        PlatformImpl::X11::Sync();
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.05, false);
+        EXPECT_TRUE(Msg<BOOL>(window, "isVisible"));
+        XDestroyWindow(x, childWindow ? Window(child) : XWindow());
+        XSync(x, False);
+        EXPECT_TRUE(RunUntil([&] { return !Msg<BOOL>(window, "isVisible"); }));
+        EXPECT_NE(std::find(windowLog.begin(), windowLog.end(), " windowShouldClose:"), windowLog.end());
+        EXPECT_FALSE(NSViewX11ChildWindowExists(child));
+        NSViewX11DestroyChildWindow(child);
+        Msg(window, "release");
+        window = nil;
+    }
+}
+
+// Errors of another connection (a plug-in drawing into a window that is gone): the same error
+// repeated is one line and then its count; many different ones are a few lines a second.
+TEST_F(X11Presenter, RepeatedXErrorsOfAnotherConnectionAreToldOnceWithTheirCount)
+{
+    const XErrorHandler testHandler = XSetErrorHandler(nullptr);
+    ShowProbeWindow();
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    Display* other = XOpenDisplay(xvfb.Name().c_str());
+    ASSERT_NE(other, nullptr);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 1000; ++i)
+        XMoveWindow(other, Window(0x7ff0001), 0, 0);
+    XSync(other, False);
+    for (int i = 0; i < 10000; ++i)
+        XMoveWindow(other, Window(0x7ff0002 + i), 0, 0);
+    XSync(other, False);
+    const std::string told = testing::internal::GetCapturedStderr();
+    XCloseDisplay(other);
+    XSetErrorHandler(testHandler);
+    size_t lines = 0;
+    for (char c : told)
+        lines += c == '\n';
+    EXPECT_LE(lines, 30u) << told;
+    EXPECT_NE(told.find("ignored 999 more times: BadWindow"), std::string::npos) << told;
+}
+
 // A child window for another client's view: under the root until its window has an X window,
 // then inside it at the view's place; an error naming it closes the window it is in.
 TEST_F(X11Presenter, AChildWindowSitsInItsWindowAndAnErrorOnItClosesTheWindow)

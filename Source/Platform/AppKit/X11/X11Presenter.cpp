@@ -82,6 +82,10 @@ void InstallErrorHandlers(Display* display);
 void RemoveErrorHandlers();
 // Acts on the errors seen since the last call; false when the display is lost (and now shut).
 bool HandleXErrors();
+// Another client destroyed the X window: when it is a window of ours or a child window, it is
+// taken as gone at the next HandleXErrors, as an error naming it would be.
+void Destroyed(Window xWindow);
+void TellErrorRuns();
 void AdoptChildWindows(id window, Window parent);
 void ForgetChildWindowsOf(id window);
 
@@ -545,6 +549,10 @@ void Serve()
             Configure(window, w, x, y, event.xconfigure.width, event.xconfigure.height);
             break;
         }
+        case DestroyNotify:
+            // Of the window itself, or of a child window in it.
+            Destroyed(event.xdestroywindow.window);
+            break;
         case ReparentNotify:
             if (event.xreparent.window == w.window)
                 Reparented(w, event.xreparent.parent);
@@ -560,6 +568,7 @@ void Serve()
     }
     if (HandleXErrors())
         XFlush(p.display);
+    TellErrorRuns();
 }
 
 void OnTimer(CFRunLoopTimerRef, void*)
@@ -637,7 +646,8 @@ void ShowWindow(id window, const SPresentedWindow& info)
                                        WhitePixel(p.display, screen));
         XSelectInput(p.display, w.window,
                      ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                         LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
+                         LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
+                         SubstructureNotifyMask);
         XSetWMProtocols(p.display, w.window, &p.deleteWindow, 1);
         w.gc = XCreateGC(p.display, w.window, 0, nullptr);
         w.width = width;
@@ -898,12 +908,67 @@ struct SErrorState
     bool lost = false;
     std::map<unsigned long, SChildWindow> children;
     unsigned long windowErrors = 0;
+    // Errors of other connections on standard error: a run of the same error is one line and
+    // then its count, and at most kErrorLinesPerSecond lines of different ones a second.
+    std::string lastError;
+    unsigned long repeats = 0;
+    std::chrono::steady_clock::time_point repeatsTold{};
+    std::chrono::steady_clock::time_point second{};
+    unsigned linesThisSecond = 0;
+    unsigned long untold = 0;
 };
+
+constexpr unsigned kErrorLinesPerSecond = 10;
 
 SErrorState& Errors()
 {
     static SErrorState s_Errors;
     return s_Errors;
+}
+
+// With the lock held.
+void TellRepeats(SErrorState& e, std::chrono::steady_clock::time_point now)
+{
+    if (e.repeats > 0)
+        std::fprintf(stderr, "AppKit: X error on another connection ignored %lu more times: %s\n", e.repeats,
+                     e.lastError.c_str());
+    e.repeats = 0;
+    e.repeatsTold = now;
+}
+
+// With the lock held.
+void TellOtherError(SErrorState& e, const std::string& error)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (error == e.lastError)
+    {
+        ++e.repeats;
+        return;
+    }
+    TellRepeats(e, now);
+    e.lastError = error;
+    if (now - e.second >= std::chrono::seconds(1))
+    {
+        if (e.untold > 0)
+            std::fprintf(stderr, "AppKit: %lu more X errors on other connections ignored\n", e.untold);
+        e.untold = 0;
+        e.linesThisSecond = 0;
+        e.second = now;
+    }
+    if (e.linesThisSecond++ < kErrorLinesPerSecond)
+        std::fprintf(stderr, "AppKit: X error on another connection ignored: %s\n", error.c_str());
+    else
+        ++e.untold;
+}
+
+// The count of a run of the same error, once a second while it goes on (main thread).
+void TellErrorRuns()
+{
+    SErrorState& e = Errors();
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> guard(e.lock);
+    if (e.repeats > 0 && now - e.repeatsTold >= std::chrono::seconds(1))
+        TellRepeats(e, now);
 }
 
 int OnXError(Display* display, XErrorEvent* event)
@@ -932,8 +997,11 @@ int OnXError(Display* display, XErrorEvent* event)
         return previous(display, event);
     char text[160] = {};
     XGetErrorText(display, event->error_code, text, sizeof(text));
-    std::fprintf(stderr, "AppKit: X error on another connection ignored: %s (request %d, resource 0x%lx)\n", text,
-                 int(event->request_code), event->resourceid);
+    char error[256] = {};
+    std::snprintf(error, sizeof(error), "%s (request %d, resource 0x%lx)", text, int(event->request_code),
+                  event->resourceid);
+    std::lock_guard<std::mutex> guard(e.lock);
+    TellOtherError(e, error);
     return 0;
 }
 
@@ -992,6 +1060,10 @@ void RemoveErrorHandlers()
     e.lost = false;
     e.children.clear();
     e.windowErrors = 0;
+    TellRepeats(e, std::chrono::steady_clock::now());
+    e.lastError.clear();
+    e.linesThisSecond = 0;
+    e.untold = 0;
 }
 
 // Closes the window as its close button would; it may refuse and stay (without an X window
@@ -1085,6 +1157,14 @@ bool HandleXErrors()
     for (id window : closing)
         CloseAsUser(window);
     return p.display != nullptr;
+}
+
+void Destroyed(Window xWindow)
+{
+    SErrorState& e = Errors();
+    std::lock_guard<std::mutex> guard(e.lock);
+    if (e.children.count(xWindow) != 0 || WindowOfX(xWindow))
+        e.gone.push_back(xWindow);
 }
 
 void AdoptChildWindows(id window, Window parent)
