@@ -893,6 +893,81 @@ TEST_F(X11Presenter, UnderAWindowManagerMenusAreUnframedPopUpsThatFollowTheWindo
     EXPECT_EQ(list(), nullptr);
 }
 
+// A dialog larger than the display (Global Settings, 718 x 581, on 400 x 300) keeps its size and
+// shows its top-left corner first; the pointer resting at an edge of the display moves it until
+// its hidden side shows, so that its buttons at the bottom right can be clicked.
+TEST_F(X11Presenter, ADialogLargerThanTheDisplayMovesAtTheEdgesSoItsButtonsCanBeClicked)
+{
+    XvfbTest::CXvfb small(400, 300);
+    if (!small.IsRunning())
+        GTEST_SKIP() << "a second Xvfb could not be started";
+    setenv("DISPLAY", small.Name().c_str(), 1);
+    NSWindowTestResetPresenter();
+    NSScreenTestResetScreen();
+    std::vector<ControlTest::Received> actions;
+    ControlTest::Log() = &actions;
+    id target = ControlTest::NewTarget("target");
+    window = AppKitTest::NewWindow(CGRectMake(0, 0, 718, 581), NSWindowStyleMaskTitled, &windowProbe);
+    Msg(window, "setReleasedWhenClosed:", NO);
+    id ok = ControlTest::NewControl("NSButton", CGRectMake(718 - 16 - 90, 16, 90, 24));
+    Msg(ok, "setTarget:", target);
+    Msg(ok, "setAction:", sel_registerName("act:"));
+    Msg(Msg<id>(window, "contentView"), "addSubview:", ok);
+    Msg(ok, "release");
+    Msg(window, "center");
+    Msg(window, "makeKeyAndOrderFront:", nil);
+    Msg(window, "display");
+    Display* d = small.Connection();
+    const auto place = [&] {
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        XTranslateCoordinates(d, XWindow(), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        return std::vector<int>({x, y});
+    };
+    ASSERT_TRUE(RunUntil([&] {
+        XWindowAttributes attributes{};
+        return XWindow() && XGetWindowAttributes(d, XWindow(), &attributes) && attributes.map_state == IsViewable;
+    }));
+    EXPECT_EQ(place(), std::vector<int>({0, 0}));
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(d, XWindow(), &attributes);
+    EXPECT_EQ(std::vector<int>({attributes.width, attributes.height}), std::vector<int>({718, 581}));
+    const auto pointTo = [&](int x, int y) {
+        XTestFakeMotionEvent(d, -1, x, y, 0);
+        XSync(d, False);
+    };
+    // The bottom-right corner of the display: the dialog's bottom right comes into view.
+    pointTo(399, 299);
+    ASSERT_TRUE(RunUntil([&] { return place() == std::vector<int>({400 - 718, 300 - 581}); })) << place()[0];
+    // The window knows its place: its content's top-left corner is where the server has it.
+    const CGPoint corner = Msg<CGPoint>(window, "convertBaseToScreen:", CGPointMake(0, 581));
+    EXPECT_EQ(corner.x, 400 - 718);
+    EXPECT_EQ(corner.y, 300 + 281);
+    // Ok, 16 in from the right and the bottom, is on the display: a click presses it.
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, XWindow(), DefaultRootWindow(d), 718 - 16 - 45, 581 - 16 - 12, &rootX, &rootY, &child);
+    EXPECT_TRUE(rootX >= 0 && rootX < 400 && rootY >= 0 && rootY < 300) << rootX << "," << rootY;
+    XTestFakeMotionEvent(d, -1, rootX, rootY, 0);
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XTestFakeButtonEvent(d, 1, False, 0);
+    XSync(d, False);
+    ASSERT_TRUE(RunUntil([&] { return !actions.empty(); }));
+    EXPECT_EQ(actions[0].action, "act:");
+    // And back to the top-left corner.
+    pointTo(0, 0);
+    EXPECT_TRUE(RunUntil([&] { return place() == std::vector<int>({0, 0}); }));
+    Msg(window, "close");
+    Msg(window, "release");
+    window = nil;
+    ControlTest::Log() = nullptr;
+    Msg(target, "release");
+    NSWindowTestResetPresenter();
+    setenv("DISPLAY", xvfb.Name().c_str(), 1);
+}
+
 TEST_F(X11Presenter, RedrawingOneViewCopiesOnlyItsRectangle)
 {
     ShowProbeWindow();

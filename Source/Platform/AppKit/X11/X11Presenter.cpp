@@ -29,6 +29,10 @@ constexpr double kServeSeconds = 0.008;
 // Presses closer than this in time and distance count as one more click.
 constexpr double kClickSeconds = 0.4;
 constexpr int kClickDistance = 4;
+// A window larger than the display moves this many pixels a serve while the pointer rests this
+// close to an edge of the display that hides a part of it.
+constexpr int kPanStep = 12;
+constexpr int kPanEdge = 8;
 
 struct SXWindow
 {
@@ -69,6 +73,11 @@ struct SPresenter
     NSInteger clicks = 0;
     unsigned held = 0;
     NSEventModifierFlags flags = 0;
+    // The window the pointer is in (not retained) and where the pointer is on the root.
+    id pointerWindow = nullptr;
+    int pointerX = 0;
+    int pointerY = 0;
+    unsigned pointerState = 0;
 };
 
 SPresenter& P()
@@ -481,6 +490,42 @@ void StopHolding(id window)
     HoldInput();
 }
 
+// A window larger than the display moves while the pointer rests at an edge of the display
+// that hides a part of it, until that part shows: every part of it (its buttons) can be
+// reached at the size it has.
+void PanAtEdges()
+{
+    SPresenter& p = P();
+    auto found = p.windows.find(p.pointerWindow);
+    if (found == p.windows.end() || !found->second.mapped || !WindowIsAlive(p.pointerWindow))
+        return;
+    SXWindow& w = found->second;
+    const int screen = DefaultScreen(p.display);
+    const int displayWidth = DisplayWidth(p.display, screen);
+    const int displayHeight = DisplayHeight(p.display, screen);
+    const auto step = [](int pointer, int place, int size, int display) {
+        if (size <= display)
+            return 0;
+        if (pointer < kPanEdge && place < 0)
+            return std::min(kPanStep, -place);
+        if (pointer >= display - kPanEdge && place + size > display)
+            return -std::min(kPanStep, place + size - display);
+        return 0;
+    };
+    const int dx = step(p.pointerX, w.x, w.width, displayWidth);
+    const int dy = step(p.pointerY, w.y, w.height, displayHeight);
+    if (dx == 0 && dy == 0)
+        return;
+    id window = p.pointerWindow;
+    XMoveWindow(p.display, w.window, w.x + dx, w.y + dy);
+    Send(window, "retain");
+    Configure(window, w, w.x + dx, w.y + dy, w.width, w.height);
+    // The pointer rests over what moved under it.
+    if (WindowIsAlive(window))
+        InjectMotion(window, w, p.pointerX - w.x, p.pointerY - w.y, p.pointerState);
+    Send(window, "release");
+}
+
 void Serve()
 {
     SPresenter& p = P();
@@ -521,10 +566,18 @@ void Serve()
             InjectButton(window, w, event.xbutton, event.type == ButtonPress);
             break;
         case MotionNotify:
+            p.pointerWindow = window;
+            p.pointerX = event.xmotion.x_root;
+            p.pointerY = event.xmotion.y_root;
+            p.pointerState = event.xmotion.state;
             InjectMotion(window, w, event.xmotion.x, event.xmotion.y, event.xmotion.state);
             break;
         case EnterNotify:
         case LeaveNotify:
+            p.pointerWindow = event.type == EnterNotify ? window : nullptr;
+            p.pointerX = event.xcrossing.x_root;
+            p.pointerY = event.xcrossing.y_root;
+            p.pointerState = event.xcrossing.state;
             if (!p.held)
                 InjectMotion(window, w, event.type == EnterNotify ? event.xcrossing.x : -1,
                              event.type == EnterNotify ? event.xcrossing.y : -1, event.xcrossing.state);
@@ -567,7 +620,10 @@ void Serve()
         Send(window, "release");
     }
     if (HandleXErrors())
+    {
+        PanAtEdges();
         XFlush(p.display);
+    }
     TellErrorRuns();
 }
 
@@ -576,9 +632,10 @@ void OnTimer(CFRunLoopTimerRef, void*)
     Serve();
 }
 
-// Top-left X position of the content on the screen, moved in when the X screen is smaller
-// than the stand-in's.
-void ScreenPosition(const CGRect& content, int scale, int& x, int& y)
+// Top-left X position of the content on the screen, moved onto the display. A window larger
+// than the display shows its top-left corner when first shown, and later keeps the place it
+// was moved to as long as it covers the display.
+void ScreenPosition(const CGRect& content, int scale, int& x, int& y, bool first)
 {
     const CGRect screen = ScreenFrame();
     x = int(std::lround(content.origin.x * scale));
@@ -587,8 +644,25 @@ void ScreenPosition(const CGRect& content, int scale, int& x, int& y)
     const int screenNumber = DefaultScreen(display);
     const int width = int(std::lround(content.size.width * scale));
     const int height = int(std::lround(content.size.height * scale));
-    x = std::max(0, std::min(x, DisplayWidth(display, screenNumber) - width));
-    y = std::max(0, std::min(y, DisplayHeight(display, screenNumber) - height));
+    const auto onDisplay = [first](int place, int size, int display) {
+        const int room = display - size;
+        return first || room >= 0 ? std::max(0, std::min(place, room)) : std::clamp(place, room, 0);
+    };
+    x = onDisplay(x, width, DisplayWidth(display, screenNumber));
+    y = onDisplay(y, height, DisplayHeight(display, screenNumber));
+}
+
+// The window's content where the presenter put it, when that is not where it was asked to be.
+void FollowPlace(id window, SXWindow& w, const CGRect& asked, int x, int y)
+{
+    const CGRect screen = ScreenFrame();
+    const int askedX = int(std::lround(asked.origin.x * w.scale));
+    const int askedY = int(std::lround((screen.size.height - (asked.origin.y + asked.size.height)) * w.scale));
+    if (askedX == x && askedY == y)
+        return;
+    w.x = askedX;
+    w.y = askedY;
+    Configure(window, w, x, y, w.width, w.height);
 }
 
 } // namespace
@@ -637,8 +711,9 @@ void ShowWindow(id window, const SPresentedWindow& info)
     const int height = std::max(1, int(std::lround(info.content.size.height * scale)));
     int x = 0;
     int y = 0;
-    ScreenPosition(info.content, scale, x, y);
-    if (!w.window)
+    const bool first = !w.window;
+    ScreenPosition(info.content, scale, x, y, first);
+    if (first)
     {
         const int screen = DefaultScreen(p.display);
         w.window = XCreateSimpleWindow(p.display, RootWindow(p.display, screen), x, y, unsigned(width),
@@ -677,7 +752,14 @@ void ShowWindow(id window, const SPresentedWindow& info)
         if (found != p.windows.end() && found->second.window)
             XSetTransientForHint(p.display, w.window, found->second.window);
     }
-    UpdateWindow(window, info);
+    SPresentedWindow shown = info;
+    if (first)
+    {
+        w.content = info.content;
+        FollowPlace(window, w, info.content, x, y);
+        shown.content = w.content;
+    }
+    UpdateWindow(window, shown);
     if (!w.mapped)
     {
         XMapRaised(p.display, w.window);
@@ -708,7 +790,7 @@ void UpdateWindow(id window, const SPresentedWindow& info)
     const int height = std::max(1, int(std::lround(info.content.size.height * scale)));
     int x = 0;
     int y = 0;
-    ScreenPosition(info.content, scale, x, y);
+    ScreenPosition(info.content, scale, x, y, false);
     if (!CGRectEqualToRect(w.content, info.content) || w.scale != scale || w.resizable != info.resizable)
     {
         const bool resized = width != w.width || height != w.height || w.resizable != info.resizable;
@@ -731,6 +813,7 @@ void UpdateWindow(id window, const SPresentedWindow& info)
         }
         else
             XResizeWindow(p.display, w.window, unsigned(width), unsigned(height));
+        FollowPlace(window, w, info.content, x, y);
     }
     XStoreName(p.display, w.window, info.title.c_str());
     XFlush(p.display);
