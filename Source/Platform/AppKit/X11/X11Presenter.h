@@ -81,14 +81,15 @@ void Sync();
 // Child windows in which another client's view (a hosted plug-in's editor) shows inside a
 // window. A child of the window's X window at the rectangle (pixels, top-left origin of the
 // content), made unmapped under the root until the window's X window exists; 0 when no
-// display shows the windows. An X error naming a child window (or the window it is in)
-// means that view is gone: its window is closed as a user's close would.
+// display shows the windows. An X error naming a child window (or the window it is in), or
+// another client destroying either, means that view is gone: its window is closed as a user's
+// close would.
 unsigned long CreateChildWindow(id window, int x, int y, int width, int height);
 void ResizeChildWindow(unsigned long child, int width, int height);
 // Moves it to (x, y) pixels from the content's top-left corner.
 void MoveChildWindow(unsigned long child, int x, int y);
-// Places the child windows at their views' corners again: those of the window (after it was
-// resized or shown), or those of views inside the view (after its frame changed).
+// Places the child windows at their views' corners again: those of the window (when its X
+// window is made), or those of views inside the view (after its frame changed).
 void PlaceChildWindowsOf(id window);
 void PlaceChildWindowsIn(id view);
 void DestroyChildWindow(unsigned long child);
