@@ -745,6 +745,39 @@ TEST_F(X11Presenter, AMenuOpensAtThePointerAfterTheWindowMoved)
     Msg(menu, "release");
 }
 
+// A reparenting window manager that tells the window nothing of the moves of its frame (no
+// synthetic ConfigureNotify): the window follows its frame, and a real ConfigureNotify, which
+// is relative to the frame, is taken to the root.
+TEST_F(X11Presenter, AWindowInAFrameFollowsTheFramesMovesUntold)
+{
+    ShowProbeWindow();
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    Display* d = xvfb.Connection();
+    const double screenHeight =
+        AppKitTest::MsgRect(Msg<id>(AppKitTest::ClassObject("NSScreen"), "mainScreen"), "frame").size.height;
+    const Window frame = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 100, 220, 150, 0, 0, 0);
+    XMapWindow(d, frame);
+    XReparentWindow(d, XWindow(), frame, 10, 25);
+    XSync(d, False);
+    const auto follows = [&](int x, int y) {
+        return RunUntil([&] {
+            const CGPoint corner = Msg<CGPoint>(window, "convertBaseToScreen:", CGPointMake(0, 120));
+            return corner.x == x && corner.y == screenHeight - y;
+        });
+    };
+    EXPECT_TRUE(follows(110, 125)) << "the real ConfigureNotify of the reparenting";
+    XMoveWindow(d, frame, 400, 300);
+    XSync(d, False);
+    EXPECT_TRUE(follows(410, 325)) << "the frame moved";
+    XMoveWindow(d, XWindow(), 5, 30);
+    XSync(d, False);
+    EXPECT_TRUE(follows(405, 330)) << "moved in the frame";
+    XReparentWindow(d, XWindow(), DefaultRootWindow(d), 50, 60);
+    XDestroyWindow(d, frame);
+    XSync(d, False);
+    EXPECT_TRUE(follows(50, 60)) << "back on the root";
+}
+
 // What the server knows of a pop-up's X window.
 struct SPopUpOnServer
 {

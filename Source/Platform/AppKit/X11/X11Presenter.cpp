@@ -608,7 +608,13 @@ void Serve()
             break;
         case ReparentNotify:
             if (event.xreparent.window == w.window)
+            {
                 Reparented(w, event.xreparent.parent);
+                int x = 0;
+                int y = 0;
+                RootPosition(w, x, y);
+                Configure(window, w, x, y, w.width, w.height);
+            }
             break;
         case ClientMessage:
             if (Atom(event.xclient.data.l[0]) == p.deleteWindow)
