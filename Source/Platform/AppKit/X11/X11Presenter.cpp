@@ -503,13 +503,13 @@ void PanAtEdges()
     const int screen = DefaultScreen(p.display);
     const int displayWidth = DisplayWidth(p.display, screen);
     const int displayHeight = DisplayHeight(p.display, screen);
-    const auto step = [](int pointer, int place, int size, int display) {
-        if (size <= display)
+    const auto step = [](int pointer, int place, int size, int side) {
+        if (size <= side)
             return 0;
         if (pointer < kPanEdge && place < 0)
             return std::min(kPanStep, -place);
-        if (pointer >= display - kPanEdge && place + size > display)
-            return -std::min(kPanStep, place + size - display);
+        if (pointer >= side - kPanEdge && place + size > side)
+            return -std::min(kPanStep, place + size - side);
         return 0;
     };
     const int dx = step(p.pointerX, w.x, w.width, displayWidth);
@@ -650,8 +650,8 @@ void ScreenPosition(const CGRect& content, int scale, int& x, int& y, bool first
     const int screenNumber = DefaultScreen(display);
     const int width = int(std::lround(content.size.width * scale));
     const int height = int(std::lround(content.size.height * scale));
-    const auto onDisplay = [first](int place, int size, int display) {
-        const int room = display - size;
+    const auto onDisplay = [first](int place, int size, int side) {
+        const int room = side - size;
         return first || room >= 0 ? std::max(0, std::min(place, room)) : std::clamp(place, room, 0);
     };
     x = onDisplay(x, width, DisplayWidth(display, screenNumber));
