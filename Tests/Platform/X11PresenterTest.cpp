@@ -90,6 +90,16 @@ protected:
         return w && XGetWindowAttributes(xvfb.Connection(), w, &attributes) && attributes.map_state == IsViewable;
     }
 
+    // Whether the window knows its content's top-left corner to be at (x, y) on the root.
+    bool ContentCornerAt(int x, int y) const
+    {
+        const double screenHeight =
+            AppKitTest::MsgRect(Msg<id>(AppKitTest::ClassObject("NSScreen"), "mainScreen"), "frame").size.height;
+        const double contentHeight = AppKitTest::MsgRect(Msg<id>(window, "contentView"), "frame").size.height;
+        const CGPoint corner = Msg<CGPoint>(window, "convertBaseToScreen:", CGPointMake(0, contentHeight));
+        return corner.x == x && corner.y == screenHeight - y;
+    }
+
     // Moves the pointer to the pixel of the stand-in window's X window.
     void PointAt(id shown, int x, int y) const
     {
@@ -175,6 +185,30 @@ protected:
         size_t m_Next = 0;
         std::chrono::steady_clock::time_point m_Start = std::chrono::steady_clock::now();
         CFRunLoopTimerRef m_Timer = nullptr;
+    };
+
+    // While it lives the presenter shows the windows on another server of the test's, with the
+    // screen its display's; then on the fixture's own again.
+    class COnOtherServer
+    {
+    public:
+        COnOtherServer(const XvfbTest::CXvfb& other, const XvfbTest::CXvfb& own)
+            : m_Own(own)
+        {
+            setenv("DISPLAY", other.Name().c_str(), 1);
+            NSWindowTestResetPresenter();
+            NSScreenTestResetScreen();
+        }
+        ~COnOtherServer()
+        {
+            NSWindowTestResetPresenter();
+            setenv("DISPLAY", m_Own.Name().c_str(), 1);
+        }
+        COnOtherServer(const COnOtherServer&) = delete;
+        COnOtherServer& operator=(const COnOtherServer&) = delete;
+
+    private:
+        const XvfbTest::CXvfb& m_Own;
     };
 
     XvfbTest::CXvfb xvfb{1280, 1024};
@@ -629,9 +663,7 @@ TEST_F(X11Presenter, ADisplaySmallerThanTheDialogShowsItsTopLeft)
     XvfbTest::CXvfb small(400, 300);
     if (!small.IsRunning())
         GTEST_SKIP() << "a second Xvfb could not be started";
-    setenv("DISPLAY", small.Name().c_str(), 1);
-    NSWindowTestResetPresenter();
-    NSScreenTestResetScreen();
+    const COnOtherServer onSmall(small, xvfb);
     const CGRect screen = AppKitTest::MsgRect(Msg<id>(AppKitTest::ClassObject("NSScreen"), "mainScreen"), "frame");
     EXPECT_EQ(screen.size.width, 400);
     EXPECT_EQ(screen.size.height, 300);
@@ -674,8 +706,6 @@ TEST_F(X11Presenter, ADisplaySmallerThanTheDialogShowsItsTopLeft)
     Msg(window, "close");
     Msg(window, "release");
     window = nil;
-    NSWindowTestResetPresenter();
-    setenv("DISPLAY", xvfb.Name().c_str(), 1);
 }
 
 // The window follows its place on the server, moved by another client (a real ConfigureNotify)
@@ -686,8 +716,6 @@ TEST_F(X11Presenter, AMenuOpensAtThePointerAfterTheWindowMoved)
     ShowProbeWindow();
     ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
     Display* d = xvfb.Connection();
-    const double screenHeight =
-        AppKitTest::MsgRect(Msg<id>(AppKitTest::ClassObject("NSScreen"), "mainScreen"), "frame").size.height;
     id menu = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSMenu"), "alloc"), "init");
     for (const char* title : {"Copy", "Paste", "Reset"})
         Msg(menu, "addItemWithTitle:action:keyEquivalent:", ControlTest::Str(title), static_cast<SEL>(nullptr),
@@ -734,8 +762,7 @@ TEST_F(X11Presenter, AMenuOpensAtThePointerAfterTheWindowMoved)
             XMoveWindow(d, XWindow(), c.x, c.y);
         XSync(d, False);
         ASSERT_TRUE(RunUntil([&] {
-            const CGPoint corner = Msg<CGPoint>(window, "convertBaseToScreen:", CGPointMake(0, 120));
-            return corner.x == c.x && corner.y == screenHeight - c.y;
+            return ContentCornerAt(c.x, c.y);
         }));
         for (const CGPoint point : {CGPointMake(20, 30), CGPointMake(150, 90)})
             EXPECT_EQ(menuAt(point), std::vector<int>({c.x + int(point.x), c.y + 120 - int(point.y) - 1}))
@@ -753,16 +780,13 @@ TEST_F(X11Presenter, AWindowInAFrameFollowsTheFramesMovesUntold)
     ShowProbeWindow();
     ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
     Display* d = xvfb.Connection();
-    const double screenHeight =
-        AppKitTest::MsgRect(Msg<id>(AppKitTest::ClassObject("NSScreen"), "mainScreen"), "frame").size.height;
     const Window frame = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 100, 220, 150, 0, 0, 0);
     XMapWindow(d, frame);
     XReparentWindow(d, XWindow(), frame, 10, 25);
     XSync(d, False);
     const auto follows = [&](int x, int y) {
         return RunUntil([&] {
-            const CGPoint corner = Msg<CGPoint>(window, "convertBaseToScreen:", CGPointMake(0, 120));
-            return corner.x == x && corner.y == screenHeight - y;
+            return ContentCornerAt(x, y);
         });
     };
     EXPECT_TRUE(follows(110, 125)) << "the real ConfigureNotify of the reparenting";
@@ -847,8 +871,6 @@ TEST_F(X11Presenter, UnderAWindowManagerMenusAreUnframedPopUpsThatFollowTheWindo
         return Viewable(window) && !shown.underRoot;
     };
     ASSERT_TRUE(RunUntil(framed)) << "the window manager frames the window";
-    const double screenHeight =
-        AppKitTest::MsgRect(Msg<id>(AppKitTest::ClassObject("NSScreen"), "mainScreen"), "frame").size.height;
     const auto onRoot = [&](Window w) {
         int x = -1;
         int y = -1;
@@ -861,8 +883,7 @@ TEST_F(X11Presenter, UnderAWindowManagerMenusAreUnframedPopUpsThatFollowTheWindo
     XSync(d, False);
     ASSERT_TRUE(RunUntil([&] {
         const std::vector<int> place = onRoot(XWindow());
-        const CGPoint corner = Msg<CGPoint>(window, "convertBaseToScreen:", CGPointMake(0, 120));
-        return place[0] > 250 && corner.x == place[0] && corner.y == screenHeight - place[1];
+        return place[0] > 250 && ContentCornerAt(place[0], place[1]);
     }));
     const std::vector<int> place = onRoot(XWindow());
 
@@ -934,9 +955,7 @@ TEST_F(X11Presenter, ADialogLargerThanTheDisplayMovesAtTheEdgesSoItsButtonsCanBe
     XvfbTest::CXvfb small(400, 300);
     if (!small.IsRunning())
         GTEST_SKIP() << "a second Xvfb could not be started";
-    setenv("DISPLAY", small.Name().c_str(), 1);
-    NSWindowTestResetPresenter();
-    NSScreenTestResetScreen();
+    const COnOtherServer onSmall(small, xvfb);
     std::vector<ControlTest::Received> actions;
     ControlTest::Log() = &actions;
     id target = ControlTest::NewTarget("target");
@@ -974,9 +993,7 @@ TEST_F(X11Presenter, ADialogLargerThanTheDisplayMovesAtTheEdgesSoItsButtonsCanBe
     pointTo(399, 299);
     ASSERT_TRUE(RunUntil([&] { return place() == std::vector<int>({400 - 718, 300 - 581}); })) << place()[0];
     // The window knows its place: its content's top-left corner is where the server has it.
-    const CGPoint corner = Msg<CGPoint>(window, "convertBaseToScreen:", CGPointMake(0, 581));
-    EXPECT_EQ(corner.x, 400 - 718);
-    EXPECT_EQ(corner.y, 300 + 281);
+    EXPECT_TRUE(ContentCornerAt(400 - 718, 300 - 581));
     // Ok, 16 in from the right and the bottom, is on the display: a click presses it.
     int rootX = 0;
     int rootY = 0;
@@ -997,8 +1014,6 @@ TEST_F(X11Presenter, ADialogLargerThanTheDisplayMovesAtTheEdgesSoItsButtonsCanBe
     window = nil;
     ControlTest::Log() = nullptr;
     Msg(target, "release");
-    NSWindowTestResetPresenter();
-    setenv("DISPLAY", xvfb.Name().c_str(), 1);
 }
 
 TEST_F(X11Presenter, RedrawingOneViewCopiesOnlyItsRectangle)

@@ -22,6 +22,20 @@
 
 namespace XvfbTest {
 
+// In a child process started for a test: it ends with the test program, and never holds its
+// output open (a test program that fails must not leave the child, or the test runner's pipe).
+inline void QuietChild()
+{
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0)
+    {
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        close(quiet);
+    }
+}
+
 class CXvfb
 {
 public:
@@ -40,16 +54,7 @@ public:
             m_Pid = fork();
             if (m_Pid == 0)
             {
-                // The server ends with the test program, and never holds its output open: a
-                // test program that fails must not leave the server, or the test runner's pipe.
-                prctl(PR_SET_PDEATHSIG, SIGTERM);
-                const int quiet = open("/dev/null", O_WRONLY);
-                if (quiet >= 0)
-                {
-                    dup2(quiet, STDOUT_FILENO);
-                    dup2(quiet, STDERR_FILENO);
-                    close(quiet);
-                }
+                QuietChild();
                 execlp("Xvfb", "Xvfb", m_Name.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                        "-noreset", static_cast<char*>(nullptr));
                 _exit(127);
@@ -121,14 +126,7 @@ public:
         m_Pid = fork();
         if (m_Pid == 0)
         {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int quiet = open("/dev/null", O_WRONLY);
-            if (quiet >= 0)
-            {
-                dup2(quiet, STDOUT_FILENO);
-                dup2(quiet, STDERR_FILENO);
-                close(quiet);
-            }
+            QuietChild();
             setenv("DISPLAY", server.Name().c_str(), 1);
             setenv("HOME", home.c_str(), 1);
             setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
