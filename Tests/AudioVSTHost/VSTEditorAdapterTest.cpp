@@ -297,4 +297,42 @@ TEST_F(VSTEditorAdapterOnX, TheEditorOpensInAChildWindowThatFollowsItsSize)
     EXPECT_FALSE(NSViewX11ChildWindowExists(child));
 }
 
+// A plug-in that gives its size only once open: the editor's window and view take that size
+// after the child window was made, in either order, and the child sits at the view's corner,
+// the content's top-left.
+TEST_F(VSTEditorAdapterOnX, ALateSizedEditorsChildSitsAtTheContentsOrigin)
+{
+    if (!m_X.Present())
+        GTEST_SKIP() << "Xvfb could not be started";
+    for (const bool windowFirst : {true, false})
+    {
+        SCOPED_TRACE(windowFirst);
+        id content = reinterpret_cast<id>(m_X.ShownContent());
+        id view = Msg<id>(Msg<id>(ClassObject("NSView"), "alloc"), "initWithFrame:", CGRectMake(0, 0, 0, 0));
+        Msg(content, "addSubview:", view);
+        Msg(view, "release");
+        SetRect(ERect{0, 0, 300, 400}, true);
+        ASSERT_TRUE(Editor().Open(reinterpret_cast<NSView*>(view)));
+        ExpectSize(400, 300);
+        const auto child = Window(reinterpret_cast<std::uintptr_t>(m_Bundle.editorParent(Effect())));
+        ASSERT_NE(child, 0u);
+        // What the editor's window does on the size event.
+        const auto fitWindow = [&] { Msg(reinterpret_cast<id>(m_X.Window()), "setContentSize:", CGSizeMake(400, 300)); };
+        const auto fitView = [&] { Msg(view, "setFrame:", CGRectMake(0, 0, 400, 300)); };
+        if (windowFirst)
+            fitWindow();
+        fitView();
+        if (!windowFirst)
+            fitWindow();
+        m_X.Sync();
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(XGetWindowAttributes(m_X.xvfb.Connection(), child, &attributes));
+        EXPECT_EQ(std::vector<int>({attributes.x, attributes.y, attributes.width, attributes.height}),
+                  std::vector<int>({0, 0, 400, 300}));
+        Editor().Close();
+        m_X.Close();
+        ASSERT_TRUE(m_X.Present());
+    }
+}
+
 } // namespace VSTEditorAdapterTest

@@ -160,6 +160,42 @@ TEST_F(TextEditBoxTest, AValueChangeSetsTheFieldOnlyWhenTheTextDiffers)
     EXPECT_EQ(Text(field), "bad \xEF\xBF\xBD byte");
 }
 
+// The widget's dispatch passes a press of an even count on to nothing: the field selects the
+// word on the release of a double click, everything on a triple click.
+TEST_F(TextEditBoxTest, ADoubleClickSelectsTheWordAndATripleClickEverything)
+{
+    CLoggingText value;
+    value.SetValue("alpha beta gamma");
+    CTextEditBoxBase box(value);
+    box.SetSize(C2DSize(200, 23));
+    ASSERT_TRUE(Create(box));
+    box.SetFocus(true);
+    auto* field = reinterpret_cast<NSTextField*>(Field(box));
+    const CGPoint point = CGPointMake(50, 11);
+    const auto press = [&](NSInteger clicks) {
+        EventTest::Mouse(Field(box), NSEventTypeLeftMouseDown, point, clicks);
+        EventTest::Mouse(Field(box), NSEventTypeLeftMouseUp, point, clicks);
+    };
+    press(1);
+    size_t caret = 0;
+    size_t length = 0;
+    ASSERT_TRUE(NSTextFieldTestSelection(field, &caret, &length));
+    EXPECT_EQ(length, 0u);
+    const std::string text = "alpha beta gamma";
+    ASSERT_GT(caret, 0u);
+    ASSERT_LT(caret, text.size());
+    press(2);
+    size_t start = 0;
+    ASSERT_TRUE(NSTextFieldTestSelection(field, &start, &length));
+    const size_t wordStart = text.rfind(' ', caret - 1) == std::string::npos ? 0 : text.rfind(' ', caret - 1) + 1;
+    const size_t wordEnd = std::min(text.find(' ', caret), text.size());
+    EXPECT_EQ(text.substr(start, length), text.substr(wordStart, wordEnd - wordStart)) << "caret " << caret;
+    press(3);
+    ASSERT_TRUE(NSTextFieldTestSelection(field, &start, &length));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(length, text.size());
+}
+
 TEST_F(TextEditBoxTest, AFieldWithoutAStringWritesNull)
 {
     CLoggingText value;

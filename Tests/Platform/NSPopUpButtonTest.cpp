@@ -358,3 +358,53 @@ TEST_F(NSPopUpButtonTest, ASubMenuOpensInAWindowBesideItsItemWhileTracked)
     }
     NSScreenTestResetScreen();
 }
+
+// A deeper sub-menu opens on the side its menu opened to, and on the other side only where
+// the screen ends that way too: it never covers the menu two levels up while it fits.
+TEST_F(NSPopUpButtonTest, ADeeperSubMenuKeepsItsMenusDirection)
+{
+    AddSubMenu();
+    id sub = Msg<id>(Msg<id>(menu, "itemAtIndex:", NSInteger(3)), "submenu");
+    id deeper = Msg<id>(Msg<id>(ClassObject("NSMenu"), "alloc"), "initWithTitle:", Str("Deeper"));
+    AddItem(deeper, "Deepest", second);
+    Msg(sub, "setSubmenu:forItem:", deeper, Msg<id>(sub, "itemAtIndex:", NSInteger(0)));
+    Msg(deeper, "release");
+    const struct
+    {
+        double screenWidth;
+        double windowLeft;
+        bool firstLeft;
+        bool secondLeft;
+    } cases[] = {{1920, 200, false, false}, {1920, 1800, true, true}, {300, 140, true, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.screenWidth << " " << c.windowLeft);
+        ASSERT_TRUE(NSScreenTestSetScreen(c.screenWidth, 1080, 1));
+        Msg(window, "setFrameOrigin:", CGPointMake(c.windowLeft, 500));
+        received.clear();
+        CGRect frames[3] = {};
+        AppKitModalEntry entry;
+        entry.kind = AppKitModalKind::Menu;
+        entry.choice = {3, 0, 0};
+        entry.action = [&] {
+            for (size_t level = 0; level < 3; ++level)
+            {
+                NSWindow* shown = NSMenuTestTrackedWindowAt(level);
+                ASSERT_NE(shown, nullptr);
+                frames[level] = ObjcTest::MsgStret<CGRect>(shown, "frame");
+            }
+        };
+        AppKitTestScript(std::move(entry));
+        ClickPopUp();
+        for (size_t level = 1; level < 3; ++level)
+        {
+            const bool left = level == 1 ? c.firstLeft : c.secondLeft;
+            if (left)
+                EXPECT_EQ(CGRectGetMaxX(frames[level]), frames[level - 1].origin.x) << level;
+            else
+                EXPECT_EQ(frames[level].origin.x, CGRectGetMaxX(frames[level - 1])) << level;
+        }
+        ASSERT_EQ(received.size(), 1u);
+    }
+    NSScreenTestResetScreen();
+}

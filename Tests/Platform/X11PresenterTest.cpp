@@ -90,6 +90,16 @@ protected:
         return w && XGetWindowAttributes(xvfb.Connection(), w, &attributes) && attributes.map_state == IsViewable;
     }
 
+    // Whether the window knows its content's top-left corner to be at (x, y) on the root.
+    bool ContentCornerAt(int x, int y) const
+    {
+        const double screenHeight =
+            AppKitTest::MsgRect(Msg<id>(AppKitTest::ClassObject("NSScreen"), "mainScreen"), "frame").size.height;
+        const double contentHeight = AppKitTest::MsgRect(Msg<id>(window, "contentView"), "frame").size.height;
+        const CGPoint corner = Msg<CGPoint>(window, "convertBaseToScreen:", CGPointMake(0, contentHeight));
+        return corner.x == x && corner.y == screenHeight - y;
+    }
+
     // Moves the pointer to the pixel of the stand-in window's X window.
     void PointAt(id shown, int x, int y) const
     {
@@ -175,6 +185,30 @@ protected:
         size_t m_Next = 0;
         std::chrono::steady_clock::time_point m_Start = std::chrono::steady_clock::now();
         CFRunLoopTimerRef m_Timer = nullptr;
+    };
+
+    // While it lives the presenter shows the windows on another server of the test's, with the
+    // screen its display's; then on the fixture's own again.
+    class COnOtherServer
+    {
+    public:
+        COnOtherServer(const XvfbTest::CXvfb& other, const XvfbTest::CXvfb& own)
+            : m_Own(own)
+        {
+            setenv("DISPLAY", other.Name().c_str(), 1);
+            NSWindowTestResetPresenter();
+            NSScreenTestResetScreen();
+        }
+        ~COnOtherServer()
+        {
+            NSWindowTestResetPresenter();
+            setenv("DISPLAY", m_Own.Name().c_str(), 1);
+        }
+        COnOtherServer(const COnOtherServer&) = delete;
+        COnOtherServer& operator=(const COnOtherServer&) = delete;
+
+    private:
+        const XvfbTest::CXvfb& m_Own;
     };
 
     XvfbTest::CXvfb xvfb{1280, 1024};
@@ -629,9 +663,7 @@ TEST_F(X11Presenter, ADisplaySmallerThanTheDialogShowsItsTopLeft)
     XvfbTest::CXvfb small(400, 300);
     if (!small.IsRunning())
         GTEST_SKIP() << "a second Xvfb could not be started";
-    setenv("DISPLAY", small.Name().c_str(), 1);
-    NSWindowTestResetPresenter();
-    NSScreenTestResetScreen();
+    const COnOtherServer onSmall(small, xvfb);
     const CGRect screen = AppKitTest::MsgRect(Msg<id>(AppKitTest::ClassObject("NSScreen"), "mainScreen"), "frame");
     EXPECT_EQ(screen.size.width, 400);
     EXPECT_EQ(screen.size.height, 300);
@@ -674,8 +706,314 @@ TEST_F(X11Presenter, ADisplaySmallerThanTheDialogShowsItsTopLeft)
     Msg(window, "close");
     Msg(window, "release");
     window = nil;
-    NSWindowTestResetPresenter();
-    setenv("DISPLAY", xvfb.Name().c_str(), 1);
+}
+
+// The window follows its place on the server, moved by another client (a real ConfigureNotify)
+// or as a window manager tells it (a synthetic one, on the root): a menu opened at a pointer
+// place shows there.
+TEST_F(X11Presenter, AMenuOpensAtThePointerAfterTheWindowMoved)
+{
+    ShowProbeWindow();
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    Display* d = xvfb.Connection();
+    id menu = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSMenu"), "alloc"), "init");
+    for (const char* title : {"Copy", "Paste", "Reset"})
+        Msg(menu, "addItemWithTitle:action:keyEquivalent:", ControlTest::Str(title), static_cast<SEL>(nullptr),
+            ControlTest::Str(""));
+    id cell = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSPopUpButtonCell"), "alloc"), "initTextCell:pullsDown:",
+                      ControlTest::Str(""), NO);
+    Msg(cell, "setMenu:", menu);
+    // The menu's top-left corner on the root, opened at a point of the view (the menu's top at
+    // the top of the 1-point frame given).
+    const auto menuAt = [&](CGPoint point) {
+        int x = -1;
+        int y = -1;
+        AppKitTestScriptAction(AppKitModalKind::Menu, [&] {
+            Window child = 0;
+            XTranslateCoordinates(d, Window(NSWindowTestXWindow(NSMenuTestTrackedWindow())), DefaultRootWindow(d), 0,
+                                  0, &x, &y, &child);
+            NSEventTestInjectKey(NSEventTypeKeyDown, "\x1b", "\x1b", 53, 0);
+        });
+        Msg(cell, "performClickWithFrame:inView:", CGRectMake(point.x, point.y, 1, 1), view);
+        return std::vector<int>({x, y});
+    };
+    const struct
+    {
+        bool synthetic;
+        int x;
+        int y;
+    } cases[] = {{false, 300, 250}, {true, 520, 130}, {false, 40, 600}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.synthetic << " " << c.x << "," << c.y);
+        if (c.synthetic)
+        {
+            XEvent event{};
+            event.xconfigure.type = ConfigureNotify;
+            event.xconfigure.event = XWindow();
+            event.xconfigure.window = XWindow();
+            event.xconfigure.x = c.x;
+            event.xconfigure.y = c.y;
+            event.xconfigure.width = 200;
+            event.xconfigure.height = 120;
+            XSendEvent(d, XWindow(), False, StructureNotifyMask, &event);
+        }
+        else
+            XMoveWindow(d, XWindow(), c.x, c.y);
+        XSync(d, False);
+        ASSERT_TRUE(RunUntil([&] {
+            return ContentCornerAt(c.x, c.y);
+        }));
+        for (const CGPoint point : {CGPointMake(20, 30), CGPointMake(150, 90)})
+            EXPECT_EQ(menuAt(point), std::vector<int>({c.x + int(point.x), c.y + 120 - int(point.y) - 1}))
+                << point.x << "," << point.y;
+    }
+    Msg(cell, "release");
+    Msg(menu, "release");
+}
+
+// A reparenting window manager that tells the window nothing of the moves of its frame (no
+// synthetic ConfigureNotify): the window follows its frame, and a real ConfigureNotify, which
+// is relative to the frame, is taken to the root.
+TEST_F(X11Presenter, AWindowInAFrameFollowsTheFramesMovesUntold)
+{
+    ShowProbeWindow();
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    Display* d = xvfb.Connection();
+    const Window frame = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 100, 220, 150, 0, 0, 0);
+    XMapWindow(d, frame);
+    XReparentWindow(d, XWindow(), frame, 10, 25);
+    XSync(d, False);
+    const auto follows = [&](int x, int y) {
+        return RunUntil([&] {
+            return ContentCornerAt(x, y);
+        });
+    };
+    EXPECT_TRUE(follows(110, 125)) << "the real ConfigureNotify of the reparenting";
+    XMoveWindow(d, frame, 400, 300);
+    XSync(d, False);
+    EXPECT_TRUE(follows(410, 325)) << "the frame moved";
+    XMoveWindow(d, XWindow(), 5, 30);
+    XSync(d, False);
+    EXPECT_TRUE(follows(405, 330)) << "moved in the frame";
+    XReparentWindow(d, XWindow(), DefaultRootWindow(d), 50, 60);
+    XDestroyWindow(d, frame);
+    XSync(d, False);
+    EXPECT_TRUE(follows(50, 60)) << "back on the root";
+}
+
+// What the server knows of a pop-up's X window.
+struct SPopUpOnServer
+{
+    bool overrideRedirect = false;
+    bool underRoot = false;
+    std::string type;
+    Window transientFor = 0;
+};
+
+SPopUpOnServer PopUpOnServer(Display* d, Window w)
+{
+    SPopUpOnServer shown;
+    XWindowAttributes attributes{};
+    if (!w || !XGetWindowAttributes(d, w, &attributes))
+        return shown;
+    shown.overrideRedirect = attributes.override_redirect != False;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, w, &root, &parent, &children, &count))
+        shown.underRoot = parent == root;
+    if (children)
+        XFree(children);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), 0, 1, False, XA_ATOM, &type, &format,
+                           &items, &left, &data) == Success &&
+        data)
+    {
+        if (items == 1)
+        {
+            char* name = XGetAtomName(d, *reinterpret_cast<Atom*>(data));
+            shown.type = name ? name : "";
+            XFree(name);
+        }
+        XFree(data);
+    }
+    XGetTransientForHint(d, w, &shown.transientFor);
+    return shown;
+}
+
+// Under a window manager: the window is framed and follows the moves the manager makes; its
+// menus and lists are not framed (override-redirect pop-ups of their type, transient for the
+// window), open at the pointer place, and a press outside every window or Escape leaves them.
+TEST_F(X11Presenter, UnderAWindowManagerMenusAreUnframedPopUpsThatFollowTheWindow)
+{
+    TestSupport::CTemporaryFolder home;
+    XvfbTest::CWindowManager manager(xvfb, home.Path());
+    if (!manager.IsRunning())
+        GTEST_SKIP() << "the window manager openbox could not be started";
+    AppKitTestResetModal();
+    ShowProbeWindow();
+    id popUp = ControlTest::NewControl("NSPopUpButton", CGRectMake(10, 10, 120, 24));
+    for (const char* title : {"Linear", "Logarithmic", "Octaves"})
+        Msg(Msg<id>(popUp, "menu"), "addItemWithTitle:action:keyEquivalent:", ControlTest::Str(title),
+            static_cast<SEL>(nullptr), ControlTest::Str(""));
+    Msg(view, "addSubview:", popUp);
+    Msg(popUp, "release");
+    Msg(window, "display");
+    Display* d = xvfb.Connection();
+    const auto framed = [&] {
+        const SPopUpOnServer shown = PopUpOnServer(d, XWindow());
+        return Viewable(window) && !shown.underRoot;
+    };
+    ASSERT_TRUE(RunUntil(framed)) << "the window manager frames the window";
+    const auto onRoot = [&](Window w) {
+        int x = -1;
+        int y = -1;
+        Window child = 0;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        return std::vector<int>({x, y});
+    };
+    // Moved as a pager or a script asks the manager to: the window follows its frame.
+    XMoveWindow(d, XWindow(), 300, 250);
+    XSync(d, False);
+    ASSERT_TRUE(RunUntil([&] {
+        const std::vector<int> place = onRoot(XWindow());
+        return place[0] > 250 && ContentCornerAt(place[0], place[1]);
+    }));
+    const std::vector<int> place = onRoot(XWindow());
+
+    id cell = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSPopUpButtonCell"), "alloc"), "initTextCell:pullsDown:",
+                      ControlTest::Str(""), NO);
+    Msg(cell, "setMenu:", Msg<id>(popUp, "menu"));
+    SPopUpOnServer menuShown;
+    std::vector<int> menuPlace;
+    AppKitTestScriptAction(AppKitModalKind::Menu, [&] {
+        const Window menuWindow = Window(NSWindowTestXWindow(NSMenuTestTrackedWindow()));
+        menuShown = PopUpOnServer(d, menuWindow);
+        menuPlace = onRoot(menuWindow);
+        NSEventTestInjectKey(NSEventTypeKeyDown, "\x1b", "\x1b", 53, 0);
+    });
+    Msg(cell, "performClickWithFrame:inView:", CGRectMake(150, 89, 1, 1), view);
+    Msg(cell, "release");
+    EXPECT_TRUE(menuShown.overrideRedirect);
+    EXPECT_TRUE(menuShown.underRoot) << "not framed";
+    EXPECT_EQ(menuShown.type, "_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    EXPECT_EQ(menuShown.transientFor, XWindow());
+    EXPECT_EQ(menuPlace, std::vector<int>({place[0] + 150, place[1] + 30}));
+
+    // The pop-up button's own list, left by a press outside every window, then by Escape with
+    // the keyboard's focus elsewhere.
+    const auto list = [] { return reinterpret_cast<id>(NSMenuTestTrackedWindow()); };
+    const auto clickPopUp = [&] {
+        ClickAt(window, 60, 120 - 22);
+        return true;
+    };
+    SPopUpOnServer listShown;
+    const auto listOpen = [&] {
+        if (!Viewable(list()))
+            return false;
+        listShown = PopUpOnServer(d, Window(NSWindowTestXWindow(static_cast<NSWindow*>(list()))));
+        return true;
+    };
+    {
+        CPerson person({clickPopUp, listOpen, [&] {
+                            XTestFakeMotionEvent(d, -1, 5, 5, 0);
+                            XTestFakeButtonEvent(d, 1, True, 0);
+                            XTestFakeButtonEvent(d, 1, False, 0);
+                            XSync(d, False);
+                            return true;
+                        }});
+        ASSERT_TRUE(RunUntil([&] { return person.Done() && AppKitTestModalRecords().size() == 2; }));
+    }
+    EXPECT_TRUE(listShown.overrideRedirect);
+    EXPECT_TRUE(listShown.underRoot);
+    EXPECT_EQ(listShown.type, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU");
+    {
+        CPerson person({clickPopUp, listOpen, [&] {
+                            XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+                            PressKey(XK_Escape, true);
+                            PressKey(XK_Escape, false);
+                            return true;
+                        }});
+        ASSERT_TRUE(RunUntil([&] { return person.Done() && AppKitTestModalRecords().size() == 3; }));
+    }
+    EXPECT_EQ(AppKitTestModalRecords()[1].answer, -1);
+    EXPECT_EQ(AppKitTestModalRecords()[2].answer, -1);
+    EXPECT_EQ(list(), nullptr);
+}
+
+// A dialog larger than the display (Global Settings, 718 x 581, on 400 x 300) keeps its size and
+// shows its top-left corner first; the pointer resting at an edge of the display moves it until
+// its hidden side shows, so that its buttons at the bottom right can be clicked.
+TEST_F(X11Presenter, ADialogLargerThanTheDisplayMovesAtTheEdgesSoItsButtonsCanBeClicked)
+{
+    XvfbTest::CXvfb small(400, 300);
+    if (!small.IsRunning())
+        GTEST_SKIP() << "a second Xvfb could not be started";
+    const COnOtherServer onSmall(small, xvfb);
+    std::vector<ControlTest::Received> actions;
+    ControlTest::Log() = &actions;
+    id target = ControlTest::NewTarget("target");
+    window = AppKitTest::NewWindow(CGRectMake(0, 0, 718, 581), NSWindowStyleMaskTitled, &windowProbe);
+    Msg(window, "setReleasedWhenClosed:", NO);
+    id ok = ControlTest::NewControl("NSButton", CGRectMake(718 - 16 - 90, 16, 90, 24));
+    Msg(ok, "setTarget:", target);
+    Msg(ok, "setAction:", sel_registerName("act:"));
+    Msg(Msg<id>(window, "contentView"), "addSubview:", ok);
+    Msg(ok, "release");
+    Msg(window, "center");
+    Msg(window, "makeKeyAndOrderFront:", nil);
+    Msg(window, "display");
+    Display* d = small.Connection();
+    const auto place = [&] {
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        XTranslateCoordinates(d, XWindow(), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        return std::vector<int>({x, y});
+    };
+    ASSERT_TRUE(RunUntil([&] {
+        XWindowAttributes attributes{};
+        return XWindow() && XGetWindowAttributes(d, XWindow(), &attributes) && attributes.map_state == IsViewable;
+    }));
+    EXPECT_EQ(place(), std::vector<int>({0, 0}));
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(d, XWindow(), &attributes);
+    EXPECT_EQ(std::vector<int>({attributes.width, attributes.height}), std::vector<int>({718, 581}));
+    const auto pointTo = [&](int x, int y) {
+        XTestFakeMotionEvent(d, -1, x, y, 0);
+        XSync(d, False);
+    };
+    // The bottom-right corner of the display: the dialog's bottom right comes into view.
+    pointTo(399, 299);
+    ASSERT_TRUE(RunUntil([&] { return place() == std::vector<int>({400 - 718, 300 - 581}); })) << place()[0];
+    // The window knows its place: its content's top-left corner is where the server has it.
+    EXPECT_TRUE(ContentCornerAt(400 - 718, 300 - 581));
+    // Ok, 16 in from the right and the bottom, is on the display: a click presses it.
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, XWindow(), DefaultRootWindow(d), 718 - 16 - 45, 581 - 16 - 12, &rootX, &rootY, &child);
+    EXPECT_TRUE(rootX >= 0 && rootX < 400 && rootY >= 0 && rootY < 300) << rootX << "," << rootY;
+    XTestFakeMotionEvent(d, -1, rootX, rootY, 0);
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XTestFakeButtonEvent(d, 1, False, 0);
+    XSync(d, False);
+    ASSERT_TRUE(RunUntil([&] { return !actions.empty(); }));
+    EXPECT_EQ(actions[0].action, "act:");
+    // And back to the top-left corner.
+    pointTo(0, 0);
+    EXPECT_TRUE(RunUntil([&] { return place() == std::vector<int>({0, 0}); }));
+    Msg(window, "close");
+    Msg(window, "release");
+    window = nil;
+    ControlTest::Log() = nullptr;
+    Msg(target, "release");
 }
 
 TEST_F(X11Presenter, RedrawingOneViewCopiesOnlyItsRectangle)
@@ -746,6 +1084,65 @@ TEST_F(X11Presenter, AWindowDestroyedByAnotherClientWhileDrawingIsClosedAndThePr
     EXPECT_TRUE(RunUntil([&] { return Viewable(window); }));
     NSWindowTestResetPresenter();
     XSetErrorHandler(testHandler);
+}
+
+// Another client destroys the X window of a window, or the child window made in it for a
+// plug-in's view, while nothing is drawn: the DestroyNotify closes the window as its close
+// button would; the plug-in's own windows inside the child are not the presenter's concern.
+TEST_F(X11Presenter, AWindowOrChildWindowDestroyedByAnotherClientClosesTheWindow)
+{
+    for (const bool childWindow : {false, true})
+    {
+        SCOPED_TRACE(childWindow);
+        windowLog.clear();
+        ShowProbeWindow();
+        const unsigned long child = NSViewX11CreateChildWindow(static_cast<NSView*>(view), 100, 50);
+        ASSERT_NE(child, 0u);
+        ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+        Display* x = xvfb.Connection();
+        // The plug-in's own window inside the child goes first: nothing happens.
+        const Window own = XCreateSimpleWindow(x, Window(child), 0, 0, 20, 20, 0, 0, 0);
+        XSync(x, False);
+        XDestroyWindow(x, own);
+        XSync(x, False);
+        PlatformImpl::X11::Sync();
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.05, false);
+        EXPECT_TRUE(Msg<BOOL>(window, "isVisible"));
+        XDestroyWindow(x, childWindow ? Window(child) : XWindow());
+        XSync(x, False);
+        EXPECT_TRUE(RunUntil([&] { return !Msg<BOOL>(window, "isVisible"); }));
+        EXPECT_NE(std::find(windowLog.begin(), windowLog.end(), " windowShouldClose:"), windowLog.end());
+        EXPECT_FALSE(NSViewX11ChildWindowExists(child));
+        NSViewX11DestroyChildWindow(child);
+        Msg(window, "release");
+        window = nil;
+    }
+}
+
+// Errors of another connection (a plug-in drawing into a window that is gone): the same error
+// repeated is one line and then its count; many different ones are a few lines a second.
+TEST_F(X11Presenter, RepeatedXErrorsOfAnotherConnectionAreToldOnceWithTheirCount)
+{
+    const XErrorHandler testHandler = XSetErrorHandler(nullptr);
+    ShowProbeWindow();
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    Display* other = XOpenDisplay(xvfb.Name().c_str());
+    ASSERT_NE(other, nullptr);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 1000; ++i)
+        XMoveWindow(other, Window(0x7ff0001), 0, 0);
+    XSync(other, False);
+    for (int i = 0; i < 10000; ++i)
+        XMoveWindow(other, Window(0x7ff0002 + i), 0, 0);
+    XSync(other, False);
+    const std::string told = testing::internal::GetCapturedStderr();
+    XCloseDisplay(other);
+    XSetErrorHandler(testHandler);
+    size_t lines = 0;
+    for (char c : told)
+        lines += c == '\n';
+    EXPECT_LE(lines, 30u) << told;
+    EXPECT_NE(told.find("ignored 999 more times: BadWindow"), std::string::npos) << told;
 }
 
 // A child window for another client's view: under the root until its window has an X window,
@@ -861,6 +1258,60 @@ TEST_F(X11Presenter, AnUnscriptedAlertAnswersTheButtonClicked)
     EXPECT_FALSE(records[0].abandoned);
     EXPECT_EQ(records[0].answer, NSAlertSecondButtonReturn);
     Msg(alert, "release");
+}
+
+// An alert takes the keyboard: Return and Enter press its default button, Space the focused
+// one, Escape "Cancel" (or the only button); once it closes, keys reach the window below.
+TEST_F(X11Presenter, KeysAnswerAnAlertAndThenReachTheWindowBelow)
+{
+    struct SCase
+    {
+        KeySym key;
+        std::vector<const char*> buttons;
+        NSInteger answer;
+    };
+    const SCase cases[] = {
+        {XK_Return, {"Save", "Cancel"}, NSAlertFirstButtonReturn},
+        {XK_KP_Enter, {"Save", "Cancel"}, NSAlertFirstButtonReturn},
+        {XK_space, {"Save", "Cancel"}, NSAlertFirstButtonReturn},
+        {XK_Escape, {"Save", "Cancel", "Later"}, NSAlertSecondButtonReturn},
+        {XK_Escape, {"OK"}, NSAlertFirstButtonReturn},
+    };
+    viewProbe.handles = {"keyDown:"};
+    viewProbe.acceptsFirstResponder = true;
+    ShowProbeWindow();
+    Msg(window, "makeFirstResponder:", view);
+    ASSERT_TRUE(RunUntil([&] { return Viewable(window); }));
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        AppKitTestResetModal();
+        id alert = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSAlert"), "alloc"), "init");
+        Msg(alert, "setMessageText:", ControlTest::Str("Keep the changes?"));
+        for (const char* title : c.buttons)
+            Msg(alert, "addButtonWithTitle:", ControlTest::Str(title));
+        id panel = Msg<id>(alert, "window");
+        CPerson person({[&] {
+            if (!Viewable(panel))
+                return false;
+            XSetInputFocus(xvfb.Connection(), Window(NSWindowTestXWindow(static_cast<NSWindow*>(panel))),
+                           RevertToParent, CurrentTime);
+            PressKey(c.key, true);
+            PressKey(c.key, false);
+            return true;
+        }});
+        EXPECT_EQ(Msg<NSInteger>(alert, "runModal"), c.answer);
+        EXPECT_TRUE(person.Done());
+        EXPECT_TRUE(Msg<BOOL>(window, "isKeyWindow"));
+        Msg(alert, "release");
+    }
+    viewProbe.events.clear();
+    XSetInputFocus(xvfb.Connection(), XWindow(), RevertToParent, CurrentTime);
+    PressKey(XK_a, true);
+    PressKey(XK_a, false);
+    ASSERT_TRUE(RunUntil([&] { return !viewProbe.events.empty(); }));
+    EXPECT_EQ(viewProbe.events[0].selector, "keyDown:");
+    EXPECT_EQ(viewProbe.events[0].keyCode, 0);
 }
 
 TEST_F(X11Presenter, AnUnscriptedModalWindowRunsUntilStoppedOrClosed)

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -20,6 +21,20 @@
 #include <thread>
 
 namespace XvfbTest {
+
+// In a child process started for a test: it ends with the test program, and never holds its
+// output open (a test program that fails must not leave the child, or the test runner's pipe).
+inline void QuietChild()
+{
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0)
+    {
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        close(quiet);
+    }
+}
 
 class CXvfb
 {
@@ -39,16 +54,7 @@ public:
             m_Pid = fork();
             if (m_Pid == 0)
             {
-                // The server ends with the test program, and never holds its output open: a
-                // test program that fails must not leave the server, or the test runner's pipe.
-                prctl(PR_SET_PDEATHSIG, SIGTERM);
-                const int quiet = open("/dev/null", O_WRONLY);
-                if (quiet >= 0)
-                {
-                    dup2(quiet, STDOUT_FILENO);
-                    dup2(quiet, STDERR_FILENO);
-                    close(quiet);
-                }
+                QuietChild();
                 execlp("Xvfb", "Xvfb", m_Name.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                        "-noreset", static_cast<char*>(nullptr));
                 _exit(127);
@@ -104,6 +110,82 @@ private:
     pid_t m_Pid = -1;
     std::string m_Name;
     Display* m_pDisplay = nullptr;
+};
+
+// A window manager (openbox) on the server, started as a child process with its home in the
+// folder given and stopped by its process id; running once it has announced itself on the
+// root window (at most 10 s).
+class CWindowManager
+{
+public:
+    CWindowManager(const CXvfb& server, const std::string& home)
+    {
+        Display* display = server.Connection();
+        if (!display)
+            return;
+        m_Pid = fork();
+        if (m_Pid == 0)
+        {
+            QuietChild();
+            setenv("DISPLAY", server.Name().c_str(), 1);
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (m_Pid < 0)
+            return;
+        // Serving once it frames a window of its own (at most 30 s).
+        const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+        XSelectInput(display, probe, StructureNotifyMask);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!m_Running && std::chrono::steady_clock::now() < end)
+        {
+            // Mapped again until a manager takes it: a map before the manager started is its own.
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(display, probe, &attributes);
+            if (attributes.map_state == IsUnmapped)
+                XMapWindow(display, probe);
+            XFlush(display);
+            int status = 0;
+            if (waitpid(m_Pid, &status, WNOHANG) == m_Pid)
+            {
+                m_Pid = -1;
+                break;
+            }
+            pollfd wake{ConnectionNumber(display), POLLIN, 0};
+            poll(&wake, 1, 100);
+            while (XPending(display) > 0)
+            {
+                XEvent event{};
+                XNextEvent(display, &event);
+                if (event.type == ReparentNotify && event.xreparent.window == probe &&
+                    event.xreparent.parent != DefaultRootWindow(display))
+                    m_Running = true;
+            }
+            if (!m_Running && attributes.map_state == IsViewable)
+                XUnmapWindow(display, probe);
+        }
+        XDestroyWindow(display, probe);
+        XSync(display, False);
+    }
+    ~CWindowManager()
+    {
+        if (m_Pid > 0)
+        {
+            kill(m_Pid, SIGTERM);
+            int status = 0;
+            waitpid(m_Pid, &status, 0);
+        }
+    }
+    CWindowManager(const CWindowManager&) = delete;
+    CWindowManager& operator=(const CWindowManager&) = delete;
+
+    bool IsRunning() const { return m_Running; }
+
+private:
+    pid_t m_Pid = -1;
+    bool m_Running = false;
 };
 
 // While it lives, the application kit's windows are shown on the server: DISPLAY names it,

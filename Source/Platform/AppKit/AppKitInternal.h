@@ -263,8 +263,8 @@ id ModalSessionWindow();
 // a window at least as wide as the anchor rectangle (screen points) with the highlighted item
 // (none for nil) marked and lined up with the anchor, or below the anchor without one; the item
 // chosen is marked, and the sub-menus on the way to it open in windows beside their items,
-// before the windows close.
-id PresentMenu(id menu, id highlighted, CGRect anchor);
+// before the windows close. A drop-down menu is a pop-up button's list.
+id PresentMenu(id menu, id highlighted, CGRect anchor, bool dropDown = false);
 
 // Controls: the action sent through the application (false when nobody took it), the
 // text of a string object, and plain pictures drawn into the current context.
@@ -302,6 +302,9 @@ std::vector<double> LabelOffsets(const std::string& text, id font);
 // points) whose flipped, opaque content view draws through the function.
 using WindowDrawer = std::function<void(CGContextRef context, CGRect bounds)>;
 id NewDrawnWindow(CGRect frame, WindowDrawer draw);
+// Makes the window a pop-up of the kind (X11::EPopUp) before it is first shown: the X11
+// presenter shows it unmanaged, transient for the key window.
+void SetWindowPopUp(id window, int kind);
 // Hides the shown tooltip, if any.
 void HideToolTip();
 // Whether the point (in the view's coordinates) is inside its bounds.

@@ -575,6 +575,32 @@ void AlertContentMouseDown(id self, SEL, id event)
         }
 }
 
+// Keys of a running alert: Return and Enter press the default (first) button, Space the
+// focused one (the first: the panel has no other control), and Escape the button titled
+// "Cancel", or the only one.
+void AlertContentKeyDown(id self, SEL, id event)
+{
+    AlertState* shown = ShownState(self);
+    id window = Send<id>(self, Sel("window"));
+    if (!shown || !window || ModalSessionWindow() != window || !event)
+        return;
+    const std::vector<std::string> titles = ButtonTitles(*shown);
+    const unsigned short key = Send<unsigned short>(event, Sel("keyCode"));
+    NSInteger button = -1;
+    if (key == 36 || key == 76 || key == 49) // Return, Enter, Space
+        button = 0;
+    else if (key == 53) // Escape
+    {
+        const auto cancel = std::find(titles.begin(), titles.end(), "Cancel");
+        if (cancel != titles.end())
+            button = NSInteger(cancel - titles.begin());
+        else if (titles.size() == 1)
+            button = 0;
+    }
+    if (button >= 0)
+        StopWithCode(Sel("stopModalWithCode:"), NSAlertFirstButtonReturn + button);
+}
+
 Class AlertContentClass();
 
 void AlertContentDealloc(id self, SEL sel)
@@ -594,6 +620,8 @@ Class AlertContentClass()
         AddMethod(c, "isFlipped", AnswerYes, "c@:");
         AddMethod(c, "isOpaque", AnswerYes, "c@:");
         AddMethod(c, "mouseDown:", AlertContentMouseDown, "v@:@");
+        AddMethod(c, "keyDown:", AlertContentKeyDown, "v@:@");
+        AddMethod(c, "acceptsFirstResponder", AnswerYes, "c@:");
         AddMethod(c, "acceptsFirstMouse:", AnswerYesTo, "c@:@"); // a panel's buttons take the first click
         objc_registerClassPair(c);
         return c;
@@ -674,7 +702,12 @@ NSInteger RunAlert(id self, SEL cmd)
     id window = AlertWindow(self, cmd);
     LayOutPanel(self);
     Send(window, Sel("center"));
-    Send(window, Sel("orderFront:"), static_cast<id>(nullptr));
+    // The panel takes the keyboard while it runs, and gives it back to the window below.
+    id below = KeyWindow();
+    if (below)
+        Send(below, Sel("retain"));
+    Send(window, Sel("makeKeyAndOrderFront:"), static_cast<id>(nullptr));
+    Send(window, Sel("makeFirstResponder:"), Send<id>(window, Sel("contentView")));
     Send(window, Sel("displayIfNeeded"));
     AppKitModalRecord record;
     record.kind = AppKitModalKind::Alert;
@@ -691,6 +724,12 @@ NSInteger RunAlert(id self, SEL cmd)
     Send(window, Sel("release"));
     if (AS(self).window)
         Send(AS(self).window, Sel("orderOut:"), static_cast<id>(nullptr));
+    if (below)
+    {
+        if (WindowIsAlive(below) && Send<BOOL>(below, Sel("isVisible")) && !KeyWindow())
+            Send(below, Sel("makeKeyWindow"));
+        Send(below, Sel("release"));
+    }
     return answer;
 }
 

@@ -3,6 +3,7 @@
 #include <AppKit/AppKitTestHooks.h>
 
 #include "AppKit/AppKitInternal.h"
+#include "AppKit/X11/X11Presenter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -483,11 +484,15 @@ void DrawMenu(const MenuShown& shown, CGContextRef context, CGRect bounds)
 
 // A new window (retain count 1, released when closed) showing the menu, its top-left corner at
 // the point (screen points), at least as wide as asked.
-id NewMenuWindow(const std::shared_ptr<MenuShown>& shown, CGPoint topLeft, double leastWidth = kMenuLeastWidth)
+id NewMenuWindow(const std::shared_ptr<MenuShown>& shown, CGPoint topLeft, double leastWidth = kMenuLeastWidth,
+                 X11::EPopUp kind = X11::EPopUp::Menu)
 {
     const CGSize size = MenuWindowSize(shown->menu, leastWidth);
     const CGRect frame = CGRectMake(topLeft.x, topLeft.y - size.height, size.width, size.height);
-    return NewDrawnWindow(frame, [shown](CGContextRef context, CGRect bounds) { DrawMenu(*shown, context, bounds); });
+    id window =
+        NewDrawnWindow(frame, [shown](CGContextRef context, CGRect bounds) { DrawMenu(*shown, context, bounds); });
+    SetWindowPopUp(window, int(kind));
+    return window;
 }
 
 // The windows of the menu being tracked: the menu's own first, then each open sub-menu's.
@@ -506,10 +511,21 @@ double RowTop(id window, id menu, NSInteger index)
     return top;
 }
 
+// Whether the menu's window opened left of the window of the menu above it.
+bool OpenedLeft(id window)
+{
+    const std::vector<id>& windows = TrackedWindows();
+    const auto found = std::find(windows.begin(), windows.end(), window);
+    if (found == windows.begin() || found == windows.end())
+        return false;
+    return SendRect(window, Sel("frame")).origin.x < SendRect(*(found - 1), Sel("frame")).origin.x;
+}
+
 // Opens the sub-menu of the item at the index in a window of its own beside the item, as the
-// pointer resting on the item does: right of the menu's window with its first row level with
-// the item's, or left of it where the screen ends, and kept above the screen's bottom. The
-// window (retain count 1, released when closed) shows the item at the highlighted index.
+// pointer resting on the item does: on the side its menu opened to (right of the first menu)
+// with its first row level with the item's, on the other side where the screen ends that way,
+// and kept above the screen's bottom. The window (retain count 1, released when closed) shows
+// the item at the highlighted index.
 id OpenSubmenuWindow(id window, id menu, NSInteger index, NSInteger highlighted,
                      std::shared_ptr<MenuShown>* shownOut = nullptr)
 {
@@ -520,9 +536,13 @@ id OpenSubmenuWindow(id window, id menu, NSInteger index, NSInteger highlighted,
     const CGRect parent = SendRect(window, Sel("frame"));
     const CGRect screen = ScreenFrame();
     const CGSize size = MenuWindowSize(sub);
-    CGPoint topLeft = CGPointMake(CGRectGetMaxX(parent), RowTop(window, menu, index) + kMenuMargin);
-    if (topLeft.x + size.width > CGRectGetMaxX(screen))
-        topLeft.x = parent.origin.x - size.width;
+    const double right = CGRectGetMaxX(parent);
+    const double left = parent.origin.x - size.width;
+    CGPoint topLeft = CGPointMake(right, RowTop(window, menu, index) + kMenuMargin);
+    if (OpenedLeft(window))
+        topLeft.x = left >= screen.origin.x ? left : right;
+    else if (right + size.width > CGRectGetMaxX(screen))
+        topLeft.x = left;
     topLeft.y = std::max(topLeft.y, screen.origin.y + size.height);
     id subWindow = NewMenuWindow(shown, topLeft);
     Send(subWindow, Sel("setTitle:"), NewStringObject(Utf8Of(M(sub).title).empty() ? "Menu" : Utf8Of(M(sub).title)));
@@ -683,7 +703,7 @@ bool TrackByHand(id event, HandTracking& t)
 
 } // namespace
 
-id PresentMenu(id menu, id highlighted, CGRect anchor)
+id PresentMenu(id menu, id highlighted, CGRect anchor, bool dropDown)
 {
     AppKitModalRecord record;
     record.kind = AppKitModalKind::Menu;
@@ -704,7 +724,8 @@ id PresentMenu(id menu, id highlighted, CGRect anchor)
     const CGSize size = MenuWindowSize(menu, anchor.size.width);
     topLeft.x = std::max(screen.origin.x, std::min(topLeft.x, CGRectGetMaxX(screen) - size.width));
     topLeft.y = std::min(CGRectGetMaxY(screen), std::max(topLeft.y, screen.origin.y + size.height));
-    id window = NewMenuWindow(shown, topLeft, anchor.size.width); // as wide as the button at least
+    id window = NewMenuWindow(shown, topLeft, anchor.size.width, // as wide as the button at least
+                              dropDown ? X11::EPopUp::DropDown : X11::EPopUp::Menu);
     Send(window, Sel("setTitle:"), NewStringObject(record.messageText.empty() ? "Menu" : record.messageText));
     std::vector<id> outer;
     outer.swap(TrackedWindows());

@@ -217,7 +217,7 @@ void Track(id self, const CGRect* given = nullptr)
     }
     else
         ScreenRectOf(s.controlView, SendRect(s.controlView, Sel("bounds")), anchor);
-    id chosen = PresentMenu(s.menu, highlighted, anchor);
+    id chosen = PresentMenu(s.menu, highlighted, anchor, given == nullptr);
     if (chosen)
     {
         RetainObject(chosen);

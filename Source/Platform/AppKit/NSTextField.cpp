@@ -35,6 +35,7 @@ struct TextFieldState
     size_t selectionLength = 0;
     bool caretAtStart = false; // the end of the selection the arrows move
     size_t dragAnchor = 0;     // where a press in the field began its selection
+    NSInteger pressClicks = 0; // the click count of the last press the field saw
     double scroll = 0;         // points the text is shifted left to keep the caret in view
     bool caretShown = true;    // the blink's phase
     CFRunLoopTimerRef blink = nullptr;
@@ -745,9 +746,37 @@ bool IsWordByte(char c)
     return byte >= 0x80 || std::isalnum(byte) || byte == '_';
 }
 
-// A press places the caret (Shift extends the selection to it); a double press selects the
-// word (or the run of other characters) under it, a triple press everything; a drag extends
-// from where the press began.
+// A double press selects the word (or the run of other characters) at the position, a triple
+// press everything.
+void SelectByClicks(id self, size_t at, NSInteger clicks)
+{
+    TextFieldState& s = F(self);
+    const std::string text = BytesOf(s.string);
+    if (clicks >= 3)
+    {
+        s.dragAnchor = 0;
+        SelectAll(self, Sel("selectAll:"), nullptr);
+        return;
+    }
+    if (text.empty())
+        return;
+    size_t probe = std::min(at, text.size() - 1);
+    if (probe > 0 && at == text.size())
+        probe = PreviousCharacter(text, at);
+    const bool word = IsWordByte(text[probe]);
+    size_t start = probe;
+    while (start > 0 && IsWordByte(text[start - 1]) == word && !(!word && text[start - 1] != text[probe]))
+        --start;
+    size_t end = probe;
+    while (end < text.size() && IsWordByte(text[end]) == word && !(!word && text[end] != text[probe]))
+        ++end;
+    s.dragAnchor = start;
+    MoveCaret(self, start, false);
+    MoveCaret(self, end, true);
+}
+
+// A press places the caret (Shift extends the selection to it); a double or triple press
+// selects as SelectByClicks does; a drag extends from where the press began.
 void MouseDown(id self, SEL, id event)
 {
     if (!IsEdited(self) || !event)
@@ -757,29 +786,9 @@ void MouseDown(id self, SEL, id event)
     const size_t at = PositionAt(self, EventLocationInView(self, event));
     const NSInteger clicks = Send<NSInteger>(event, Sel("clickCount"));
     const bool shift = (Send<NSUInteger>(event, Sel("modifierFlags")) & NSEventModifierFlagShift) != 0;
-    if (clicks >= 3)
-    {
-        s.dragAnchor = 0;
-        SelectAll(self, Sel("selectAll:"), nullptr);
-        return;
-    }
-    if (clicks == 2 && !text.empty())
-    {
-        size_t probe = std::min(at, text.size() - 1);
-        if (probe > 0 && at == text.size())
-            probe = PreviousCharacter(text, at);
-        const bool word = IsWordByte(text[probe]);
-        size_t start = probe;
-        while (start > 0 && IsWordByte(text[start - 1]) == word && !(!word && text[start - 1] != text[probe]))
-            --start;
-        size_t end = probe;
-        while (end < text.size() && IsWordByte(text[end]) == word && !(!word && text[end] != text[probe]))
-            ++end;
-        s.dragAnchor = start;
-        MoveCaret(self, start, false);
-        MoveCaret(self, end, true);
-        return;
-    }
+    s.pressClicks = clicks;
+    if (clicks >= 2)
+        return SelectByClicks(self, at, clicks);
     if (shift)
     {
         const size_t start = std::min(s.selectionStart, text.size());
@@ -792,16 +801,26 @@ void MouseDown(id self, SEL, id event)
     MoveCaret(self, at, false);
 }
 
+// The field editor sees every press of a field being edited; here a view hosting the field may
+// keep a press of a double click from it (a widget's dispatch passes odd counts alone), so the
+// release of a press the field did not see selects as that press would have.
+void MouseUp(id self, SEL, id event)
+{
+    if (!IsEdited(self) || !event)
+        return;
+    TextFieldState& s = F(self);
+    const NSInteger clicks = Send<NSInteger>(event, Sel("clickCount"));
+    if (clicks >= 2 && s.pressClicks != clicks)
+        SelectByClicks(self, PositionAt(self, EventLocationInView(self, event)), clicks);
+    s.pressClicks = clicks;
+}
+
 void MouseDragged(id self, SEL, id event)
 {
     if (!IsEdited(self) || !event)
         return;
     MoveCaret(self, F(self).dragAnchor, false);
     MoveCaret(self, PositionAt(self, EventLocationInView(self, event)), true);
-}
-
-void Ignore(id, SEL, id)
-{
 }
 
 // While the field is edited: the selection behind the selected characters, a line high, light
@@ -928,7 +947,7 @@ void RegisterTextFieldClasses()
     AddMethod(cls, "performKeyEquivalent:", PerformKeyEquivalent, "c@:@");
     AddMethod(cls, "mouseDown:", MouseDown, "v@:@");
     AddMethod(cls, "mouseDragged:", MouseDragged, "v@:@");
-    AddMethod(cls, "mouseUp:", Ignore, "v@:@");
+    AddMethod(cls, "mouseUp:", MouseUp, "v@:@");
     for (const char* name : {"textDidBeginEditing:", "textDidChange:", "textDidEndEditing:"})
         AddMethod(cls, name, Nothing, "v@:@");
     AddMethod(cls, "drawRect:", DrawRect, "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");

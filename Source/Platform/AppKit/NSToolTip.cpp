@@ -1,6 +1,7 @@
 // Tooltip rectangles kept per view, and the hover that asks their owners for the text.
 
 #include "AppKit/AppKitInternal.h"
+#include "AppKit/X11/X11Presenter.h"
 
 #include <CoreText/CTFont.h>
 
@@ -225,6 +226,7 @@ void ShowToolTip(id view, CGPoint point, const std::string& text, bool balloon)
     const CGPoint pointer = CGPointMake(windowFrame.origin.x + inWindow.x, windowFrame.origin.y + inWindow.y);
     ShownToolTip& shown = Shown();
     shown.window = NewToolTipWindow(text, pointer, balloon);
+    SetWindowPopUp(shown.window, int(X11::EPopUp::ToolTip));
     shown.view = view;
     shown.balloon = balloon;
     Send(shown.window, Sel("setReleasedWhenClosed:"), NO);

@@ -4,6 +4,7 @@
 #include <AppKit/AppKitTestHooks.h>
 
 #include "AppKit/AppKitInternal.h"
+#include "AppKit/X11/X11Presenter.h"
 #include "CoreGraphics/CGWindowContext.h"
 
 #include <algorithm>
@@ -317,6 +318,7 @@ void SetFrame(id self, SEL cmd, CGRect frame)
     OpenGLViewFrameChanged(self);
     if (resized)
         ViewFrameSizeChanged(self);
+    X11::PlaceChildWindowsIn(self);
 }
 
 void SetFrameOrigin(id self, SEL cmd, CGPoint origin)
@@ -897,6 +899,7 @@ void SetContentViewFrame(id view, CGRect frame)
     MarkDirty(view, Bounds(view));
     PostFrameChanged(view);
     OpenGLViewFrameChanged(view);
+    X11::PlaceChildWindowsIn(view);
 }
 
 CGRect VisibleRectInWindow(id view)

@@ -46,6 +46,7 @@ struct WindowState
     int scale = 0;
     int pixelWidth = 0;
     int pixelHeight = 0;
+    X11::EPopUp popUp = X11::EPopUp::NoPopUp;
 };
 
 OBJC_BUILTIN_CLASS(NSWindow, "NSWindow", NSResponder, NSObject, sizeof(WindowObject), 0);
@@ -107,6 +108,8 @@ CGSize ContentSize(id window)
     return ContentRectFor(W(window).frame, W(window).style).size;
 }
 
+id Key();
+
 // The window as the X11 presenter shows it.
 X11::SPresentedWindow PresentedInfo(id self)
 {
@@ -117,6 +120,10 @@ X11::SPresentedWindow PresentedInfo(id self)
         info.title = Send<const char*>(s.title, Sel("UTF8String"));
     info.owner = s.parent;
     info.resizable = (s.style & NSWindowStyleMaskResizable) != 0;
+    info.popUp = s.popUp;
+    // A pop-up belongs to the window it was opened from.
+    if (s.popUp != X11::EPopUp::NoPopUp && !info.owner)
+        info.owner = Key();
     return info;
 }
 
@@ -1000,6 +1007,12 @@ bool WindowIsAlive(id window)
 id KeyWindow()
 {
     return Key();
+}
+
+void SetWindowPopUp(id window, int kind)
+{
+    if (window)
+        W(window).popUp = static_cast<X11::EPopUp>(kind);
 }
 
 bool WindowPerformDefaultButton(id window)

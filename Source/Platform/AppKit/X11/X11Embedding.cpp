@@ -5,6 +5,7 @@
 #include <objc/message.h>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -26,31 +27,89 @@ CGRect SendRect(id receiver, const char* selector, A... arguments)
 #endif
 }
 
+// The view each child window shows in (retained while the child lives).
+std::map<unsigned long, id>& ChildViews()
+{
+    static std::map<unsigned long, id> s_ChildViews;
+    return s_ChildViews;
+}
+
+// The view's top-left corner in its window's content, in pixels from the content's top-left.
+bool PlaceInContent(id view, int& x, int& y)
+{
+    id window = Send<id>(view, "window");
+    id content = window ? Send<id>(window, "contentView") : nullptr;
+    if (!content)
+        return false;
+    const double scale = Send<double>(window, "backingScaleFactor");
+    const CGRect bounds = SendRect(view, "bounds");
+    const CGRect place = SendRect(view, "convertRect:toView:", bounds, content);
+    const CGRect contentFrame = SendRect(content, "frame");
+    x = int(std::lround(place.origin.x * scale));
+    y = int(std::lround((contentFrame.size.height - (place.origin.y + place.size.height)) * scale));
+    return true;
+}
+
+void Place(unsigned long child, id view)
+{
+    int x = 0;
+    int y = 0;
+    if (PlaceInContent(view, x, y))
+        PlatformImpl::X11::MoveChildWindow(child, x, y);
+}
+
 } // namespace
+
+namespace PlatformImpl::X11 {
+
+void PlaceChildWindowsOf(id window)
+{
+    for (const auto& [child, view] : ChildViews())
+        if (Send<id>(view, "window") == window)
+            Place(child, view);
+}
+
+void PlaceChildWindowsIn(id view)
+{
+    for (const auto& [child, shown] : ChildViews())
+        if (shown == view || Send<BOOL>(shown, "isDescendantOf:", view))
+            Place(child, shown);
+}
+
+} // namespace PlatformImpl::X11
 
 extern "C" unsigned long NSViewX11CreateChildWindow(NSView* view, int width, int height)
 {
-    id window = view ? Send<id>(reinterpret_cast<id>(view), "window") : nullptr;
-    id content = window ? Send<id>(window, "contentView") : nullptr;
-    if (!content)
+    id shown = reinterpret_cast<id>(view);
+    int x = 0;
+    int y = 0;
+    if (!shown || !PlaceInContent(shown, x, y))
         return 0;
-    // The view's place in the content, from the content's top-left corner.
-    const CGRect bounds = SendRect(reinterpret_cast<id>(view), "bounds");
-    const CGRect place = SendRect(reinterpret_cast<id>(view), "convertRect:toView:", bounds, content);
-    const CGRect contentFrame = SendRect(content, "frame");
-    const int x = int(std::lround(place.origin.x));
-    const int y = int(std::lround(contentFrame.size.height - (place.origin.y + place.size.height)));
-    return PlatformImpl::X11::CreateChildWindow(window, x, y, width, height);
+    const unsigned long child = PlatformImpl::X11::CreateChildWindow(Send<id>(shown, "window"), x, y, width, height);
+    if (child)
+        ChildViews()[child] = Send<id>(shown, "retain");
+    return child;
 }
 
+// The child is placed again at the view's corner: the view's window may have grown to the new
+// size, moving the view's top within the content.
 extern "C" void NSViewX11ResizeChildWindow(unsigned long child, int width, int height)
 {
     PlatformImpl::X11::ResizeChildWindow(child, width, height);
+    const auto found = ChildViews().find(child);
+    if (found != ChildViews().end())
+        Place(child, found->second);
 }
 
 extern "C" void NSViewX11DestroyChildWindow(unsigned long child)
 {
     PlatformImpl::X11::DestroyChildWindow(child);
+    const auto found = ChildViews().find(child);
+    if (found != ChildViews().end())
+    {
+        Send(found->second, "release");
+        ChildViews().erase(found);
+    }
 }
 
 extern "C" bool NSViewX11ChildWindowExists(unsigned long child)

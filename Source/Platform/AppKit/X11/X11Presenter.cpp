@@ -33,6 +33,10 @@ constexpr double kServeSeconds = 0.008;
 // Presses closer than this in time and distance count as one more click.
 constexpr double kClickSeconds = 0.4;
 constexpr int kClickDistance = 4;
+// A window larger than the display moves this many pixels a serve while the pointer rests this
+// close to an edge of the display that hides a part of it.
+constexpr int kPanStep = 12;
+constexpr int kPanEdge = 8;
 
 struct SXWindow
 {
@@ -45,6 +49,12 @@ struct SXWindow
     CGRect content{};
     unsigned long copies = 0; // of the backing store to the window, for tests
     bool resizable = true;
+    // The top-left corner on the root (pixels), as last asked or told by the server.
+    int x = 0;
+    int y = 0;
+    // The window manager's frame around it (the root's child it is in), 0 when not reparented.
+    Window frame = 0;
+    EPopUp popUp = EPopUp::NoPopUp;
 };
 
 struct SPresenter
@@ -53,6 +63,10 @@ struct SPresenter
     Display* display = nullptr;
     Atom deleteWindow = 0;
     Atom protocols = 0;
+    Atom windowType = 0;
+    Atom popUpTypes[4] = {}; // by EPopUp
+    // Shown menus and lists, in the order shown: the last one holds the pointer and keyboard.
+    std::vector<id> holding;
     CFRunLoopTimerRef timer = nullptr;
     std::map<id, SXWindow> windows;
     // Click counting and the buttons held.
@@ -65,6 +79,11 @@ struct SPresenter
     NSEventModifierFlags flags = 0;
     // The display's I/O error handler ran: no Xlib call is made on it any more.
     bool lost = false;
+    // The window the pointer is in (not retained) and where the pointer is on the root.
+    id pointerWindow = nullptr;
+    int pointerX = 0;
+    int pointerY = 0;
+    unsigned pointerState = 0;
 };
 
 SPresenter& P()
@@ -86,6 +105,10 @@ void RemoveErrorHandlers();
 bool HandleXErrors();
 // Lets go of a lost display without an Xlib call, and of its windows.
 void KeepLostDisplay();
+// Another client destroyed the X window: when it is a window of ours or a child window, it is
+// taken as gone at the next HandleXErrors, as an error naming it would be.
+void Destroyed(Window xWindow);
+void TellErrorRuns();
 void AdoptChildWindows(id window, Window parent);
 void ForgetChildWindowsOf(id window);
 
@@ -348,25 +371,85 @@ void InjectKey(XKeyEvent& event, bool press)
                          pKey ? pKey->code : 0xFFFF, flags);
 }
 
-// A resize from outside: a window that is not resizable goes back to its size; another takes
-// the size with its top-left corner where it is on the screen.
-void Configure(id window, SXWindow& w, const XConfigureEvent& event)
+// The X window's top-left corner on the root, asked of the server: a real ConfigureNotify of a
+// reparented window is relative to the window manager's frame.
+void RootPosition(const SXWindow& w, int& x, int& y)
 {
-    const int width = event.width / w.scale;
-    const int height = event.height / w.scale;
-    if (width == int(std::lround(w.content.size.width)) && height == int(std::lround(w.content.size.height)))
-        return;
-    if (!w.resizable)
+    Display* display = P().display;
+    Window child = 0;
+    if (!XTranslateCoordinates(display, w.window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+    {
+        x = w.x;
+        y = w.y;
+    }
+}
+
+// A move or resize from outside, the top-left corner at (x, y) on the root: the window follows
+// the place; a window that is not resizable goes back to its size, another takes the size with
+// its top-left corner where it is on the screen.
+void Configure(id window, SXWindow& w, int x, int y, int width, int height)
+{
+    const int pointsWide = width / w.scale;
+    const int pointsHigh = height / w.scale;
+    const bool moved = x != w.x || y != w.y;
+    bool resized = pointsWide != int(std::lround(w.content.size.width)) ||
+                   pointsHigh != int(std::lround(w.content.size.height));
+    w.x = x;
+    w.y = y;
+    if (resized && !w.resizable)
     {
         XResizeWindow(P().display, w.window, unsigned(w.width), unsigned(w.height));
-        return;
+        resized = false;
     }
-    w.width = event.width;
-    w.height = event.height;
-    const CGRect content = CGRectMake(w.content.origin.x, CGRectGetMaxY(w.content) - height, width, height);
+    if (!moved && !resized)
+        return;
+    CGRect content = w.content;
+    if (resized)
+    {
+        w.width = width;
+        w.height = height;
+        content.size = CGSizeMake(pointsWide, pointsHigh);
+    }
+    content.origin.x = double(x) / w.scale;
+    content.origin.y = ScreenFrame().size.height - double(y) / w.scale - content.size.height;
     w.content = content;
     const CGRect frame = SendRect(window, sel_registerName("frameRectForContentRect:"), content);
-    Send<void, CGRect, BOOL>(window, "setFrame:display:", frame, YES);
+    Send<void, CGRect, BOOL>(window, "setFrame:display:", frame, resized ? YES : NO);
+}
+
+// A window manager's frame took the window in: its moves are followed too, for managers that
+// tell the window nothing of them.
+void Reparented(SXWindow& w, Window parent)
+{
+    Display* display = P().display;
+    const Window root = DefaultRootWindow(display);
+    Window top = parent;
+    while (top && top != root)
+    {
+        Window rootReturn = 0;
+        Window up = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, top, &rootReturn, &up, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        if (up == root)
+            break;
+        top = up;
+    }
+    w.frame = top == root ? 0 : top;
+    if (w.frame)
+        XSelectInput(display, w.frame, StructureNotifyMask);
+}
+
+// The window a window manager's frame holds.
+id WindowInFrame(Window frame)
+{
+    for (auto& [window, state] : P().windows)
+        if (frame && state.frame == frame)
+            return window;
+    return nullptr;
 }
 
 // Where the window manager is to put the window, and for one that is not resizable its one size.
@@ -385,6 +468,80 @@ void SetSizeHints(const SXWindow& w, int x, int y)
     XSetWMNormalHints(P().display, w.window, &hints);
 }
 
+// The last menu or list shown holds the pointer and keyboard (reported to the window they are
+// over when it is one of ours, else to the menu): a press outside every window of ours and the
+// keys still reach the menu's tracking. Released when none is shown.
+void HoldInput()
+{
+    SPresenter& p = P();
+    if (!Live())
+        return;
+    Window holder = 0;
+    for (id window : p.holding)
+    {
+        auto found = p.windows.find(window);
+        if (found != p.windows.end() && found->second.mapped)
+            holder = found->second.window;
+    }
+    if (!holder)
+    {
+        XUngrabPointer(p.display, CurrentTime);
+        XUngrabKeyboard(p.display, CurrentTime);
+        return;
+    }
+    XGrabPointer(p.display, holder, True,
+                 ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask,
+                 GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    XGrabKeyboard(p.display, holder, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+}
+
+// The window no longer holds the input (hidden or gone).
+void StopHolding(id window)
+{
+    SPresenter& p = P();
+    auto found = std::find(p.holding.begin(), p.holding.end(), window);
+    if (found == p.holding.end())
+        return;
+    p.holding.erase(found);
+    HoldInput();
+}
+
+// A window larger than the display moves while the pointer rests at an edge of the display
+// that hides a part of it, until that part shows: every part of it (its buttons) can be
+// reached at the size it has.
+void PanAtEdges()
+{
+    SPresenter& p = P();
+    auto found = p.windows.find(p.pointerWindow);
+    if (found == p.windows.end() || !found->second.mapped || !WindowIsAlive(p.pointerWindow))
+        return;
+    SXWindow& w = found->second;
+    const int screen = DefaultScreen(p.display);
+    const int displayWidth = DisplayWidth(p.display, screen);
+    const int displayHeight = DisplayHeight(p.display, screen);
+    const auto step = [](int pointer, int place, int size, int side) {
+        if (size <= side)
+            return 0;
+        if (pointer < kPanEdge && place < 0)
+            return std::min(kPanStep, -place);
+        if (pointer >= side - kPanEdge && place + size > side)
+            return -std::min(kPanStep, place + size - side);
+        return 0;
+    };
+    const int dx = step(p.pointerX, w.x, w.width, displayWidth);
+    const int dy = step(p.pointerY, w.y, w.height, displayHeight);
+    if (dx == 0 && dy == 0)
+        return;
+    id window = p.pointerWindow;
+    XMoveWindow(p.display, w.window, w.x + dx, w.y + dy);
+    Send(window, "retain");
+    Configure(window, w, w.x + dx, w.y + dy, w.width, w.height);
+    // The pointer rests over what moved under it.
+    if (WindowIsAlive(window))
+        InjectMotion(window, w, p.pointerX - w.x, p.pointerY - w.y, p.pointerState);
+    Send(window, "release");
+}
+
 void Serve()
 {
     SPresenter& p = P();
@@ -396,6 +553,20 @@ void Serve()
         XEvent event{};
         XNextEvent(p.display, &event);
         id window = WindowOfX(event.xany.window);
+        if (!window && event.type == ConfigureNotify)
+        {
+            if (id framed = WindowInFrame(event.xany.window); framed && WindowIsAlive(framed))
+            {
+                SXWindow& w = p.windows[framed];
+                int x = 0;
+                int y = 0;
+                RootPosition(w, x, y);
+                Send(framed, "retain");
+                Configure(framed, w, x, y, w.width, w.height);
+                Send(framed, "release");
+            }
+            continue;
+        }
         // Events of windows that are gone are dropped.
         if (!window || !WindowIsAlive(window))
             continue;
@@ -412,10 +583,18 @@ void Serve()
             InjectButton(window, w, event.xbutton, event.type == ButtonPress);
             break;
         case MotionNotify:
+            p.pointerWindow = window;
+            p.pointerX = event.xmotion.x_root;
+            p.pointerY = event.xmotion.y_root;
+            p.pointerState = event.xmotion.state;
             InjectMotion(window, w, event.xmotion.x, event.xmotion.y, event.xmotion.state);
             break;
         case EnterNotify:
         case LeaveNotify:
+            p.pointerWindow = event.type == EnterNotify ? window : nullptr;
+            p.pointerX = event.xcrossing.x_root;
+            p.pointerY = event.xcrossing.y_root;
+            p.pointerState = event.xcrossing.state;
             if (!p.held)
                 InjectMotion(window, w, event.type == EnterNotify ? event.xcrossing.x : -1,
                              event.type == EnterNotify ? event.xcrossing.y : -1, event.xcrossing.state);
@@ -429,7 +608,30 @@ void Serve()
                 Send(window, "makeKeyWindow");
             break;
         case ConfigureNotify:
-            Configure(window, w, event.xconfigure);
+        {
+            if (event.xconfigure.window != w.window)
+                break; // a child window's
+            // A window manager's own (synthetic) one gives the place on the root.
+            int x = event.xconfigure.x;
+            int y = event.xconfigure.y;
+            if (!event.xconfigure.send_event)
+                RootPosition(w, x, y);
+            Configure(window, w, x, y, event.xconfigure.width, event.xconfigure.height);
+            break;
+        }
+        case DestroyNotify:
+            // Of the window itself, or of a child window in it.
+            Destroyed(event.xdestroywindow.window);
+            break;
+        case ReparentNotify:
+            if (event.xreparent.window == w.window)
+            {
+                Reparented(w, event.xreparent.parent);
+                int x = 0;
+                int y = 0;
+                RootPosition(w, x, y);
+                Configure(window, w, x, y, w.width, w.height);
+            }
             break;
         case ClientMessage:
             if (Atom(event.xclient.data.l[0]) == p.deleteWindow)
@@ -441,7 +643,11 @@ void Serve()
         Send(window, "release");
     }
     if (HandleXErrors())
+    {
+        PanAtEdges();
         XFlush(p.display);
+    }
+    TellErrorRuns();
 }
 
 void OnTimer(CFRunLoopTimerRef, void*)
@@ -449,9 +655,10 @@ void OnTimer(CFRunLoopTimerRef, void*)
     Serve();
 }
 
-// Top-left X position of the content on the screen, moved in when the X screen is smaller
-// than the stand-in's.
-void ScreenPosition(const CGRect& content, int scale, int& x, int& y)
+// Top-left X position of the content on the screen, moved onto the display. A window larger
+// than the display shows its top-left corner when first shown, and later keeps the place it
+// was moved to as long as it covers the display.
+void ScreenPosition(const CGRect& content, int scale, int& x, int& y, bool first)
 {
     const CGRect screen = ScreenFrame();
     x = int(std::lround(content.origin.x * scale));
@@ -460,8 +667,25 @@ void ScreenPosition(const CGRect& content, int scale, int& x, int& y)
     const int screenNumber = DefaultScreen(display);
     const int width = int(std::lround(content.size.width * scale));
     const int height = int(std::lround(content.size.height * scale));
-    x = std::max(0, std::min(x, DisplayWidth(display, screenNumber) - width));
-    y = std::max(0, std::min(y, DisplayHeight(display, screenNumber) - height));
+    const auto onDisplay = [first](int place, int size, int side) {
+        const int room = side - size;
+        return first || room >= 0 ? std::max(0, std::min(place, room)) : std::clamp(place, room, 0);
+    };
+    x = onDisplay(x, width, DisplayWidth(display, screenNumber));
+    y = onDisplay(y, height, DisplayHeight(display, screenNumber));
+}
+
+// The window's content where the presenter put it, when that is not where it was asked to be.
+void FollowPlace(id window, SXWindow& w, const CGRect& asked, int x, int y)
+{
+    const CGRect screen = ScreenFrame();
+    const int askedX = int(std::lround(asked.origin.x * w.scale));
+    const int askedY = int(std::lround((screen.size.height - (asked.origin.y + asked.size.height)) * w.scale));
+    if (askedX == x && askedY == y)
+        return;
+    w.x = askedX;
+    w.y = askedY;
+    Configure(window, w, x, y, w.width, w.height);
 }
 
 } // namespace
@@ -489,6 +713,10 @@ bool IsPresenting()
     ScreenFollowsDisplay(DisplayWidth(p.display, screen), DisplayHeight(p.display, screen));
     p.deleteWindow = XInternAtom(p.display, "WM_DELETE_WINDOW", False);
     p.protocols = XInternAtom(p.display, "WM_PROTOCOLS", False);
+    p.windowType = XInternAtom(p.display, "_NET_WM_WINDOW_TYPE", False);
+    p.popUpTypes[int(EPopUp::Menu)] = XInternAtom(p.display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
+    p.popUpTypes[int(EPopUp::DropDown)] = XInternAtom(p.display, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False);
+    p.popUpTypes[int(EPopUp::ToolTip)] = XInternAtom(p.display, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
     p.timer = CFRunLoopTimerCreate(nullptr, CFAbsoluteTimeGetCurrent() + kServeSeconds, kServeSeconds, 0, 0, OnTimer,
                                    nullptr);
     CFRunLoopAddTimer(CFRunLoopGetMain(), p.timer, kCFRunLoopCommonModes);
@@ -506,8 +734,9 @@ void ShowWindow(id window, const SPresentedWindow& info)
     const int height = std::max(1, int(std::lround(info.content.size.height * scale)));
     int x = 0;
     int y = 0;
-    ScreenPosition(info.content, scale, x, y);
-    if (!w.window)
+    const bool first = !w.window;
+    ScreenPosition(info.content, scale, x, y, first);
+    if (first)
     {
         const int screen = DefaultScreen(p.display);
         w.window = XCreateSimpleWindow(p.display, RootWindow(p.display, screen), x, y, unsigned(width),
@@ -515,14 +744,29 @@ void ShowWindow(id window, const SPresentedWindow& info)
                                        WhitePixel(p.display, screen));
         XSelectInput(p.display, w.window,
                      ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                         LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
+                         LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
+                         SubstructureNotifyMask);
         XSetWMProtocols(p.display, w.window, &p.deleteWindow, 1);
         w.gc = XCreateGC(p.display, w.window, 0, nullptr);
         w.width = width;
         w.height = height;
         w.scale = scale;
         w.resizable = info.resizable;
+        w.x = x;
+        w.y = y;
+        w.popUp = info.popUp;
+        if (w.popUp != EPopUp::NoPopUp)
+        {
+            // Not managed: no frame, no focus given, placed where asked.
+            XSetWindowAttributes attributes{};
+            attributes.override_redirect = True;
+            XChangeWindowAttributes(p.display, w.window, CWOverrideRedirect, &attributes);
+            const Atom type = p.popUpTypes[int(w.popUp)];
+            XChangeProperty(p.display, w.window, p.windowType, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&type), 1);
+        }
         SetSizeHints(w, x, y);
+        PlaceChildWindowsOf(window);
         AdoptChildWindows(window, w.window);
     }
     if (info.owner)
@@ -531,11 +775,23 @@ void ShowWindow(id window, const SPresentedWindow& info)
         if (found != p.windows.end() && found->second.window)
             XSetTransientForHint(p.display, w.window, found->second.window);
     }
-    UpdateWindow(window, info);
+    SPresentedWindow shown = info;
+    if (first)
+    {
+        w.content = info.content;
+        FollowPlace(window, w, info.content, x, y);
+        shown.content = w.content;
+    }
+    UpdateWindow(window, shown);
     if (!w.mapped)
     {
         XMapRaised(p.display, w.window);
         w.mapped = true;
+        if (w.popUp == EPopUp::Menu || w.popUp == EPopUp::DropDown)
+        {
+            p.holding.push_back(window);
+            HoldInput();
+        }
         // Other clients may ask about the window as soon as its id is known: it exists on the
         // server before this returns.
         XSync(p.display, False);
@@ -557,10 +813,11 @@ void UpdateWindow(id window, const SPresentedWindow& info)
     const int height = std::max(1, int(std::lround(info.content.size.height * scale)));
     int x = 0;
     int y = 0;
-    ScreenPosition(info.content, scale, x, y);
+    ScreenPosition(info.content, scale, x, y, false);
     if (!CGRectEqualToRect(w.content, info.content) || w.scale != scale || w.resizable != info.resizable)
     {
         const bool resized = width != w.width || height != w.height || w.resizable != info.resizable;
+        const bool moved = x != w.x || y != w.y;
         w.width = width;
         w.height = height;
         w.scale = scale;
@@ -569,7 +826,17 @@ void UpdateWindow(id window, const SPresentedWindow& info)
         // The hints first, so that a window manager allows the new size.
         if (resized)
             SetSizeHints(w, x, y);
-        XMoveResizeWindow(p.display, w.window, x, y, unsigned(width), unsigned(height));
+        // A window manager places a window asked to move by its frame: asked only when the place
+        // changed, a resize does not move it.
+        if (moved)
+        {
+            w.x = x;
+            w.y = y;
+            XMoveResizeWindow(p.display, w.window, x, y, unsigned(width), unsigned(height));
+        }
+        else
+            XResizeWindow(p.display, w.window, unsigned(width), unsigned(height));
+        FollowPlace(window, w, info.content, x, y);
     }
     XStoreName(p.display, w.window, info.title.c_str());
     XFlush(p.display);
@@ -583,6 +850,7 @@ void HideWindow(id window)
         return;
     XUnmapWindow(p.display, found->second.window);
     found->second.mapped = false;
+    StopHolding(window);
     XFlush(p.display);
 }
 
@@ -598,6 +866,7 @@ void ForgetWindow(id window)
     if (found->second.window)
         XDestroyWindow(p.display, found->second.window);
     p.windows.erase(found);
+    StopHolding(window);
     XFlush(p.display);
 }
 
@@ -754,6 +1023,14 @@ struct SErrorState
     bool lost = false;
     std::map<unsigned long, SChildWindow> children;
     unsigned long windowErrors = 0;
+    // Errors of other connections on standard error: a run of the same error is one line and
+    // then its count, and at most kErrorLinesPerSecond lines of different ones a second.
+    std::string lastError;
+    unsigned long repeats = 0;
+    std::chrono::steady_clock::time_point repeatsTold{};
+    std::chrono::steady_clock::time_point second{};
+    unsigned linesThisSecond = 0;
+    unsigned long untold = 0;
 };
 
 // Lost displays, kept to the end of the process (past static destructors).
@@ -763,10 +1040,57 @@ std::vector<SLostDisplay>& LostDisplays()
     return *s_pLost;
 }
 
+constexpr unsigned kErrorLinesPerSecond = 10;
+
 SErrorState& Errors()
 {
     static SErrorState s_Errors;
     return s_Errors;
+}
+
+// With the lock held.
+void TellRepeats(SErrorState& e, std::chrono::steady_clock::time_point now)
+{
+    if (e.repeats > 0)
+        std::fprintf(stderr, "AppKit: X error on another connection ignored %lu more times: %s\n", e.repeats,
+                     e.lastError.c_str());
+    e.repeats = 0;
+    e.repeatsTold = now;
+}
+
+// With the lock held.
+void TellOtherError(SErrorState& e, const std::string& error)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (error == e.lastError)
+    {
+        ++e.repeats;
+        return;
+    }
+    TellRepeats(e, now);
+    e.lastError = error;
+    if (now - e.second >= std::chrono::seconds(1))
+    {
+        if (e.untold > 0)
+            std::fprintf(stderr, "AppKit: %lu more X errors on other connections ignored\n", e.untold);
+        e.untold = 0;
+        e.linesThisSecond = 0;
+        e.second = now;
+    }
+    if (e.linesThisSecond++ < kErrorLinesPerSecond)
+        std::fprintf(stderr, "AppKit: X error on another connection ignored: %s\n", error.c_str());
+    else
+        ++e.untold;
+}
+
+// The count of a run of the same error, once a second while it goes on (main thread).
+void TellErrorRuns()
+{
+    SErrorState& e = Errors();
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> guard(e.lock);
+    if (e.repeats > 0 && now - e.repeatsTold >= std::chrono::seconds(1))
+        TellRepeats(e, now);
 }
 
 int OnXError(Display* display, XErrorEvent* event)
@@ -795,8 +1119,11 @@ int OnXError(Display* display, XErrorEvent* event)
         return previous(display, event);
     char text[160] = {};
     XGetErrorText(display, event->error_code, text, sizeof(text));
-    std::fprintf(stderr, "AppKit: X error on another connection ignored: %s (request %d, resource 0x%lx)\n", text,
-                 int(event->request_code), event->resourceid);
+    char error[256] = {};
+    std::snprintf(error, sizeof(error), "%s (request %d, resource 0x%lx)", text, int(event->request_code),
+                  event->resourceid);
+    std::lock_guard<std::mutex> guard(e.lock);
+    TellOtherError(e, error);
     return 0;
 }
 
@@ -863,6 +1190,10 @@ void RemoveErrorHandlers()
     e.lost = false;
     e.children.clear();
     e.windowErrors = 0;
+    TellRepeats(e, std::chrono::steady_clock::now());
+    e.lastError.clear();
+    e.linesThisSecond = 0;
+    e.untold = 0;
 }
 
 // Closes the window as its close button would; it may refuse and stay (without an X window
@@ -884,6 +1215,7 @@ void KeepLostDisplay()
         if (state.gc)
             lost.gcs.push_back(state.gc);
     p.windows.clear();
+    p.holding.clear();
     // No Xlib call is made on the display once its handler ran, not even to free it: what it
     // holds is kept for the life of the process.
     p.display = nullptr;
@@ -956,6 +1288,7 @@ bool HandleXErrors()
             if (found->second.gc)
                 XFreeGC(p.display, found->second.gc);
             p.windows.erase(found);
+            StopHolding(window);
         }
         if (std::find(closing.begin(), closing.end(), window) == closing.end())
             closing.push_back(window);
@@ -963,6 +1296,14 @@ bool HandleXErrors()
     for (id window : closing)
         CloseAsUser(window);
     return p.display != nullptr;
+}
+
+void Destroyed(Window xWindow)
+{
+    SErrorState& e = Errors();
+    std::lock_guard<std::mutex> guard(e.lock);
+    if (e.children.count(xWindow) != 0 || WindowOfX(xWindow))
+        e.gone.push_back(xWindow);
 }
 
 void AdoptChildWindows(id window, Window parent)
@@ -1023,6 +1364,27 @@ void ResizeChildWindow(unsigned long child, int width, int height)
     XResizeWindow(P().display, Window(child), unsigned(std::clamp(width, 1, 32767)),
                   unsigned(std::clamp(height, 1, 32767)));
     XFlush(P().display);
+}
+
+void MoveChildWindow(unsigned long child, int x, int y)
+{
+    if (!ChildWindowExists(child))
+        return;
+    bool adopted = false;
+    {
+        std::lock_guard<std::mutex> guard(Errors().lock);
+        SChildWindow& c = Errors().children[child];
+        if (c.x == x && c.y == y)
+            return;
+        c.x = x;
+        c.y = y;
+        adopted = c.adopted;
+    }
+    if (adopted)
+    {
+        XMoveWindow(P().display, Window(child), x, y);
+        XFlush(P().display);
+    }
 }
 
 void DestroyChildWindow(unsigned long child)

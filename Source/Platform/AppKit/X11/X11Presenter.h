@@ -15,6 +15,18 @@
 
 namespace PlatformImpl::X11 {
 
+// A window that pops up over the others: not managed by the window manager (override-redirect,
+// so without a frame), typed for it as a pop-up menu, a drop-down list or a tooltip. While a
+// menu or list is shown the presenter holds the pointer and keyboard, so that a press anywhere
+// and Escape still reach it.
+enum class EPopUp
+{
+    NoPopUp,
+    Menu,
+    DropDown,
+    ToolTip,
+};
+
 // What the presenter needs of a window: its content in screen points (Cocoa's bottom-left
 // origin), its title, the window it belongs to (child or owned windows stay above it), and
 // whether it has a title bar.
@@ -26,6 +38,7 @@ struct SPresentedWindow
     // A window that is not resizable tells the window manager its one size (minimum =
     // maximum) and keeps it against a resize from outside.
     bool resizable = true;
+    EPopUp popUp = EPopUp::NoPopUp;
 };
 
 // True once a display is open (tried on the first call; one line on standard error when it
@@ -68,10 +81,17 @@ void Sync();
 // Child windows in which another client's view (a hosted plug-in's editor) shows inside a
 // window. A child of the window's X window at the rectangle (pixels, top-left origin of the
 // content), made unmapped under the root until the window's X window exists; 0 when no
-// display shows the windows. An X error naming a child window (or the window it is in)
-// means that view is gone: its window is closed as a user's close would.
+// display shows the windows. An X error naming a child window (or the window it is in), or
+// another client destroying either, means that view is gone: its window is closed as a user's
+// close would.
 unsigned long CreateChildWindow(id window, int x, int y, int width, int height);
 void ResizeChildWindow(unsigned long child, int width, int height);
+// Moves it to (x, y) pixels from the content's top-left corner.
+void MoveChildWindow(unsigned long child, int x, int y);
+// Places the child windows at their views' corners again: those of the window (when its X
+// window is made), or those of views inside the view (after its frame changed).
+void PlaceChildWindowsOf(id window);
+void PlaceChildWindowsIn(id view);
 void DestroyChildWindow(unsigned long child);
 // False once the child window was destroyed or an error showed it gone.
 bool ChildWindowExists(unsigned long child);
