@@ -19,6 +19,7 @@ void IFunction::GetLargestValues(const double* pX, const double* pBounds, double
             hi = b;
     }
     thread_local std::vector<double> s_Xs;
+    thread_local std::vector<double> s_Merged;
     thread_local std::vector<double> s_Values;
     s_Xs.clear();
     if (lo != lo || !GetTableXs(lo, hi, s_Xs))
@@ -26,7 +27,23 @@ void IFunction::GetLargestValues(const double* pX, const double* pBounds, double
         GetValues(pX, pY, count);
         return;
     }
-    std::sort(s_Xs.begin(), s_Xs.end());
+    // Each table gives its x values in order: a few runs are merged (more are sorted), and
+    // operands over the same table give the same x values, each evaluated once.
+    int merges = 0;
+    for (auto run = std::is_sorted_until(s_Xs.begin(), s_Xs.end()); run != s_Xs.end();
+         run = std::is_sorted_until(s_Xs.begin(), s_Xs.end()))
+    {
+        if (++merges > 8)
+        {
+            std::sort(s_Xs.begin(), s_Xs.end());
+            break;
+        }
+        const auto next = std::is_sorted_until(run, s_Xs.end());
+        s_Merged.resize(static_cast<size_t>(next - s_Xs.begin()));
+        std::merge(s_Xs.begin(), run, run, next, s_Merged.begin());
+        std::copy(s_Merged.begin(), s_Merged.end(), s_Xs.begin());
+    }
+    s_Xs.erase(std::unique(s_Xs.begin(), s_Xs.end()), s_Xs.end());
     const size_t points = s_Xs.size();
     s_Values.resize(points + static_cast<size_t>(count) + 1);
     GetValues(s_Xs.data(), s_Values.data(), static_cast<int>(points));
