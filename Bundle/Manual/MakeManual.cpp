@@ -61,7 +61,7 @@ std::vector<SBlock> ReadBlocks(std::istream& in)
         else if (line.rfind("- ", 0) == 0)
             blocks.push_back({EKind::kItem, line.substr(2)}), open = true;
         else if (open)
-            blocks.back().text += " " + line.substr(line.find_first_not_of(' '));
+            blocks.back().text.append(1, ' ').append(line, line.find_first_not_of(' '));
         else
             blocks.push_back({EKind::kParagraph, line}), open = true;
     }
