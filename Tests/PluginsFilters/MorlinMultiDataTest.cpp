@@ -25,6 +25,7 @@
 #include "Support/AppKitTestSupport.h"
 #include "Support/CommandTestSupport.h"
 #include "Support/EventTestSupport.h"
+#include "Support/LightWidgetTree.h"
 #include "Support/PictureCompare.h"
 #include "Support/SceneChecks.h"
 
@@ -172,19 +173,6 @@ protected:
     AUTest::CUnit unit{DataTestComponent()};
     const CGUIConnections* base = nullptr;
 };
-
-// The widgets of the kind below the light widget, depth first, in the skin's order.
-template <class W>
-void MMDCollect(Vantry::GUI::ILightWidget& widget, std::vector<W*>& found)
-{
-    if (auto* pWidget = dynamic_cast<W*>(&widget))
-        found.push_back(pWidget);
-    std::unique_ptr<Vantry::Containers::I2WaysIterator<Vantry::GUI::ILightWidget>> pChildren(widget.GetChildren());
-    if (!pChildren)
-        return;
-    for (pChildren->Begin(); !pChildren->IsEnd(); pChildren->Next())
-        MMDCollect(*pChildren->GetValue(), found);
-}
 
 } // namespace
 
@@ -367,7 +355,7 @@ TEST_F(MorlinMultiData, TheResetButtonsStepOnceAndEveryLabelOpensItsControlMenu)
         };
 
         std::vector<Widgets::CGUIInvisibleParamButton*> buttons;
-        MMDCollect(gui.GetSkinWidget().GetHeld(), buttons);
+        TestSupport::CollectLightWidgets(gui.GetSkinWidget().GetHeld(), buttons);
         ASSERT_EQ(buttons.size(), 2u);
         const char* const names[] = {"Reset Peak", "Reset Average"};
         for (size_t b = 0; b < buttons.size(); ++b)
@@ -386,7 +374,7 @@ TEST_F(MorlinMultiData, TheResetButtonsStepOnceAndEveryLabelOpensItsControlMenu)
         }
 
         std::vector<Widgets::CGUIInvisibleActionButton*> labels;
-        MMDCollect(gui.GetSkinWidget().GetHeld(), labels);
+        TestSupport::CollectLightWidgets(gui.GetSkinWidget().GetHeld(), labels);
         ASSERT_EQ(labels.size(), 14u);
         for (size_t k = 0; k < labels.size(); ++k)
         {

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,10 +75,7 @@ double HzOfPixel(double pixel)
     return 10.0 * std::pow(22000.0 / 10.0, pixel / (kPeaksWidth - 1));
 }
 
-struct SDrawnPoint
-{
-    double x, y;
-};
+using SDrawnPoint = CurveWidgetsTest::SPathPoint;
 
 // A graph of a curve in dB over frequency as the analyser's editor shows it, drawn as a path.
 struct SSpectrumGraph
@@ -102,17 +98,7 @@ struct SSpectrumGraph
     {
         recorder.calls.clear();
         graphics.Draw(recorder);
-        std::vector<SDrawnPoint> points;
-        for (const std::string& call : recorder.calls)
-        {
-            if (call.rfind("MoveTo ", 0) != 0 && call.rfind("LineTo ", 0) != 0)
-                continue;
-            std::istringstream in(call.substr(7));
-            SDrawnPoint p{};
-            in >> p.x >> p.y;
-            points.push_back(p);
-        }
-        return points;
+        return CurveWidgetsTest::PathPoints(recorder);
     }
 
     // The highest drawn point, its y in dB.
