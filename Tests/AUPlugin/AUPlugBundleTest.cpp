@@ -90,6 +90,16 @@ TEST(AUPlugBundleTest, TheBundleHasTheComponentLayout)
     const std::string resources = kBundle + "/Contents/Resources/Morlin Multi data";
     for (const char* folder : {"Model", "Skins", "Presets"})
         EXPECT_TRUE(fs::is_directory(resources + "/" + folder)) << folder;
+    // The manual typeset at build time and the libraries' notices, as regular files.
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(resources + "/manual.pdf")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(resources + "/Legal")));
+    const std::string manual = ReadFile(resources + "/manual.pdf");
+    EXPECT_EQ(manual.rfind("%PDF-", 0), 0u);
+    EXPECT_NE(manual.find("/Type /Page"), std::string::npos);
+    EXPECT_NE(manual.find("%%EOF"), std::string::npos);
+    const std::string legal = ReadFile(resources + "/Legal");
+    for (const char* text : {"cairo", "Licence: LGPL-2.1 or MPL-1.1", "Xerces-C++", "Copyright"})
+        EXPECT_NE(legal.find(text), std::string::npos) << text;
     const std::string plist = ReadFile(kBundle + "/Contents/Info.plist");
     for (const char* text : {"<string>aumf</string>", "<string>MrMu</string>", "<string>Qlla</string>",
              "<string>AudioUnitPlugFactoryEntry</string>", "<integer>131842</integer>",

@@ -4,6 +4,7 @@
 #include "SkinRootWidgetTestSupport.h"
 
 #include "Support/EventTestSupport.h"
+#include "Support/LightWidgetTree.h"
 #include "Support/PictureCompare.h"
 
 #include "Vantry/AppEngine/CSkinModel.h"
@@ -184,19 +185,8 @@ protected:
     std::vector<CCustomWidgetWrapper*> Wrappers()
     {
         std::vector<CCustomWidgetWrapper*> found;
-        Collect(*Widget().GetLightWidget(), found);
+        TestSupport::CollectLightWidgets(*Widget().GetLightWidget(), found);
         return found;
-    }
-
-    static void Collect(Vantry::GUI::ILightWidget& widget, std::vector<CCustomWidgetWrapper*>& found)
-    {
-        if (auto* pWrapper = dynamic_cast<CCustomWidgetWrapper*>(&widget))
-            found.push_back(pWrapper);
-        std::unique_ptr<Vantry::Containers::I2WaysIterator<Vantry::GUI::ILightWidget>> pChildren(widget.GetChildren());
-        if (!pChildren)
-            return;
-        for (pChildren->Begin(); !pChildren->IsEnd(); pChildren->Next())
-            Collect(*pChildren->GetValue(), found);
     }
 
     SCWRecord record;

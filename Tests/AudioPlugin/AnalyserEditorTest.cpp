@@ -7,6 +7,7 @@
 #include "Platform/AppKitTestFixture.h"
 #include "Support/AppKitTestSupport.h"
 #include "Support/FontTestSupport.h"
+#include "Support/LightWidgetTree.h"
 #include "Support/SkinAnalyserScene.h"
 #include "Support/TimerTestSupport.h"
 
@@ -26,18 +27,6 @@
 #include <vector>
 
 namespace AnalyserEditorTest {
-
-// Every curve graph below the light widget, depth first.
-void SETCollectGraphs(Vantry::GUI::ILightWidget& widget, std::vector<Vantry::DataModel::GUIWidgets::CGUICurveViewer*>& graphs)
-{
-    if (auto* pGraph = dynamic_cast<Vantry::DataModel::GUIWidgets::CGUICurveViewer*>(&widget))
-        graphs.push_back(pGraph);
-    std::unique_ptr<Vantry::Containers::I2WaysIterator<Vantry::GUI::ILightWidget>> pChildren(widget.GetChildren());
-    if (!pChildren)
-        return;
-    for (pChildren->Begin(); !pChildren->IsEnd(); pChildren->Next())
-        SETCollectGraphs(*pChildren->GetValue(), graphs);
-}
 
 class CSETRedraws : public Vantry::Core::TIArgCommand<const Vantry::Core::C2DRectangle&>
 {
@@ -69,7 +58,7 @@ TEST_F(AnalyserEditor, TheEditorsSkinSeesTheSpectrumAtTheNextTick)
             EXPECT_EQ(gui.GetSkinWidget().GetLoadedPath(), skin);
 
             std::vector<Vantry::DataModel::GUIWidgets::CGUICurveViewer*> graphs;
-            SETCollectGraphs(gui.GetSkinWidget().GetHeld(), graphs);
+            TestSupport::CollectLightWidgets(gui.GetSkinWidget().GetHeld(), graphs);
             ASSERT_EQ(graphs.size(), 2u);
             ASSERT_NE(graphs[0]->GetViewer().GetCurve(), nullptr);
 

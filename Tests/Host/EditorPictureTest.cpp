@@ -63,6 +63,51 @@ std::map<int, std::array<int, 3>> SlotColours()
     return colours;
 }
 
+// The colour of a "#RRGGBB" text.
+std::array<int, 3> HexColour(const std::string& hex)
+{
+    const int rgb = std::stoi(hex.substr(hex.size() - 6), nullptr, 16);
+    return {(rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF};
+}
+
+// The CIE 1976 colour difference of two sRGB colours (D65).
+double DeltaE76(const std::array<int, 3>& a, const std::array<int, 3>& b)
+{
+    const auto lab = [](const std::array<int, 3>& c) {
+        double linear[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            const double v = c[static_cast<size_t>(i)] / 255.0;
+            linear[i] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        }
+        const double xyz[3] = {(0.4124 * linear[0] + 0.3576 * linear[1] + 0.1805 * linear[2]) / 0.95047,
+                               0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2],
+                               (0.0193 * linear[0] + 0.1192 * linear[1] + 0.9505 * linear[2]) / 1.08883};
+        double f[3];
+        for (int i = 0; i < 3; ++i)
+            f[i] = xyz[i] > 0.008856 ? std::cbrt(xyz[i]) : 7.787 * xyz[i] + 16.0 / 116.0;
+        return std::array<double, 3>{116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])};
+    };
+    const auto p = lab(a);
+    const auto q = lab(b);
+    return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+}
+
+// Every "#RRGGBB" colour in the first match of the pattern in the default skin.
+std::vector<std::array<int, 3>> ColoursOf(const std::string& pattern)
+{
+    std::vector<std::array<int, 3>> colours;
+    const std::string skin = ReadSkin();
+    std::smatch match;
+    if (!std::regex_search(skin, match, std::regex(pattern)))
+        return colours;
+    const std::string text = match[0].str();
+    const std::regex hex("#[0-9A-Fa-f]{6}");
+    for (std::sregex_iterator it(text.begin(), text.end(), hex), end; it != end; ++it)
+        colours.push_back(HexColour(it->str()));
+    return colours;
+}
+
 // The graph's rectangle in pixels of a picture of the editor: the default skin lays its curves
 // on a white panel one point larger on every side, the only white area of the editor that is
 // wider than a third of the graph. The curves' axis runs over 10 Hz to 22 kHz.
@@ -323,6 +368,94 @@ TEST_F(CEditorPicture, TheGlobalChoicesOfTheLastRunAreRead)
     const int at = graph.Column(7000.0);
     EXPECT_FALSE(HasColour(picture, graph, at - 4, at + 4, graph.height / 2, SlotColours().at(1)));
     cairo_surface_destroy(picture);
+}
+
+// The eight slots' colours stand apart from each other and from the plot's background and grid
+// lines (CIE76 difference of at least 30), and the own curves' show toggles are labelled in their
+// curves' colours.
+TEST(EditorSkinColours, SlotsStandApartAndTheCurveGroupsAreLabelledInTheirColours)
+{
+    const auto slots = SlotColours();
+    ASSERT_EQ(slots.size(), 8u);
+    std::vector<std::array<int, 3>> plot = ColoursOf("<CURVE_GRID [^>]*>");
+    ASSERT_EQ(plot.size(), 3u);
+    for (const auto& colour : ColoursOf("<TEMPLATE id=\"FREQ_LINE\"[^>]*>"))
+        plot.push_back(colour);
+    for (const auto& colour : ColoursOf("<WIDGET width=\"\\$PANEL_WIDTH\\$\"[^>]*>"))
+        plot.push_back(colour);
+    ASSERT_EQ(plot.size(), 5u);
+    for (int a = 0; a < 8; ++a)
+    {
+        for (int b = a + 1; b < 8; ++b)
+            EXPECT_GE(DeltaE76(slots.at(a), slots.at(b)), 30.0) << "slots " << a << " and " << b;
+        for (const auto& colour : plot)
+            EXPECT_GE(DeltaE76(slots.at(a), colour), 30.0) << "slot " << a;
+    }
+    const struct
+    {
+        const char* label;
+        const char* curve;
+    } groups[] = {{"\\(1\\)", "own0"}, {"\\(2\\)", "own3"}, {"\\(Avg\\)", "own6"}, {"\\(Max\\)", "own11"}};
+    for (const auto& group : groups)
+    {
+        const auto label = ColoursOf(std::string("<CHECK label=\"") + group.label + "\"[^>]*>");
+        const auto curve = ColoursOf(std::string("<CURVE_GRAPH id=\"") + group.curve + "\"[^>]*>");
+        ASSERT_EQ(label.size(), 1u) << group.label;
+        ASSERT_EQ(curve.size(), 1u) << group.curve;
+        EXPECT_EQ(label[0], curve[0]) << group.label;
+    }
+}
+
+// Every grid line of the levels (0 dB to -120 dB in 20 dB steps) has its label, centred on it
+// (the label's ink, digits and capitals, within two pixels per backing-scale unit of the line).
+TEST_F(CEditorPicture, TheLevelLabelsAreCentredOnTheirLinesAtBothScales)
+{
+    const std::string wav = Wav("quiet.wav", {std::vector<float>(12000), std::vector<float>(12000)});
+    for (const int scale : {1, 2})
+    {
+        SCOPED_TRACE(scale);
+        const std::string png = root / ("levels-" + std::to_string(scale) + ".png");
+        const SRun run = RunEditor({"--track", wav, "--editor", "1:" + png, "--editor-scale", std::to_string(scale)});
+        ASSERT_EQ(run.status == 0 || run.status == 6, true) << run.err;
+        cairo_surface_t* picture = Load(png);
+        ASSERT_NE(picture, nullptr);
+        const SEditorGraph graph = SEditorGraph::Find(picture, scale);
+        ASSERT_EQ(graph.height, SkinVariable("GRAPH_HEIGHT") * scale);
+        // The rows with dark ink left of the graph's panel, in runs, from half a label (8) above
+        // the graph to half a label below it.
+        cairo_surface_flush(picture);
+        const unsigned char* data = cairo_image_surface_get_data(picture);
+        const int stride = cairo_image_surface_get_stride(picture);
+        std::vector<std::pair<int, int>> runs;
+        for (int y = graph.top - 8 * scale; y < graph.top + graph.height + 8 * scale; ++y)
+        {
+            bool ink = false;
+            for (int x = graph.left - 50 * scale; x < graph.left - 2 * scale && !ink; ++x)
+            {
+                const unsigned char* pixel = data + y * stride + x * 4;
+                ink = std::max({pixel[0], pixel[1], pixel[2]}) < 0x90;
+            }
+            if (!ink)
+                continue;
+            if (!runs.empty() && runs.back().second >= y - 1)
+                runs.back().second = y;
+            else
+                runs.emplace_back(y, y);
+        }
+        cairo_surface_destroy(picture);
+        std::string found;
+        for (const auto& r : runs)
+            found += " " + std::to_string(r.first) + "-" + std::to_string(r.second);
+        ASSERT_EQ(runs.size(), 7u) << "graph " << graph.top << "-" << graph.top + graph.height - 1 << ", ink" << found;
+        for (int k = 0; k < 7; ++k)
+        {
+            // The grid's line of position k / 6, counted from the top label down.
+            const int line = graph.top + (graph.height - 1) -
+                             static_cast<int>((6 - k) / 6.0 * (graph.height - 1) + 0.5);
+            const double centre = (runs[static_cast<size_t>(k)].first + runs[static_cast<size_t>(k)].second) / 2.0;
+            EXPECT_LE(std::abs(centre - line), 2.0 * scale) << "label " << k << " at " << centre << ", line " << line;
+        }
+    }
 }
 
 TEST_F(CEditorPicture, TheTwoTonesEditorMatchesItsReference)

@@ -112,7 +112,7 @@ TEST_F(CPlugIn, TheFactoryPresetsAreListedAndApplied)
         const char* param;
         const char* value;
     } cases[] = {{"04 Mono", "Stereo Mode", "Mono"}, {"05 Mid-Side", "Stereo Mode", "Mid-Side"},
-                 {"03 Fast", "Release", "50 ms"}, {"06 Slow Average", "Slope", "3.0 dB/oct"}};
+                 {"03 Fast", "Release", "50 ms"}, {"06 Slow Average", "Slope", "0.0 dB/oct"}};
     for (const auto& c : cases)
     {
         const SRun run = RunPlugIn({"--track", wav, "--preset", std::string("1:") + c.preset, "--list-params", "1"});

@@ -1,16 +1,20 @@
 // The product's data files: its three model files load without errors as the plug-in loads them,
-// and instances of the analyser meet in the shared model's track slots.
+// instances of the analyser meet in the shared model's track slots, and the factory skin's
+// buttons and labels reach the parameters and their MIDI menus.
 
 #include <gtest/gtest.h>
 
 #include "Platform/AUTestUnits.h"
 
 #include "Vantry/AppEngine/CSkinModel.h"
+#include "Vantry/Audio/Plugin/CAudioPluginSkinGUI.h"
 #include "Vantry/Audio/Plugin/AudioPluginFilePaths.h"
 #include "Vantry/Audio/Plugin/CAudioPluginModel.h"
 #include "Vantry/Audio/Plugin/CGUIConnections.h"
 #include "Vantry/Audio/Plugin/PluginModelLoading.h"
 #include "Vantry/CoreUtilities/CMemMessageLog.h"
+#include "Vantry/DataModel/GUIWidgets/CGUIImageActionButton.h"
+#include "Vantry/DataModel/GUIWidgets/CGUIImageParamButton.h"
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
 #include "Vantry/Runtime/IDynamicObject.h"
 #include "Vantry/Serialization/CXmlDataObject.h"
@@ -18,7 +22,10 @@
 #include "VantryExt/AUPlugin/AUPlugEntry.h"
 #include "VantryExt/AUPlugin/CAUPlug.h"
 
+#include "Support/AppKitTestSupport.h"
 #include "Support/CommandTestSupport.h"
+#include "Support/EventTestSupport.h"
+#include "Support/LightWidgetTree.h"
 #include "Support/PictureCompare.h"
 #include "Support/SceneChecks.h"
 
@@ -28,6 +35,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <AppKit/AppKitTestHooks.h>
+#include <CoreFoundation/CFRunLoopTestHooks.h>
 
 #include <unistd.h>
 
@@ -313,6 +323,79 @@ TEST_F(MorlinMultiData, GlobalChoicesOutliveTheInstances)
     });
     Vantry::Serialization::CXmlDataObject written("Global");
     EXPECT_TRUE(written.LoadFile(state.c_str()));
+}
+
+// The factory skin over a track: a click on a reset button steps its parameter once and leaves
+// the button unpushed (it shows no state), and a right click on the label of each of the
+// fourteen parameters opens that control's MIDI learn and automation menu (a left click too).
+TEST_F(MorlinMultiData, TheResetButtonsStepOnceAndEveryLabelOpensItsControlMenu)
+{
+    namespace Widgets = Vantry::DataModel::GUIWidgets;
+    auto track = Open();
+    CGUIConnections record;
+    record.CopyFrom(&track->record);
+    record.pPluginModel = &track->model;
+    AppKitTestResetModal();
+    id window = AppKitTest::NewWindow(CGRectMake(0, 0, 1000, 600));
+    {
+        Vantry::Audio::Plugin::CAudioPluginSkinGUI gui;
+        gui.GetSkinWidget().SetShowReport(false);
+        gui.Connect(&record);
+        gui.SetPresetSkinFile((kFactoryData + "Skins/default.xml").c_str());
+        ASSERT_TRUE(gui.Open(static_cast<NSView*>(AppKitTest::Msg<id>(window, "contentView"))));
+        CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+        id host = reinterpret_cast<id>(gui.GetSkinWidget().GetNativeHandle());
+        const double height = AppKitTest::MsgRect(host, "frame").size.height;
+        // The middle of a widget, in the host view's coordinates (which run up).
+        const auto middle = [height](Vantry::GUI::CLightWidget& widget) {
+            const Vantry::Core::C2DPoint at = widget.GetAbsolutePosition();
+            const Vantry::Core::C2DSize size = widget.GetSize();
+            return CGPointMake(static_cast<double>(at.GetX()) + size.GetWidth() / 2.0,
+                               height - (static_cast<double>(at.GetY()) + size.GetHeight() / 2.0));
+        };
+
+        std::vector<Widgets::CGUIInvisibleParamButton*> buttons;
+        TestSupport::CollectLightWidgets(gui.GetSkinWidget().GetHeld(), buttons);
+        ASSERT_EQ(buttons.size(), 2u);
+        const char* const names[] = {"Reset Peak", "Reset Average"};
+        for (size_t b = 0; b < buttons.size(); ++b)
+        {
+            Vantry::DataModel::Objects::ICaptureParam* pParam = buttons[b]->GetControl().GetParam();
+            ASSERT_NE(pParam, nullptr);
+            EXPECT_STREQ(pParam->GetInfo().GetName(), names[b]);
+            EventTest::Mouse(host, NSEventTypeMouseMoved, middle(*buttons[b]));
+            for (const double expected : {1.0, 0.0, 1.0})
+            {
+                EventTest::Click(host, middle(*buttons[b]));
+                CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+                EXPECT_EQ(pParam->GetValue(), expected) << names[b];
+                EXPECT_FALSE(buttons[b]->GetPushableState().IsPushed()) << names[b];
+            }
+        }
+
+        std::vector<Widgets::CGUIInvisibleActionButton*> labels;
+        TestSupport::CollectLightWidgets(gui.GetSkinWidget().GetHeld(), labels);
+        ASSERT_EQ(labels.size(), 14u);
+        for (size_t k = 0; k < labels.size(); ++k)
+        {
+            SCOPED_TRACE(k);
+            EXPECT_NE(labels[k]->GetActionControl().GetAction(), nullptr);
+            EXPECT_EQ(labels[k]->GetRightActionControl().GetAction(), labels[k]->GetActionControl().GetAction());
+            const size_t before = AppKitTestModalRecords().size();
+            AppKitTestScriptMenuDismissal();
+            EventTest::Mouse(host, NSEventTypeMouseMoved, middle(*labels[k]));
+            EventTest::Click(host, middle(*labels[k]), 1, 0,
+                             k % 2 == 0 ? NSEventTypeRightMouseDown : NSEventTypeLeftMouseDown);
+            CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+            const auto records = AppKitTestModalRecords();
+            ASSERT_EQ(records.size(), before + 1);
+            ASSERT_FALSE(records.back().menuItems.empty());
+            EXPECT_EQ(records.back().menuItems[0].title, "MIDI Learn");
+        }
+        gui.Connect(nullptr);
+    }
+    AppKitTest::Msg(window, "close");
+    AppKitTestResetModal();
 }
 
 // The bundle's About skin shows the product's name, version and legal notice, at both scales.

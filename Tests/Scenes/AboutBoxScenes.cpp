@@ -6,6 +6,7 @@
 
 #include "Vantry/AppEngine/CGUISkinAboutDialog.h"
 #include "Vantry/Audio/DSP/ProductInfo.h"
+#include "Vantry/Audio/Plugin/ProductHooks.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -68,9 +69,8 @@ NSWindow* ProductAboutBox(const SnapshotScenes::Options&)
     kept->push_back(std::make_unique<AppEngine::CGUISkinAboutDialog>(path.c_str(), 1.0));
     AppEngine::CGUISkinAboutDialog& dialog = *kept->back();
     dialog.GetSkinWidget().SetShowReport(false);
-    const Audio::DSP::CProductInfo product("Quillon Audio", "Morlin Multi", "2.3",
-                                           "Copyright (c) Quillon Audio. All rights reserved.");
-    dialog.SetProductInfo(product);
+    // The product's own description, as the plug-in hands it to its About box.
+    dialog.SetProductInfo(*Audio::Plugin::GetProductFilterInfo());
     if (!dialog.Create(static_cast<NSWindow*>(nullptr)))
         return nullptr;
     return dialog.GetOwnNativeWindow();

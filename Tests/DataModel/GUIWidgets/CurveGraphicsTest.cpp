@@ -22,26 +22,8 @@ using GraphicsTest::RecordingDrawSurface;
 
 namespace {
 
-struct SPoint
-{
-    double x, y;
-};
-
-// The points of MoveTo and LineTo calls, in order.
-std::vector<SPoint> PathPoints(const RecordingDrawSurface& recorder)
-{
-    std::vector<SPoint> points;
-    for (const std::string& call : recorder.calls)
-    {
-        if (call.rfind("MoveTo ", 0) != 0 && call.rfind("LineTo ", 0) != 0)
-            continue;
-        std::istringstream in(call.substr(7));
-        SPoint p{};
-        in >> p.x >> p.y;
-        points.push_back(p);
-    }
-    return points;
-}
+using SPoint = CurveWidgetsTest::SPathPoint;
+using CurveWidgetsTest::PathPoints;
 
 // A graph over a curve, drawn as a path through a recorder into an image.
 struct SGraph

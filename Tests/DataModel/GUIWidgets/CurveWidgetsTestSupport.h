@@ -3,6 +3,7 @@
 // Curves, images and pixel measures of the curve widget tests.
 
 #include "DataModel/Controls/ControlsTestSupport.h"
+#include "Graphics/RecordingDrawSurface.h"
 #include "Vantry/DataModel/Objects/CCaptureCurve.h"
 #include "Vantry/Graphics/CairoDrawSurface.h"
 #include "Vantry/Math/CConstantFunction.h"
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace CurveWidgetsTest {
@@ -54,6 +57,27 @@ struct SCurve
     CSampledFunction function;
     DataModel::Objects::CCaptureCurve curve;
 };
+
+struct SPathPoint
+{
+    double x, y;
+};
+
+// The points of the recorded MoveTo and LineTo calls, in order.
+inline std::vector<SPathPoint> PathPoints(const GraphicsTest::RecordingDrawSurface& recorder)
+{
+    std::vector<SPathPoint> points;
+    for (const std::string& call : recorder.calls)
+    {
+        if (call.rfind("MoveTo ", 0) != 0 && call.rfind("LineTo ", 0) != 0)
+            continue;
+        std::istringstream in(call.substr(7));
+        SPathPoint p{};
+        in >> p.x >> p.y;
+        points.push_back(p);
+    }
+    return points;
+}
 
 // An ARGB32 image with a drawing surface over it.
 struct SImage

@@ -54,6 +54,17 @@ public:
             for (int i = 0; i < count; ++i)
                 pY[i] = 0.0;
     }
+    bool GetTableXs(double x0, double x1, std::vector<double>& xs) const override
+    {
+        return m_pItem != nullptr && m_pItem->GetValue().GetTableXs(x0, x1, xs);
+    }
+    void GetLargestValues(const double* pX, const double* pBounds, double* pY, int count) const override
+    {
+        if (m_pItem != nullptr)
+            m_pItem->GetValue().GetLargestValues(pX, pBounds, pY, count);
+        else
+            GetValues(pX, pY, count);
+    }
     IFunction* Clone() const override;
     // Reads "value" into a new item. An incremental change without "type" is applied to a
     // copy of the shared function. A failed incremental read keeps the item and succeeds; a

@@ -34,6 +34,14 @@ public:
     ~CFunctionProxy() override = default;
     const char* GetTypeId() const override;
     double GetValue(double x) const override { return m_function.Get()->GetValue(x); }
+    bool GetTableXs(double x0, double x1, std::vector<double>& xs) const override
+    {
+        return m_function.Get()->GetTableXs(x0, x1, xs);
+    }
+    void GetLargestValues(const double* pX, const double* pBounds, double* pY, int count) const override
+    {
+        m_function.Get()->GetLargestValues(pX, pBounds, pY, count);
+    }
     IFunction* Clone() const override;
     // Reads "value"; a complete stream without a readable function falls back to the
     // default and fails.

@@ -25,6 +25,13 @@ const char* CFunctionsCombination::GetTypeId() const
     return Runtime::TTypeInfo<CFunctionsCombination>::Id();
 }
 
+bool CFunctionsCombination::GetTableXs(double x0, double x1, std::vector<double>& xs) const
+{
+    const bool first = GetFunction1().GetTableXs(x0, x1, xs);
+    const bool second = GetFunction2().GetTableXs(x0, x1, xs);
+    return first || second;
+}
+
 IFunction* CFunctionsCombination::Clone() const
 {
     return new CFunctionsCombination(*this);

@@ -22,6 +22,8 @@ public:
     ~CFunctionsCombination() override = default;
     const char* GetTypeId() const override;
     double GetValue(double x) const override { return Combine(x); }
+    // The table points of both operands: the combined curve's largest values are taken there.
+    bool GetTableXs(double x0, double x1, std::vector<double>& xs) const override;
     IFunction* Clone() const override;
     // A clone of the shared identity.
     IFunction* CreateDefaultFunction() const override;

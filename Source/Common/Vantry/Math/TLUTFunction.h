@@ -9,6 +9,10 @@
 #include "Vantry/Serialization/TLookupTableDeSerializer.h"
 #include "Vantry/Serialization/TLookupTableSerializer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace Vantry::Math {
 
 // A curve read from a lookup table over [min, max]. Float tables read x as a float and
@@ -43,6 +47,35 @@ public:
         for (int i = 0; i < count; ++i)
             pY[i] = static_cast<double>(m_table.GetValue(static_cast<ValueType>(pX[i])));
     }
+    bool GetTableXs(double x0, double x1, std::vector<double>& xs) const override
+    {
+        int first = 0, last = -1;
+        PointsBetween(x0, x1, first, last);
+        const double min = static_cast<double>(m_table.GetMin());
+        const double scale = static_cast<double>(m_table.GetScale());
+        for (int k = first; k <= last; ++k)
+            xs.push_back(scale != 0 ? min + k / scale : min);
+        return true;
+    }
+    // The table's points read in place, the interval ends through the lookup.
+    void GetLargestValues(const double* pX, const double* pBounds, double* pY, int count) const override
+    {
+        (void)pX;
+        if (count <= 0)
+            return;
+        double previous = GetValue(pBounds[0]);
+        for (int i = 0; i < count; ++i)
+        {
+            const double next = GetValue(pBounds[i + 1]);
+            double best = LargerValue(previous, next);
+            int first = 0, last = -1;
+            PointsBetween(pBounds[i], pBounds[i + 1], first, last);
+            for (int k = first; k <= last; ++k)
+                best = LargerValue(best, static_cast<double>(m_table.GetAt(k)));
+            pY[i] = best;
+            previous = next;
+        }
+    }
     IFunction* Clone() const override { return new TLUTFunction(*this); }
     bool DeSerialize(Serialization::IReadDataStream& stream) override
     {
@@ -61,6 +94,20 @@ public:
     }
 
 private:
+    // The points [first, last] whose x lies between x0 and x1 (either order, clamped to the
+    // table); none (last < first) without points or with a not-a-number end.
+    void PointsBetween(double x0, double x1, int& first, int& last) const
+    {
+        first = 0;
+        last = -1;
+        if (m_table.GetCount() <= 0 || x0 != x0 || x1 != x1)
+            return;
+        const auto p0 = static_cast<double>(m_table.ClampPosition(m_table.GetPosition(static_cast<ValueType>(x0))));
+        const auto p1 = static_cast<double>(m_table.ClampPosition(m_table.GetPosition(static_cast<ValueType>(x1))));
+        first = static_cast<int>(std::ceil(std::min(p0, p1)));
+        last = static_cast<int>(std::floor(std::max(p0, p1)));
+    }
+
     L m_table;
 };
 

@@ -105,6 +105,20 @@ void CCurveViewer::GetPositionsOfXValues(bool clamp, const double* pXValues, dou
     yConfig.ValuesToPositions(clamp, pPositions, pPositions, count);
 }
 
+void CCurveViewer::GetLargestPositionsOfXValues(bool clamp, const double* pXValues, const double* pXBounds,
+                                                double* pPositions, int count) const
+{
+    const CParamViewerConfig& yConfig = GetConfig(kY);
+    const Objects::IConstCaptureCurve* pCurve = GetObject();
+    if (pCurve == nullptr)
+    {
+        std::fill(pPositions, pPositions + count, yConfig.GetDefaultPosition(true));
+        return;
+    }
+    pCurve->GetValue().GetLargestValues(pXValues, pXBounds, pPositions, count);
+    yConfig.ValuesToPositions(clamp, pPositions, pPositions, count);
+}
+
 void CCurveViewer::ConnectCurve(const Objects::IConstCaptureCurve* pCurve)
 {
     if (ConnectObject(pCurve))

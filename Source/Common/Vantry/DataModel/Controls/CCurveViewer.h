@@ -31,6 +31,8 @@ public:
     // asks for the same positions on every redraw.
     void GetXValuesAt(const double* pXPositions, double* pXValues, int count) const override;
     void GetPositionsOfXValues(bool clamp, const double* pXValues, double* pPositions, int count) const override;
+    void GetLargestPositionsOfXValues(bool clamp, const double* pXValues, const double* pXBounds, double* pPositions,
+                                      int count) const override;
 
     // Follows the curve (null: nothing); fires the changed event once more after connecting.
     void ConnectCurve(const Objects::IConstCaptureCurve* pCurve);

@@ -30,6 +30,11 @@ public:
     // values of the positions, then the positions on the y axis of the curve at x values.
     virtual void GetXValuesAt(const double* pXPositions, double* pXValues, int count) const = 0;
     virtual void GetPositionsOfXValues(bool clamp, const double* pXValues, double* pPositions, int count) const = 0;
+    // GetPositionsOfXValues with, per x value, the curve's largest value over the x interval
+    // between pXBounds[i] and pXBounds[i + 1] (count + 1 bounds); a formula curve gives its
+    // value at the x value (Math::IFunction::GetLargestValues).
+    virtual void GetLargestPositionsOfXValues(bool clamp, const double* pXValues, const double* pXBounds,
+                                              double* pPositions, int count) const = 0;
     virtual void ResetStepsCount() = 0;
     // Fired by every change of the curve's value, of a configuration or of the orientation.
     virtual Core::IEventProvider& GetChangedEvent() const = 0;

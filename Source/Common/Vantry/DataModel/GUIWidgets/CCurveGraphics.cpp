@@ -199,27 +199,42 @@ void CCurveGraphics::Draw(Graphics::IDrawSurface& surface) const
     m_LastRoad = spans ? ERoad::kSpans : ERoad::kPath;
     Graphics::IDrawPath& path = surface.GetPath();
 
-    // The samples' x pixels, then their values in one batch: the x values through the viewer,
-    // which keeps them while the x mapping stays, then the curve's positions; one more
-    // position, 1, for the right edge where the samples stop short of it.
+    // The samples' x pixels; then, in one batch, their positions and the bounds of the x
+    // intervals they stand for, turned into x values through the viewer (which keeps them
+    // while the x mapping stays); then the curve's largest value over each interval. Sample
+    // i stands for the pixels from the midpoint with sample i - 1 to the midpoint with
+    // sample i + 1; the first and the last sample reach the plot's edges. One more sample, at
+    // position 1, for the right edge where the samples stop short of it.
     long long index = first;
     m_SampleX.clear();
-    m_SampleValues.clear();
     for (double sampleX = static_cast<double>(first) * step; index < count && sampleX < end; ++index, sampleX += step)
-    {
         m_SampleX.push_back(sampleX);
-        m_SampleValues.push_back(sampleX / last);
-    }
     // The curve always reaches the right edge.
     const bool edge = style != kBarGraph && index >= count && !m_SampleX.empty() && m_SampleX.back() < last;
-    if (edge)
-        m_SampleValues.push_back(1.0);
-    const int batch = static_cast<int>(m_SampleValues.size());
-    m_XValues.resize(m_SampleValues.size());
-    m_Viewer.GetXValuesAt(m_SampleValues.data(), m_XValues.data(), batch);
-    m_Viewer.GetPositionsOfXValues(false, m_XValues.data(), m_SampleValues.data(), batch);
-    for (double& v : m_SampleValues)
-        v = Drawable(v) * extent;
+    const size_t drawn = m_SampleX.size();
+    const size_t batch = drawn + (edge ? 1 : 0);
+    m_SampleValues.clear();
+    if (batch > 0)
+    {
+        m_SampleValues.resize(2 * batch + 1);
+        double* bounds = m_SampleValues.data() + batch;
+        for (size_t i = 0; i < batch; ++i)
+        {
+            const double x = i < drawn ? m_SampleX[i] : last;
+            m_SampleValues[i] = x / last;
+            bounds[i] = i > 0 ? (m_SampleX[i - 1] + x) / 2 : first > 0 ? x - step / 2 : 0.0;
+        }
+        bounds[batch] = index >= count ? last : m_SampleX[drawn - 1] + step / 2;
+        for (size_t i = 0; i <= batch; ++i)
+            bounds[i] = std::clamp(bounds[i], 0.0, last) / last;
+        m_XValues.resize(m_SampleValues.size());
+        m_Viewer.GetXValuesAt(m_SampleValues.data(), m_XValues.data(), static_cast<int>(m_SampleValues.size()));
+        m_SampleValues.resize(batch);
+        m_Viewer.GetLargestPositionsOfXValues(false, m_XValues.data(), m_XValues.data() + batch,
+                                              m_SampleValues.data(), static_cast<int>(batch));
+        for (double& v : m_SampleValues)
+            v = Drawable(v) * extent;
+    }
     const size_t samples = m_SampleX.size();
 
     bool any = false;

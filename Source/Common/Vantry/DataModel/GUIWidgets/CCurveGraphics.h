@@ -3,7 +3,10 @@
 // Draws one curve of a curve viewer across its rectangle: a line, bars from the y axis default
 // or the area between the two, horizontally (x to the right, values upwards) or vertically (x
 // downwards, values to the right). The curve is sampled only across the clip, one step beyond it
-// on each side; +inf is drawn at position 2, -inf and not-a-number at -1.
+// on each side; each sample draws the curve's largest value over the x interval it stands for
+// (from the midpoints with its neighbours), so that a peak narrower than a sample's step is
+// drawn at its height; a formula curve, which reads no table, is drawn at the samples' points.
+// +inf is drawn at position 2, -inf and not-a-number at -1.
 //
 // Over an image target the samples go to a CCurveSpanRenderer, which composes them column by
 // column; elsewhere they become a cairo path stroked or filled as usual.
