@@ -36,6 +36,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -420,6 +422,124 @@ TEST_F(AudioPluginSkinGUI, ConnectingSetsTheSaveStatesAndThePeriodicCommandUntil
     EXPECT_EQ(ticks, 1);
 }
 
+// A bank-less presets manager whose current preset is a name; counts the editor's reads of it.
+class CAPSGNamedPreset : public Vantry::Audio::Plugin::IPresetsManager
+{
+public:
+    using IPreset = Vantry::Audio::Plugin::IPreset;
+    Vantry::Containers::IVector<IPreset>& GetFactoryPresets() override { return m_None; }
+    const Vantry::Containers::IFolder<int>& GetFactoryPresetsFolder() const override { return m_Folder; }
+    Vantry::Containers::IVector<IPreset>& GetUserPresets() override { return m_None; }
+    const Vantry::Containers::IFolder<int>& GetUserPresetsFolder() const override { return m_Folder; }
+    void UpdateUserPresets() override {}
+    char* GetCurrentPresetName() const override
+    {
+        ++reads;
+        char* pCopy = new char[name.size() + 1];
+        std::memcpy(pCopy, name.c_str(), name.size() + 1);
+        return pCopy;
+    }
+    char* GetCurrentPresetFilePath() const override { return nullptr; }
+    int GetCurrentPresetIndex() const override { return -1; }
+    void SelectPreviousPreset() override {}
+    void SelectNextPreset() override {}
+    Vantry::Core::IEventProvider& GetPresetChangedEvent() override { return changed; }
+    void SetCurrentPresetFilePath(const char*) override {}
+    bool SavePresetFile(const char*, const char*) override { return false; }
+    bool LoadPresetFile(const char*, const char*) override { return false; }
+    bool SaveDefaultPreset() override { return false; }
+    bool LoadDefaultPreset() override { return false; }
+    bool DeleteDefaultPreset() override { return false; }
+
+    std::string name = "First";
+    mutable int reads = 0;
+    Vantry::Core::CEventProvider changed;
+
+private:
+    class CNone : public Vantry::Containers::IVector<IPreset>
+    {
+    public:
+        int GetCount() const override { return 0; }
+        const IPreset& GetAt(int) const override { std::abort(); }
+        IPreset& GetAt(int) override { std::abort(); }
+    } m_None;
+    Vantry::Containers::Folder<int, int> m_Folder;
+};
+
+// The controller proxy and the preset watcher tick only while a view exists; what they armed
+// meanwhile reaches the view at its first tick. The periodic command ticks throughout.
+TEST_F(AudioPluginSkinGUI, TheControllerAndPresetTimersRunOnlyWhileAViewExists)
+{
+    DarwinDrivenClockScope clock;
+    // Made on the test's clock, as its timers are.
+    pGUI = std::make_unique<CAudioPluginSkinGUI>();
+    pGUI->GetSkinWidget().SetShowReport(false);
+    Vantry::Audio::Plugin::CMIDIController midi(0, 0);
+    CAPSGNamedPreset presets;
+    struct CTick : Vantry::Core::ICommand
+    {
+        int count = 0;
+        void Execute() override { ++count; }
+    } tick;
+    record.pMIDIController = &midi;
+    record.pPresetsManager = &presets;
+    record.pGUIIdleCommand = &tick;
+    pGUI->Connect(&record);
+    ASSERT_NE(pGUI->GetCCMessageProxy(), nullptr);
+    auto pReceived = std::make_unique<CAPSGCounter>(pGUI->GetCCMessageProxy()->GetReceivedEvent());
+    CAPSGCounter& received = *pReceived;
+    auto& message = midi.GetLastReceivedCCMessage();
+    const auto arm = [&](int value, const char* pName)
+    {
+        message.Set(Vantry::Audio::Plugin::SMIDICCMessage{1, 7, value}, false);
+        presets.name = pName;
+        dynamic_cast<Vantry::Core::INotify&>(presets.changed).Notify();
+    };
+    // The loop runs at every 10 ms of the clock, as a live loop would.
+    const auto wait = [](int ms)
+    {
+        for (int elapsed = 0; elapsed < ms; elapsed += 10)
+        {
+            TestSupport::Advance(10);
+            CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+        }
+    };
+
+    // No view: neither runs, the periodic command does.
+    const int readsBefore = presets.reads;
+    arm(10, "Second");
+    wait(500);
+    EXPECT_EQ(received.count, 0);
+    EXPECT_EQ(presets.reads, readsBefore);
+    EXPECT_STRNE(pGUI->GetPresetName(), "Second");
+    EXPECT_EQ(tick.count, 5);
+
+    // The view opens: the first tick delivers what was armed.
+    ASSERT_TRUE(pGUI->Open(Parent()));
+    CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+    EXPECT_EQ(received.count, 1);
+    EXPECT_STREQ(pGUI->GetPresetName(), "Second");
+    arm(20, "Third");
+    wait(50);
+    EXPECT_EQ(received.count, 2);
+    EXPECT_STREQ(pGUI->GetPresetName(), "Third");
+
+    // Closed again: nothing more, until the next view.
+    pGUI->Close();
+    CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+    const int readsClosed = presets.reads;
+    arm(30, "Fourth");
+    wait(500);
+    EXPECT_EQ(received.count, 2);
+    EXPECT_EQ(presets.reads, readsClosed);
+    ASSERT_TRUE(pGUI->Open(Parent()));
+    wait(50);
+    EXPECT_EQ(received.count, 3);
+    EXPECT_STREQ(pGUI->GetPresetName(), "Fourth");
+    pReceived.reset();
+    pGUI->Connect(nullptr);
+}
+
 TEST_F(AudioPluginSkinGUI, DisconnectingFromAWorkerWhileTheMainLoopRunsMakesNoGUICallThere)
 {
     ConnectAndOpen();
@@ -434,6 +554,12 @@ TEST_F(AudioPluginSkinGUI, DisconnectingFromAWorkerWhileTheMainLoopRunsMakesNoGU
             pGUI->Connect(nullptr);
             done = true;
             CFRunLoopStop(CFRunLoopGetMain());
+            // The stop is lost when the main thread is between two runs: a post ends the next.
+            struct CNothing : Vantry::Core::ICommand
+            {
+                void Execute() override {}
+            };
+            pGUI->GetSkinWidget().GetThreadInvoker().InvokeAsync(new CNothing, true);
         });
     while (!done)
         CFRunLoopRunInMode(kCFRunLoopDefaultMode, 1.0e6, true);
