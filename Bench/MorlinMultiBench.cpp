@@ -285,6 +285,63 @@ BENCHMARK(BM_FilterAgainstBareAnalysers)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
+// One filter fed live at the pace of real time (a block every 10.7 ms, as a live host's audio
+// callback), at FFT 2048 and the given Speed, against its two bare analysers: the process CPU
+// per second of audio over the bare analysers', the worker wake-ups asked per second of audio,
+// and what each wake costs beyond the analysis (the difference of the two CPU times per wake).
+void BM_LiveFilterWakes(benchmark::State& state)
+{
+    const double precision = static_cast<double>(state.range(0));
+    const double speed = static_cast<double>(state.range(1));
+    const SSignal signal(static_cast<int>(4.0 / kBlockSeconds));
+    const double audioSeconds = signal.blocks * kBlockSeconds;
+    double filterCpu = 0.0;
+    double baselineCpu = 0.0;
+    long long wakes = 0;
+    long long droppedBlocks = 0;
+    for (auto _ : state) {
+        CMorlinMulti filter;
+        Prepare(filter, precision, speed);
+        const long long wakes0 = Vantry::System::GetGlobalWorkerThreadsPool().GetWakeRequestCount();
+        const double cpu0 = ProcessCpuSeconds();
+        std::thread producer([&filter, &signal] {
+            TestSupport::CTestBlock block(2, kBlock);
+            const auto start = Clock::now();
+            for (int b = 0; b < signal.blocks; ++b) {
+                std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double>(b * kBlockSeconds)));
+                signal.CopyBlock(block, b);
+                filter.Process(block.Get());
+                if (filter.GetOutputClock().IsDue()) {
+                    filter.UpdateOutputs();
+                    filter.GetOutputClock().Reset();
+                }
+            }
+        });
+        producer.join();
+        WaitUntilTaken(filter);
+        filter.GetCore().RemoveWorkerTask();
+        filterCpu += ProcessCpuSeconds() - cpu0;
+        wakes += Vantry::System::GetGlobalWorkerThreadsPool().GetWakeRequestCount() - wakes0;
+        droppedBlocks += filter.GetCore().GetDroppedBlocks();
+        baselineCpu += RunBareAnalysers(signal, 1, precision, speed);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["N"] = 1 << (static_cast<int>(precision) + 4);
+    state.counters["cpu_ratio_to_baseline"] = filterCpu / baselineCpu;
+    state.counters["filter_ms_per_s"] = filterCpu * 1e3 / (iterations * audioSeconds);
+    state.counters["bare_ms_per_s"] = baselineCpu * 1e3 / (iterations * audioSeconds);
+    state.counters["wakes_per_audio_s"] = static_cast<double>(wakes) / (iterations * audioSeconds);
+    state.counters["us_per_wake"] =
+        wakes > 0 ? (filterCpu - baselineCpu) * 1e6 / static_cast<double>(wakes) : 0.0;
+    state.counters["dropped_blocks"] = static_cast<double>(droppedBlocks);
+}
+BENCHMARK(BM_LiveFilterWakes)
+    ->ArgNames({"precision", "speed"})
+    ->Args({7, 100})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
 // From the block that completes a frame to the pending flag, through the process-wide pool.
 void BM_FrameToPending(benchmark::State& state)
 {
