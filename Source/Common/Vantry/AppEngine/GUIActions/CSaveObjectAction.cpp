@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace Vantry::AppEngine::GUIActions {
 
@@ -27,6 +28,11 @@ using Core::CCharString;
 CSaveObjectAction::CSaveObjectAction(const char* pObjectId, const char* pPathStringId)
     : m_ObjectId(pObjectId), m_PathStringId(pPathStringId)
 {
+}
+
+CSaveObjectAction::~CSaveObjectAction()
+{
+    m_Refusals.Flush(GetMessageLog());
 }
 
 void CSaveObjectAction::ConfineTo(std::vector<std::string> folders)
@@ -87,14 +93,10 @@ bool CSaveObjectAction::Save()
         return false;
     if (m_bConfined && !System::IsInsideFolders(System::CanonicalWritePath(path.GetString()), m_WriteFolders))
     {
-        if (Core::IMessageLog* pLog = GetMessageLog())
-        {
-            CCharString text("SaveObject: \"");
-            text.Append(path.GetString());
-            text.Append("\" is not written: a skin of unknown origin saves only inside its own folder and the "
-                        "plug-in's user folders.");
-            pLog->Log(Core::IMessageLog::kError, text.GetString(), 0);
-        }
+        m_Refusals.Report(GetMessageLog(), "SaveObject", path.GetString(),
+                          std::string("SaveObject: \"") + path.GetString() +
+                              "\" is not written: a skin of unknown origin saves only inside its own folder and "
+                              "the plug-in's user folders.");
         return false;
     }
     errno = 0;
