@@ -24,7 +24,7 @@ std::string CRepeatedRefusals::KeyOf(const char* pRule, const std::string& path)
     return key;
 }
 
-void CRepeatedRefusals::Report(Core::IMessageLog* pLog, const char* pRule, const std::string& path,
+void CRepeatedRefusals::Report(Core::IMessageLog* pLog, int type, const char* pRule, const std::string& path,
                                const std::string& text)
 {
     const std::uint64_t now = RefusalClockNs();
@@ -34,9 +34,10 @@ void CRepeatedRefusals::Report(Core::IMessageLog* pLog, const char* pRule, const
     {
         entry.rule = pRule != nullptr ? pRule : "";
         entry.path = path;
+        entry.type = type;
         entry.lastLogNs = now;
         if (pLog != nullptr)
-            pLog->Log(Core::IMessageLog::kError, text.c_str(), 0);
+            pLog->Log(type, text.c_str(), 0);
         return;
     }
     ++entry.unlogged;
@@ -64,7 +65,7 @@ void CRepeatedRefusals::LogCount(Core::IMessageLog* pLog, SEntry& entry, std::ui
         return;
     const std::string text = entry.rule + ": \"" + entry.path + "\" refused " + std::to_string(entry.unlogged) +
                              " more time" + (entry.unlogged == 1 ? "" : "s") + ".";
-    pLog->Log(Core::IMessageLog::kError, text.c_str(), 0);
+    pLog->Log(entry.type, text.c_str(), 0);
     entry.unlogged = 0;
     entry.lastLogNs = nowNs;
 }

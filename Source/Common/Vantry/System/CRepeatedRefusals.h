@@ -22,9 +22,10 @@ public:
     CRepeatedRefusals(const CRepeatedRefusals&) = delete;
     CRepeatedRefusals& operator=(const CRepeatedRefusals&) = delete;
 
-    // Logs the text (an error) the first time the rule refuses the path; counts it afterwards.
-    // A null log counts only.
-    void Report(Core::IMessageLog* pLog, const char* pRule, const std::string& path, const std::string& text);
+    // Logs the text (of the message type, as the count later) the first time the rule refuses
+    // the path; counts it afterwards. A null log counts only.
+    void Report(Core::IMessageLog* pLog, int type, const char* pRule, const std::string& path,
+                const std::string& text);
     // Logs the counts not yet logged and forgets every refusal.
     void Flush(Core::IMessageLog* pLog);
     // The repeats of the rule and path not yet logged.
@@ -35,6 +36,7 @@ private:
     {
         std::string rule;
         std::string path;
+        int type = 0;
         std::uint64_t unlogged = 0;
         std::uint64_t lastLogNs = 0;
     };

@@ -93,7 +93,7 @@ bool CSaveObjectAction::Save()
         return false;
     if (m_bConfined && !System::IsInsideFolders(System::CanonicalWritePath(path.GetString()), m_WriteFolders))
     {
-        m_Refusals.Report(GetMessageLog(), "SaveObject", path.GetString(),
+        m_Refusals.Report(GetMessageLog(), Core::IMessageLog::kError, "SaveObject", path.GetString(),
                           std::string("SaveObject: \"") + path.GetString() +
                               "\" is not written: a skin of unknown origin saves only inside its own folder and "
                               "the plug-in's user folders.");
