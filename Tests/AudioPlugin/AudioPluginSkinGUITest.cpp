@@ -2,6 +2,7 @@
 // error boxes, host-scale reloads, change tracking and the product hook.
 
 #include "AnalyserSineTestSupport.h"
+#include "PresetsManagerTestSupport.h"
 #include "Support/TemporaryFolder.h"
 #include "../AudioPluginHost/PluginHostTestSupport.h"
 
@@ -36,7 +37,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -422,16 +422,10 @@ TEST_F(AudioPluginSkinGUI, ConnectingSetsTheSaveStatesAndThePeriodicCommandUntil
     EXPECT_EQ(ticks, 1);
 }
 
-// A bank-less presets manager whose current preset is a name; counts the editor's reads of it.
-class CAPSGNamedPreset : public Vantry::Audio::Plugin::IPresetsManager
+// A presets manager whose current preset is a name; counts the editor's reads of it.
+class CAPSGNamedPreset : public AudioPluginTestSupport::CPresetsManagerStub
 {
 public:
-    using IPreset = Vantry::Audio::Plugin::IPreset;
-    Vantry::Containers::IVector<IPreset>& GetFactoryPresets() override { return m_None; }
-    const Vantry::Containers::IFolder<int>& GetFactoryPresetsFolder() const override { return m_Folder; }
-    Vantry::Containers::IVector<IPreset>& GetUserPresets() override { return m_None; }
-    const Vantry::Containers::IFolder<int>& GetUserPresetsFolder() const override { return m_Folder; }
-    void UpdateUserPresets() override {}
     char* GetCurrentPresetName() const override
     {
         ++reads;
@@ -439,31 +433,9 @@ public:
         std::memcpy(pCopy, name.c_str(), name.size() + 1);
         return pCopy;
     }
-    char* GetCurrentPresetFilePath() const override { return nullptr; }
-    int GetCurrentPresetIndex() const override { return -1; }
-    void SelectPreviousPreset() override {}
-    void SelectNextPreset() override {}
-    Vantry::Core::IEventProvider& GetPresetChangedEvent() override { return changed; }
-    void SetCurrentPresetFilePath(const char*) override {}
-    bool SavePresetFile(const char*, const char*) override { return false; }
-    bool LoadPresetFile(const char*, const char*) override { return false; }
-    bool SaveDefaultPreset() override { return false; }
-    bool LoadDefaultPreset() override { return false; }
-    bool DeleteDefaultPreset() override { return false; }
 
     std::string name = "First";
     mutable int reads = 0;
-    Vantry::Core::CEventProvider changed;
-
-private:
-    class CNone : public Vantry::Containers::IVector<IPreset>
-    {
-    public:
-        int GetCount() const override { return 0; }
-        const IPreset& GetAt(int) const override { std::abort(); }
-        IPreset& GetAt(int) override { std::abort(); }
-    } m_None;
-    Vantry::Containers::Folder<int, int> m_Folder;
 };
 
 // The controller proxy and the preset watcher tick only while a view exists; what they armed
@@ -505,14 +477,19 @@ TEST_F(AudioPluginSkinGUI, TheControllerAndPresetTimersRunOnlyWhileAViewExists)
         }
     };
 
-    // No view: neither runs, the periodic command does.
-    const int readsBefore = presets.reads;
-    arm(10, "Second");
-    wait(500);
-    EXPECT_EQ(received.count, 0);
-    EXPECT_EQ(presets.reads, readsBefore);
-    EXPECT_STRNE(pGUI->GetPresetName(), "Second");
-    EXPECT_EQ(tick.count, 5);
+    // Without a view what is armed stays armed: neither timer runs.
+    const auto armWithoutView = [&](int value, const char* pName)
+    {
+        const int received0 = received.count;
+        const int reads0 = presets.reads;
+        arm(value, pName);
+        wait(500);
+        EXPECT_EQ(received.count, received0) << pName;
+        EXPECT_EQ(presets.reads, reads0) << pName;
+        EXPECT_STRNE(pGUI->GetPresetName(), pName);
+    };
+    armWithoutView(10, "Second");
+    EXPECT_EQ(tick.count, 5) << "the periodic command runs without a view";
 
     // The view opens: the first tick delivers what was armed.
     ASSERT_TRUE(pGUI->Open(Parent()));
@@ -527,11 +504,7 @@ TEST_F(AudioPluginSkinGUI, TheControllerAndPresetTimersRunOnlyWhileAViewExists)
     // Closed again: nothing more, until the next view.
     pGUI->Close();
     CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
-    const int readsClosed = presets.reads;
-    arm(30, "Fourth");
-    wait(500);
-    EXPECT_EQ(received.count, 2);
-    EXPECT_EQ(presets.reads, readsClosed);
+    armWithoutView(30, "Fourth");
     ASSERT_TRUE(pGUI->Open(Parent()));
     wait(50);
     EXPECT_EQ(received.count, 3);
