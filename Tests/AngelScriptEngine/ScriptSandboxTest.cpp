@@ -203,6 +203,12 @@ TEST_P(ScriptSandbox, ScriptSourcesAndDocumentsAreRegularFilesOnly)
     EXPECT_FALSE(engine.AddScriptFile(includer.c_str(), &log));
     EXPECT_EQ(Messages(1), std::vector<std::string>(1, folders.insideFIFO + kNotRegular));
     EXPECT_EQ(engine.GetReadRefusals().GetUnloggedCount("Reading a file that is not regular", folders.insideFIFO), 2u);
+    // The next load writes the count and starts anew.
+    log.Clear();
+    ASSERT_TRUE(engine.Init(&log));
+    EXPECT_EQ(Messages(1), std::vector<std::string>{"Reading a file that is not regular: \"" + folders.insideFIFO +
+                                                    "\" refused 2 more times."});
+    EXPECT_EQ(engine.GetReadRefusals().GetUnloggedCount("Reading a file that is not regular", folders.insideFIFO), 0u);
 }
 
 TEST_F(ScriptSandboxSkinParser, BuildTimeScriptsRunNoCommands)
