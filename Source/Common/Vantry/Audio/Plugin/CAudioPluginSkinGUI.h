@@ -269,10 +269,10 @@ private:
     // The preset-load gesture over the presets manager's load of the file.
     bool LoadPresetFileNow(const char* pPath, const char* pContext, bool markChanged);
     void Detach();
-    // On the GUI thread, whether the native view exists; on other threads (under the lock), whether
-    // a view exists or is closing: the GUI thread forgets the view without the lock.
     // Puts the view timers on the run loop of the attached view, or takes them off it.
     void SetViewTimersRunning(bool running);
+    // On the GUI thread, whether the native view exists; on other threads (under the lock), whether
+    // a view exists or is closing: the GUI thread forgets the view without the lock.
     bool HasView() const { return IsGUIThread() ? m_SkinWidget.GetNativeHandle() != nullptr : m_bViewLive.load(); }
     void OnViewClosing();
     void FinishViewClose();
