@@ -67,7 +67,7 @@ protected:
     }
 
 private:
-    using Members = TFunctionsTriple<I, I, IBinaryFunction>;
+    using Members = TFunctionsTriple<I, I, IBinaryFunction, true>;
     Members m_members;
 };
 
