@@ -353,6 +353,97 @@ BENCHMARK(BM_PublicationsLive)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// One filter fed live at the pace of real time (a block every 10.7 ms, as a live host's audio
+// callback), at FFT 2048 and the given Speed, against its two bare analysers: the CPU per second
+// of audio of the filter off the feeding thread (its worker) and of the feeding thread (the
+// block steps and the pacing's sleeps), the worker wake-ups asked per second of audio, and what
+// each wake costs the worker beyond the bare analysis.
+void BM_LiveFilterWakes(benchmark::State& state)
+{
+    const double precision = static_cast<double>(state.range(0));
+    const double speed = static_cast<double>(state.range(1));
+    const SSignal signal(static_cast<int>(4.0 / kBlockSeconds));
+    const double audioSeconds = signal.blocks * kBlockSeconds;
+    double workerCpu = 0.0;
+    double feederCpu = 0.0;
+    double baselineCpu = 0.0;
+    long long wakes = 0;
+    long long droppedBlocks = 0;
+    for (auto _ : state) {
+        CMorlinMulti filter;
+        Prepare(filter, precision, speed);
+        const long long wakes0 = Vantry::System::GetGlobalWorkerThreadsPool().GetWakeRequestCount();
+        const double cpu0 = ProcessCpuSeconds();
+        double feeder = 0.0;
+        std::thread producer([&filter, &signal, &feeder] {
+            const double own0 = BenchSupport::ThreadCpuSeconds();
+            TestSupport::CTestBlock block(2, kBlock);
+            const auto start = Clock::now();
+            for (int b = 0; b < signal.blocks; ++b) {
+                std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double>(b * kBlockSeconds)));
+                signal.CopyBlock(block, b);
+                filter.Process(block.Get());
+                if (filter.GetOutputClock().IsDue()) {
+                    filter.UpdateOutputs();
+                    filter.GetOutputClock().Reset();
+                }
+            }
+            feeder = BenchSupport::ThreadCpuSeconds() - own0;
+        });
+        producer.join();
+        WaitUntilTaken(filter);
+        filter.GetCore().RemoveWorkerTask();
+        const double total = ProcessCpuSeconds() - cpu0;
+        feederCpu += feeder;
+        workerCpu += total - feeder;
+        wakes += Vantry::System::GetGlobalWorkerThreadsPool().GetWakeRequestCount() - wakes0;
+        droppedBlocks += filter.GetCore().GetDroppedBlocks();
+        baselineCpu += RunBareAnalysers(signal, 1, precision, speed);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["N"] = 1 << (static_cast<int>(precision) + 4);
+    state.counters["worker_ratio_to_baseline"] = workerCpu / baselineCpu;
+    state.counters["worker_ms_per_s"] = workerCpu * 1e3 / (iterations * audioSeconds);
+    state.counters["feeder_ms_per_s"] = feederCpu * 1e3 / (iterations * audioSeconds);
+    state.counters["bare_ms_per_s"] = baselineCpu * 1e3 / (iterations * audioSeconds);
+    state.counters["wakes_per_audio_s"] = static_cast<double>(wakes) / (iterations * audioSeconds);
+    state.counters["us_per_wake"] =
+        wakes > 0 ? (workerCpu - baselineCpu) * 1e6 / static_cast<double>(wakes) : 0.0;
+    state.counters["dropped_blocks"] = static_cast<double>(droppedBlocks);
+}
+BENCHMARK(BM_LiveFilterWakes)
+    ->ArgNames({"precision", "speed"})
+    ->Args({7, 100})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// What one change of the average spectrum costs its shared-slot reader: the output factory's
+// copy of the filter's curve 11 (a combination over the two channel spectra), then the slot's
+// copy of that copy, then both freed; allocations per tick counted on this thread.
+void BM_AverageSpectrumCopies(benchmark::State& state)
+{
+    CMorlinMulti filter;
+    Prepare(filter, 7, 100);
+    const Vantry::Math::IFunction& curve = filter.GetOutputCurveValues().GetAt(11);
+    long allocations = 0;
+    long ticks = 0;
+    for (auto _ : state) {
+        TestSupport::t_bCountingThisThread = true;
+        const long before = TestSupport::g_nAllocations.load();
+        std::unique_ptr<Vantry::Math::IFunction> pRead(curve.Clone());
+        std::unique_ptr<Vantry::Math::IFunction> pSlot(pRead->Clone());
+        benchmark::DoNotOptimize(pSlot->GetValue(1000.0));
+        pRead.reset();
+        pSlot.reset();
+        allocations += TestSupport::g_nAllocations.load() - before;
+        TestSupport::t_bCountingThisThread = false;
+        ++ticks;
+    }
+    state.counters["allocations_per_tick"] = static_cast<double>(allocations) / static_cast<double>(ticks);
+}
+BENCHMARK(BM_AverageSpectrumCopies);
+
 // From the block that completes a frame to the pending flag, through the process-wide pool.
 void BM_FrameToPending(benchmark::State& state)
 {

@@ -157,8 +157,9 @@ TEST_P(ScriptFullProfile, ReadsAnyFileButNoFifo)
     EXPECT_EQ(parse(folders.outsideFIFO), "null");
     EXPECT_EQ(Text(LoadImage(folders.outsideFIFO)), "null");
     EXPECT_EQ(Text(LoadImage(folders.outside)), "null");
-    EXPECT_EQ(Messages(1), (std::vector<std::string>{folders.outsideFIFO + kNotRegular, folders.outsideFIFO + kNotRegular,
-                                                     folders.outside + kNotRegular}));
+    // The second refusal of the same path is counted, not logged again.
+    EXPECT_EQ(Messages(1), (std::vector<std::string>{folders.outsideFIFO + kNotRegular, folders.outside + kNotRegular}));
+    EXPECT_EQ(engine.GetReadRefusals().GetUnloggedCount("Reading a file that is not regular", folders.outsideFIFO), 1u);
 }
 
 TEST_P(ScriptSandbox, ImagesAreReadOnlyInsideItsFoldersFromRegularFiles)
@@ -200,7 +201,14 @@ TEST_P(ScriptSandbox, ScriptSourcesAndDocumentsAreRegularFilesOnly)
     EXPECT_EQ(Text("return XmlParseFile(\"" + folders.insideFIFO + "\") is null ? \"null\" : \"read\";"), "null");
     EXPECT_FALSE(engine.AddScriptFile(folders.insideFIFO.c_str(), &log));
     EXPECT_FALSE(engine.AddScriptFile(includer.c_str(), &log));
-    EXPECT_EQ(Messages(1), std::vector<std::string>(3, folders.insideFIFO + kNotRegular));
+    EXPECT_EQ(Messages(1), std::vector<std::string>(1, folders.insideFIFO + kNotRegular));
+    EXPECT_EQ(engine.GetReadRefusals().GetUnloggedCount("Reading a file that is not regular", folders.insideFIFO), 2u);
+    // The next load writes the count and starts anew.
+    log.Clear();
+    ASSERT_TRUE(engine.Init(&log));
+    EXPECT_EQ(Messages(1), std::vector<std::string>{"Reading a file that is not regular: \"" + folders.insideFIFO +
+                                                    "\" refused 2 more times."});
+    EXPECT_EQ(engine.GetReadRefusals().GetUnloggedCount("Reading a file that is not regular", folders.insideFIFO), 0u);
 }
 
 TEST_F(ScriptSandboxSkinParser, BuildTimeScriptsRunNoCommands)

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -292,6 +293,52 @@ TEST_F(ModelValueElements, HistoryLengthsOutsideOneMillisecondToAnHourGiveFiveSe
             << pDuration;
         EXPECT_DOUBLE_EQ(Find<IConstCaptureCurve>("h")->GetInfo().GetXInfo().GetMin(), min) << pDuration;
         EXPECT_DOUBLE_EQ(Find<IConstCaptureSurface>("g")->GetInfo().GetXInfo().GetMin(), min) << pDuration;
+        model.Clear();
+    }
+}
+
+// "max_bytes" bounds a string: a longer text is cut at the last character boundary within
+// the bound, with one warning in the model's log; a bad bound fails the element.
+TEST_F(ModelValueElements, AStringWithMaxBytesCutsLongerTextsAtACharacterBoundary)
+{
+    ASSERT_TRUE(Build(R"X(<REQUIRED_OBJECTS object_ids="s"/><STRING id="s" max_bytes="4"/>)X"));
+    auto* pString = Find<Vantry::DataModel::Objects::ICaptureString>("s");
+    ASSERT_NE(pString, nullptr);
+    const std::pair<const char*, const char*> cases[] = {
+        {"abcd", "abcd"},                     // within the bound
+        {"abcdef", "abcd"},                   // ASCII
+        {"ab\xC3\xA9\xC3\xA9", "ab\xC3\xA9"}, // two-byte characters
+        {"a\xE2\x82\xAC\x62", "a\xE2\x82\xAC"},  // three bytes end at the bound
+        {"ab\xE2\x82\xAC", "ab"},             // three bytes cross it
+        {"\xF0\x9F\x8E\xB5\x61", "\xF0\x9F\x8E\xB5"},
+        {"a\xF0\x9F\x8E\xB5", "a"},
+    };
+    int cuts = 0;
+    for (const auto& [pText, pStored] : cases)
+    {
+        pString->SetValue("");
+        pString->SetValue(pText);
+        EXPECT_STREQ(pString->GetValue(), pStored) << pText;
+        if (std::strlen(pText) > 4)
+            ++cuts;
+    }
+    Texts warnings;
+    for (int i = 0; i < modelLog.GetEntriesCount(); ++i)
+        if (modelLog.GetEntry(i).type == IMessageLog::kWarning)
+            warnings.emplace_back(modelLog.GetEntry(i).text.GetString());
+    ASSERT_EQ(static_cast<int>(warnings.size()), cuts);
+    EXPECT_EQ(warnings[0], "String \"s\": a text of 6 bytes was cut to 4 bytes (the limit is 4).");
+    model.Clear();
+
+    for (const char* pBad : {"0", "-3", "many", "12x", ""})
+    {
+        log.Clear();
+        EXPECT_FALSE(Build(std::string(R"X(<REQUIRED_OBJECTS object_ids="s"/><STRING id="s" max_bytes=")X") + pBad +
+                           "\"/>"))
+            << pBad;
+        EXPECT_EQ(Errors(), Texts{std::string("String \"s\": max_bytes must be a whole number above 0, not \"") +
+                                    pBad + "\"."})
+            << pBad;
         model.Clear();
     }
 }

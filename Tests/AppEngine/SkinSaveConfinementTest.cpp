@@ -5,12 +5,14 @@
 
 #include "SkinRootWidgetTestSupport.h"
 #include "System/FileSystemTestSupport.h"
+#include "Support/TimerTestSupport.h"
 
 #include "Vantry/AppEngine/CGUISkinData.h"
 #include "Vantry/Core/IMessageLog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -124,6 +126,58 @@ TEST_F(SkinSaveConfinement, AnUntrustedSkinNeverSavesIntoAnUnwritableRoot)
                  {skins + "/object.xml", false},
                  {user + "/presets-link/object.xml", false},
                  {skinFolder + "/sub/object.xml", false}});
+}
+
+// A trigger that saves outside again and again: the refusal is logged once, its repeats are
+// counted and their count logged at most once a second and when the skin unloads.
+TEST_F(SkinSaveConfinement, RepeatedRefusalsOfOnePathAreCountedNotLoggedEachTime)
+{
+    DarwinDrivenClockScope clock;
+    const std::string repeating = folders.MakeFile("skin/repeat.xml", SkinRootWidgetTest::RootSkin(R"X(<MODEL>
+        <REQUIRED_OBJECTS object_ids="path;save;go"/>
+        <PARAM id="gain" default="0.5"/><PARAM id="go" max="100000"/><STRING id="path"/>
+        <ACTION id="save" type="SaveObject" object_id="gain" file_path_string_id="path"/>
+        <ACTION_TRIGGER action_id="save" event_id="go.value_changed"/></MODEL>)X"));
+    Widget().GetLoadLog().Clear();
+    ASSERT_TRUE(Widget().GetFactory().LoadSkinFile(repeating.c_str(), nullptr));
+    auto* pPath = Vantry::AppEngine::FindStringById(Model().GetObjects(), "path", false);
+    auto* pGo = Vantry::AppEngine::FindParamById(Model().GetObjects(), "go", false);
+    ASSERT_NE(pPath, nullptr);
+    ASSERT_NE(pGo, nullptr);
+    const std::string first = outside + "/a.xml";
+    const std::string second = outside + "/b.xml";
+    int value = 0;
+    const auto save = [&](const std::string& path, int times)
+    {
+        pPath->SetValue(path.c_str());
+        for (int i = 0; i < times; ++i)
+        {
+            pGo->SetValue(++value);
+            RunUntilIdle();
+            TestSupport::Advance(1);
+        }
+    };
+    const auto errors = [&] { return Messages(Vantry::Core::IMessageLog::kError); };
+    save(first, 500);
+    ASSERT_EQ(errors().size(), 1u) << ::testing::PrintToString(errors());
+    EXPECT_NE(errors()[0].find("a.xml\" is not written"), std::string::npos) << errors()[0];
+    save(second, 10);
+    ASSERT_EQ(errors().size(), 2u) << "another path is another refusal";
+    // Past a second since the first was logged, the next repeat writes the count.
+    save(first, 600);
+    ASSERT_EQ(errors().size(), 3u) << ::testing::PrintToString(errors());
+    EXPECT_EQ(errors()[2], "SaveObject: \"" + first + "\" refused 990 more times.");
+    save(first, 5);
+    EXPECT_EQ(errors().size(), 3u);
+    Widget().GetFactory().ResetHandlerState();
+    Widget().UnloadSkin();
+    const auto atUnload = errors();
+    ASSERT_EQ(atUnload.size(), 5u) << ::testing::PrintToString(atUnload);
+    const std::vector<std::string> counts(atUnload.begin() + 3, atUnload.end());
+    for (const std::string& expected : {"SaveObject: \"" + first + "\" refused 114 more times.",
+                                        "SaveObject: \"" + second + "\" refused 9 more times."})
+        EXPECT_EQ(std::count(counts.begin(), counts.end(), expected), 1) << ::testing::PrintToString(counts);
+    EXPECT_TRUE(fs::is_empty(outside));
 }
 
 TEST_F(SkinSaveConfinement, ATrustedSkinSavesWhereItsPathPoints)

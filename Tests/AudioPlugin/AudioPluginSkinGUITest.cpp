@@ -2,6 +2,7 @@
 // error boxes, host-scale reloads, change tracking and the product hook.
 
 #include "AnalyserSineTestSupport.h"
+#include "PresetsManagerTestSupport.h"
 #include "Support/TemporaryFolder.h"
 #include "../AudioPluginHost/PluginHostTestSupport.h"
 
@@ -36,6 +37,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -438,6 +440,97 @@ TEST_F(AudioPluginSkinGUI, ConnectingSetsTheSaveStatesAndThePeriodicCommandUntil
     EXPECT_EQ(ticks, 1);
 }
 
+// A presets manager whose current preset is a name; counts the editor's reads of it.
+class CAPSGNamedPreset : public AudioPluginTestSupport::CPresetsManagerStub
+{
+public:
+    char* GetCurrentPresetName() const override
+    {
+        ++reads;
+        char* pCopy = new char[name.size() + 1];
+        std::memcpy(pCopy, name.c_str(), name.size() + 1);
+        return pCopy;
+    }
+
+    std::string name = "First";
+    mutable int reads = 0;
+};
+
+// The controller proxy and the preset watcher tick only while a view exists; what they armed
+// meanwhile reaches the view at its first tick. The periodic command ticks throughout.
+TEST_F(AudioPluginSkinGUI, TheControllerAndPresetTimersRunOnlyWhileAViewExists)
+{
+    DarwinDrivenClockScope clock;
+    // Made on the test's clock, as its timers are.
+    pGUI = std::make_unique<CAudioPluginSkinGUI>();
+    pGUI->GetSkinWidget().SetShowReport(false);
+    Vantry::Audio::Plugin::CMIDIController midi(0, 0);
+    CAPSGNamedPreset presets;
+    struct CTick : Vantry::Core::ICommand
+    {
+        int count = 0;
+        void Execute() override { ++count; }
+    } tick;
+    record.pMIDIController = &midi;
+    record.pPresetsManager = &presets;
+    record.pGUIIdleCommand = &tick;
+    pGUI->Connect(&record);
+    ASSERT_NE(pGUI->GetCCMessageProxy(), nullptr);
+    auto pReceived = std::make_unique<CAPSGCounter>(pGUI->GetCCMessageProxy()->GetReceivedEvent());
+    CAPSGCounter& received = *pReceived;
+    auto& message = midi.GetLastReceivedCCMessage();
+    const auto arm = [&](int value, const char* pName)
+    {
+        message.Set(Vantry::Audio::Plugin::SMIDICCMessage{1, 7, value}, false);
+        presets.name = pName;
+        dynamic_cast<Vantry::Core::INotify&>(presets.changed).Notify();
+    };
+    // The loop runs at every 10 ms of the clock, as a live loop would.
+    const auto wait = [](int ms)
+    {
+        for (int elapsed = 0; elapsed < ms; elapsed += 10)
+        {
+            TestSupport::Advance(10);
+            CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+        }
+    };
+
+    // Without a view what is armed stays armed: neither timer runs.
+    const auto armWithoutView = [&](int value, const char* pName)
+    {
+        const int received0 = received.count;
+        const int reads0 = presets.reads;
+        arm(value, pName);
+        wait(500);
+        EXPECT_EQ(received.count, received0) << pName;
+        EXPECT_EQ(presets.reads, reads0) << pName;
+        EXPECT_STRNE(pGUI->GetPresetName(), pName);
+    };
+    armWithoutView(10, "Second");
+    EXPECT_EQ(tick.count, 5) << "the periodic command runs without a view";
+
+    // The view opens: the first tick delivers what was armed.
+    ASSERT_TRUE(pGUI->Open(Parent()));
+    CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+    EXPECT_EQ(received.count, 1);
+    EXPECT_STREQ(pGUI->GetPresetName(), "Second");
+    arm(20, "Third");
+    wait(50);
+    EXPECT_EQ(received.count, 2);
+    EXPECT_STREQ(pGUI->GetPresetName(), "Third");
+
+    // Closed again: nothing more, until the next view.
+    pGUI->Close();
+    CFRunLoopTestRunUntilIdle(kCFRunLoopDefaultMode);
+    armWithoutView(30, "Fourth");
+    ASSERT_TRUE(pGUI->Open(Parent()));
+    wait(50);
+    EXPECT_EQ(received.count, 3);
+    EXPECT_STREQ(pGUI->GetPresetName(), "Fourth");
+    pReceived.reset();
+    pGUI->Connect(nullptr);
+}
+
 TEST_F(AudioPluginSkinGUI, DisconnectingFromAWorkerWhileTheMainLoopRunsMakesNoGUICallThere)
 {
     ConnectAndOpen();
@@ -452,6 +545,12 @@ TEST_F(AudioPluginSkinGUI, DisconnectingFromAWorkerWhileTheMainLoopRunsMakesNoGU
             pGUI->Connect(nullptr);
             done = true;
             CFRunLoopStop(CFRunLoopGetMain());
+            // The stop is lost when the main thread is between two runs: a post ends the next.
+            struct CNothing : Vantry::Core::ICommand
+            {
+                void Execute() override {}
+            };
+            pGUI->GetSkinWidget().GetThreadInvoker().InvokeAsync(new CNothing, true);
         });
     while (!done)
         CFRunLoopRunInMode(kCFRunLoopDefaultMode, 1.0e6, true);

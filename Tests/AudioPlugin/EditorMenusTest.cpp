@@ -1,6 +1,7 @@
 // The editor's main, skin and presets menus as the responder sees them, and the pages and
 // files the editor opens.
 
+#include "PresetsManagerTestSupport.h"
 #include "Platform/AppKitTestFixture.h"
 #include "Support/TemporaryFolder.h"
 
@@ -78,26 +79,14 @@ void EMTAddItems(CEMTFolder& folder, int first, int count)
         items[start + i] = first + i;
 }
 
-class CEMTPresets : public Vantry::Audio::Plugin::IPresetsManager
+class CEMTPresets : public AudioPluginTestSupport::CPresetsManagerStub
 {
 public:
     Vantry::Containers::IVector<IPreset>& GetFactoryPresets() override { return factory; }
     const Vantry::Containers::IFolder<int>& GetFactoryPresetsFolder() const override { return factoryFolder; }
     Vantry::Containers::IVector<IPreset>& GetUserPresets() override { return user; }
     const Vantry::Containers::IFolder<int>& GetUserPresetsFolder() const override { return userFolder; }
-    void UpdateUserPresets() override {}
-    char* GetCurrentPresetName() const override { return nullptr; }
-    char* GetCurrentPresetFilePath() const override { return nullptr; }
     int GetCurrentPresetIndex() const override { return current; }
-    void SelectPreviousPreset() override {}
-    void SelectNextPreset() override {}
-    Vantry::Core::IEventProvider& GetPresetChangedEvent() override { return changed; }
-    void SetCurrentPresetFilePath(const char*) override {}
-    bool SavePresetFile(const char*, const char*) override { return false; }
-    bool LoadPresetFile(const char*, const char*) override { return false; }
-    bool SaveDefaultPreset() override { return false; }
-    bool LoadDefaultPreset() override { return false; }
-    bool DeleteDefaultPreset() override { return false; }
 
     void Add(CEMTPresetList& list, const std::string& name)
     {
@@ -110,7 +99,6 @@ public:
     CEMTFolder userFolder;
     int current = -1;
     std::vector<std::string> applied;
-    Vantry::Core::CEventProvider changed;
 };
 
 class CEMTState : public Vantry::Serialization::ISerializable

@@ -179,7 +179,60 @@ TEST_F(CombinationTest, CloneOwnsCopiesAndOutlivesItsSource)
     EXPECT_NE(&clone.GetFunction(), &Negate::GetInstance());
     EXPECT_EQ(clone.GetInnerHolder().GetOwned(), 1);
     EXPECT_EQ(clone.GetValue(0, 0), -4);
+    // The combination's clone shares the members its source owned: they go with the clone.
+    EXPECT_EQ(STrackedCounts::live, 3);
+    pCombinationClone.reset();
     EXPECT_EQ(STrackedCounts::live, 1);
+}
+
+// Copies of an owned combination share its members (nothing is cloned; the last copy deletes
+// them); a copy of a borrowing one clones them; a read into a copy changes only that copy.
+TEST_F(CombinationTest, ClonesOfAnOwnedCombinationShareItsMembersUntilOneIsRead)
+{
+    CTrackedFunction first(1), second(2);
+    const CFunctionsCombination borrowing(&first, &second, &Sum::GetInstance(), 0);
+    std::unique_ptr<IFunction> pBorrowingCopy(borrowing.Clone());
+    EXPECT_NE(&dynamic_cast<CFunctionsCombination&>(*pBorrowingCopy).GetFunction1(), &first);
+    EXPECT_EQ(pBorrowingCopy->GetValue(0), 3);
+
+    auto* pOwning = new CFunctionsCombination(new CTrackedFunction(1), new CTrackedFunction(2),
+                                              Sum::GetInstance().Clone(), 1);
+    EXPECT_EQ(STrackedCounts::live, 4);
+    std::vector<std::unique_ptr<IFunction>> copies;
+    for (int i = 0; i < 3; ++i)
+        copies.emplace_back(i == 0 ? pOwning->Clone() : copies.back()->Clone());
+    EXPECT_EQ(STrackedCounts::live, 4);
+    for (const auto& pCopy : copies)
+    {
+        const auto& copy = dynamic_cast<const CFunctionsCombination&>(*pCopy);
+        EXPECT_EQ(&copy.GetFunction1(), &pOwning->GetFunction1());
+        EXPECT_EQ(&copy.GetFunction2(), &pOwning->GetFunction2());
+        EXPECT_EQ(&copy.GetCombineFunction(), &pOwning->GetCombineFunction());
+        EXPECT_EQ(copy.GetOwned(), 1);
+    }
+    delete pOwning;
+    copies.erase(copies.begin());
+    EXPECT_EQ(STrackedCounts::live, 4);
+    EXPECT_EQ(copies.front()->GetValue(0), 3);
+
+    const CConstantFunction five(5), two(2);
+    const CFunctionsCombination stored(&five, &two, &Sum::GetInstance(), 0);
+    for (const bool incremental : {true, false})
+    {
+        SCOPED_TRACE(incremental);
+        TestDataStream changes(incremental);
+        (incremental ? borrowing : stored).Serialize(changes);
+        if (incremental)
+            ChangeStoredValue(changes, "func1", 5);
+        auto& target = dynamic_cast<CFunctionsCombination&>(*copies.back());
+        const auto& other = dynamic_cast<const CFunctionsCombination&>(*copies.front());
+        EXPECT_TRUE(target.DeSerialize(changes));
+        EXPECT_EQ(target.GetValue(0), 7);
+        EXPECT_EQ(other.GetValue(0), 3);
+        EXPECT_NE(&target.GetFunction1(), &other.GetFunction1());
+    }
+    copies.clear();
+    EXPECT_EQ(STrackedCounts::live, 2);
 }
 
 TEST_F(CombinationTest, StoredFormReadsBackIntoFactoryMadeObjects)

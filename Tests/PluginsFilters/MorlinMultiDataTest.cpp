@@ -285,6 +285,52 @@ TEST_F(MorlinMultiData, StateReadsKeepTheSlotAndTheName)
     EXPECT_EQ(Used(*second), (std::vector<int>{0, 1, 0, 0, 0, 0, 0, 0}));
 }
 
+// A track name past 1,024 bytes, set by a script or the editor or read from a state, is cut at
+// the last whole character within the bound before it is published, with one line in the
+// instance model's log.
+TEST_F(MorlinMultiData, ALongTrackNameIsCutAtACharacterBoundaryWhereverItComesFrom)
+{
+    auto track = Open();
+    ASSERT_EQ(Slot(*track), 0);
+    // 20 MB of a three-byte character: 341 whole characters fit.
+    std::string huge;
+    for (std::size_t i = 0; i < 7000000; ++i)
+        huge += "\xE2\x82\xAC";
+    const std::string cut = huge.substr(0, 1023);
+    SetString(track->model, track->model.GetInstanceModel(), "track_name", huge.c_str());
+    EXPECT_EQ(String(track->model, track->model.GetInstanceModel(), "track_name"), cut);
+    EXPECT_EQ(String(track->model, track->model.GetSharedModel(), "slot0.name"), cut);
+    std::vector<std::string> log = track->model.GetInstanceModelLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("track_name"), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("21000000 bytes"), std::string::npos) << log[0];
+    // The same text again changes nothing and logs nothing.
+    SetString(track->model, track->model.GetInstanceModel(), "track_name", huge.c_str());
+    EXPECT_EQ(track->model.GetInstanceModelLog().size(), 1u);
+
+    // A state naming the track at length.
+    SetString(track->model, track->model.GetInstanceModel(), "track_name", "Drums");
+    Vantry::Serialization::CXmlDataObject project("Root");
+    ASSERT_TRUE(track->model.Serialize(project));
+    char* pText = nullptr;
+    ASSERT_TRUE(project.SaveToString(pText));
+    std::string text(pText);
+    delete[] pText;
+    const std::size_t at = text.find("Drums");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 5, std::string(5000, 'x'));
+    Vantry::Serialization::CXmlDataObject crafted("Root");
+    ASSERT_TRUE(crafted.LoadFromString(text.c_str()));
+    track->model.SetEnabled(false);
+    EXPECT_TRUE(track->model.DeSerialize(crafted));
+    track->model.SetEnabled(true);
+    EXPECT_EQ(String(track->model, track->model.GetInstanceModel(), "track_name"), std::string(1024, 'x'));
+    EXPECT_EQ(String(track->model, track->model.GetSharedModel(), "slot0.name"), std::string(1024, 'x'));
+    log = track->model.GetInstanceModelLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[1].find("5000 bytes"), std::string::npos) << log[1];
+}
+
 // The display choices of the global model are saved at each change into the user's preferences
 // folder and read again when the next instance makes the model anew; an unreadable file leaves
 // the defaults.

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <unordered_map>
@@ -51,10 +52,15 @@ namespace {
 MODE_NAME_OBJECT(s_defaultMode, "kCFRunLoopDefaultMode");
 MODE_NAME_OBJECT(s_commonModes, "kCFRunLoopCommonModes");
 
-const char* const kDefaultModeName = "kCFRunLoopDefaultMode";
-const char* const kCommonModesName = "kCFRunLoopCommonModes";
-const char* const kModalPanelModeName = "NSModalPanelRunLoopMode";
-const char* const kEventTrackingModeName = "NSEventTrackingRunLoopMode";
+// Mode names are interned: each name has one number for the life of the process, and
+// loops, timers and performs hold and compare numbers.
+using ModeId = std::uint32_t;
+constexpr ModeId kDefaultModeId = 0;
+constexpr ModeId kCommonModesId = 1;
+constexpr ModeId kModalPanelModeId = 2;
+constexpr ModeId kEventTrackingModeId = 3;
+const char* const kWellKnownModeNames[] = {"kCFRunLoopDefaultMode", "kCFRunLoopCommonModes",
+                                           "NSModalPanelRunLoopMode", "NSEventTrackingRunLoopMode"};
 
 // A synchronous perform's caller.
 struct PerformWaiter
@@ -68,7 +74,7 @@ struct PerformEntry
     id target = nullptr;
     SEL sel = nullptr;
     id arg = nullptr;
-    std::vector<std::string> modes;
+    std::vector<ModeId> modes;
     PerformWaiter* waiter = nullptr;
     uint64_t sequence = 0;
 };
@@ -76,7 +82,7 @@ struct PerformEntry
 // One run of a loop (runs nest).
 struct RunFrame
 {
-    std::string mode;
+    ModeId mode = kDefaultModeId;
     bool stopped = false;
 };
 
@@ -94,7 +100,7 @@ struct TimerState
     // Counts SetNextFireDate calls, so a fire date set by the callout is kept.
     uint64_t dateChanges = 0;
     __CFRunLoop* loop = nullptr; // the loop whose modes hold the timer
-    std::vector<std::string> modes;
+    std::vector<PlatformImpl::ModeId> modes;
 };
 
 struct RunLoopState
@@ -105,7 +111,7 @@ struct RunLoopState
     bool wakePending = false;
     std::condition_variable wake;
     std::vector<RunFrame> frames;
-    std::vector<std::string> commonModes;
+    std::vector<PlatformImpl::ModeId> commonModes;
     std::vector<__CFRunLoopTimer*> timers; // each retained once
     std::deque<PerformEntry> performs;
     uint64_t nextSequence = 0;
@@ -121,6 +127,26 @@ struct Globals
     // loop retained once.
     std::unordered_map<id, __CFRunLoop*> loops;
     Class threadClass = nullptr;
+    // Interned mode names: a name's number is its place in names (which keeps references).
+    std::unordered_map<std::string, ModeId> modeIds;
+    std::deque<std::string> modeNames;
+
+    Globals()
+    {
+        for (const char* name : kWellKnownModeNames)
+            Intern(name);
+    }
+    // Under the lock.
+    ModeId Intern(const std::string& name)
+    {
+        auto found = modeIds.find(name);
+        if (found != modeIds.end())
+            return found->second;
+        const auto modeId = static_cast<ModeId>(modeNames.size());
+        modeNames.push_back(name);
+        modeIds.emplace(name, modeId);
+        return modeId;
+    }
 };
 
 // Never destroyed: threads and loops may still be released while the process exits.
@@ -201,15 +227,27 @@ void Release(const void* obj)
         Send(obj, Sel("release"));
 }
 
-bool IsCommon(const RunLoopState& loop, const std::string& mode)
+// Under the lock.
+ModeId InternMode(const std::string& name)
+{
+    return State().Intern(name);
+}
+
+// Under the lock; the reference stays valid.
+const std::string& ModeName(ModeId mode)
+{
+    return State().modeNames[mode];
+}
+
+bool IsCommon(const RunLoopState& loop, ModeId mode)
 {
     return std::find(loop.commonModes.begin(), loop.commonModes.end(), mode) != loop.commonModes.end();
 }
 
-bool MatchesMode(const std::vector<std::string>& modes, const RunLoopState& loop, const std::string& mode)
+bool MatchesMode(const std::vector<ModeId>& modes, const RunLoopState& loop, ModeId mode)
 {
-    for (const std::string& m : modes)
-        if (m == mode || (m == kCommonModesName && IsCommon(loop, mode)))
+    for (const ModeId m : modes)
+        if (m == mode || (m == kCommonModesId && IsCommon(loop, mode)))
             return true;
     return false;
 }
@@ -221,7 +259,7 @@ void Wake(RunLoopState& loop)
     loop.wake.notify_all();
 }
 
-bool TimerInMode(const __CFRunLoopTimer* timer, const RunLoopState& loop, const std::string& mode)
+bool TimerInMode(const __CFRunLoopTimer* timer, const RunLoopState& loop, ModeId mode)
 {
     const TimerState& t = *timer->state;
     return t.valid && MatchesMode(t.modes, loop, mode);
@@ -268,7 +306,7 @@ void DropPerforms(RunLoopState& loop, DeferredReleases& releases)
     loop.performs.clear();
 }
 
-bool HasPerform(const RunLoopState& loop, const std::string& mode)
+bool HasPerform(const RunLoopState& loop, ModeId mode)
 {
     for (const PerformEntry& entry : loop.performs)
         if (MatchesMode(entry.modes, loop, mode))
@@ -277,7 +315,7 @@ bool HasPerform(const RunLoopState& loop, const std::string& mode)
 }
 
 // Earliest fire date of the timers in the mode (HUGE_VAL without one).
-CFAbsoluteTime NextFireDate(const RunLoopState& loop, const std::string& mode)
+CFAbsoluteTime NextFireDate(const RunLoopState& loop, ModeId mode)
 {
     CFAbsoluteTime next = HUGE_VAL;
     for (const __CFRunLoopTimer* timer : loop.timers)
@@ -286,7 +324,7 @@ CFAbsoluteTime NextFireDate(const RunLoopState& loop, const std::string& mode)
     return next;
 }
 
-bool ModeIsEmpty(const RunLoopState& loop, const std::string& mode)
+bool ModeIsEmpty(const RunLoopState& loop, ModeId mode)
 {
     if (loop.isMain || HasPerform(loop, mode))
         return false;
@@ -304,12 +342,12 @@ __CFRunLoop* NewRunLoop(bool isMain)
         _objc_fatal("CFRunLoop: out of memory");
     rl->state = new RunLoopState;
     rl->state->isMain = isMain;
-    rl->state->commonModes.emplace_back(kDefaultModeName);
+    rl->state->commonModes.push_back(kDefaultModeId);
     if (isMain)
     {
         // As the application kit sets them up on the main thread.
-        rl->state->commonModes.emplace_back(kModalPanelModeName);
-        rl->state->commonModes.emplace_back(kEventTrackingModeName);
+        rl->state->commonModes.push_back(kModalPanelModeId);
+        rl->state->commonModes.push_back(kEventTrackingModeId);
     }
     return rl;
 }
@@ -414,7 +452,7 @@ void ClockMoved(void*)
 }
 
 // Runs the performs of the mode queued before the pass began, one by one, in order.
-CFIndex RunPerforms(RunLoopState& loop, const std::string& mode, bool justOne)
+CFIndex RunPerforms(RunLoopState& loop, ModeId mode, bool justOne)
 {
     Globals& globals = State();
     uint64_t end = 0;
@@ -463,7 +501,7 @@ CFAbsoluteTime NextDate(CFAbsoluteTime fired, CFTimeInterval interval, CFAbsolut
 }
 
 // Fires each timer of the mode that is due now, earliest first, once.
-CFIndex RunTimers(__CFRunLoop* rl, const std::string& mode)
+CFIndex RunTimers(__CFRunLoop* rl, ModeId mode)
 {
     Globals& globals = State();
     RunLoopState& loop = *rl->state;
@@ -539,19 +577,27 @@ void Wait(Guard& guard, RunLoopState& loop, CFAbsoluteTime until)
 
 constinit std::atomic<MainRunLoopPassObserver> s_passObserver{nullptr};
 
-void EndPass(__CFRunLoop* rl, const std::string& mode)
+// The name is the mode's, taken under the lock.
+void EndPass(__CFRunLoop* rl, const std::string& name)
 {
     if (!rl->state->isMain)
         return;
     if (MainRunLoopPassObserver observer = s_passObserver.load())
-        observer(mode);
+        observer(name);
 }
 
-CFRunLoopRunResult Run(__CFRunLoop* rl, const std::string& mode, CFTimeInterval seconds, bool returnAfterSource)
+CFRunLoopRunResult Run(__CFRunLoop* rl, const std::string& modeName, CFTimeInterval seconds, bool returnAfterSource)
 {
     Globals& globals = State();
     RunLoopState& loop = *rl->state;
-    if (mode == kCommonModesName)
+    ModeId mode = kDefaultModeId;
+    const std::string* pName = nullptr;
+    {
+        Guard guard(globals.lock);
+        mode = InternMode(modeName);
+        pName = &ModeName(mode);
+    }
+    if (mode == kCommonModesId)
         return kCFRunLoopRunFinished;
     {
         Guard guard(globals.lock);
@@ -569,7 +615,7 @@ CFRunLoopRunResult Run(__CFRunLoop* rl, const std::string& mode, CFTimeInterval 
             break;
         }
         RunTimers(rl, mode);
-        EndPass(rl, mode);
+        EndPass(rl, *pName);
         Guard guard(globals.lock);
         if (loop.frames.back().stopped)
         {
@@ -636,7 +682,12 @@ void PerformOnThread(id thread, id target, SEL sel, id arg, bool wait, const std
         releases.Object(arg);
         return;
     }
-    loop.performs.push_back(PerformEntry{target, sel, arg, modes, wait ? &waiter : nullptr, loop.nextSequence++});
+    std::vector<ModeId> ids;
+    ids.reserve(modes.size());
+    for (const std::string& mode : modes)
+        ids.push_back(InternMode(mode));
+    loop.performs.push_back(PerformEntry{target, sel, arg, std::move(ids), wait ? &waiter : nullptr,
+                                         loop.nextSequence++});
     Wake(loop);
     if (wait)
         waiter.signal.wait(guard, [&] { return waiter.done; });
@@ -717,7 +768,7 @@ extern "C" CFStringRef CFRunLoopCopyCurrentMode(CFRunLoopRef rl)
         Guard guard(State().lock);
         if (loop.frames.empty())
             return nullptr;
-        mode = loop.frames.back().mode;
+        mode = ModeName(loop.frames.back().mode);
     }
     return CFStringCreateWithCString(nullptr, mode.c_str(), kCFStringEncodingUTF8);
 }
@@ -727,9 +778,10 @@ extern "C" void CFRunLoopAddCommonMode(CFRunLoopRef rl, CFStringRef mode)
     RunLoopState& loop = StateOf(rl, "CFRunLoopAddCommonMode");
     std::string name = RunLoopModeName(mode);
     Guard guard(State().lock);
-    if (name != kCommonModesName && !IsCommon(loop, name))
+    const ModeId modeId = InternMode(name);
+    if (modeId != kCommonModesId && !IsCommon(loop, modeId))
     {
-        loop.commonModes.push_back(name);
+        loop.commonModes.push_back(modeId);
         Wake(loop);
     }
 }
@@ -780,9 +832,10 @@ extern "C" Boolean CFRunLoopContainsTimer(CFRunLoopRef rl, CFRunLoopTimerRef tim
     Guard guard(State().lock);
     if (t.loop != rl || !t.valid)
         return false;
-    if (name == kCommonModesName)
-        return std::find(t.modes.begin(), t.modes.end(), name) != t.modes.end();
-    return MatchesMode(t.modes, loop, name);
+    const ModeId modeId = InternMode(name);
+    if (modeId == kCommonModesId)
+        return std::find(t.modes.begin(), t.modes.end(), modeId) != t.modes.end();
+    return MatchesMode(t.modes, loop, modeId);
 }
 
 extern "C" void CFRunLoopAddTimer(CFRunLoopRef rl, CFRunLoopTimerRef timer, CFStringRef mode)
@@ -793,7 +846,8 @@ extern "C" void CFRunLoopAddTimer(CFRunLoopRef rl, CFRunLoopTimerRef timer, CFSt
     Guard guard(State().lock);
     if (!t.valid || (t.loop && t.loop != rl))
         return;
-    if (std::find(t.modes.begin(), t.modes.end(), name) != t.modes.end())
+    const ModeId modeId = InternMode(name);
+    if (std::find(t.modes.begin(), t.modes.end(), modeId) != t.modes.end())
         return;
     if (!t.loop)
     {
@@ -801,7 +855,7 @@ extern "C" void CFRunLoopAddTimer(CFRunLoopRef rl, CFRunLoopTimerRef timer, CFSt
         t.loop = rl;
         loop.timers.push_back(timer);
     }
-    t.modes.push_back(name);
+    t.modes.push_back(modeId);
     Wake(loop);
 }
 
@@ -814,7 +868,7 @@ extern "C" void CFRunLoopRemoveTimer(CFRunLoopRef rl, CFRunLoopTimerRef timer, C
     Guard guard(State().lock);
     if (t.loop != rl)
         return;
-    auto found = std::find(t.modes.begin(), t.modes.end(), name);
+    auto found = std::find(t.modes.begin(), t.modes.end(), InternMode(name));
     if (found == t.modes.end())
         return;
     t.modes.erase(found);
@@ -897,16 +951,20 @@ CFIndex PlatformImpl::RunLoopUntilIdle(CFStringRef mode, bool (*stop)(void* cont
 {
     std::string name = RunLoopModeName(mode);
     __CFRunLoop* rl = CFRunLoopGetCurrent();
+    ModeId modeId = kDefaultModeId;
+    const std::string* pName = nullptr;
     {
         Guard guard(State().lock);
-        rl->state->frames.push_back(RunFrame{name, false});
+        modeId = InternMode(name);
+        pName = &ModeName(modeId);
+        rl->state->frames.push_back(RunFrame{modeId, false});
     }
     CFIndex total = 0;
     for (;;)
     {
-        CFIndex ran = RunPerforms(*rl->state, name, false);
-        ran += RunTimers(rl, name);
-        EndPass(rl, name);
+        CFIndex ran = RunPerforms(*rl->state, modeId, false);
+        ran += RunTimers(rl, modeId);
+        EndPass(rl, *pName);
         total += ran;
         if (ran == 0 || (stop && stop(context)))
             break;

@@ -114,6 +114,9 @@ std::string OpenedPath(int descriptor)
 
 constexpr char kOutsideFolders[] = ": reading files outside the skin's folders is not allowed.";
 constexpr char kNotRegular[] = ": not a regular file.";
+// The rules' names in the counts of repeated refusals.
+constexpr char kOutsideRule[] = "Reading outside the skin's folders";
+constexpr char kNotRegularRule[] = "Reading a file that is not regular";
 
 // Appends what is left to read from the descriptor; false on a read error.
 bool ReadAll(int descriptor, std::string& bytes)
@@ -318,6 +321,8 @@ int CASEngine::IncludeCallback(const char* include, const char* from, CScriptBui
 
 void CASEngine::Reset()
 {
+    // The repeats of this load's refusals, counted, go to the log of the call.
+    m_Refusals.Flush(m_pLog);
     if (m_pContext != nullptr)
     {
         m_pContext->Release();
@@ -426,7 +431,8 @@ int CASEngine::OpenFileToRead(const char* path, std::string* canonical)
     }
     if (descriptor >= 0)
         close(descriptor);
-    LogWarning(path + std::string(reason));
+    m_Refusals.Report(m_pLog, Core::IMessageLog::kWarning, reason == kNotRegular ? kNotRegularRule : kOutsideRule,
+                      path, path + std::string(reason));
     return kRefused;
 }
 

@@ -3,6 +3,7 @@
 #include "Vantry/AngelScriptEngine/IASScript.h"
 #include "Vantry/Core/RefCountItem.h"
 #include "Vantry/Core/OwnedPtr.h"
+#include "Vantry/System/CRepeatedRefusals.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -102,6 +103,9 @@ public:
     bool Init(Core::IMessageLog* pLog);
     // Releases the context, the engine and the builder and forgets the module.
     void Reset();
+    // The file reads refused since Init: each rule and path logged once, its repeats counted
+    // (their count logged at most once a second, and at the next Init or the destructor).
+    const System::CRepeatedRefusals& GetReadRefusals() const { return m_Refusals; }
     void SetMessageLog(Core::IMessageLog* pLog) { m_pLog = pLog; }
 
     // Bounds of one build-time run; 0 (or less) switches a bound off. They stay across Init and Reset.
@@ -270,6 +274,8 @@ private:
 
     EProfile m_eProfile;
     bool m_bCommandRefusalReported = false;
+    // File reads refused, once per path; the repeats counted.
+    System::CRepeatedRefusals m_Refusals;
     std::vector<std::string> m_readableFolders;
     std::vector<std::string> m_lastFoldersAdded;
     IncludeFilter m_includeFilter;

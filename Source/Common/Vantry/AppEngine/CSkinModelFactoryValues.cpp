@@ -2,6 +2,7 @@
 // the param animator, the histories and the value-at-point params.
 
 #include "Vantry/AppEngine/AttributeReaders.h"
+#include "Vantry/AppEngine/CBoundedCaptureString.h"
 #include "Vantry/AppEngine/CSkinModelFactory.h"
 #include "Vantry/AppEngine/CSkinParser.h"
 #include "Vantry/AppEngine/Formula/TParametrizedFunctionFormulaBuilder.h"
@@ -25,6 +26,7 @@
 #include "Vantry/Math/CConstantBinaryFunction.h"
 #include "Vantry/Math/CConstantFunction.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -413,9 +415,28 @@ bool CSkinModelFactory::OnStringStart(const IConstNamedAttributes& attributes)
         return false;
     if (!m_pReferencedIds->Contains(pId))
         return true;
-    auto* pString = new DataModel::Objects::CCaptureString();
+    // "max_bytes": the longest text the string holds, in bytes (longer ones are cut).
+    DataModel::Objects::CCaptureString* pString = nullptr;
+    bool bounded = true;
+    if (const char* pMax = attributes.GetValue("max_bytes"))
+    {
+        char* pEnd = nullptr;
+        const long long maxBytes = std::strtoll(pMax, &pEnd, 10);
+        if (pEnd != pMax && *pEnd == '\0' && maxBytes > 0)
+            pString = new CBoundedCaptureString(static_cast<std::size_t>(maxBytes), &m_pModel->GetObjects(), pId);
+        else
+        {
+            LogMessage(Core::IMessageLog::kError,
+                       (std::string("String \"") + pId + "\": max_bytes must be a whole number above 0, not \"" +
+                        pMax + "\".")
+                           .c_str());
+            bounded = false;
+        }
+    }
+    if (pString == nullptr)
+        pString = new DataModel::Objects::CCaptureString();
     DataModel::Objects::CStringInfo& info = pString->GetDescription();
-    const bool result = ReadObjectInfoAttributes(info, attributes, nullptr);
+    const bool result = ReadObjectInfoAttributes(info, attributes, nullptr) && bounded;
     if (const char* pDefault = attributes.GetValue("default"))
         info.SetDefaultText(pDefault);
     pString->SetValue(info.GetDefaultText());

@@ -17,8 +17,11 @@ public:
         : m_members(pFunc1, pFunc2, pCombineFunction, owned)
     {
     }
-    // Holds clones of the other's members, owned.
-    TNFunctionsCombination(const TNFunctionsCombination& other) = default;
+    // Shares the members the other owns, holds clones of those it borrows.
+    TNFunctionsCombination(const TNFunctionsCombination& other)
+        : I(other), m_members(other.m_members, typename Members::SShareOwned{})
+    {
+    }
     TNFunctionsCombination& operator=(const TNFunctionsCombination&) = delete;
 
     // Exchanges the three members at once; the old ones are deleted first when owned.
@@ -64,7 +67,8 @@ protected:
     }
 
 private:
-    TFunctionsTriple<I, I, IBinaryFunction> m_members;
+    using Members = TFunctionsTriple<I, I, IBinaryFunction, true>;
+    Members m_members;
 };
 
 } // namespace Vantry::Math

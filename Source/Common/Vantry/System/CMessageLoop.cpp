@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <climits>
+#include <string>
 #include <utility>
 
 #include "Vantry/Core/CAutoLock.h"
@@ -11,6 +12,25 @@ namespace Vantry::System {
 
 using Core::CAutoLock;
 using Core::ICommand;
+
+namespace {
+
+class CNameThreadCommand : public virtual ICommand
+{
+public:
+    explicit CNameThreadCommand(const char* pName) : m_Name(pName != nullptr ? pName : "") {}
+    void Execute() override { SetCurrentThreadName(m_Name.c_str()); }
+
+private:
+    std::string m_Name;
+};
+
+} // namespace
+
+void CMessageLoop::SetThreadName(const char* pName)
+{
+    InvokeAsync(new CNameThreadCommand(pName), true);
+}
 
 CMessageLoop::CMessageLoop()
     : m_Thread(new CLoopBody(this), true, false), m_TimerSerializer(this, true)

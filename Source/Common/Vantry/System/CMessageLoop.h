@@ -65,6 +65,9 @@ public:
     bool IsRunning() const;
     // Commands queued and not yet taken by the loop.
     size_t GetQueuedCommandsCount() const;
+    // Names the loop thread for the system's tools (at most 15 bytes are kept); the name is
+    // set by a queued command, so also before Start.
+    void SetThreadName(const char* pName);
 
     // Timers registered here share one timer of this loop at 10 ms granularity.
     CTimerSerializer& GetTimerSerializer() { return m_TimerSerializer; }

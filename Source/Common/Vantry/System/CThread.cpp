@@ -4,6 +4,7 @@
 #include <sys/sysctl.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace Vantry::System {
 
@@ -82,6 +83,14 @@ CThread::Handle CThread::GetCurrentThreadHandle()
 bool CThread::IsSameThread(Handle first, Handle second)
 {
     return pthread_equal(first, second) != 0;
+}
+
+void SetCurrentThreadName(const char* pName)
+{
+    char name[16] = {};
+    if (pName != nullptr)
+        std::strncpy(name, pName, sizeof(name) - 1);
+    pthread_setname_np(pthread_self(), name);
 }
 
 void CThread::JoinThread(Handle handle)

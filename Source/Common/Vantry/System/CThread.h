@@ -52,4 +52,7 @@ private:
     EntryFunction m_pEntry;
 };
 
+// Names the calling thread for the system's tools; a name longer than 15 bytes is cut.
+void SetCurrentThreadName(const char* pName);
+
 } // namespace Vantry::System

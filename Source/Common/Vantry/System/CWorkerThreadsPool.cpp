@@ -43,6 +43,7 @@ public:
     // The worker loop.
     void Execute() override
     {
+        SetCurrentThreadName("vantry worker");
         for (;;)
         {
             m_pPool->TakeWakeUnit();

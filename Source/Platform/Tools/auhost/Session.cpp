@@ -136,8 +136,11 @@ int CSession::Run()
     if (mOptions.editor.track != 0)
         SetEditorScale(mOptions.editorScale);
     const AudioComponent component = FindComponent();
-    if (AUEventListenerCreate(OnEvent, this, CFRunLoopGetMain(), kCFRunLoopDefaultMode, 0.05f, 0.0f, &mListener) !=
-        noErr)
+    // The notices are only reported: without --verbose no listener (its timer would wake the
+    // main thread every 50 ms for nothing).
+    if (mOptions.verbose &&
+        AUEventListenerCreate(OnEvent, this, CFRunLoopGetMain(), kCFRunLoopDefaultMode, 0.05f, 0.0f, &mListener) !=
+            noErr)
         mListener = nullptr;
     for (auto& track : mTracks)
     {

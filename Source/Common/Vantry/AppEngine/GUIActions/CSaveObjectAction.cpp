@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace Vantry::AppEngine::GUIActions {
 
@@ -27,6 +28,11 @@ using Core::CCharString;
 CSaveObjectAction::CSaveObjectAction(const char* pObjectId, const char* pPathStringId)
     : m_ObjectId(pObjectId), m_PathStringId(pPathStringId)
 {
+}
+
+CSaveObjectAction::~CSaveObjectAction()
+{
+    m_Refusals.Flush(GetMessageLog());
 }
 
 namespace {
@@ -100,14 +106,10 @@ bool CSaveObjectAction::Save()
     if (m_bConfined &&
         (!System::IsInsideFolders(canonical, m_WriteFolders) || System::IsInsideFolders(canonical, m_RefusedFolders)))
     {
-        if (Core::IMessageLog* pLog = GetMessageLog())
-        {
-            CCharString text("SaveObject: \"");
-            text.Append(path.GetString());
-            text.Append("\" is not written: a skin of unknown origin saves only inside its own folder and the "
-                        "plug-in's user folders, not among the presets, the skins or the factory data.");
-            pLog->Log(Core::IMessageLog::kError, text.GetString(), 0);
-        }
+        m_Refusals.Report(GetMessageLog(), Core::IMessageLog::kError, "SaveObject", path.GetString(),
+                          std::string("SaveObject: \"") + path.GetString() +
+                              "\" is not written: a skin of unknown origin saves only inside its own folder and "
+                              "the plug-in's user folders, not among the presets, the skins or the factory data.");
         return false;
     }
     errno = 0;

@@ -7,6 +7,7 @@
 #include "Vantry/AppEngine/CBaseCustomAction.h"
 #include "Vantry/Core/CCharString.h"
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
+#include "Vantry/System/CRepeatedRefusals.h"
 #include "Vantry/System/RootPaths.h"
 
 #include <functional>
@@ -27,6 +28,8 @@ public:
     CSaveObjectAction(const char* pObjectId, const char* pPathStringId);
     CSaveObjectAction(const CSaveObjectAction&) = delete;
     CSaveObjectAction& operator=(const CSaveObjectAction&) = delete;
+    // Logs the count of refusals not yet logged (the action goes with its skin).
+    ~CSaveObjectAction() override;
 
     void Execute() override;
     bool Link(IAppModelConnect& model) override;
@@ -38,8 +41,8 @@ public:
     void SetApplicativeType(const char* pType) { m_ApplicativeType = pType; }
     void SetSaveContext(const char* pContext) { m_SaveContext = pContext; }
     // Confines the writes to the folders' trees (canonical paths) outside the refused folders'
-    // trees: a path elsewhere, once its folder is resolved, is refused with a message.
-    // Unconfined at first.
+    // trees: a path elsewhere, once its folder is resolved, is refused with a message, once per
+    // path: repeats are counted. Unconfined at first.
     void ConfineTo(const std::vector<std::string>& folders, const std::vector<std::string>& refused = {});
 
     // The document "Export" with "applicative_type", "data_type" and the object's value under
@@ -64,6 +67,7 @@ private:
     bool m_bConfined = false;
     std::vector<std::string> m_WriteFolders;
     std::vector<std::string> m_RefusedFolders;
+    System::CRepeatedRefusals m_Refusals;
 };
 
 class CSaveObjectActionFactory : public CBaseCustomActionFactory

@@ -214,6 +214,7 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const CAudioPluginSetup& se
     m_bUseDSPLock = m_pDSP != nullptr && m_pDSP->GetInternalState() != nullptr;
 
     // 25, 26: the instance loop and its garbage timer.
+    m_InstanceLoop.SetThreadName("instance loop");
     m_InstanceLoop.Start();
     if (HasInputObjects(dsp))
     {

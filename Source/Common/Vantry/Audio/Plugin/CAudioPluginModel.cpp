@@ -252,6 +252,7 @@ AppEngine::CSkinModel* CAudioPluginModel::MakeModel(bool withContext) const
 
 void CAudioPluginModel::BuildInstanceModel()
 {
+    AcquireModelThread().SetThreadName("model thread");
     auto* pModel = MakeModel(true);
     m_pInstanceModel = pModel;
     GetInstanceModelPath(m_InstanceModelPath);
@@ -269,7 +270,52 @@ void CAudioPluginModel::BuildInstanceModel()
     pModel->GetMetadataChangedEvent().AddListener(&m_MetadataChangedCommand);
     pModel->GetPersistentStateChangedEvent().AddListener(&m_PersistentStateChangedCommand);
     pModel->GetEnabledChangedEvent().AddListener(&m_EnabledChangedCommand);
-    pModel->SetMessageLog(nullptr);
+    m_InstanceRunLog.Clear();
+    pModel->SetMessageLog(&m_InstanceRunLog);
+}
+
+std::vector<std::string> CAudioPluginModel::GetInstanceModelLog() const
+{
+    return m_InstanceRunLog.GetTexts();
+}
+
+void CAudioPluginModel::CRunLog::Log(int type, const char* pText, unsigned level)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Log.Log(type, pText, level);
+}
+
+void CAudioPluginModel::CRunLog::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Log.Clear();
+}
+
+void CAudioPluginModel::CRunLog::RemoveType(int type)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Log.RemoveType(type);
+}
+
+int CAudioPluginModel::CRunLog::GetCount() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Log.GetCount();
+}
+
+int CAudioPluginModel::CRunLog::GetCountOfType(int type) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Log.GetCountOfType(type);
+}
+
+std::vector<std::string> CAudioPluginModel::CRunLog::GetTexts() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::vector<std::string> texts;
+    for (const auto& entry : m_Log.GetEntries())
+        texts.emplace_back(entry.text.GetString());
+    return texts;
 }
 
 void CAudioPluginModel::ReleaseInstanceModel()

@@ -5,12 +5,18 @@
 #include "Vantry/Audio/Plugin/CGUIConnections.h"
 #include "Vantry/Audio/Plugin/IAudioPluginModel.h"
 #include "Vantry/Core/CCharString.h"
+#include "Vantry/Core/IMessageLog.h"
+#include "Vantry/CoreUtilities/CMemMessageLog.h"
 #include "Vantry/Core/TCommand.h"
 #include "Vantry/Serialization/ISerializable.h"
 #include "Vantry/System/CCriticalSection.h"
 #include "Vantry/System/CMTEventProvider.h"
 #include "Vantry/System/CMessageLoopThread.h"
 #include "Vantry/System/TSingletonInstance.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace Vantry::Audio::Plugin {
 
@@ -55,7 +61,26 @@ public:
     // the model thread.
     static int GetSharedModelsCount();
 
+    // The texts the instance model logged while it ran (after its load), in order.
+    std::vector<std::string> GetInstanceModelLog() const;
+
 private:
+    // The instance model's log while it runs: its values may be set on any thread.
+    class CRunLog : public virtual Core::IMessageLog
+    {
+    public:
+        void Log(int type, const char* pText, unsigned level) override;
+        void Clear() override;
+        void RemoveType(int type) override;
+        int GetCount() const override;
+        int GetCountOfType(int type) const override;
+        std::vector<std::string> GetTexts() const;
+
+    private:
+        mutable std::mutex m_Mutex;
+        CoreUtilities::CMemMessageLog m_Log;
+    };
+
     // The model-thread commands.
     void BuildInstanceModel();
     void ReleaseInstanceModel();
@@ -83,6 +108,7 @@ private:
     void OnMetadataChanged();
     void OnEnabledChanged();
 
+    CRunLog m_InstanceRunLog;
     AppEngine::CSkinModel* m_pInstanceModel = nullptr;
     AppEngine::CSkinModel* m_pSharedModel = nullptr;
     AppEngine::CSkinModel* m_pGlobalModel = nullptr;

@@ -237,7 +237,7 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
     , m_ShowOutputSettings(this, &CAudioPluginSkinGUI::ShowOutputSettings)
     , m_ClearInputDefault(this, &CAudioPluginSkinGUI::ClearInputDefault)
     , m_ClearOutputDefault(this, &CAudioPluginSkinGUI::ClearOutputDefault)
-    , m_PresetWatcher(&m_SkinWidget.GetTimerProvider(),
+    , m_PresetWatcher(&m_ViewTimers,
                       new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::UpdateCurrentPresetInfo),
                       true)
     , m_OnGestureEnded(this, &CAudioPluginSkinGUI::OnGestureEnded)
@@ -628,6 +628,7 @@ void CAudioPluginSkinGUI::Detach()
         m_SkinWidget.Close();
         m_SkinWidget.BindToMainThread();
     }
+    SetViewTimersRunning(false);
     m_bViewLive = false;
     m_SkinWidget.UnloadSkin();
     if (m_pPeriodicCommand != nullptr)
@@ -748,8 +749,8 @@ IPresetsManager* CAudioPluginSkinGUI::ConnectLocked(const IPluginGUIConnections*
             m_pRedoAction->GetDescription().SetName("Redo");
         }
         if (IMIDIController* pMIDI = m_Connections.GetMIDIController())
-            m_pCCMessageProxy = std::make_unique<CConstMIDICCMessageTimerProxy>(&pMIDI->GetLastReceivedCCMessage(),
-                                                                                &m_SkinWidget.GetTimerProvider());
+            m_pCCMessageProxy =
+                std::make_unique<CConstMIDICCMessageTimerProxy>(&pMIDI->GetLastReceivedCCMessage(), &m_ViewTimers);
         if (IPresetsManager* pPresets = m_Connections.GetPresetsManager())
         {
             pPresets->GetPresetChangedEvent().AddListener(&m_PresetWatcher);
@@ -915,6 +916,7 @@ void CAudioPluginSkinGUI::Close()
         // Timers and posts keep reaching the main thread while no view exists.
         m_SkinWidget.BindToMainThread();
     }
+    SetViewTimersRunning(false);
     m_bViewLive = false;
     m_pParentView = nullptr;
     m_bSizeEventPending = false;
@@ -928,6 +930,7 @@ void CAudioPluginSkinGUI::Close()
 void CAudioPluginSkinGUI::OnViewClosing()
 {
     m_SkinWidget.BindToMainThread();
+    SetViewTimersRunning(false);
     PostLocked([this] { FinishViewClose(); });
 }
 
@@ -937,7 +940,14 @@ void CAudioPluginSkinGUI::FinishViewClose()
         return;
     // The close stopped the timers.
     m_SkinWidget.BindToMainThread();
+    SetViewTimersRunning(false);
     m_bViewLive = false;
+}
+
+// GUI thread.
+void CAudioPluginSkinGUI::SetViewTimersRunning(bool running)
+{
+    m_ViewTimers.SetRunLoop(running ? CFRunLoopGetCurrent() : nullptr);
 }
 
 void CAudioPluginSkinGUI::SetVisible(bool visible)
@@ -1172,6 +1182,7 @@ bool CAudioPluginSkinGUI::LoadEditorSkin(NSView* pParent)
     {
         loaded = m_SkinWidget.CreateInView(pParent);
         m_bViewLive = HasView();
+        SetViewTimersRunning(m_bViewLive);
     }
     m_bSkinAttached = true;
     if (loaded)

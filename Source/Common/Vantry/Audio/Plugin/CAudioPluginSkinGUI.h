@@ -269,6 +269,8 @@ private:
     // The preset-load gesture over the presets manager's load of the file.
     bool LoadPresetFileNow(const char* pPath, const char* pContext, bool markChanged);
     void Detach();
+    // Puts the view timers on the run loop of the attached view, or takes them off it.
+    void SetViewTimersRunning(bool running);
     // On the GUI thread, whether the native view exists; on other threads (under the lock), whether
     // a view exists or is closing: the GUI thread forgets the view without the lock.
     bool HasView() const { return IsGUIThread() ? m_SkinWidget.GetNativeHandle() != nullptr : m_bViewLive.load(); }
@@ -354,6 +356,9 @@ private:
     Serialization::CMemDataObject m_GlobalSettingsState;
     // Objects made for the loaded skin.
     std::vector<std::unique_ptr<DataModel::Objects::IConstAction>> m_SkinObjects;
+    // The controller proxy's and the preset watcher's timers: on the run loop only while a view
+    // exists (what they arm meanwhile is delivered at the first tick after a view is attached).
+    GUI::COSXTimerProvider m_ViewTimers;
     std::unique_ptr<CConstMIDICCMessageTimerProxy> m_pCCMessageProxy;
     System::CTimerCommandAdapter m_PresetWatcher;
     IPresetsManager* m_pWatchedPresets = nullptr;
