@@ -227,6 +227,41 @@ TEST(CurveRoadsTest, TheSpanRoadDrawsWhatThePathRoadDraws)
     ExpectSameColumns(c);
 }
 
+// A peak one sample wide, a few pixels to many pixels high, stroked wide: on both roads the ink
+// reaches half the line's width above the peak (within a pixel of antialiasing), never a miter
+// tip beyond it.
+TEST(CurveRoadsTest, AWideLineKeepsWithinHalfItsWidthOfANarrowPeak)
+{
+    constexpr int kPeak = 60;
+    constexpr double kLow = 0.2;
+    for (double rise : {3.0, 9.0, 40.0})
+        for (double width : {1.5, 5.0})
+            for (bool spans : {false, true})
+            {
+                const double peak = kLow + rise / (kHeight - 1);
+                SCurve curve([=](double x) { return std::lround(x * (kWidth - 1)) == kPeak ? peak : kLow; });
+                DataModel::Controls::CCurveViewer viewer(&curve.curve);
+                CCurveGraphics graphics(viewer);
+                graphics.SetSize(Core::C2DSize(kWidth, kHeight));
+                graphics.SetLineWidth(width);
+                graphics.SetSpansAllowed(spans);
+                SImage image(kWidth, kHeight);
+                graphics.Draw(*image.surface);
+                ASSERT_EQ(graphics.GetLastRoad(), spans ? CCurveGraphics::ERoad::kSpans : CCurveGraphics::ERoad::kPath);
+
+                int top = kHeight;
+                for (int x = 0; x < kWidth; ++x)
+                    for (int y = 0; y < top; ++y)
+                        if (image.Alpha(x, y) > 0.02)
+                            top = y;
+                // The peak's centre in device rows, and the stroke's edge above it.
+                const double edge = kHeight - 0.5 - peak * (kHeight - 1) - width / 2;
+                SCOPED_TRACE(::testing::Message() << "rise " << rise << " width " << width << (spans ? " spans" : " path"));
+                EXPECT_GE(top, edge - 1);
+                EXPECT_LE(top, edge + 1);
+            }
+}
+
 TEST(CurveRoadsTest, OtherTransformsAndTargetsTakeThePathRoad)
 {
     SCurve curve(Smooth);

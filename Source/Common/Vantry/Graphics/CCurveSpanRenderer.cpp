@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace Vantry::Graphics {
 
@@ -13,8 +14,6 @@ namespace {
 
 // Device coordinates are kept inside this range so that every product stays finite.
 constexpr double kFar = 1e9;
-// cairo's default.
-constexpr double kMiterLimit = 10.0;
 // Places per pixel column where the outline of an antialiased stroke is sampled.
 constexpr int kSteps = 4;
 
@@ -41,6 +40,18 @@ uint32_t Scale4(uint32_t x, unsigned a)
     uint32_t ag = ((x >> 8) & 0x00FF00FFu) * a + 0x00800080u;
     ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
     return rb | ag;
+}
+
+// The corners of cairo's pen for a round join of the radius (device pixels): enough for the
+// polygon to stay within the tolerance of the circle, an even number, at least 4 (at most
+// 1024, which only lines thousands of pixels wide would pass).
+int JoinCorners(double tolerance, double radius)
+{
+    if (!(tolerance < radius))
+        return tolerance >= 4 * radius ? 1 : 4;
+    const double corners = std::ceil(2 * std::numbers::pi / std::acos(1 - tolerance / radius));
+    const int even = static_cast<int>(std::min(corners, 1024.0));
+    return std::max(4, even + even % 2);
 }
 
 } // namespace
@@ -165,6 +176,7 @@ bool CCurveSpanRenderer::Begin(IDrawSurface& surface, EKind kind, const RGBColor
     m_Kind = kind;
     m_bHard = !antialias;
     m_Width = kind == kFill ? 0 : lineWidth * m_Su;
+    m_JoinCorners = JoinCorners(cairo_get_tolerance(pCairo), 0.5 * m_Width);
     m_R = color.red, m_G = color.green, m_B = color.blue;
     m_Opacity = Clamp(opacity, 0, 1);
     m_Base = m_Ov + m_Sv * Clamp(m_UserBase, -kFar, kFar);
@@ -273,7 +285,7 @@ void CCurveSpanRenderer::FlushColumn()
 }
 
 // The outline of the segment from the last vertex to p: its two sides, its ends (which bound a
-// steep segment's cross-section) and the outer side of the join at the last vertex.
+// steep segment's cross-section) and the outer side of the round join at the last vertex.
 void CCurveSpanRenderer::LineVertex(const SPoint& p)
 {
     if (!m_bHaveVertex)
@@ -298,27 +310,24 @@ void CCurveSpanRenderer::LineVertex(const SPoint& p)
         m_StrokeStart = aLeft.u < aRight.u ? aLeft : aRight;
     else
     {
+        // A round join: on the outer side of the turn, from the end of one side to the other's
+        // (a half turn ahead where the line turns back).
         const double cross = m_DirU * tv - m_DirV * tu;
+        const double from = std::atan2(m_NormalV, m_NormalU);
         if (cross != 0)
         {
-            // The join lies on the outer side of the turn.
             const double side = cross > 0 ? -1.0 : 1.0;
-            const int bound = side > 0 ? kUpper : kLower;
-            const double anu = m_NormalU * side, anv = m_NormalV * side;
-            const double bnu = nu * side, bnv = nv * side;
-            const SPoint from{a.u + anu, a.v + anv}, to{a.u + bnu, a.v + bnv};
-            const double cosInterior = -(m_DirU * tu + m_DirV * tv);
-            if (2 <= kMiterLimit * kMiterLimit * (1 - cosInterior))
-            {
-                // n_a + n_b scaled so that its projection on either normal is half the width.
-                const double dot = (anu * bnu + anv * bnv) / (hw * hw);
-                const double k = 1 / (1 + dot);
-                const SPoint miter{a.u + (anu + bnu) * k, a.v + (anv + bnv) * k};
-                OutlineEdge(from, miter, bound);
-                OutlineEdge(miter, to, bound);
-            }
-            else
-                OutlineEdge(from, to, bound);
+            const double start = side > 0 ? from : from + std::numbers::pi;
+            double sweep = std::atan2(nv * side, nu * side) - start;
+            sweep -= 2 * std::numbers::pi * std::nearbyint(sweep / (2 * std::numbers::pi));
+            OutlineJoin(a, start, sweep, side > 0 ? kUpper : kLower);
+        }
+        else if (m_DirU * tu + m_DirV * tv < 0)
+        {
+            const double ahead = std::atan2(m_DirV, m_DirU);
+            double sweep = ahead - from;
+            sweep -= 2 * std::numbers::pi * std::nearbyint(sweep / (2 * std::numbers::pi));
+            OutlineJoin(a, from, sweep > 0 ? std::numbers::pi : -std::numbers::pi, m_DirV > 0 ? kUpper : kLower);
         }
     }
     // The sides, and the ends (the one at the larger v bounds from above): the line's first one,
@@ -370,6 +379,26 @@ void CCurveSpanRenderer::OutlineEdge(SPoint a, SPoint b, int sides)
         for (size_t k = from; k <= to; ++k, w += step)
             lower[k] = std::min(lower[k], w);
     }
+}
+
+// A round join about the vertex as cairo's stroker draws it: from the angle start through the
+// sweep (at most a half turn), by chords through the corners of cairo's pen (a polygon of
+// m_JoinCorners corners on the circle of half the width, the first one at angle 0) that lie
+// inside the sweep. The chords bound the stroke from one side only.
+void CCurveSpanRenderer::OutlineJoin(const SPoint& vertex, double start, double sweep, int side)
+{
+    const double hw = 0.5 * m_Width;
+    const double low = std::min(start, start + sweep), high = std::max(start, start + sweep);
+    const double perCorner = m_JoinCorners / (2 * std::numbers::pi);
+    SPoint previous{vertex.u + hw * std::cos(low), vertex.v + hw * std::sin(low)};
+    for (double k = std::floor(low * perCorner) + 1; k < high * perCorner; ++k)
+    {
+        const double angle = k / perCorner;
+        const SPoint corner{vertex.u + hw * std::cos(angle), vertex.v + hw * std::sin(angle)};
+        OutlineEdge(previous, corner, side);
+        previous = corner;
+    }
+    OutlineEdge(previous, SPoint{vertex.u + hw * std::cos(high), vertex.v + hw * std::sin(high)}, side);
 }
 
 // Each column of the stroke: the area between its sampled bounds, or without antialiasing the

@@ -12,8 +12,8 @@
 // the caller draws its path instead.
 //
 // Geometry (user space; points come in increasing x):
-// - lines: a stroke of the line width with butt ends and miter joins (bevels beyond the miter
-//   limit). Its cross-section at any x is one interval, bounded above and below by the stroke's
+// - lines: a stroke of the line width with butt ends and round joins, so that no ink stands
+//   further than half the width from the line. Its cross-section at any x is one interval, bounded above and below by the stroke's
 //   outline (the sides of the segments, their ends and the outer sides of the joins): the outline
 //   is sampled at fixed steps of each pixel column (at the column centres without antialiasing),
 //   and each column's coverage is the exact area between the sampled bounds;
@@ -87,6 +87,7 @@ private:
     void FlushColumn();
     void LineVertex(const SPoint& point);
     void OutlineEdge(SPoint a, SPoint b, int sides);
+    void OutlineJoin(const SPoint& vertex, double start, double sweep, int side);
     void LineColumns();
     // Fills
     void FillVertex(const SPoint& point);
@@ -120,6 +121,7 @@ private:
     EKind m_Kind = kLines;
     bool m_bHard = false;
     double m_Width = 1;
+    int m_JoinCorners = 4;
     unsigned m_R = 0, m_G = 0, m_B = 0;
     double m_Opacity = 1;
     double m_UserBase = 0;

@@ -13,6 +13,10 @@ namespace {
 // only costs time.
 constexpr long long kMaxSamplesPerPixel = 64;
 
+// cairo's round line join: a wide line keeps within half its width of every sample, where a
+// miter would reach far above a narrow peak.
+constexpr int kRoundJoin = 1;
+
 // Positions that cannot be drawn: +inf above the top, -inf and not-a-number below the bottom.
 double Drawable(double position)
 {
@@ -160,6 +164,7 @@ void CCurveGraphics::Draw(Graphics::IDrawSurface& surface) const
     // Drawing state and transform, left as set.
     Graphics::SetSourceColor(surface, m_Color, m_dOpacity);
     surface.GetSettings().SetLineWidth(m_dLineWidth);
+    surface.GetSettings().SetLineJoin(kRoundJoin);
     surface.GetSettings().SetAntialias(m_bAntiAlias ? m_AntiAliasMode : 1);
     Graphics::IDrawTransform& transform = surface.GetTransform();
     if (vertical)

@@ -6,7 +6,7 @@
 // on each side; each sample draws the curve's largest value over the x interval it stands for
 // (from the midpoints with its neighbours), so that a peak narrower than a sample's step is
 // drawn at its height; a formula curve, which reads no table, is drawn at the samples' points.
-// +inf is drawn at position 2, -inf and not-a-number at -1.
+// +inf is drawn at position 2, -inf and not-a-number at -1. Lines have round joins.
 //
 // Over an image target the samples go to a CCurveSpanRenderer, which composes them column by
 // column; elsewhere they become a cairo path stroked or filled as usual.
