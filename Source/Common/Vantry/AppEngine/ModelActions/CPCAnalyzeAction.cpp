@@ -5,6 +5,7 @@
 #include "Vantry/AppEngine/ModelActions/FolderPathGuard.h"
 #include "Vantry/AppEngine/ModelActions/ModelActionHelpers.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
+#include "Vantry/Core/IMessageLog.h"
 #include "Vantry/System/CSortedDirectoryWalker.h"
 #include "Vantry/System/PathUtilities.h"
 
@@ -122,7 +123,9 @@ void CPCAnalyzeAction::Execute()
     {
         Math::PCAModel& model = m_Value.GetModel();
         model.Reset();
-        model.SetVariablesCount(static_cast<int32_t>(m_Params.size()));
+        // An analysis the stored value could not hold is not made: it stays empty.
+        const bool storable = static_cast<int64_t>(m_Params.size()) <= CPCADataPropertyValue::kMaxVariables;
+        model.SetVariablesCount(storable ? static_cast<int32_t>(m_Params.size()) : 0);
         for (auto* pList : {&m_Names, &m_Paths, &m_FullPaths})
         {
             pList->clear();
@@ -134,7 +137,9 @@ void CPCAnalyzeAction::Execute()
             System::NormalizePath(m_Wildcards);
             m_WildcardList = SplitText(m_Wildcards.GetString(), ';');
         }
-        if (m_pIoFilesCollection)
+        if (!storable)
+            ReportTooManyVariables();
+        else if (m_pIoFilesCollection)
         {
             for (int i = 0; i < m_pIoFilesCollection->GetCount(); ++i)
             {
@@ -219,6 +224,9 @@ void CPCAnalyzeAction::ReadPCAInputFile(const char* pRoot, const char* pPath)
             value = pParam->GetInfo().GetDefault();
         if (pParam)
             value = ParamValueToPosition(pParam->GetInfo(), value);
+        // A document holding a value the stored analysis refuses is skipped as one that does not parse.
+        if (!CPCADataPropertyValue::IsStorableValue(value))
+            return;
         if (k >= values.size())
             values.resize(k + 1, 0.0);
         values[k] = value;
@@ -233,6 +241,17 @@ void CPCAnalyzeAction::ReadPCAInputFile(const char* pRoot, const char* pPath)
     if (m_pCurrentFilePathString)
         m_FullPaths.push_back(fullPath);
     m_Paths.emplace_back(pPath);
+}
+
+void CPCAnalyzeAction::ReportTooManyVariables() const
+{
+    if (Core::IMessageLog* pLog = GetMessageLog())
+    {
+        CCharString text;
+        text.Format("PCAnalyze: %d parameters in \"param_ids\", more than the %d an analysis holds",
+                    static_cast<int>(m_Params.size()), static_cast<int>(CPCADataPropertyValue::kMaxVariables));
+        pLog->Log(Core::IMessageLog::kError, text.GetString(), 0);
+    }
 }
 
 void CPCAnalyzeAction::PublishResults()

@@ -20,7 +20,8 @@ class CFolderPathGuard;
 // locate them), one sample per file, analyses their principal components and stores the
 // analysis into a custom property ("property_id"); publishes each sample's place on the plane
 // of the two main components as text and as collection items, the explained variance and
-// the files read.
+// the files read. More params than CPCADataPropertyValue::kMaxVariables are reported and leave
+// the analysis empty; a file holding a value the stored analysis refuses is skipped.
 class CPCAnalyzeAction : public CBaseCustomAction
 {
 public:
@@ -39,6 +40,8 @@ private:
     void ReadPCAInputFile(const char* pRoot, const char* pPath);
     void ScanFolder(const Core::CCharString& root, const Core::CCharString& relative, CFolderPathGuard& guard);
     void PublishResults();
+    // An error to the message log: more params than a stored analysis holds.
+    void ReportTooManyVariables() const;
 
     Core::CCharString m_PropertyId;
     Core::CCharString m_ParamIds;
