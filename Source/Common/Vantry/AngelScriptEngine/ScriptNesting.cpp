@@ -1,0 +1,147 @@
+#include "Vantry/AngelScriptEngine/ScriptNesting.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace Vantry::AngelScriptEngine {
+
+namespace {
+
+bool IsWordCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+// The position past the literal that starts at i (a quote); the end of the code when it is not closed.
+std::size_t SkipLiteral(std::string_view code, std::size_t i)
+{
+    const char quote = code[i];
+    if (quote == '"' && code.substr(i, 3) == "\"\"\"")
+    {
+        const std::size_t end = code.find("\"\"\"", i + 3);
+        return end == std::string_view::npos ? code.size() : end + 3;
+    }
+    for (++i; i < code.size(); ++i)
+    {
+        if (code[i] == '\\')
+            ++i;
+        else if (code[i] == quote)
+            return i + 1;
+    }
+    return code.size();
+}
+
+// Whether the '=' at i assigns (not "==", "!=", "<=", ">=").
+bool IsAssignment(std::string_view code, std::size_t i)
+{
+    if (i + 1 < code.size() && code[i + 1] == '=')
+        return false;
+    if (i == 0)
+        return true;
+    const char before = code[i - 1];
+    if (before == '=' || before == '!')
+        return false;
+    if (before == '<' || before == '>')
+        return i >= 2 && code[i - 2] == before; // "<<=", ">>=", ">>>="
+    return true;
+}
+
+} // namespace
+
+std::size_t MeasureScriptNesting(std::string_view code)
+{
+    // Per open bracket, the recursing tokens of its current statement.
+    std::vector<std::size_t> chains(1, 0);
+    std::size_t chainTotal = 0;
+    std::size_t deepest = 0;
+    // A brace closed a block at this level: the statement ends unless "else" follows.
+    bool blockClosed = false;
+    const auto endStatement = [&] {
+        chainTotal -= chains.back();
+        chains.back() = 0;
+    };
+    std::size_t i = 0;
+    while (i < code.size())
+    {
+        const char c = code[i];
+        if (std::isspace(static_cast<unsigned char>(c)) != 0)
+        {
+            ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < code.size() && (code[i + 1] == '/' || code[i + 1] == '*'))
+        {
+            const bool line = code[i + 1] == '/';
+            const std::size_t end = code.find(line ? "\n" : "*/", i + 2);
+            i = end == std::string_view::npos ? code.size() : end + (line ? 1 : 2);
+            continue;
+        }
+        if (blockClosed)
+        {
+            blockClosed = false;
+            if (code.substr(i, 4) != "else" || (i + 4 < code.size() && IsWordCharacter(code[i + 4])))
+                endStatement();
+        }
+        if (c == '"' || c == '\'')
+        {
+            i = SkipLiteral(code, i);
+            continue;
+        }
+        if (IsWordCharacter(c))
+        {
+            std::size_t end = i;
+            while (end < code.size() && IsWordCharacter(code[end]))
+                ++end;
+            const std::string_view word = code.substr(i, end - i);
+            if (word == "if" || word == "while" || word == "for")
+            {
+                ++chains.back();
+                ++chainTotal;
+            }
+            i = end;
+        }
+        else
+        {
+            switch (c)
+            {
+            case '(':
+            case '[':
+            case '{':
+                chains.push_back(0);
+                break;
+            case ')':
+            case ']':
+            case '}':
+                if (chains.size() > 1)
+                {
+                    chainTotal -= chains.back();
+                    chains.pop_back();
+                }
+                blockClosed = c == '}';
+                break;
+            case ';':
+                endStatement();
+                break;
+            case '?':
+                ++chains.back();
+                ++chainTotal;
+                break;
+            case '=':
+                if (IsAssignment(code, i))
+                {
+                    ++chains.back();
+                    ++chainTotal;
+                }
+                break;
+            default:
+                break;
+            }
+            ++i;
+        }
+        deepest = std::max(deepest, chains.size() - 1 + chainTotal);
+    }
+    return deepest;
+}
+
+} // namespace Vantry::AngelScriptEngine
