@@ -11,6 +11,7 @@
 #include "Vantry/AppEngine/ModelActions/CPCADataPropertyValue.h"
 #include "Vantry/AppEngine/ModelActions/CPCAnalyzeAction.h"
 #include "Vantry/AppEngine/ModelActions/CScanDirectoryAction.h"
+#include "Vantry/AppEngineAngelScript/CASAppScriptEngine.h"
 #include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/Core/CEventProvider.h"
 #include "Vantry/Core/TArgEventProvider.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -779,4 +781,60 @@ TEST_F(ModelAnalysisActionsTest, TheModelFactoryHasBothActionsBuiltIn)
         (firstGoesFirst ? pFirst : pSecond).reset();
         (firstGoesFirst ? pSecond : pFirst).reset();
     }
+}
+
+// The actions of a document of unknown origin read only inside its folders, as its scripts do;
+// every document's PCAnalyze reads regular files only, and a FIFO is only listed.
+TEST_F(ModelAnalysisActionsTest, UntrustedDocumentsScanAndAnalyseOnlyTheirOwnFolders)
+{
+    FileSystemTest::CTempFolder beside;
+    const std::string outside = beside.MakeFolder("private");
+    beside.MakeFile("private/secret.xml", "<Root><Preset><Gain value=\"0.9\"/></Preset></Root>");
+    WritePreset("own/a.xml", 0.2, 100);
+    ASSERT_EQ(mkfifo((folder / "own/pipe.xml").c_str(), 0600), 0);
+    ASSERT_TRUE(BuildAnalysis(R"X(<PARAM id="gain" max="1"/><PROPERTY id="pca"/><PROPERTY id="secret"/>
+        <ACTION id="scan_outside" type="ScanDirectory" root_path=")X" + outside + R"X(" files_collection_id="files"/>
+        <ACTION id="scan_own" type="ScanDirectory" root_path=")X" + folder / "own" + R"X(" files_collection_id="files"/>
+        <ACTION id="analyse_outside" type="PCAnalyze" property_id="secret" param_ids="gain"
+                param_paths="Preset/Gain/value" root_path=")X" + outside + R"X("/>
+        <ACTION id="analyse_own" type="PCAnalyze" property_id="pca" param_ids="gain"
+                param_paths="Preset/Gain/value" root_path=")X" + folder / "own" + R"X("/>)X"))
+        << ::testing::PrintToString(Messages());
+    Run("scan_outside");
+    EXPECT_EQ(files.GetCount(), 0);
+    Run("analyse_outside");
+    ASSERT_NE(StoredAnalysis("secret"), nullptr);
+    EXPECT_EQ(StoredAnalysis("secret")->GetModel().GetSamples().rows(), 0);
+    EXPECT_EQ(Messages(Vantry::Core::IMessageLog::kWarning),
+              (AnalysisTexts{"ScanDirectory: " + outside + ": reading files outside the skin's folders is not allowed.",
+                             "PCAnalyze: " + outside + ": reading files outside the skin's folders is not allowed."}));
+
+    // Its own folder: the FIFO listed, never opened; the analysis skips it and does not block.
+    Run("scan_own");
+    EXPECT_EQ(Items("files"), (AnalysisTexts{"a|a.xml|" + folder / "own/a.xml|a.xml",
+                                             "pipe|pipe.xml|" + folder / "own/pipe.xml|pipe.xml"}));
+    Run("analyse_own");
+    EXPECT_EQ(StoredAnalysis("pca")->GetModel().GetSamples().rows(), 1);
+}
+
+TEST_F(ModelAnalysisActionsTest, TrustedDocumentsScanWhereverTheirRootsPoint)
+{
+    FileSystemTest::CTempFolder beside;
+    const std::string outside = beside.MakeFolder("shared");
+    beside.MakeFile("shared/a.xml", "<Root><Preset><Gain value=\"0.9\"/></Preset></Root>");
+    ASSERT_EQ(mkfifo((outside + "/pipe.xml").c_str(), 0600), 0);
+    Vantry::AppEngineAngelScript::CASAppScriptEngineFactory full(Vantry::AngelScriptEngine::CASEngine::EProfile::kFull);
+    model.SetScriptEngineFactory(&full);
+    ASSERT_TRUE(BuildAnalysis(R"X(<PARAM id="gain" max="1"/><PROPERTY id="pca"/>
+        <ACTION id="scan" type="ScanDirectory" root_path=")X" + outside + R"X(" files_collection_id="files"/>
+        <ACTION id="analyse" type="PCAnalyze" property_id="pca" param_ids="gain"
+                param_paths="Preset/Gain/value" root_path=")X" + outside + R"X("/>)X"))
+        << ::testing::PrintToString(Messages());
+    Run("scan");
+    EXPECT_EQ(files.GetCount(), 2);
+    Run("analyse");
+    EXPECT_EQ(StoredAnalysis("pca")->GetModel().GetSamples().rows(), 1);
+    EXPECT_TRUE(Messages(Vantry::Core::IMessageLog::kWarning).empty());
+    model.Clear();
+    model.SetScriptEngineFactory(nullptr);
 }

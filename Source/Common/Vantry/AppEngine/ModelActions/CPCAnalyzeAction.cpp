@@ -117,6 +117,12 @@ void CPCAnalyzeAction::Unlink()
     m_Params.clear();
 }
 
+void CPCAnalyzeAction::ConfineToFolders(const std::vector<std::string>& folders)
+{
+    m_bConfined = true;
+    m_ConfinedFolders = folders;
+}
+
 void CPCAnalyzeAction::Execute()
 {
     if (m_pProperty)
@@ -154,7 +160,12 @@ void CPCAnalyzeAction::Execute()
         {
             for (int i = 0; i < m_RootFolders.GetCount(); ++i)
             {
-                CFolderPathGuard guard;
+                if (m_bConfined && !IsWithinFolders(m_RootFolders[i].GetString(), m_ConfinedFolders))
+                {
+                    ReportOutsideFolders(GetMessageLog(), "PCAnalyze", m_RootFolders[i].GetString());
+                    continue;
+                }
+                CFolderPathGuard guard(m_bConfined ? &m_ConfinedFolders : nullptr);
                 ScanFolder(m_RootFolders[i], CCharString(), guard);
             }
         }
@@ -209,8 +220,18 @@ void CPCAnalyzeAction::ReadPCAInputFile(const char* pRoot, const char* pPath)
         fullPath = pPath;
         System::FindRootPathIndex(m_RootFolders, fullPath, true, -1);
     }
+    if (m_bConfined && !IsWithinFolders(fullPath.GetString(), m_ConfinedFolders))
+    {
+        // Scanned files are inside their root; a listed path may lead anywhere.
+        if (!pRoot)
+            ReportOutsideFolders(GetMessageLog(), "PCAnalyze", fullPath.GetString());
+        return;
+    }
+    // A regular file only, opened without blocking: anything else does not parse.
+    std::string text;
     tinyxml2::XMLDocument document;
-    if (document.LoadFile(fullPath.GetString()) != tinyxml2::XML_SUCCESS)
+    if (!ReadRegularFile(fullPath.GetString(), text, kMaxDocumentBytes) ||
+        document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
         return;
     std::vector<double> values(m_Params.size(), 0.0);
     const std::vector<CCharString> paths = SplitText(m_ParamPaths.GetString(), ';');

@@ -6,6 +6,8 @@
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
 #include "Vantry/System/RootPaths.h"
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 namespace Vantry::DataModel::Objects {
@@ -33,6 +35,10 @@ public:
     void Execute() override;
     bool Link(IAppModelConnect& model) override;
     void Unlink() override;
+    void ConfineToFolders(const std::vector<std::string>& folders) override;
+
+    // The largest document read.
+    static constexpr std::size_t kMaxDocumentBytes = 16 * 1024 * 1024;
 
 private:
     // Reads one file (the path relative to the root, or resolved against the root folders
@@ -70,6 +76,8 @@ private:
     std::vector<Core::CCharString> m_FullPaths;
     std::vector<Core::CCharString> m_WildcardList;
     CPCADataPropertyValue m_Value;
+    bool m_bConfined = false;
+    std::vector<std::string> m_ConfinedFolders;
 };
 
 class CPCAnalyzeActionFactory : public CBaseCustomActionFactory
