@@ -305,7 +305,10 @@ TEST_F(ModelAnalysisActionsTest, FilesThatDoNotLineUpAddNoSample)
     EXPECT_EQ(ItemObject<ICaptureString>(files, 1, "path").GetValue(), folder / "in/a.xml");
 }
 
-TEST_F(ModelAnalysisActionsTest, StoredAnalysisReadsBackEqual)
+namespace {
+
+// A 4 x 3 analysis.
+CPCADataPropertyValue HeldAnalysis()
 {
     CPCADataPropertyValue value;
     value.GetModel().SetVariablesCount(3);
@@ -313,6 +316,14 @@ TEST_F(ModelAnalysisActionsTest, StoredAnalysisReadsBackEqual)
     for (const auto& row : rows)
         value.GetModel().AddSample(row);
     value.Rebuild();
+    return value;
+}
+
+} // namespace
+
+TEST_F(ModelAnalysisActionsTest, StoredAnalysisReadsBackEqual)
+{
+    const CPCADataPropertyValue value = HeldAnalysis();
     CMemDataObject stored;
     ASSERT_TRUE(value.Serialize(stored));
     CPCADataPropertyValue read;
@@ -386,6 +397,8 @@ TEST_F(ModelAnalysisActionsTest, StoredAnalysisRefusesCountsThatDoNotFitItsBlock
     EXPECT_TRUE(read.Equals(value));
 }
 
+namespace {
+
 // Counts and a block of values (column by column) as the value stores them.
 void WriteStoredAnalysis(Vantry::Serialization::IWriteDataStream& stream, int64_t variables, int64_t values,
                          const std::vector<double>& block)
@@ -403,23 +416,13 @@ void WriteStoredAnalysis(Vantry::Serialization::IWriteDataStream& stream, int64_
     stream.WriteData("binary_data", bytes.data(), bytes.size());
 }
 
-// A 4 x 3 analysis.
-CPCADataPropertyValue HeldAnalysis()
-{
-    CPCADataPropertyValue value;
-    value.GetModel().SetVariablesCount(3);
-    const double rows[4][3] = {{0, 1, 2}, {1, 0.5, 3}, {4, 2, 1}, {2, 2, 2}};
-    for (const auto& row : rows)
-        value.GetModel().AddSample(row);
-    value.Rebuild();
-    return value;
-}
-
 // The stored analysis another program wrote: 6 variables x 8 values, one column near +-3e77.
 std::string OverflowingAnalysisPath()
 {
     return std::string(VANTRY_TESTS_DIR) + "/Support/Hostile/overflowing-analysis.xml";
 }
+
+} // namespace
 
 TEST_F(ModelAnalysisActionsTest, StoredAnalysisRefusesValuesItCannotAnalyse)
 {
