@@ -124,3 +124,28 @@ TEST_F(SkinScriptSandbox, DeeplyNestedScriptsAreRefusedAndTheSkinGoesOn)
     factory.ResetHandlerState();
     Widget().UnloadSkin();
 }
+
+// A refusal in a run after the load, which has no log of its own, reaches the skin's log once.
+TEST_F(SkinScriptSandbox, RefusalsAfterTheLoadReachTheSkinsLogOnce)
+{
+    CSandboxFolders folders;
+    const std::string skin = folders.folder.MakeFile(
+        "skin/main.xml",
+        SkinRootWidgetTest::RootSkin("<MODEL><REQUIRED_OBJECTS object_ids=\"act\"/>"
+                                     "<ACTION type=\"Script\" id=\"act\" script='XmlParseFile(\"" + folders.outsideXML +
+                                     "\");'/></MODEL>"));
+    Vantry::AppEngine::CSkinUIFactory& factory = Widget().GetFactory();
+    ASSERT_TRUE(factory.LoadSkinFile(skin.c_str(), nullptr)) << ::testing::PrintToString(Messages(0));
+    auto* pAction =
+        Vantry::Runtime::QueryInterfaceAs<Vantry::DataModel::Objects::IConstAction>(Model().GetObjects().Find("act"));
+    ASSERT_NE(pAction, nullptr);
+    const std::string refusal = folders.outsideXML + ": reading files outside the skin's folders is not allowed.";
+    for (int i = 0; i < 3; ++i)
+        pAction->Execute();
+    int count = 0;
+    for (const std::string& message : Messages(1))
+        count += message == refusal ? 1 : 0;
+    EXPECT_EQ(count, 1) << ::testing::PrintToString(Messages(1));
+    factory.ResetHandlerState();
+    Widget().UnloadSkin();
+}

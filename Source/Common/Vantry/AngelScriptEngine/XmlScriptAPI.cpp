@@ -161,9 +161,10 @@ void Refuse(const char* function, const std::string& what)
 
 XmlNode* ParseText(const std::string& text, asIScriptEngine* pEngine, const char* function)
 {
-    // Every node but a text starts with '<', and a text lies between two of them.
+    // Every node but a text starts with '<', and a text lies between two of them. The parse holds
+    // the library's copy of the text besides its nodes; the tree's texts stay with the script.
     const std::size_t nodes = 2 * static_cast<std::size_t>(std::count(text.begin(), text.end(), '<')) + 1;
-    if (!CASEngine::HasRoomInRun(nodes * kNodeBytes))
+    if (!CASEngine::HasRoomInRun(nodes * kNodeBytes + 2 * text.size()) || !CASEngine::MayAllocate(text.size()))
     {
         Refuse(function, "a document of up to " + std::to_string(nodes) + " nodes");
         return nullptr;
