@@ -203,3 +203,42 @@ TEST_P(ScriptInputBounds, RefusalsWithoutALogGoToTheRefusalLogOncePerLoad)
     EXPECT_EQ(Messages(1).size(), 2u) << "the current log gets them again; the command once per engine";
     EXPECT_EQ(refusals.GetEntriesCount(), 3);
 }
+
+TEST(ScriptNesting, FindsVariablesReadInTheirOwnInitialiser)
+{
+    const struct
+    {
+        const char* code;
+        const char* name;
+    } cases[] = {
+        {"string s = \"((\" + s + \"))\";", "s"},
+        {"string s(s);", "s"},
+        {"array<string> a = {a[0]};", "a"},
+        {"Node@ n = n.next;", "n"},
+        {"int a = 1, b = b + a;", "b"},
+        {"string s = \"s\"; int x = t.s + other::s;", ""},
+        {"int a = 1, b = a; else x = x + 1; return y = y * 2;", ""},
+        {"for (int i = 0; i < n; ++i) { total = total + i; } if (a == a) {}", ""},
+        {"void Set(int value) { this.value = value; } class C { int v = 1; }", ""},
+        {"string s = 's'; // s = s\n /* string t = t; */", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Vantry::AngelScriptEngine::FindSelfInitialisedVariable(c.code), c.name) << c.code;
+}
+
+// The compiler lets an initialiser read its variable before it is made: a text read so is freed
+// memory. Such code is refused at every entry.
+TEST_P(ScriptInputBounds, VariablesReadInTheirOwnInitialiserAreRefused)
+{
+    const std::string refusal = "Error: Script reads the variable 's' in its own initialiser: not compiled";
+    for (int round = 0; round < 3; ++round)
+    {
+        EXPECT_TRUE(Run("string t = \"0123456789012345678901234567890123456789\"; t += t;"));
+        log.Clear();
+        EXPECT_FALSE(Run("string s = \"((\" + s + \"))\";"));
+        EXPECT_EQ(Messages(0), std::vector<std::string>{refusal + " in test(0:0)"});
+    }
+    log.Clear();
+    EXPECT_EQ(Text("return exec(\"string s = s + 1;\") ? \"ran\" : \"refused\";"), "refused");
+    EXPECT_EQ(Messages(0), std::vector<std::string>{refusal + " in _LocalScript_(0:0)"});
+}

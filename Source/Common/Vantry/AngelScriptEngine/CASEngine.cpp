@@ -355,16 +355,20 @@ void CASEngine::LogWarning(const std::string& text)
         m_pRefusalLog->Log(Core::IMessageLog::kWarning, text.c_str(), 0);
 }
 
-bool CASEngine::AdmitsNesting(asIScriptEngine* pEngine, const char* section, const char* code, std::size_t length)
+bool CASEngine::AdmitsCode(asIScriptEngine* pEngine, const char* section, const char* code, std::size_t length)
 {
-    if (code == nullptr || MeasureScriptNesting(std::string_view(code, length)) <= kMaxScriptNesting)
+    if (code == nullptr)
+        return true;
+    const std::string_view view(code, length);
+    std::string text;
+    if (MeasureScriptNesting(view) > kMaxScriptNesting)
+        text = "Script nested deeper than " + std::to_string(kMaxScriptNesting) + " levels: not compiled";
+    else if (const std::string name = FindSelfInitialisedVariable(view); !name.empty())
+        text = "Script reads the variable '" + name + "' in its own initialiser: not compiled";
+    else
         return true;
     if (pEngine != nullptr)
-    {
-        Core::CCharString text;
-        text.Format("Script nested deeper than %d levels: not compiled", static_cast<int>(kMaxScriptNesting));
-        pEngine->WriteMessage(section != nullptr ? section : "", 0, 0, asMSGTYPE_ERROR, text.GetString());
-    }
+        pEngine->WriteMessage(section != nullptr ? section : "", 0, 0, asMSGTYPE_ERROR, text.c_str());
     return false;
 }
 
@@ -457,7 +461,7 @@ int CASEngine::AddFileSection(const char* path)
         m_pEngine->WriteMessage(path, 0, 0, asMSGTYPE_ERROR, message.c_str());
         return -1;
     }
-    if (!AdmitsNesting(m_pEngine, canonical.c_str(), text.c_str(), text.size()))
+    if (!AdmitsCode(m_pEngine, canonical.c_str(), text.c_str(), text.size()))
         return -1;
     // Named by its canonical path: includes resolve from where the file really is, and a file
     // reached by two spellings is added once.
@@ -470,7 +474,7 @@ bool CASEngine::AddScriptText(const char* sectionName, const char* code, Core::I
     if (!EnsureModule())
         return false;
     const char* text = code != nullptr ? code : "";
-    if (!AdmitsNesting(m_pEngine, sectionName, text, std::strlen(text)))
+    if (!AdmitsCode(m_pEngine, sectionName, text, std::strlen(text)))
         return false;
     return m_pBuilder->AddSectionFromMemory(sectionName != nullptr ? sectionName : "", text,
                                             static_cast<unsigned>(std::strlen(text)), lineOffset) >= 0;
@@ -721,7 +725,7 @@ asIScriptFunction* CASEngine::CompileSnippet(asIScriptEngine* pEngine, const cha
     if (pEngine == nullptr)
         return nullptr;
     const char* section = sectionName != nullptr && sectionName[0] != '\0' ? sectionName : kSnippetName;
-    if (code != nullptr && !AdmitsNesting(pEngine, section, code, std::strlen(code)))
+    if (code != nullptr && !AdmitsCode(pEngine, section, code, std::strlen(code)))
         return nullptr;
     std::string text;
     if (returnTypeId == 0)

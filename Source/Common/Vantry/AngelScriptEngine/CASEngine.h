@@ -64,8 +64,8 @@ using AngelScript::CScriptBuilder;
 // scripts and commands) have bounds of their own; a run nested in a running script of the same
 // engine counts against the bounds of the run it is nested in.
 //
-// Code is refused before it is compiled when it nests deeper than kMaxScriptNesting
-// (ScriptNesting.h), and exec, eval, compile and compileEval refuse code longer than
+// Code is refused before it is compiled when it nests deeper than kMaxScriptNesting or reads a
+// variable in its own initialiser (ScriptNesting.h), and exec, eval, compile and compileEval refuse code longer than
 // kMaxSnippetBytes: each with one error to the current log.
 class CASEngine
 {
@@ -204,9 +204,10 @@ public:
     static bool HasRoomInRun(std::size_t bytes);
     // The ceiling of the run under way on this thread; 0 when none is under way or it has none.
     static long long GetActiveMemoryCeiling();
-    // Whether code nests within kMaxScriptNesting; otherwise one error to the engine's message
-    // callback, in the section, and false.
-    static bool AdmitsNesting(asIScriptEngine* pEngine, const char* section, const char* code, std::size_t length);
+    // Whether code nests within kMaxScriptNesting and declares no variable that its own
+    // initialiser reads (ScriptNesting.h); otherwise one error to the engine's message callback,
+    // in the section, and false.
+    static bool AdmitsCode(asIScriptEngine* pEngine, const char* section, const char* code, std::size_t length);
     // The wrapper of a script engine made by Init; null for any other engine.
     static CASEngine* FromScriptEngine(asIScriptEngine* pEngine);
 

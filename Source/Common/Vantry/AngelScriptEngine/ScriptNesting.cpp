@@ -1,6 +1,7 @@
 #include "Vantry/AngelScriptEngine/ScriptNesting.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <vector>
 
@@ -142,6 +143,109 @@ std::size_t MeasureScriptNesting(std::string_view code)
         deepest = std::max(deepest, chains.size() - 1 + chainTotal);
     }
     return deepest;
+}
+
+namespace {
+
+// A token of code outside literals and comments: a word or one punctuation character.
+struct SToken
+{
+    std::string_view text;
+    bool word = false;
+};
+
+std::vector<SToken> Tokenize(std::string_view code)
+{
+    std::vector<SToken> tokens;
+    std::size_t i = 0;
+    while (i < code.size())
+    {
+        const char c = code[i];
+        if (std::isspace(static_cast<unsigned char>(c)) != 0)
+        {
+            ++i;
+        }
+        else if (c == '/' && i + 1 < code.size() && (code[i + 1] == '/' || code[i + 1] == '*'))
+        {
+            const bool line = code[i + 1] == '/';
+            const std::size_t end = code.find(line ? "\n" : "*/", i + 2);
+            i = end == std::string_view::npos ? code.size() : end + (line ? 1 : 2);
+        }
+        else if (c == '"' || c == '\'')
+        {
+            const std::size_t end = SkipLiteral(code, i);
+            tokens.push_back({code.substr(i, 1), false});
+            i = end;
+        }
+        else if (IsWordCharacter(c))
+        {
+            std::size_t end = i;
+            while (end < code.size() && IsWordCharacter(code[end]))
+                ++end;
+            tokens.push_back({code.substr(i, end - i), true});
+            i = end;
+        }
+        else
+        {
+            tokens.push_back({code.substr(i, 1), false});
+            ++i;
+        }
+    }
+    return tokens;
+}
+
+// Words after which a name is not being declared.
+bool IsStatementWord(std::string_view word)
+{
+    static constexpr std::array<std::string_view, 16> kWords{"return", "else", "case", "do", "not", "and",
+                                                             "or", "xor", "is", "in", "out", "inout",
+                                                             "cast", "while", "if", "for"};
+    return std::find(kWords.begin(), kWords.end(), word) != kWords.end() ||
+           std::isdigit(static_cast<unsigned char>(word.front())) != 0;
+}
+
+} // namespace
+
+std::string FindSelfInitialisedVariable(std::string_view code)
+{
+    const std::vector<SToken> tokens = Tokenize(code);
+    // The token after a declarator's initialiser that ended at ",": another declarator follows.
+    std::size_t nextDeclarator = 0;
+    for (std::size_t i = 1; i + 1 < tokens.size(); ++i)
+    {
+        const SToken& name = tokens[i];
+        const SToken& before = tokens[i - 1];
+        const std::string_view after = tokens[i + 1].text;
+        // A declaration: a type (a word, or the end of "<...>", "@" or "[]") then the name.
+        const bool typed = i == nextDeclarator ||
+                           (before.word ? !IsStatementWord(before.text)
+                                        : before.text == ">" || before.text == "@" || before.text == "]");
+        const bool assigned = after == "=" && (i + 2 >= tokens.size() || tokens[i + 2].text != "=");
+        if (!name.word || IsStatementWord(name.text) || !typed || (!assigned && after != "("))
+            continue;
+        // The initialiser: to the end of the declarator ("=" form) or of the arguments ("(" form).
+        int depth = 0;
+        for (std::size_t j = i + 2; j < tokens.size(); ++j)
+        {
+            const std::string_view text = tokens[j].text;
+            if (text == "(" || text == "[" || text == "{")
+                ++depth;
+            else if (text == ")" || text == "]" || text == "}")
+            {
+                if (--depth < 0)
+                    break;
+            }
+            else if (depth == 0 && (text == ";" || text == ","))
+            {
+                if (text == "," && assigned)
+                    nextDeclarator = j + 1;
+                break;
+            }
+            if (tokens[j].word && text == name.text && tokens[j - 1].text != "." && tokens[j - 1].text != ":")
+                return std::string(name.text);
+        }
+    }
+    return std::string();
 }
 
 } // namespace Vantry::AngelScriptEngine

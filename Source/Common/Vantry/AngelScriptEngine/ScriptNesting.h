@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace Vantry::AngelScriptEngine {
@@ -15,5 +16,10 @@ inline constexpr std::size_t kMaxScriptNesting = 256;
 // {}) plus, within each bracket, the "?", assignments and unbraced "if", "while" and "for" of
 // one statement, which the compiler also recurses into.
 std::size_t MeasureScriptNesting(std::string_view code);
+
+// The first variable the code declares with an initialiser that names the variable itself
+// ("string s = s + 1;", "string s(s);"): the compiler lets the initialiser read the variable
+// before it is made, and a text read so is memory already freed. Empty when there is none.
+std::string FindSelfInitialisedVariable(std::string_view code);
 
 } // namespace Vantry::AngelScriptEngine
