@@ -48,110 +48,13 @@ bool IsAssignment(std::string_view code, std::size_t i)
     return true;
 }
 
-} // namespace
-
-std::size_t MeasureScriptNesting(std::string_view code)
-{
-    // Per open bracket, the recursing tokens of its current statement.
-    std::vector<std::size_t> chains(1, 0);
-    std::size_t chainTotal = 0;
-    std::size_t deepest = 0;
-    // A brace closed a block at this level: the statement ends unless "else" follows.
-    bool blockClosed = false;
-    const auto endStatement = [&] {
-        chainTotal -= chains.back();
-        chains.back() = 0;
-    };
-    std::size_t i = 0;
-    while (i < code.size())
-    {
-        const char c = code[i];
-        if (std::isspace(static_cast<unsigned char>(c)) != 0)
-        {
-            ++i;
-            continue;
-        }
-        if (c == '/' && i + 1 < code.size() && (code[i + 1] == '/' || code[i + 1] == '*'))
-        {
-            const bool line = code[i + 1] == '/';
-            const std::size_t end = code.find(line ? "\n" : "*/", i + 2);
-            i = end == std::string_view::npos ? code.size() : end + (line ? 1 : 2);
-            continue;
-        }
-        if (blockClosed)
-        {
-            blockClosed = false;
-            if (code.substr(i, 4) != "else" || (i + 4 < code.size() && IsWordCharacter(code[i + 4])))
-                endStatement();
-        }
-        if (c == '"' || c == '\'')
-        {
-            i = SkipLiteral(code, i);
-            continue;
-        }
-        if (IsWordCharacter(c))
-        {
-            std::size_t end = i;
-            while (end < code.size() && IsWordCharacter(code[end]))
-                ++end;
-            const std::string_view word = code.substr(i, end - i);
-            if (word == "if" || word == "while" || word == "for")
-            {
-                ++chains.back();
-                ++chainTotal;
-            }
-            i = end;
-        }
-        else
-        {
-            switch (c)
-            {
-            case '(':
-            case '[':
-            case '{':
-                chains.push_back(0);
-                break;
-            case ')':
-            case ']':
-            case '}':
-                if (chains.size() > 1)
-                {
-                    chainTotal -= chains.back();
-                    chains.pop_back();
-                }
-                blockClosed = c == '}';
-                break;
-            case ';':
-                endStatement();
-                break;
-            case '?':
-                ++chains.back();
-                ++chainTotal;
-                break;
-            case '=':
-                if (IsAssignment(code, i))
-                {
-                    ++chains.back();
-                    ++chainTotal;
-                }
-                break;
-            default:
-                break;
-            }
-            ++i;
-        }
-        deepest = std::max(deepest, chains.size() - 1 + chainTotal);
-    }
-    return deepest;
-}
-
-namespace {
-
 // A token of code outside literals and comments: a word or one punctuation character.
 struct SToken
 {
     std::string_view text;
     bool word = false;
+    // Where it starts in the code.
+    std::size_t position = 0;
 };
 
 std::vector<SToken> Tokenize(std::string_view code)
@@ -174,7 +77,7 @@ std::vector<SToken> Tokenize(std::string_view code)
         else if (c == '"' || c == '\'')
         {
             const std::size_t end = SkipLiteral(code, i);
-            tokens.push_back({code.substr(i, 1), false});
+            tokens.push_back({code.substr(i, 1), false, i});
             i = end;
         }
         else if (IsWordCharacter(c))
@@ -182,12 +85,12 @@ std::vector<SToken> Tokenize(std::string_view code)
             std::size_t end = i;
             while (end < code.size() && IsWordCharacter(code[end]))
                 ++end;
-            tokens.push_back({code.substr(i, end - i), true});
+            tokens.push_back({code.substr(i, end - i), true, i});
             i = end;
         }
         else
         {
-            tokens.push_back({code.substr(i, 1), false});
+            tokens.push_back({code.substr(i, 1), false, i});
             ++i;
         }
     }
@@ -204,7 +107,65 @@ bool IsStatementWord(std::string_view word)
            std::isdigit(static_cast<unsigned char>(word.front())) != 0;
 }
 
+
 } // namespace
+
+std::size_t MeasureScriptNesting(std::string_view code)
+{
+    // Per open bracket, the recursing tokens of its current statement.
+    std::vector<std::size_t> chains(1, 0);
+    std::size_t chainTotal = 0;
+    std::size_t deepest = 0;
+    // A brace closed a block at this level: the statement ends unless "else" follows.
+    bool blockClosed = false;
+    const auto endStatement = [&] {
+        chainTotal -= chains.back();
+        chains.back() = 0;
+    };
+    const auto addRecursion = [&] {
+        ++chains.back();
+        ++chainTotal;
+    };
+    for (const SToken& token : Tokenize(code))
+    {
+        const std::string_view text = token.text;
+        if (blockClosed)
+        {
+            blockClosed = false;
+            if (text != "else")
+                endStatement();
+        }
+        if (token.word)
+        {
+            if (text == "if" || text == "while" || text == "for")
+                addRecursion();
+        }
+        else if (text == "(" || text == "[" || text == "{")
+        {
+            chains.push_back(0);
+        }
+        else if (text == ")" || text == "]" || text == "}")
+        {
+            if (chains.size() > 1)
+            {
+                chainTotal -= chains.back();
+                chains.pop_back();
+            }
+            blockClosed = text == "}";
+        }
+        else if (text == ";")
+        {
+            endStatement();
+        }
+        else if (text == "?" || (text == "=" && IsAssignment(code, token.position)))
+        {
+            addRecursion();
+        }
+        deepest = std::max(deepest, chains.size() - 1 + chainTotal);
+    }
+    return deepest;
+}
+
 
 std::string FindSelfInitialisedVariable(std::string_view code)
 {
