@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -170,5 +171,28 @@ void BM_ScriptGarbageStepAfterTrigger(benchmark::State& state)
     engine.CollectGarbage();
 }
 BENCHMARK(BM_ScriptGarbageStepAfterTrigger)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// A one-line script run on a heap holding a million free blocks (every other one of two million
+// small allocations freed), as a skin can leave it: a run's memory bound must not walk the heap.
+void BM_ScriptRunOnFragmentedHeap(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<char[]>> blocks(2000000);
+    for (auto& pBlock : blocks)
+        pBlock.reset(new char[48]);
+    for (std::size_t i = 0; i < blocks.size(); i += 2)
+        blocks[i].reset();
+    Vantry::CoreUtilities::CMemMessageLog log;
+    CASEngine engine(CASEngine::EProfile::kSandboxed);
+    engine.Init(&log);
+    const std::unique_ptr<CASEngine::CASScript> script(engine.CreateScript("int x = 1;", &log, "bench", 1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(script->Execute(&log));
+    benchmark::DoNotOptimize(blocks.data());
+}
+BENCHMARK(BM_ScriptRunOnFragmentedHeap)->Unit(benchmark::kMicrosecond);
 
 } // namespace

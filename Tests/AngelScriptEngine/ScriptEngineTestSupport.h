@@ -18,17 +18,6 @@ namespace ScriptEngineTest {
 using Vantry::AngelScriptEngine::CASEngine;
 using Vantry::CoreUtilities::CMemMessageLog;
 
-// The memory ceiling of script runs is judged by the heap the allocator reports, and
-// AddressSanitizer's allocator (quarantine, red zones) is not one the product runs with: the
-// ceiling's tests run in the ThreadSanitizer build of scripts/test and in plain builds, and
-// skip themselves under AddressSanitizer, saying so.
-#if defined(__SANITIZE_ADDRESS__)
-#define SCRIPT_MEMORY_CEILING_TEST_SKIP_UNDER_ASAN() \
-    GTEST_SKIP() << "the script memory ceiling is tested in the ThreadSanitizer build, not under AddressSanitizer"
-#else
-#define SCRIPT_MEMORY_CEILING_TEST_SKIP_UNDER_ASAN() static_cast<void>(0)
-#endif
-
 // "generic" or "native", for the names of parameterised tests.
 inline std::string ConventionName(const ::testing::TestParamInfo<bool>& info)
 {

@@ -79,7 +79,6 @@ TEST_P(ScriptRunBounds, EndlessRunsStopAtTheRunBudget)
 
 TEST_P(ScriptRunBounds, AllocationLoopsStopAtTheRunCeiling)
 {
-    SCRIPT_MEMORY_CEILING_TEST_SKIP_UNDER_ASAN();
     engine.SetRunMemoryCeiling(16LL << 20);
     // Only the memory bound (the instrumented builds are slow).
     engine.SetRunTimeBudget(0);
@@ -98,9 +97,7 @@ TEST_P(ScriptRunBounds, AllocationLoopsStopAtTheRunCeiling)
 }
 
 // One call that asks for a text beyond what the run's ceiling leaves fails at once, before the
-// text is allocated. The ceiling sees the heap in every configuration the tests run in: the C
-// library's allocator statistics in plain builds, the sanitizer's allocator in the sanitizer
-// builds (this test runs in the ThreadSanitizer build).
+// text is allocated. The run counts what it makes, whatever allocator the build has.
 TEST_P(ScriptRunBounds, TextsPastTheRunCeilingFailAtOnce)
 {
     engine.SetRunMemoryCeiling(16LL << 20);

@@ -3,6 +3,7 @@
 // written by the tests.
 
 #include "ModelElementsTestSupport.h"
+#include "Serialization/TestDataStream.h"
 #include "Support/BuiltLocale.h"
 
 #include "Vantry/AppEngine/AppModelViews.h"
@@ -10,6 +11,7 @@
 #include "Vantry/AppEngine/ModelActions/CPCADataPropertyValue.h"
 #include "Vantry/AppEngine/ModelActions/CPCAnalyzeAction.h"
 #include "Vantry/AppEngine/ModelActions/CScanDirectoryAction.h"
+#include "Vantry/AppEngineAngelScript/CASAppScriptEngine.h"
 #include "Vantry/Containers/CNamedAttributes.h"
 #include "Vantry/Core/CEventProvider.h"
 #include "Vantry/Core/TArgEventProvider.h"
@@ -19,12 +21,16 @@
 #include "Vantry/DataModel/Objects/ICollectionItem.h"
 #include "Vantry/DataModel/Objects/IAction.h"
 #include "Vantry/Serialization/CMemDataObject.h"
+#include "Vantry/Serialization/CXmlDataObject.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <chrono>
 #include <algorithm>
 #include <condition_variable>
@@ -299,7 +305,10 @@ TEST_F(ModelAnalysisActionsTest, FilesThatDoNotLineUpAddNoSample)
     EXPECT_EQ(ItemObject<ICaptureString>(files, 1, "path").GetValue(), folder / "in/a.xml");
 }
 
-TEST_F(ModelAnalysisActionsTest, StoredAnalysisReadsBackEqual)
+namespace {
+
+// A 4 x 3 analysis.
+CPCADataPropertyValue HeldAnalysis()
 {
     CPCADataPropertyValue value;
     value.GetModel().SetVariablesCount(3);
@@ -307,6 +316,14 @@ TEST_F(ModelAnalysisActionsTest, StoredAnalysisReadsBackEqual)
     for (const auto& row : rows)
         value.GetModel().AddSample(row);
     value.Rebuild();
+    return value;
+}
+
+} // namespace
+
+TEST_F(ModelAnalysisActionsTest, StoredAnalysisReadsBackEqual)
+{
+    const CPCADataPropertyValue value = HeldAnalysis();
     CMemDataObject stored;
     ASSERT_TRUE(value.Serialize(stored));
     CPCADataPropertyValue read;
@@ -378,6 +395,177 @@ TEST_F(ModelAnalysisActionsTest, StoredAnalysisRefusesCountsThatDoNotFitItsBlock
     CPCADataPropertyValue read;
     ASSERT_TRUE(read.DeSerialize(stored));
     EXPECT_TRUE(read.Equals(value));
+}
+
+namespace {
+
+// Counts and a block of values (column by column) as the value stores them.
+void WriteStoredAnalysis(Vantry::Serialization::IWriteDataStream& stream, int64_t variables, int64_t values,
+                         const std::vector<double>& block)
+{
+    std::vector<unsigned char> bytes(block.size() * 8);
+    for (size_t i = 0; i < block.size(); ++i)
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &block[i], 8);
+        for (int b = 0; b < 8; ++b)
+            bytes[i * 8 + b] = static_cast<unsigned char>(bits >> (8 * b));
+    }
+    stream.WriteInt64("variables_count", variables);
+    stream.WriteInt64("values_count", values);
+    stream.WriteData("binary_data", bytes.data(), bytes.size());
+}
+
+// The stored analysis another program wrote: 6 variables x 8 values, one column near +-3e77.
+std::string OverflowingAnalysisPath()
+{
+    return std::string(VANTRY_TESTS_DIR) + "/Support/Hostile/overflowing-analysis.xml";
+}
+
+} // namespace
+
+TEST_F(ModelAnalysisActionsTest, StoredAnalysisRefusesValuesItCannotAnalyse)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* label;
+        int64_t variables;
+        int64_t values;
+        double value; // every value of the block
+        bool read;
+    } cases[] = {
+        {"NaN", 2, 3, std::numeric_limits<double>::quiet_NaN(), false},
+        {"+infinity", 2, 3, infinity, false},
+        {"-infinity", 3, 2, -infinity, false},
+        {"1e308", 2, 3, 1e308, false},
+        {"past the magnitude bound", 2, 3, -1.0000001e60, false},
+        {"4,096 x 2", 4096, 2, 0.5, false},
+        {"257 variables", 257, 1, 0.5, false},
+        {"at the magnitude bound", 2, 3, 1e60, true},
+        {"denormals", 2, 3, 4.9e-324, true},
+        {"256 variables", 256, 2, 0.25, true},
+        {"no variables", 0, 5, 0, true},
+        {"no values", 5, 0, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        CMemDataObject stored;
+        std::vector<double> block(static_cast<size_t>(c.variables * c.values), c.value);
+        if (!block.empty())
+            block.back() = c.value == 0 ? 0 : c.value / 2; // not every sample equal
+        WriteStoredAnalysis(stored, c.variables, c.values, block);
+        CPCADataPropertyValue read(HeldAnalysis());
+        EXPECT_EQ(read.DeSerialize(stored), c.read);
+        if (!c.read)
+        {
+            EXPECT_TRUE(read.Equals(CPCADataPropertyValue())) << "nothing of the previous value stays";
+            EXPECT_EQ(read.GetProjection().GetPoints().size(), 0);
+        }
+        else
+        {
+            EXPECT_EQ(read.GetModel().GetSamples().size(), static_cast<Eigen::Index>(block.size()));
+        }
+    }
+
+    // The crafted file: refused at once, the value empty.
+    Vantry::Serialization::CXmlDataObject document;
+    ASSERT_TRUE(document.LoadFile(OverflowingAnalysisPath().c_str()));
+    CPCADataPropertyValue read(HeldAnalysis());
+    EXPECT_FALSE(read.DeSerialize(document));
+    EXPECT_TRUE(read.Equals(CPCADataPropertyValue()));
+}
+
+// A model state whose stored analysis is refused leaves the PROPERTY at its default: nothing
+// of the analysis it held stays.
+TEST_F(ModelAnalysisActionsTest, RefusedAnalysisInAStateLeavesThePropertyAtItsDefault)
+{
+    ASSERT_TRUE(BuildAnalysis(R"X(<PARAM id="gain" max="1" persistent="true"/><PROPERTY id="pca" persistent="true"/>)X"))
+        << ::testing::PrintToString(Messages());
+    Vantry::Serialization::CXmlDataObject fixture;
+    ASSERT_TRUE(fixture.LoadFile(OverflowingAnalysisPath().c_str()));
+    const std::function<void(Vantry::Serialization::IWriteDataStream&)> cases[] = {
+        [&](auto& value) {
+            // The crafted file's analysis as it stands.
+            unsigned char* pData = nullptr;
+            size_t size = 0;
+            ASSERT_TRUE(fixture.ReadData("binary_data", pData, size));
+            value.WriteInt64("variables_count", 6);
+            value.WriteInt64("values_count", 8);
+            value.WriteData("binary_data", pData, size);
+            delete[] pData;
+        },
+        [](auto& value) { WriteStoredAnalysis(value, 2, 2, {1, 2, 3, std::nan("")}); },
+        [](auto& value) { WriteStoredAnalysis(value, 4096, 2, std::vector<double>(8192, 0.5)); },
+        [](auto& value) { WriteStoredAnalysis(value, 2, 3, {1, 2}); },
+        [](auto& value) { WriteStoredAnalysis(value, -1, 2, {1, 2}); },
+    };
+    ICaptureCustomProperty& property = Object<ICaptureCustomProperty>("pca");
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(i);
+        property.SetValue(HeldAnalysis());
+        Object<ICaptureParam>("gain").SetValue(0.25);
+        VantryTest::TestDataStream stream;
+        ASSERT_TRUE(model.Serialize(stream));
+        VantryTest::TestDataStream* pProperty = stream.FindChild("state")->FindChild("properties");
+        ASSERT_NE(pProperty, nullptr);
+        pProperty = pProperty->FindChild("p0");
+        ASSERT_NE(pProperty, nullptr);
+        VantryTest::TestDataStream* pValue = pProperty->FindChild("value");
+        ASSERT_NE(pValue, nullptr);
+        // The value's own content is the child of the polymorphic form.
+        VantryTest::TestDataStream* pContent = nullptr;
+        for (const std::string& name : pValue->GetNames())
+            if (VantryTest::TestDataStream* pChild = pValue->FindChild(name.c_str()))
+                pContent = pChild;
+        ASSERT_NE(pContent, nullptr);
+        cases[i](*pContent);
+        Object<ICaptureParam>("gain").SetValue(0.75);
+        model.DeSerialize(stream);
+        EXPECT_EQ(Object<ICaptureParam>("gain").GetValue(), 0.25) << "the rest loads";
+        EXPECT_TRUE(property.GetValue().Equals(property.GetInfo().GetDefaultValue()));
+        EXPECT_FALSE(property.GetValue().Equals(HeldAnalysis()));
+    }
+}
+
+TEST_F(ModelAnalysisActionsTest, AnalysisOfMoreParamsThanAStoredValueHoldsStaysEmpty)
+{
+    WritePreset("in/a.xml", 0.2, 100);
+    WritePreset("in/b.xml", 0.4, 1e300);
+    std::string params;
+    std::string ids;
+    for (int i = 0; i < 257; ++i)
+    {
+        params += "<PARAM id=\"p" + std::to_string(i) + "\" max=\"1\"/>";
+        ids += (i ? ";p" : "p") + std::to_string(i);
+    }
+    ASSERT_TRUE(BuildAnalysis(params + R"X(<PROPERTY id="wide"/><PROPERTY id="pca"/>
+        <ACTION id="analyze_wide" type="PCAnalyze" property_id="wide" param_ids=")X" + ids +
+                              R"X(" param_paths="Preset/Gain/value" root_path=")X" + folder / "in" + R"X("/>
+        <ACTION id="huge" type="PCAnalyze" property_id="pca" param_ids="p0;absent"
+                param_paths="Preset/Gain/value;Preset/Freq/value" root_path=")X" + folder / "in" + R"X("/>)X"))
+        << ::testing::PrintToString(Messages());
+    Object<ICaptureCustomProperty>("wide").SetValue(HeldAnalysis());
+    const size_t before = Messages().size();
+    Run("analyze_wide");
+    ASSERT_NE(StoredAnalysis("wide"), nullptr);
+    EXPECT_TRUE(StoredAnalysis("wide")->Equals(CPCADataPropertyValue()));
+    const AnalysisTexts messages = Messages();
+    EXPECT_EQ(AnalysisTexts(messages.begin() + static_cast<std::ptrdiff_t>(before), messages.end()),
+              AnalysisTexts{"PCAnalyze: 257 parameters in \"param_ids\", more than the 256 an analysis holds"});
+
+    // Where a param is not found the file's number is taken as it is: a document whose number the
+    // stored analysis would refuse is skipped, and what is stored reads back.
+    Run("huge");
+    ASSERT_NE(StoredAnalysis("pca"), nullptr);
+    EXPECT_EQ(StoredAnalysis("pca")->GetModel().GetSamples().rows(), 1);
+    CMemDataObject stored;
+    ASSERT_TRUE(StoredAnalysis("pca")->Serialize(stored));
+    CPCADataPropertyValue read;
+    EXPECT_TRUE(read.DeSerialize(stored));
+    EXPECT_TRUE(read.Equals(*StoredAnalysis("pca")));
 }
 
 TEST_F(ModelAnalysisActionsTest, ScanFiltersNamesTypesAndDepth)
@@ -596,4 +784,60 @@ TEST_F(ModelAnalysisActionsTest, TheModelFactoryHasBothActionsBuiltIn)
         (firstGoesFirst ? pFirst : pSecond).reset();
         (firstGoesFirst ? pSecond : pFirst).reset();
     }
+}
+
+// The actions of a document of unknown origin read only inside its folders, as its scripts do;
+// every document's PCAnalyze reads regular files only, and a FIFO is only listed.
+TEST_F(ModelAnalysisActionsTest, UntrustedDocumentsScanAndAnalyseOnlyTheirOwnFolders)
+{
+    FileSystemTest::CTempFolder beside;
+    const std::string outside = beside.MakeFolder("private");
+    beside.MakeFile("private/secret.xml", "<Root><Preset><Gain value=\"0.9\"/></Preset></Root>");
+    WritePreset("own/a.xml", 0.2, 100);
+    ASSERT_EQ(mkfifo((folder / "own/pipe.xml").c_str(), 0600), 0);
+    ASSERT_TRUE(BuildAnalysis(R"X(<PARAM id="gain" max="1"/><PROPERTY id="pca"/><PROPERTY id="secret"/>
+        <ACTION id="scan_outside" type="ScanDirectory" root_path=")X" + outside + R"X(" files_collection_id="files"/>
+        <ACTION id="scan_own" type="ScanDirectory" root_path=")X" + folder / "own" + R"X(" files_collection_id="files"/>
+        <ACTION id="analyse_outside" type="PCAnalyze" property_id="secret" param_ids="gain"
+                param_paths="Preset/Gain/value" root_path=")X" + outside + R"X("/>
+        <ACTION id="analyse_own" type="PCAnalyze" property_id="pca" param_ids="gain"
+                param_paths="Preset/Gain/value" root_path=")X" + folder / "own" + R"X("/>)X"))
+        << ::testing::PrintToString(Messages());
+    Run("scan_outside");
+    EXPECT_EQ(files.GetCount(), 0);
+    Run("analyse_outside");
+    ASSERT_NE(StoredAnalysis("secret"), nullptr);
+    EXPECT_EQ(StoredAnalysis("secret")->GetModel().GetSamples().rows(), 0);
+    EXPECT_EQ(Messages(Vantry::Core::IMessageLog::kWarning),
+              (AnalysisTexts{"ScanDirectory: " + outside + ": reading files outside the skin's folders is not allowed.",
+                             "PCAnalyze: " + outside + ": reading files outside the skin's folders is not allowed."}));
+
+    // Its own folder: the FIFO listed, never opened; the analysis skips it and does not block.
+    Run("scan_own");
+    EXPECT_EQ(Items("files"), (AnalysisTexts{"a|a.xml|" + folder / "own/a.xml|a.xml",
+                                             "pipe|pipe.xml|" + folder / "own/pipe.xml|pipe.xml"}));
+    Run("analyse_own");
+    EXPECT_EQ(StoredAnalysis("pca")->GetModel().GetSamples().rows(), 1);
+}
+
+TEST_F(ModelAnalysisActionsTest, TrustedDocumentsScanWhereverTheirRootsPoint)
+{
+    FileSystemTest::CTempFolder beside;
+    const std::string outside = beside.MakeFolder("shared");
+    beside.MakeFile("shared/a.xml", "<Root><Preset><Gain value=\"0.9\"/></Preset></Root>");
+    ASSERT_EQ(mkfifo((outside + "/pipe.xml").c_str(), 0600), 0);
+    Vantry::AppEngineAngelScript::CASAppScriptEngineFactory full(Vantry::AngelScriptEngine::CASEngine::EProfile::kFull);
+    model.SetScriptEngineFactory(&full);
+    ASSERT_TRUE(BuildAnalysis(R"X(<PARAM id="gain" max="1"/><PROPERTY id="pca"/>
+        <ACTION id="scan" type="ScanDirectory" root_path=")X" + outside + R"X(" files_collection_id="files"/>
+        <ACTION id="analyse" type="PCAnalyze" property_id="pca" param_ids="gain"
+                param_paths="Preset/Gain/value" root_path=")X" + outside + R"X("/>)X"))
+        << ::testing::PrintToString(Messages());
+    Run("scan");
+    EXPECT_EQ(files.GetCount(), 2);
+    Run("analyse");
+    EXPECT_EQ(StoredAnalysis("pca")->GetModel().GetSamples().rows(), 1);
+    EXPECT_TRUE(Messages(Vantry::Core::IMessageLog::kWarning).empty());
+    model.Clear();
+    model.SetScriptEngineFactory(nullptr);
 }

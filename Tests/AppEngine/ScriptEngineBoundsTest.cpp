@@ -97,7 +97,6 @@ TEST_F(ScriptEngineBounds, EmptyEndlessLoopIsAbortedToo)
 
 TEST_F(ScriptEngineBounds, ScriptsGrowingPastTheMemoryCeilingAreAborted)
 {
-    SCRIPT_MEMORY_CEILING_TEST_SKIP_UNDER_ASAN();
     EXPECT_EQ(engine.GetMemoryCeiling(), 256LL << 20);
     engine.SetMemoryCeiling(32LL << 20);
     // Only the memory bound, however slowly a loaded machine runs these scripts.

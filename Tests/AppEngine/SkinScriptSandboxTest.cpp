@@ -82,3 +82,70 @@ TEST_F(SkinScriptSandbox, UntrustedSkinsReadTheirOwnFilesAndTheDataFolders)
 }
 
 } // namespace
+
+namespace {
+
+bool StartsAny(const SkinRootWidgetTest::Texts& texts, const std::string& start)
+{
+    for (const std::string& text : texts)
+        if (text.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A skin another program wrote, whose build-time script nests 4,096 parentheses, loads with the
+// script refused; exec of the same text from an action is refused too, and the skin goes on.
+TEST_F(SkinScriptSandbox, DeeplyNestedScriptsAreRefusedAndTheSkinGoesOn)
+{
+    const std::string deep = std::string(VANTRY_TESTS_DIR) + "/Support/Hostile/deep-parentheses-skin.xml";
+    Vantry::AppEngine::CSkinUIFactory& factory = Widget().GetFactory();
+    factory.LoadSkinFile(deep.c_str(), nullptr);
+    EXPECT_TRUE(StartsAny(Messages(0), "Error: Script nested deeper than 256 levels: not compiled"))
+        << ::testing::PrintToString(Messages(0));
+    factory.ResetHandlerState();
+    Widget().UnloadSkin();
+
+    CSandboxFolders folders;
+    const std::string skin = folders.folder.MakeFile(
+        "skin/main.xml",
+        SkinRootWidgetTest::RootSkin(
+            "<MODEL><REQUIRED_OBJECTS object_ids=\"act;result\"/><PARAM id=\"result\" min=\"-1\" max=\"100\"/>"
+            "<ACTION type=\"Script\" id=\"act\" requires=\"result\" script='string s; for (int i = 0; i &lt; 4096; ++i) "
+            "s += \"(\"; s += \"1\"; for (int i = 0; i &lt; 4096; ++i) s += \")\"; "
+            "result = (exec(\"int x = \" + s + \";\") ? 1 : 0) + 2 * (exec(\"int y = ((1));\") ? 1 : 0);'/></MODEL>"));
+    EXPECT_TRUE(factory.LoadSkinFile(skin.c_str(), nullptr)) << ::testing::PrintToString(Messages(0));
+    auto* pAction =
+        Vantry::Runtime::QueryInterfaceAs<Vantry::DataModel::Objects::IConstAction>(Model().GetObjects().Find("act"));
+    ASSERT_NE(pAction, nullptr);
+    pAction->Execute();
+    EXPECT_EQ(Value("result"), 2);
+    factory.ResetHandlerState();
+    Widget().UnloadSkin();
+}
+
+// A refusal in a run after the load, which has no log of its own, reaches the skin's log once.
+TEST_F(SkinScriptSandbox, RefusalsAfterTheLoadReachTheSkinsLogOnce)
+{
+    CSandboxFolders folders;
+    const std::string skin = folders.folder.MakeFile(
+        "skin/main.xml",
+        SkinRootWidgetTest::RootSkin("<MODEL><REQUIRED_OBJECTS object_ids=\"act\"/>"
+                                     "<ACTION type=\"Script\" id=\"act\" script='XmlParseFile(\"" + folders.outsideXML +
+                                     "\");'/></MODEL>"));
+    Vantry::AppEngine::CSkinUIFactory& factory = Widget().GetFactory();
+    ASSERT_TRUE(factory.LoadSkinFile(skin.c_str(), nullptr)) << ::testing::PrintToString(Messages(0));
+    auto* pAction =
+        Vantry::Runtime::QueryInterfaceAs<Vantry::DataModel::Objects::IConstAction>(Model().GetObjects().Find("act"));
+    ASSERT_NE(pAction, nullptr);
+    const std::string refusal = folders.outsideXML + ": reading files outside the skin's folders is not allowed.";
+    for (int i = 0; i < 3; ++i)
+        pAction->Execute();
+    int count = 0;
+    for (const std::string& message : Messages(1))
+        count += message == refusal ? 1 : 0;
+    EXPECT_EQ(count, 1) << ::testing::PrintToString(Messages(1));
+    factory.ResetHandlerState();
+    Widget().UnloadSkin();
+}

@@ -258,3 +258,30 @@ TEST(DelaunayTest, RandomSetsAreDelaunay)
 }
 
 } // namespace
+
+// Coordinates whose in-circle and orientation tests overflow to infinity or NaN: every
+// triangulation ends, within the triangles its points can make, or with empty outputs.
+TEST(DelaunayTest, PointsWhoseTestsOverflowEndWithinTheirBound)
+{
+    std::mt19937 random(182);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(60, 300);
+    for (int round = 0; round < 200; ++round)
+    {
+        const Index n = 5 + static_cast<Index>(round % 12);
+        std::vector<double> coordinates;
+        for (Index i = 0; i < 2 * n; ++i)
+            coordinates.push_back(unit(random) * std::pow(10.0, exponent(random)));
+        const DelaunayTriangulation triangulation(coordinates);
+        const std::vector<Index>& triangles = triangulation.GetTriangles();
+        if (triangles.empty())
+        {
+            ExpectEmpty(triangulation);
+            continue;
+        }
+        EXPECT_LE(triangles.size() / 3, 2 * n - 5) << round;
+        EXPECT_EQ(triangulation.GetOpposite().size(), triangles.size()) << round;
+        for (const Index i : triangles)
+            EXPECT_LT(i, n) << round;
+    }
+}

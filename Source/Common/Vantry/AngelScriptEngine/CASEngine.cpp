@@ -1,6 +1,7 @@
 #include "Vantry/AngelScriptEngine/CASEngine.h"
 
 #include "Vantry/AngelScriptEngine/ScriptAPIModules.h"
+#include "Vantry/AngelScriptEngine/ScriptNesting.h"
 #include "Vantry/AngelScriptEngine/ScriptStringBounds.h"
 #include "Vantry/AngelScriptEngine/XmlScriptAPI.h"
 
@@ -38,11 +39,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizers' own allocator keeps the heap; it answers for it.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 // The add-on's header includes its neighbours by paths of the library's source tree.
 namespace AngelScript {
 void RegisterScriptFileSystem(asIScriptEngine* engine);
@@ -57,12 +53,8 @@ namespace {
 constexpr char kSnippetName[] = "_LocalScript_";
 // The user data slot of a script engine that holds its wrapper.
 constexpr asPWORD kWrapperUserData = 0x56414E54;
-// Between two looks at the heap during a run: at most this long, or this many script lines.
-constexpr int kMemoryCheckMs = 1;
-constexpr int kMemoryCheckLines = 1024;
-// Texts asked for during a run: the heap is looked at once this many bytes have been asked for
-// since the last look (at once for a text this large).
-constexpr long long kTextCheckBytes = 256 * 1024;
+// A text this short is held inside the string itself: making it allocates nothing.
+const std::size_t kShortTextBytes = std::string().capacity();
 // The collector's steps after a script run: this many, and this many more per object the run made.
 constexpr unsigned kGCStepsPerRun = 4;
 constexpr unsigned kGCStepsPerObject = 8;
@@ -70,21 +62,13 @@ constexpr unsigned kGCStepsPerObject = 8;
 // The engine whose run is under way on this thread (arrays made by the run count against it).
 thread_local CASEngine* t_pRunningEngine = nullptr;
 
-// The bytes the process holds on its heap.
-long long HeapBytes()
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<long long>(info.uordblks + info.hblkhd);
-#endif
-}
-
-void PrepareMultithreadOnce(asALLOCFUNC_t allocateArray, asFREEFUNC_t freeArray)
+void PrepareMultithreadOnce(asALLOCFUNC_t allocateArray, asFREEFUNC_t freeArray, asALLOCFUNC_t allocate,
+                            asFREEFUNC_t free)
 {
     static std::once_flag s_once;
-    std::call_once(s_once, [allocateArray, freeArray] {
+    std::call_once(s_once, [allocateArray, freeArray, allocate, free] {
+        // Before any engine exists: every block the library allocates is freed by the same functions.
+        asSetGlobalMemoryFunctions(allocate, free);
         asPrepareMultithread(nullptr);
         std::atexit([] { asUnprepareMultithread(); });
         CScriptArray::SetMemoryFunctions(allocateArray, freeArray);
@@ -117,21 +101,6 @@ constexpr char kNotRegular[] = ": not a regular file.";
 // The rules' names in the counts of repeated refusals.
 constexpr char kOutsideRule[] = "Reading outside the skin's folders";
 constexpr char kNotRegularRule[] = "Reading a file that is not regular";
-
-// Appends what is left to read from the descriptor; false on a read error.
-bool ReadAll(int descriptor, std::string& bytes)
-{
-    char buffer[65536];
-    for (;;)
-    {
-        const ssize_t count = read(descriptor, buffer, sizeof(buffer));
-        if (count == 0)
-            return true;
-        if (count < 0)
-            return false;
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-}
 
 // " in " + section + "(" + row + ":" + column + ")", nothing without a section.
 void AppendPosition(Core::CCharString& text, const char* section, int row, int column)
@@ -180,12 +149,7 @@ public:
         m_engine.m_nActiveMemoryCeiling = buildTime ? m_engine.m_nMemoryCeiling : m_engine.m_nRunMemoryCeiling;
         m_engine.m_nRunStartTicks = System::CPreciseCPUWatch::GetTicks();
         m_engine.m_nBudgetTicks = clock.MillisecondsToTicks(m_engine.m_nActiveTimeBudgetMs);
-        m_engine.m_nLastMemoryCheckTicks = m_engine.m_nRunStartTicks;
-        m_engine.m_nMemoryCheckTicks = clock.MillisecondsToTicks(kMemoryCheckMs);
-        m_engine.m_nLinesSinceMemoryCheck = 0;
-        m_engine.m_nRunStartHeapBytes = m_engine.m_nActiveMemoryCeiling > 0 ? HeapBytes() : 0;
-        m_engine.m_nArrayBytes = 0;
-        m_engine.m_nTextBytesSinceCheck = 0;
+        m_engine.m_nRunBytes = 0;
         t_pRunningEngine = &m_engine;
     }
     ~CRunScope()
@@ -232,8 +196,9 @@ bool CASEngine::Init(Core::IMessageLog* pLog)
 {
     const CLogScope scope(*this, pLog);
     Reset();
-    PrepareMultithreadOnce(&AllocateArray, &FreeArray);
+    PrepareMultithreadOnce(&AllocateArray, &FreeArray, &AllocateScriptMemory, &FreeScriptMemory);
     m_bCommandRefusalReported = false;
+    m_reportedRefusals.clear();
     m_pEngine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
     if (m_pEngine == nullptr)
         return false;
@@ -273,7 +238,7 @@ bool CASEngine::Init(Core::IMessageLog* pLog)
     }
     RegisterScriptHandle(m_pEngine);
     RegisterScriptAny(m_pEngine);
-    RegisterScriptDictionary(m_pEngine);
+    RegisterBoundedScriptDictionary(m_pEngine);
     RegisterXmlScriptAPI(m_pEngine);
     m_nAnyTypeId = m_pEngine->GetTypeIdByDecl("any@");
     m_nStringTypeId = m_pEngine->GetTypeIdByDecl("string");
@@ -390,6 +355,26 @@ void CASEngine::LogWarning(const std::string& text)
 {
     if (m_pLog != nullptr)
         m_pLog->Log(Core::IMessageLog::kWarning, text.c_str(), 0);
+    else if (m_pRefusalLog != nullptr && m_reportedRefusals.size() < kMaxReportedRefusals &&
+             m_reportedRefusals.insert(text).second)
+        m_pRefusalLog->Log(Core::IMessageLog::kWarning, text.c_str(), 0);
+}
+
+bool CASEngine::AdmitsCode(asIScriptEngine* pEngine, const char* section, const char* code, std::size_t length)
+{
+    if (code == nullptr)
+        return true;
+    const std::string_view view(code, length);
+    std::string text;
+    if (MeasureScriptNesting(view) > kMaxScriptNesting)
+        text = "Script nested deeper than " + std::to_string(kMaxScriptNesting) + " levels: not compiled";
+    else if (const std::string name = FindSelfInitialisedVariable(view); !name.empty())
+        text = "Script reads the variable '" + name + "' in its own initialiser: not compiled";
+    else
+        return true;
+    if (pEngine != nullptr)
+        pEngine->WriteMessage(section != nullptr ? section : "", 0, 0, asMSGTYPE_ERROR, text.c_str());
+    return false;
 }
 
 int CASEngine::OpenFileToRead(const char* path, std::string* canonical)
@@ -436,6 +421,20 @@ int CASEngine::OpenFileToRead(const char* path, std::string* canonical)
     return kRefused;
 }
 
+bool CASEngine::ReadAll(int descriptor, std::string& bytes)
+{
+    char buffer[65536];
+    for (;;)
+    {
+        const ssize_t count = read(descriptor, buffer, sizeof(buffer));
+        if (count == 0)
+            return true;
+        if (count < 0)
+            return false;
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
 bool CASEngine::ReadFile(const char* path, std::string& bytes, std::string* canonical)
 {
     const int descriptor = OpenFileToRead(path, canonical);
@@ -468,6 +467,8 @@ int CASEngine::AddFileSection(const char* path)
         m_pEngine->WriteMessage(path, 0, 0, asMSGTYPE_ERROR, message.c_str());
         return -1;
     }
+    if (!AdmitsCode(m_pEngine, canonical.c_str(), text.c_str(), text.size()))
+        return -1;
     // Named by its canonical path: includes resolve from where the file really is, and a file
     // reached by two spellings is added once.
     return m_pBuilder->AddSectionFromMemory(canonical.c_str(), text.c_str(), static_cast<unsigned>(text.size()), 0);
@@ -479,6 +480,8 @@ bool CASEngine::AddScriptText(const char* sectionName, const char* code, Core::I
     if (!EnsureModule())
         return false;
     const char* text = code != nullptr ? code : "";
+    if (!AdmitsCode(m_pEngine, sectionName, text, std::strlen(text)))
+        return false;
     return m_pBuilder->AddSectionFromMemory(sectionName != nullptr ? sectionName : "", text,
                                             static_cast<unsigned>(std::strlen(text)), lineOffset) >= 0;
 }
@@ -597,14 +600,7 @@ void CASEngine::CheckBounds(asIScriptContext* pContext)
         pContext->Abort();
         return;
     }
-    // The heap is looked at now and then: often enough that an allocation growing without
-    // bound is seen (growing takes time), rarely enough to cost nothing.
-    if (m_nActiveMemoryCeiling <= 0 ||
-        (++m_nLinesSinceMemoryCheck < kMemoryCheckLines && now - m_nLastMemoryCheckTicks < m_nMemoryCheckTicks))
-        return;
-    m_nLinesSinceMemoryCheck = 0;
-    m_nLastMemoryCheckTicks = now;
-    if (HeapBytes() - m_nRunStartHeapBytes > m_nActiveMemoryCeiling)
+    if (m_nActiveMemoryCeiling > 0 && m_nRunBytes > m_nActiveMemoryCeiling)
     {
         m_eAbort = EAbort::kMemory;
         pContext->Abort();
@@ -623,47 +619,91 @@ void CASEngine::ReportAbort()
     m_pLog->Log(Core::IMessageLog::kError, text.GetString(), 0);
 }
 
+void CASEngine::CountRunBytes(long long bytes)
+{
+    m_nRunBytes = std::max(0LL, m_nRunBytes + bytes);
+}
+
+bool CASEngine::HasRoomFor(std::size_t bytes) const
+{
+    return m_nActiveMemoryCeiling <= 0 ||
+           static_cast<long long>(std::min<std::size_t>(bytes, LLONG_MAX / 2)) <= m_nActiveMemoryCeiling - m_nRunBytes;
+}
+
+long long CASEngine::GetActiveMemoryCeiling()
+{
+    const CASEngine* pEngine = t_pRunningEngine;
+    return pEngine != nullptr ? std::max(0LL, pEngine->m_nActiveMemoryCeiling) : 0;
+}
+
 void* CASEngine::AllocateArray(std::size_t size)
 {
     CASEngine* pEngine = t_pRunningEngine;
     // An array beyond what the run may still hold is refused: the script gets an exception.
-    if (pEngine != nullptr && pEngine->m_nActiveMemoryCeiling > 0 &&
-        static_cast<long long>(size) > pEngine->m_nActiveMemoryCeiling - pEngine->m_nArrayBytes)
+    if (pEngine != nullptr && !pEngine->HasRoomFor(size))
     {
         pEngine->m_eAbort = EAbort::kMemory;
         return nullptr;
     }
     void* pMemory = std::malloc(size);
     if (pMemory != nullptr && pEngine != nullptr)
-        pEngine->m_nArrayBytes += static_cast<long long>(malloc_usable_size(pMemory));
+        pEngine->CountRunBytes(static_cast<long long>(malloc_usable_size(pMemory)));
     return pMemory;
 }
 
-bool CASEngine::MayAllocateText(std::size_t bytes)
+void CASEngine::FreeArray(void* pMemory)
+{
+    FreeScriptMemory(pMemory);
+}
+
+void* CASEngine::AllocateScriptMemory(std::size_t size)
+{
+    void* pMemory = std::malloc(size);
+    if (CASEngine* pEngine = t_pRunningEngine; pMemory != nullptr && pEngine != nullptr)
+        pEngine->CountRunBytes(static_cast<long long>(malloc_usable_size(pMemory)));
+    return pMemory;
+}
+
+void CASEngine::FreeScriptMemory(void* pMemory)
+{
+    if (pMemory == nullptr)
+        return;
+    if (CASEngine* pEngine = t_pRunningEngine)
+        pEngine->CountRunBytes(-static_cast<long long>(malloc_usable_size(pMemory)));
+    std::free(pMemory);
+}
+
+bool CASEngine::HasRoomInRun(std::size_t bytes)
+{
+    const CASEngine* pEngine = t_pRunningEngine;
+    return pEngine == nullptr || pEngine->HasRoomFor(bytes);
+}
+
+bool CASEngine::MayAllocate(std::size_t bytes)
 {
     CASEngine* pEngine = t_pRunningEngine;
     if (pEngine == nullptr || pEngine->m_nActiveMemoryCeiling <= 0)
         return true;
-    pEngine->m_nTextBytesSinceCheck += static_cast<long long>(std::min<std::size_t>(bytes, LLONG_MAX / 2));
-    if (pEngine->m_nTextBytesSinceCheck < kTextCheckBytes)
+    if (!pEngine->HasRoomFor(bytes))
+        return false;
+    pEngine->CountRunBytes(static_cast<long long>(std::min<std::size_t>(bytes, LLONG_MAX / 2)));
+    return true;
+}
+
+bool CASEngine::MayAllocateText(std::size_t bytes)
+{
+    if (bytes <= kShortTextBytes || MayAllocate(bytes + 1))
         return true;
-    pEngine->m_nTextBytesSinceCheck = 0;
-    const long long used = std::max(0LL, HeapBytes() - pEngine->m_nRunStartHeapBytes);
-    if (static_cast<long long>(std::min<std::size_t>(bytes, LLONG_MAX / 2)) <= pEngine->m_nActiveMemoryCeiling - used)
-        return true;
-    pEngine->m_eAbort = EAbort::kMemory;
+    t_pRunningEngine->m_eAbort = EAbort::kMemory;
     if (asIScriptContext* pContext = asGetActiveContext())
         pContext->SetException("Out of memory");
     return false;
 }
 
-void CASEngine::FreeArray(void* pMemory)
+void CASEngine::NoteTextReleased(std::size_t bytes)
 {
-    if (pMemory == nullptr)
-        return;
-    if (CASEngine* pEngine = t_pRunningEngine)
-        pEngine->m_nArrayBytes -= static_cast<long long>(malloc_usable_size(pMemory));
-    std::free(pMemory);
+    if (CASEngine* pEngine = t_pRunningEngine; pEngine != nullptr && bytes > kShortTextBytes)
+        pEngine->CountRunBytes(-static_cast<long long>(std::min<std::size_t>(bytes + 1, LLONG_MAX / 2)));
 }
 
 bool CASEngine::EvaluateToString(const char* code, char*& result, Core::IMessageLog* pLog)
@@ -690,6 +730,9 @@ asIScriptFunction* CASEngine::CompileSnippet(asIScriptEngine* pEngine, const cha
 {
     if (pEngine == nullptr)
         return nullptr;
+    const char* section = sectionName != nullptr && sectionName[0] != '\0' ? sectionName : kSnippetName;
+    if (code != nullptr && !AdmitsCode(pEngine, section, code, std::strlen(code)))
+        return nullptr;
     std::string text;
     if (returnTypeId == 0)
     {
@@ -712,7 +755,6 @@ asIScriptFunction* CASEngine::CompileSnippet(asIScriptEngine* pEngine, const cha
         pType->Release();
     if (pModule == nullptr)
         return nullptr;
-    const char* section = sectionName != nullptr && sectionName[0] != '\0' ? sectionName : kSnippetName;
     asIScriptFunction* pFunction = nullptr;
     if (pModule->CompileFunction(section, text.c_str(), line - 1, 0, &pFunction) < 0)
     {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // Debian's AngelScript and its add-ons live in the namespace AngelScript (AS_USE_NAMESPACE).
@@ -52,14 +53,21 @@ using AngelScript::CScriptBuilder;
 // only, opened without blocking.
 //
 // Every run of script code is bounded: by a time budget (measured on the host's monotonic
-// clock), by a ceiling on the memory it makes (the process heap's growth during the run,
-// watched between script lines; script arrays and texts are refused beyond the ceiling when
-// they are asked for), and by a limit on nested script calls. A run that passes the time or
+// clock), by a ceiling on the memory it makes, and by a limit on nested script calls. The memory
+// a run makes is counted, not read from the process heap: what the script engine allocates
+// during the run (less what it frees), script arrays, texts (MayAllocateText), dictionary entries
+// and what the native API makes on the script's behalf (MayAllocate: XML nodes, bitmaps). It is
+// watched between script lines, and arrays, texts, entries and native allocations are refused
+// beyond the ceiling when they are asked for. A run that passes the time or
 // memory bound is aborted and reported as an error to the current log; passing the call limit
 // is a script exception. Either way the operation fails as on any script error. Build-time runs
 // (the module's global variables, EvaluateToString) and script runs (exec, eval, compiled
 // scripts and commands) have bounds of their own; a run nested in a running script of the same
 // engine counts against the bounds of the run it is nested in.
+//
+// Code is refused before it is compiled when it nests deeper than kMaxScriptNesting or reads a
+// variable in its own initialiser (ScriptNesting.h), and exec, eval, compile and compileEval refuse code longer than
+// kMaxSnippetBytes: each with one error to the current log.
 class CASEngine
 {
 public:
@@ -78,6 +86,11 @@ public:
     static constexpr int kDefaultRunTimeBudgetMs = 200;
     static constexpr long long kDefaultRunMemoryCeiling = 64LL * 1024 * 1024;
     static constexpr int kDefaultMaxCallDepth = 1000;
+    // The code one exec, eval, compile or compileEval compiles: compiling takes about 1.4 us
+    // and 260 bytes per byte of code, so 64 KiB stay within a run's time budget and ceiling.
+    static constexpr std::size_t kMaxSnippetBytes = 64 * 1024;
+    // Distinct refusals reported to the refusal log in one load.
+    static constexpr std::size_t kMaxReportedRefusals = 256;
 
     class CASScript;
 
@@ -107,6 +120,10 @@ public:
     // (their count logged at most once a second, and at the next Init or the destructor).
     const System::CRepeatedRefusals& GetReadRefusals() const { return m_Refusals; }
     void SetMessageLog(Core::IMessageLog* pLog) { m_pLog = pLog; }
+    // Where the engine's own sandbox refusals (a file read, a bitmap or a command refused) go
+    // when no log is current, each distinct refusal once per Init (not owned, may be null).
+    void SetRefusalLog(Core::IMessageLog* pLog) { m_pRefusalLog = pLog; }
+    Core::IMessageLog* GetRefusalLog() const { return m_pRefusalLog; }
 
     // Bounds of one build-time run; 0 (or less) switches a bound off. They stay across Init and Reset.
     void SetTimeBudget(int milliseconds) { m_nTimeBudgetMs = milliseconds; }
@@ -165,7 +182,10 @@ public:
     int OpenFileToRead(const char* path, std::string* canonical = nullptr);
     // The same, read whole.
     bool ReadFile(const char* path, std::string& bytes, std::string* canonical = nullptr);
-    // A warning to the current log, when there is one.
+    // Appends what is left to read from the descriptor; false on a read error.
+    static bool ReadAll(int descriptor, std::string& bytes);
+    // A warning to the current log; without one, to the refusal log when this text was not
+    // reported there since Init.
     void LogWarning(const std::string& text);
 
     asIScriptEngine* GetScriptEngine() const { return m_pEngine; }
@@ -175,9 +195,23 @@ public:
     int GetStringTypeId() const { return m_nStringTypeId; }
     // Whether the script run under way on this thread may make a text of this many bytes:
     // beyond what its memory ceiling leaves the text is refused with the script exception "Out of
-    // memory" and the run ends as past its ceiling. The heap is looked at for a large text and
-    // after every so many bytes of small ones. True when no bounded run is under way.
+    // memory" and the run ends as past its ceiling; otherwise the bytes count against the run.
+    // True when no bounded run is under way.
     static bool MayAllocateText(std::size_t bytes);
+    // A text of this many bytes that counted against the run under way is gone.
+    static void NoteTextReleased(std::size_t bytes);
+    // The same for what the native API makes for a script (XML nodes, bitmaps, dictionary
+    // entries), refused without an exception: the caller reports the refusal its own way.
+    static bool MayAllocate(std::size_t bytes);
+    // Whether the run under way has room for this many bytes that a native call takes for a
+    // moment (they are not counted); true when no bounded run is under way.
+    static bool HasRoomInRun(std::size_t bytes);
+    // The ceiling of the run under way on this thread; 0 when none is under way or it has none.
+    static long long GetActiveMemoryCeiling();
+    // Whether code nests within kMaxScriptNesting and declares no variable that its own
+    // initialiser reads (ScriptNesting.h); otherwise one error to the engine's message callback,
+    // in the section, and false.
+    static bool AdmitsCode(asIScriptEngine* pEngine, const char* section, const char* code, std::size_t length);
     // The wrapper of a script engine made by Init; null for any other engine.
     static CASEngine* FromScriptEngine(asIScriptEngine* pEngine);
 
@@ -213,6 +247,15 @@ private:
     static void ReturnContext(asIScriptEngine* pEngine, asIScriptContext* pContext, void* pParam);
     static void* AllocateArray(std::size_t size);
     static void FreeArray(void* pMemory);
+    // The script engine's own memory functions: what a run allocates and frees counts against it.
+    static void* AllocateScriptMemory(std::size_t size);
+    static void FreeScriptMemory(void* pMemory);
+    // Counts bytes against the run; a count never goes below 0.
+    void CountRunBytes(long long bytes);
+    // Whether the run under way may take this many more bytes.
+    bool HasRoomFor(std::size_t bytes) const;
+    // Whether the code is short enough for exec, eval, compile and compileEval; one error otherwise.
+    bool AdmitsSnippet(const char* function, const std::string& code);
     // Runs the function in the context (a new one when null), nested when a script of this
     // engine runs there, and copies its returned value.
     static int RunFunction(asIScriptEngine* pEngine, asIScriptFunction* pFunction, void* pResult, int resultTypeId,
@@ -265,6 +308,8 @@ private:
     asIScriptModule* m_pModule = nullptr;
     std::unique_ptr<CScriptBuilder> m_pBuilder;
     Core::IMessageLog* m_pLog = nullptr;
+    Core::IMessageLog* m_pRefusalLog = nullptr;
+    std::unordered_set<std::string> m_reportedRefusals;
     bool m_bOpenGLLoaded = false;
     bool m_bGraphicsLoaded = false;
     bool m_bGUILoaded = false;
@@ -295,13 +340,8 @@ private:
     long long m_nActiveMemoryCeiling = 0;
     std::uint64_t m_nRunStartTicks = 0;
     std::uint64_t m_nBudgetTicks = 0;
-    std::uint64_t m_nLastMemoryCheckTicks = 0;
-    std::uint64_t m_nMemoryCheckTicks = 0;
-    int m_nLinesSinceMemoryCheck = 0;
-    long long m_nRunStartHeapBytes = 0;
-    long long m_nArrayBytes = 0;
-    // The bytes of texts asked for since the heap was last looked at for them.
-    long long m_nTextBytesSinceCheck = 0;
+    // The bytes the run under way has made and not released.
+    long long m_nRunBytes = 0;
 };
 
 // A compiled script function of an engine; the engine must outlive it.

@@ -3,6 +3,7 @@
 #include "Vantry/AngelScriptEngine/CASEngine.h"
 
 #include "Vantry/AngelScriptEngine/ScriptCallingConvention.h"
+#include "Vantry/Core/CCharString.h"
 #include "Vantry/Core/IMessageLog.h"
 
 #ifndef AS_USE_NAMESPACE
@@ -122,9 +123,9 @@ bool CASEngine::RefuseCommand()
 {
     if (m_eProfile == EProfile::kFull)
         return false;
-    if (!m_bCommandRefusalReported && m_pLog != nullptr)
+    if (!m_bCommandRefusalReported && (m_pLog != nullptr || m_pRefusalLog != nullptr))
     {
-        m_pLog->Log(Core::IMessageLog::kWarning, "system: running commands is not allowed for this skin.", 0);
+        LogWarning("system: running commands is not allowed for this skin.");
         m_bCommandRefusalReported = true;
     }
     return true;
@@ -151,8 +152,24 @@ int CASEngine::ScriptSystemOutput(const std::string& command, std::string& out)
     return pclose(pPipe);
 }
 
+bool CASEngine::AdmitsSnippet(const char* function, const std::string& code)
+{
+    if (code.size() <= kMaxSnippetBytes)
+        return true;
+    if (m_pEngine != nullptr)
+    {
+        Core::CCharString text;
+        text.Format("%s: %llu bytes of code, more than the %d one call compiles", function,
+                    static_cast<unsigned long long>(code.size()), static_cast<int>(kMaxSnippetBytes));
+        m_pEngine->WriteMessage("", 0, 0, asMSGTYPE_ERROR, text.GetString());
+    }
+    return false;
+}
+
 bool CASEngine::ScriptExec(const std::string& code)
 {
+    if (!AdmitsSnippet("exec", code))
+        return false;
     return ExecuteSnippet(m_pEngine, code.c_str(), nullptr, 0, m_pModule, m_pContext) == asEXECUTION_FINISHED;
 }
 
@@ -163,12 +180,16 @@ bool CASEngine::ScriptExecBytecode(const CBytecode& bytecode)
 
 CASEngine::CBytecode* CASEngine::ScriptCompile(const std::string& code)
 {
+    if (!AdmitsSnippet("compile", code))
+        return nullptr;
     CASScript* pScript = CreateScript(code.c_str(), nullptr, nullptr, 0);
     return pScript != nullptr ? new CBytecode(pScript) : nullptr;
 }
 
 CScriptAny* CASEngine::ScriptEval(const std::string& code)
 {
+    if (!AdmitsSnippet("eval", code))
+        return nullptr;
     CScriptAny* pAny = nullptr;
     const std::string text = EvaluationText(code);
     if (ExecuteSnippet(m_pEngine, text.c_str(), &pAny, m_nAnyTypeId, m_pModule, m_pContext) != asEXECUTION_FINISHED &&
@@ -193,6 +214,8 @@ CScriptAny* CASEngine::ScriptEvalBytecode(const CBytecode& bytecode)
 
 CASEngine::CBytecode* CASEngine::ScriptCompileEval(const std::string& code)
 {
+    if (!AdmitsSnippet("compileEval", code))
+        return nullptr;
     CASScript* pScript = CreateTypedScript(EvaluationText(code).c_str(), m_nAnyTypeId, nullptr);
     return pScript != nullptr ? new CBytecode(pScript) : nullptr;
 }

@@ -525,6 +525,19 @@ BitmapWrapper* ScriptCreateBitmap(int width, int height, int format)
         }
         return nullptr;
     }
+    // Nor more than the run's memory ceiling leaves it: four bytes a pixel.
+    if (!CASEngine::MayAllocate(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4))
+    {
+        if (CASEngine* pEngine = RunningOwner())
+        {
+            Core::CCharString text;
+            text.Format("CreateBitmap: a bitmap of %d x %d pixels is more than the script's memory ceiling of %lld bytes "
+                        "allows.",
+                        width, height, CASEngine::GetActiveMemoryCeiling());
+            pEngine->LogWarning(text.GetString());
+        }
+        return nullptr;
+    }
     return new BitmapWrapper(new Graphics::CDIBBitmap(Core::C2DSize(width, height), format));
 }
 

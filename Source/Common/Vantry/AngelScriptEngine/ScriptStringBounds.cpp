@@ -11,6 +11,7 @@
 #endif
 #include <angelscript.h>
 #include <angelscript/scriptarray.h>
+#include <angelscript/scriptdictionary.h>
 #include <angelscript/scriptstdstring.h>
 
 #include <algorithm>
@@ -37,6 +38,55 @@ bool MayGrow(const std::string& text, std::size_t size)
 {
     const std::size_t bytes = GrowthBytes(text, size);
     return bytes == 0 || CASEngine::MayAllocateText(bytes);
+}
+
+// A dictionary entry: the map's node with its key and value, besides a long key's text.
+constexpr std::size_t kDictionaryEntryBytes = 96;
+
+void Destruct(std::string& text)
+{
+    CASEngine::NoteTextReleased(text.capacity());
+    text.~basic_string();
+}
+
+bool MayAddEntries(std::size_t entries, std::size_t keyBytes)
+{
+    return CASEngine::MayAllocateText(entries * kDictionaryEntryBytes + keyBytes);
+}
+
+bool MayAddEntry(const CScriptDictionary& dictionary, const std::string& key)
+{
+    return dictionary.Exists(key) || MayAddEntries(1, key.size());
+}
+
+void DictionarySet(const std::string& key, void* pValue, int typeId, CScriptDictionary& dictionary)
+{
+    if (MayAddEntry(dictionary, key))
+        dictionary.Set(key, pValue, typeId);
+}
+
+void DictionarySetInteger(const std::string& key, const asINT64& value, CScriptDictionary& dictionary)
+{
+    if (MayAddEntry(dictionary, key))
+        dictionary.Set(key, value);
+}
+
+void DictionarySetDouble(const std::string& key, const double& value, CScriptDictionary& dictionary)
+{
+    if (MayAddEntry(dictionary, key))
+        dictionary.Set(key, value);
+}
+
+CScriptDictValue* DictionaryIndex(const std::string& key, CScriptDictionary& dictionary)
+{
+    return MayAddEntry(dictionary, key) ? dictionary[key] : nullptr;
+}
+
+CScriptDictionary& DictionaryAssign(const CScriptDictionary& other, CScriptDictionary& dictionary)
+{
+    if (&other != &dictionary && MayAddEntries(other.GetSize(), 0))
+        dictionary = other;
+    return dictionary;
 }
 
 // The operations whose results the add-on's own functions compute once allowed.
@@ -153,6 +203,24 @@ public:
     int RegisterObjectMethod(const char* obj, const char* declaration, const asSFuncPtr& funcPointer,
                              asDWORD callConv, void* auxiliary, int compositeOffset, bool isCompositeIndirect) override
     {
+        if (obj != nullptr && std::strcmp(obj, "dictionary") == 0 && callConv != asCALL_GENERIC)
+        {
+            const std::string text(declaration != nullptr ? declaration : "");
+            const std::string name = ReadDeclaration(declaration).name;
+            if (name == "set" && text.find("?&") != std::string::npos)
+                return m_engine.RegisterObjectMethod(obj, declaration, asFUNCTION(DictionarySet), asCALL_CDECL_OBJLAST);
+            if (name == "set" && text.find("int64") != std::string::npos)
+                return m_engine.RegisterObjectMethod(obj, declaration, asFUNCTION(DictionarySetInteger),
+                                                     asCALL_CDECL_OBJLAST);
+            if (name == "set" && text.find("double") != std::string::npos)
+                return m_engine.RegisterObjectMethod(obj, declaration, asFUNCTION(DictionarySetDouble),
+                                                     asCALL_CDECL_OBJLAST);
+            if (name == "opIndex" && text.rfind("const", 0) != 0)
+                return m_engine.RegisterObjectMethod(obj, declaration, asFUNCTION(DictionaryIndex), asCALL_CDECL_OBJLAST);
+            if (name == "opAssign")
+                return m_engine.RegisterObjectMethod(obj, declaration, asFUNCTION(DictionaryAssign),
+                                                     asCALL_CDECL_OBJLAST);
+        }
         if (obj != nullptr && std::strcmp(obj, "string") == 0)
         {
             const SDeclaration method = ReadDeclaration(declaration);
@@ -178,6 +246,10 @@ public:
                                 const asSFuncPtr& funcPointer, asDWORD callConv, void* auxiliary, int compositeOffset,
                                 bool isCompositeIndirect) override
     {
+        if (obj != nullptr && std::strcmp(obj, "string") == 0 && behaviour == asBEHAVE_DESTRUCT &&
+            callConv != asCALL_GENERIC)
+            return m_engine.RegisterObjectBehaviour(obj, behaviour, declaration, asFUNCTION(Destruct),
+                                                    asCALL_CDECL_OBJLAST);
         if (obj != nullptr && std::strcmp(obj, "string") == 0 && behaviour == asBEHAVE_CONSTRUCT &&
             callConv != asCALL_GENERIC && ReadDeclaration(declaration).takesText)
             return m_engine.RegisterObjectBehaviour(obj, behaviour, declaration, asFUNCTION(CopyConstruct),
@@ -311,6 +383,14 @@ void RegisterBoundedStdStringUtils(asIScriptEngine* pEngine)
         return;
     CBoundingEngine engine(*pEngine);
     RegisterStdStringUtils(&engine);
+}
+
+void RegisterBoundedScriptDictionary(asIScriptEngine* pEngine)
+{
+    if (pEngine == nullptr)
+        return;
+    CBoundingEngine engine(*pEngine);
+    RegisterScriptDictionary(&engine);
 }
 
 } // namespace Vantry::AngelScriptEngine

@@ -13,5 +13,8 @@ namespace Vantry::AngelScriptEngine {
 
 void RegisterBoundedStdString(AngelScript::asIScriptEngine* pEngine);
 void RegisterBoundedStdStringUtils(AngelScript::asIScriptEngine* pEngine);
+// The dictionary add-on with the entries that "set", "opIndex" and "opAssign" add refused the
+// same way; a text that a run made and that is destroyed in a run no longer counts against it.
+void RegisterBoundedScriptDictionary(AngelScript::asIScriptEngine* pEngine);
 
 } // namespace Vantry::AngelScriptEngine

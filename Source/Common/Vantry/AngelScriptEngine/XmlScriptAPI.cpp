@@ -12,8 +12,14 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Vantry::AngelScriptEngine {
 
@@ -24,6 +30,9 @@ namespace {
 // Deeper trees are neither read (the XML library's own limit) nor written, so that whatever
 // is written reads back; a node that is its own descendant stops there too.
 constexpr int kMaxDepth = TINYXML2_MAX_ELEMENT_DEPTH;
+// What one node of a parse takes at most: the XML library's node and the script's node with its
+// attribute dictionary and child array.
+constexpr std::size_t kNodeBytes = 512;
 
 // Nodes whose children are released after them, so that releasing a deep tree does not recurse.
 thread_local std::vector<XmlNode*>* t_pReleasing = nullptr;
@@ -138,8 +147,28 @@ bool ToDocumentNode(const XmlNode& node, tinyxml2::XMLDocument& document, int st
     return true;
 }
 
-XmlNode* ParseText(const std::string& text, asIScriptEngine* pEngine)
+void Refuse(const char* function, const std::string& what)
 {
+    asIScriptContext* pContext = asGetActiveContext();
+    CASEngine* pOwner = pContext != nullptr ? CASEngine::FromScriptEngine(pContext->GetEngine()) : nullptr;
+    if (pOwner == nullptr)
+        return;
+    char ceiling[32];
+    std::snprintf(ceiling, sizeof ceiling, "%lld", CASEngine::GetActiveMemoryCeiling());
+    pOwner->LogWarning(std::string(function) + ": " + what + " is more than the script's memory ceiling of " + ceiling +
+                       " bytes allows.");
+}
+
+XmlNode* ParseText(const std::string& text, asIScriptEngine* pEngine, const char* function)
+{
+    // Every node but a text starts with '<', and a text lies between two of them. The parse holds
+    // the library's copy of the text besides its nodes; the tree's texts stay with the script.
+    const std::size_t nodes = 2 * static_cast<std::size_t>(std::count(text.begin(), text.end(), '<')) + 1;
+    if (!CASEngine::HasRoomInRun(nodes * kNodeBytes + 2 * text.size()) || !CASEngine::MayAllocate(text.size()))
+    {
+        Refuse(function, "a document of up to " + std::to_string(nodes) + " nodes");
+        return nullptr;
+    }
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
         return nullptr;
@@ -149,7 +178,7 @@ XmlNode* ParseText(const std::string& text, asIScriptEngine* pEngine)
 XmlNode* XmlParse(const std::string& text)
 {
     asIScriptEngine* pEngine = RunningEngine();
-    return pEngine != nullptr ? ParseText(text, pEngine) : nullptr;
+    return pEngine != nullptr ? ParseText(text, pEngine, "XmlParse") : nullptr;
 }
 
 XmlNode* XmlParseFile(const std::string& path)
@@ -158,10 +187,23 @@ XmlNode* XmlParseFile(const std::string& path)
     if (pEngine == nullptr)
         return nullptr;
     CASEngine* pOwner = CASEngine::FromScriptEngine(pEngine);
-    std::string text;
-    if (pOwner == nullptr || !pOwner->ReadFile(path.c_str(), text))
+    if (pOwner == nullptr)
         return nullptr;
-    return ParseText(text, pEngine);
+    const int descriptor = pOwner->OpenFileToRead(path.c_str());
+    if (descriptor < 0)
+        return nullptr;
+    // The size of the regular file opened, before anything is read.
+    struct stat status{};
+    std::string text;
+    bool read = fstat(descriptor, &status) == 0;
+    if (read && !CASEngine::HasRoomInRun(static_cast<std::size_t>(status.st_size)))
+    {
+        Refuse("XmlParseFile", path + ": a file of " + std::to_string(status.st_size) + " bytes");
+        read = false;
+    }
+    read = read && CASEngine::ReadAll(descriptor, text);
+    close(descriptor);
+    return read ? ParseText(text, pEngine, "XmlParseFile") : nullptr;
 }
 
 bool XmlWrite(const XmlNode& node, std::string& out)

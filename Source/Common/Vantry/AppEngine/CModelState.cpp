@@ -375,8 +375,13 @@ void CModelState::Restore(const Runtime::IConstDynamicObjectsDictionary& registr
                 pInit->Execute(entry.GetValue());
             }
         }
-        if (entry.GetValue() != nullptr && policy.ShouldLoad(&m_Attributes, &pProperty->GetInfo()))
+        if (!policy.ShouldLoad(&m_Attributes, &pProperty->GetInfo()))
+            continue;
+        // A value that could not be read or made leaves nothing of the previous one.
+        if (entry.GetValue() != nullptr)
             pProperty->SetValue(*entry.GetValue());
+        else
+            pProperty->SetValue(pProperty->GetInfo().GetDefaultValue());
     }
 
     m_bBound = m_pFactory != nullptr;

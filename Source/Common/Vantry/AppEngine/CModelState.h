@@ -80,7 +80,8 @@ public:
     // Fills the state from the registry; the context (may be null) is copied for the policy.
     void Capture(const Runtime::IConstDynamicObjectsDictionary& registry,
         const Containers::IConstNamedAttributes* pContext, bool incremental);
-    // Applies the state to the registry; names it does not know are skipped.
+    // Applies the state to the registry; names it does not know are skipped. A property whose
+    // stored value could not be read or made goes to its default value.
     void Restore(const Runtime::IConstDynamicObjectsDictionary& registry);
     // Empties every list, clears the attributes and both flags.
     void Reset();

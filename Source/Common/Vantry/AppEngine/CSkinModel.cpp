@@ -1105,7 +1105,10 @@ IAppScriptEngine* CSkinModel::GetScriptEngine()
         return m_pScriptEngine.get();
     m_pScriptEngine.reset(m_pScriptEngineFactory->CreateScriptEngine());
     if (m_pScriptEngine)
+    {
         m_disconnect.push_back(m_pScriptEngine.get());
+        m_pScriptEngine->SetRefusalLog(m_objects.GetMessageLog());
+    }
     return m_pScriptEngine.get();
 }
 
@@ -1158,6 +1161,8 @@ Core::IEventProvider& CSkinModel::GetEnableChangedEvent() const
 void CSkinModel::SetMessageLog(Core::IMessageLog* pLog)
 {
     m_objects.SetMessageLog(pLog);
+    if (m_pScriptEngine)
+        m_pScriptEngine->SetRefusalLog(pLog);
 }
 
 } // namespace Vantry::AppEngine

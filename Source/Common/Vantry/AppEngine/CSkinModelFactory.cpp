@@ -8,6 +8,7 @@
 #include "Vantry/AppEngine/CSkinParser.h"
 #include "Vantry/AppEngine/IAppScriptEngine.h"
 #include "Vantry/AppEngine/ICustomActionFactory.h"
+#include "Vantry/System/CanonicalPaths.h"
 #include "Vantry/AppEngine/ISkinCollectionItemFactory.h"
 #include "Vantry/AppEngine/ModelActions/CPCAnalyzeAction.h"
 #include "Vantry/AppEngine/ModelActions/CPCSynthesizeAction.h"
@@ -207,6 +208,21 @@ bool CSkinModelFactory::IsDocumentUntrusted()
     model.SetScriptEngineFactory(pEngines);
     const auto* pFull = dynamic_cast<const AppEngineAngelScript::CASAppScriptEngineFactory*>(pEngines);
     return pFull == nullptr || pFull->GetProfile() != AngelScriptEngine::CASEngine::EProfile::kFull;
+}
+
+const std::vector<std::string>* CSkinModelFactory::GetConfinedFolders()
+{
+    if (!IsDocumentUntrusted())
+        return nullptr;
+    m_ConfinedFolders.clear();
+    if (m_pParser != nullptr)
+        for (const std::string& folder : m_pParser->GetScriptReadableFolders())
+        {
+            std::string canonical = System::CanonicalPath(folder.c_str());
+            if (!canonical.empty())
+                m_ConfinedFolders.push_back(std::move(canonical));
+        }
+    return &m_ConfinedFolders;
 }
 
 IAppScriptEngine* CSkinModelFactory::GetScriptEngineIfMade() const

@@ -180,6 +180,7 @@ public:
     void AddCollection(CSkinCollectionBase* pCollection);
 
     Core::IMessageLog* GetMessageLog() const override;
+    const std::vector<std::string>* GetConfinedFolders() override;
     ISkinModel& GetSkinModel() override;
     IAppObjectsDictionary& GetObjects() override;
     ISkinModelExposure& GetReferencedIds() override;
@@ -417,6 +418,8 @@ private:
     ISkinModel* m_pModel;
     ISkinModel* m_pTargetModel;
     bool m_bScriptEnginesWithheld = false;
+    // The folders given to the actions of a document of unknown origin.
+    std::vector<std::string> m_ConfinedFolders;
     IAppObjectsDictionary* m_pObjects = nullptr;
     ISkinModelExposure* m_pReferencedIds = nullptr;
     ISkinModelExposure* m_pScriptExposedIds = nullptr;

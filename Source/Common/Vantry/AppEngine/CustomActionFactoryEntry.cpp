@@ -53,6 +53,8 @@ bool CreateCustomActionByType(CustomActionFactoryEntry& entry, const Containers:
     ICustomAction* pAction = CreateAction(entry, attributes);
     if (!pAction)
         return false;
+    if (const std::vector<std::string>* pFolders = entry.pModelFactory->GetConfinedFolders())
+        pAction->ConfineToFolders(*pFolders);
     auto pWrapper = std::make_unique<CCustomActionWrapper>(pAction);
     ICustomActionHost& modelFactory = *entry.pModelFactory;
     const char* pId = attributes.GetValue("id");

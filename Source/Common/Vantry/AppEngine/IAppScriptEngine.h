@@ -34,6 +34,9 @@ public:
     virtual bool SetObjectScriptClass(const char* pObjectId, const char* pClassName) = 0;
     virtual bool DeclareObjects(IConstAppObjectsDictionary& objects, Core::IMessageLog* pLog) = 0;
     virtual bool ExposeObjects(IConstAppObjectsDictionary& objects, Core::IMessageLog* pLog) = 0;
+    // Where the engine reports what its sandbox refuses while no other log is given (not
+    // owned, may be null).
+    virtual void SetRefusalLog(Core::IMessageLog* /*pLog*/) {}
 };
 
 // Makes the script engine of a skin model.

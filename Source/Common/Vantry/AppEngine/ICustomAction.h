@@ -2,6 +2,9 @@
 
 #include "Vantry/Core/ICommand.h"
 
+#include <string>
+#include <vector>
+
 namespace Vantry::Core {
 class IMessageLog;
 }
@@ -22,6 +25,9 @@ public:
     // Resolves the ids the action needs through the model; false when one cannot be used.
     virtual bool Link(IAppModelConnect& model) = 0;
     virtual void Unlink() = 0;
+    // For a document of unknown origin: the canonical folders whose trees the action may read
+    // (scripts' folders). Actions that read no files ignore it.
+    virtual void ConfineToFolders(const std::vector<std::string>& /*folders*/) {}
 };
 
 } // namespace Vantry::AppEngine

@@ -2,6 +2,9 @@
 
 #include "Vantry/Core/TIReturnCommand.h"
 
+#include <string>
+#include <vector>
+
 namespace Vantry::Containers {
 class IConstNamedAttributes;
 }
@@ -42,6 +45,9 @@ public:
     // Reads the prefixed description attributes ("name", "comment", metadata) into the info.
     virtual bool ReadObjectInfoAttributes(DataModel::IObjectInfo& info,
                                           const Containers::IConstNamedAttributes& attributes, const char* pPrefix) = 0;
+    // The canonical folders the actions of a document of unknown origin may read in; null for a
+    // trusted document.
+    virtual const std::vector<std::string>* GetConfinedFolders() { return nullptr; }
     virtual ~ICustomActionHost() = default;
 };
 

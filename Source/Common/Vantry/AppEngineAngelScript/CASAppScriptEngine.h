@@ -66,6 +66,7 @@ public:
     bool SetObjectScriptClass(const char* pObjectId, const char* pClassName) override;
     bool DeclareObjects(AppEngine::IConstAppObjectsDictionary& objects, Core::IMessageLog* pLog) override;
     bool ExposeObjects(AppEngine::IConstAppObjectsDictionary& objects, Core::IMessageLog* pLog) override;
+    void SetRefusalLog(Core::IMessageLog* pLog) override { m_engine.SetRefusalLog(pLog); }
 
     // The exposed object under the identifier as a script handle; null when it names none.
     AngelScript::CScriptHandle GetObjectById(const std::string& id);

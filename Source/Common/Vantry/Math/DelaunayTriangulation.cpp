@@ -93,6 +93,27 @@ double DelaunayTriangulation::InCircle(SPoint a, SPoint b, SPoint c, SPoint d)
 DelaunayTriangulation::DelaunayTriangulation(const std::vector<double>& coordinates) : m_coordinates(coordinates)
 {
     Triangulate();
+    if (m_bAbandoned)
+        Abandon();
+}
+
+bool DelaunayTriangulation::IsPastBound()
+{
+    if (m_triangles.size() / 3 > m_maxTriangles)
+        m_bAbandoned = true;
+    return m_bAbandoned;
+}
+
+void DelaunayTriangulation::Abandon()
+{
+    m_triangles.clear();
+    m_opposite.clear();
+    m_hullPrev.clear();
+    m_hullNext.clear();
+    m_hullTri.clear();
+    m_hullStart = kNone;
+    m_hash.clear();
+    m_edgeStack.clear();
 }
 
 void DelaunayTriangulation::Triangulate()
@@ -211,9 +232,9 @@ void DelaunayTriangulation::Triangulate()
     m_hash[HashKey(p1.x, p1.y)] = i1;
     m_hash[HashKey(p2.x, p2.y)] = i2;
 
-    const Index maxTriangles = n >= 3 ? 2 * n - 5 : 1;
-    m_triangles.reserve(maxTriangles * 3);
-    m_opposite.reserve(maxTriangles * 3);
+    m_maxTriangles = n >= 3 ? 2 * n - 5 : 1;
+    m_triangles.reserve(m_maxTriangles * 3);
+    m_opposite.reserve(m_maxTriangles * 3);
     AddTriangle(i0, i1, i2, kNone, kNone, kNone);
 
     SPoint previous{0.0, 0.0};
@@ -247,6 +268,7 @@ void DelaunayTriangulation::Triangulate()
         Index e = start;
         Index q = m_hullNext[e];
         bool visible = true;
+        Index steps = 0;
         while (!(Orient(p, GetPoint(e), GetPoint(q)) < 0))
         {
             e = q;
@@ -256,6 +278,11 @@ void DelaunayTriangulation::Triangulate()
                 break;
             }
             q = m_hullNext[e];
+            if (++steps > n || q == kNone)
+            {
+                m_bAbandoned = true;
+                return;
+            }
         }
         if (!visible)
             continue;
@@ -263,6 +290,8 @@ void DelaunayTriangulation::Triangulate()
         Index t = AddTriangle(e, i, m_hullNext[e], kNone, kNone, m_hullTri[e]);
         m_hullTri[i] = LegalizeEdge(t + 2);
         m_hullTri[e] = t;
+        if (IsPastBound())
+            return;
 
         // Forward along the hull.
         Index next = m_hullNext[e];
@@ -271,6 +300,8 @@ void DelaunayTriangulation::Triangulate()
         {
             t = AddTriangle(next, i, q, m_hullTri[i], kNone, m_hullTri[next]);
             m_hullTri[i] = LegalizeEdge(t + 2);
+            if (IsPastBound())
+                return;
             m_hullNext[next] = next;
             next = q;
             q = m_hullNext[next];
@@ -284,6 +315,8 @@ void DelaunayTriangulation::Triangulate()
             {
                 t = AddTriangle(q, i, e, kNone, m_hullTri[e], m_hullTri[q]);
                 LegalizeEdge(t + 2);
+                if (IsPastBound())
+                    return;
                 m_hullTri[q] = t;
                 m_hullNext[e] = e;
                 e = q;
@@ -335,6 +368,9 @@ DelaunayTriangulation::Index DelaunayTriangulation::LegalizeEdge(Index a)
 {
     size_t top = 0;
     Index ar = 0;
+    // Flips made for one inserted point are at most its final degree.
+    const Index maxFlips = 2 * m_hullPrev.size() + 3;
+    Index flips = 0;
     while (true)
     {
         const Index b = m_opposite[a];
@@ -350,6 +386,11 @@ DelaunayTriangulation::Index DelaunayTriangulation::LegalizeEdge(Index a)
             const Index pl = m_triangles[al];
             const Index p1 = m_triangles[bl];
             legal = !(InCircle(GetPoint(p0), GetPoint(pr), GetPoint(pl), GetPoint(p1)) < 0);
+            if (!legal && ++flips > maxFlips)
+            {
+                m_bAbandoned = true;
+                return ar;
+            }
             if (!legal)
             {
                 m_triangles[a] = p1;
@@ -362,6 +403,7 @@ DelaunayTriangulation::Index DelaunayTriangulation::LegalizeEdge(Index a)
                 if (hbl == kNone)
                 {
                     Index e = m_hullStart;
+                    Index steps = 0;
                     do
                     {
                         if (m_hullTri[e] == bl)
@@ -370,6 +412,12 @@ DelaunayTriangulation::Index DelaunayTriangulation::LegalizeEdge(Index a)
                             break;
                         }
                         e = m_hullPrev[e];
+                        // A walk that never returns: rounding broke the hull.
+                        if (++steps > m_hullPrev.size() || e == kNone)
+                        {
+                            m_bAbandoned = true;
+                            return ar;
+                        }
                     } while (e != m_hullStart);
                 }
                 LinkHalfEdges(a, hbl);

@@ -28,8 +28,10 @@ public:
     // it must outlive the object unchanged. Points that admit no triangle (fewer than
     // three distinct finite points, or all on one line) leave every output empty.
     // Non-finite points are left out, and so are points within 2^-52 of an earlier point
-    // in sweep order or of a seed point. Throws std::runtime_error("Cannot link edge") on
-    // an inconsistent half-edge index.
+    // in sweep order or of a seed point. Work is bounded by the input: more triangles than n
+    // points make (2n - 5), or a hull walk longer than n steps (both only when rounding breaks
+    // the geometric tests), also leave every output empty. Throws
+    // std::runtime_error("Cannot link edge") on an inconsistent half-edge index.
     explicit DelaunayTriangulation(const std::vector<double>& coordinates);
     DelaunayTriangulation(const DelaunayTriangulation&) = delete;
     DelaunayTriangulation& operator=(const DelaunayTriangulation&) = delete;
@@ -53,7 +55,8 @@ public:
     // std::runtime_error("Cannot link edge").
     void LinkHalfEdges(Index a, Index b);
     // Restores the Delaunay property around half-edge a by flips; returns the predecessor
-    // of the last half-edge examined.
+    // of the last half-edge examined. A hull walk longer than the points marks the
+    // triangulation abandoned.
     Index LegalizeEdge(Index a);
     // Bucket of the angle hash for a point, by its angle around the centre.
     Index HashKey(double x, double y) const;
@@ -66,6 +69,10 @@ public:
 private:
     SPoint GetPoint(Index i) const { return {m_coordinates[2 * i], m_coordinates[2 * i + 1]}; }
     void Triangulate();
+    // Whether the triangles made pass what the points allow; marks the triangulation abandoned.
+    bool IsPastBound();
+    // Empties every output.
+    void Abandon();
 
     const std::vector<double>& m_coordinates;
     std::vector<Index> m_triangles;
@@ -78,6 +85,8 @@ private:
     SPoint m_centre{0.0, 0.0};
     Index m_hashSize = 0;
     std::vector<Index> m_edgeStack;
+    Index m_maxTriangles = kNone;
+    bool m_bAbandoned = false;
 };
 
 } // namespace Vantry::Math

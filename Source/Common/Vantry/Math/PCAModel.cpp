@@ -3,6 +3,7 @@
 #include <Eigen/Eigenvalues>
 
 #include <algorithm>
+#include <utility>
 
 namespace Vantry::Math {
 
@@ -34,6 +35,15 @@ bool PCAModel::AddSample(std::span<const double> values)
     m_samples.conservativeResize(row + 1, m_variablesCount);
     for (int32_t j = 0; j < m_variablesCount; ++j)
         m_samples(row, j) = values[j];
+    m_dirty = true;
+    return true;
+}
+
+bool PCAModel::SetSamples(Eigen::MatrixXd samples)
+{
+    if (samples.cols() != m_variablesCount)
+        return false;
+    m_samples = std::move(samples);
     m_dirty = true;
     return true;
 }

@@ -23,6 +23,9 @@ public:
     // Appends one sample of exactly GetVariablesCount values; false (nothing added) for
     // another number of values.
     bool AddSample(std::span<const double> values);
+    // Replaces the samples by the rows of the matrix, which must have GetVariablesCount
+    // columns; false (nothing changed) otherwise.
+    bool SetSamples(Eigen::MatrixXd samples);
     // Analyses the samples when they changed since the last analysis; a model without
     // samples (or without variables) stays dirty.
     void Analyze();

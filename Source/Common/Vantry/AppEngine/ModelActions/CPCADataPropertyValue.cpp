@@ -4,8 +4,11 @@
 #include "Vantry/Serialization/IReadDataStream.h"
 #include "Vantry/Serialization/IWriteDataStream.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 VANTRY_REGISTER_STATIC_FACTORY(Vantry::AppEngine::ModelActions::CPCADataPropertyValue,
@@ -110,13 +113,29 @@ bool CPCADataPropertyValue::Serialize(Serialization::IWriteDataStream& stream) c
     return true;
 }
 
+bool CPCADataPropertyValue::IsStorableValue(double value)
+{
+    // NaN fails the comparison.
+    return std::fabs(value) <= kMaxMagnitude;
+}
+
 bool CPCADataPropertyValue::DeSerialize(Serialization::IReadDataStream& stream)
 {
-    Math::PCAModel model(0);
-    const bool read = ReadModel(stream, model);
-    // A refused state leaves nothing of the previous value behind.
-    m_Model = read ? std::move(model) : Math::PCAModel(0);
-    Rebuild();
+    bool read = false;
+    try
+    {
+        Math::PCAModel model(0);
+        read = ReadModel(stream, model);
+        // A refused state leaves nothing of the previous value behind.
+        m_Model = read ? std::move(model) : Math::PCAModel(0);
+        Rebuild();
+    }
+    catch (const std::bad_alloc&)
+    {
+        read = false;
+        m_Model = Math::PCAModel(0);
+        m_Projection = Math::PCAProjection(&m_Model);
+    }
     return read;
 }
 
@@ -126,7 +145,7 @@ bool CPCADataPropertyValue::ReadModel(Serialization::IReadDataStream& stream, Ma
     int64_t values = m_Model.GetSamples().rows();
     stream.ReadInt64("variables_count", variables);
     stream.ReadInt64("values_count", values);
-    if (variables < 0 || values < 0 || variables > kMaxStoredValues || values > kMaxStoredValues ||
+    if (variables < 0 || values < 0 || variables > kMaxVariables || values > kMaxStoredValues ||
         variables * values > kMaxStoredValues)
         return false;
     model = Math::PCAModel(static_cast<int32_t>(variables));
@@ -139,14 +158,16 @@ bool CPCADataPropertyValue::ReadModel(Serialization::IReadDataStream& stream, Ma
     const std::unique_ptr<unsigned char[]> data(pData);
     if (size != static_cast<size_t>(variables * values) * 8)
         return false;
-    std::vector<double> row(static_cast<size_t>(variables));
-    for (int64_t r = 0; r < values; ++r)
+    // Eigen stores column by column, the order of the block.
+    Eigen::MatrixXd samples(values, variables);
+    for (Eigen::Index i = 0; i < samples.size(); ++i)
     {
-        for (int64_t c = 0; c < variables; ++c)
-            row[static_cast<size_t>(c)] = DecodeLittleEndian(data.get() + (c * values + r) * 8);
-        model.AddSample(row);
+        const double value = DecodeLittleEndian(data.get() + i * 8);
+        if (!IsStorableValue(value))
+            return false;
+        samples.data()[i] = value;
     }
-    return true;
+    return model.SetSamples(std::move(samples));
 }
 
 void CPCADataPropertyValue::Rebuild()

@@ -18,12 +18,23 @@ inline constexpr Runtime::STypeIdentity kTypeCPCADataPropertyValue{"CPCADataProp
 //
 // Stored as "variables_count" and "values_count" (64-bit integers) and "binary_data", the
 // sample matrix column by column as little-endian 64-bit floats. A stored state whose counts
-// are negative, hold more than kMaxStoredValues values, or do not match the block's length is
-// refused and leaves the value empty.
+// are negative, hold more than kMaxStoredValues values or more than kMaxVariables variables,
+// do not match the block's length, or hold a value that is not storable (IsStorableValue) is
+// refused and leaves the value empty; so is one whose analysis runs out of memory.
 class CPCADataPropertyValue : public virtual DataModel::Objects::IDynamicPropertyValue
 {
 public:
     static constexpr int64_t kMaxStoredValues = 4194304;
+    // The analysis squares the variables (a v x v scatter matrix and its eigenvectors, the
+    // samples multiplied by both): 256 variables over kMaxStoredValues values take well under a
+    // second.
+    static constexpr int64_t kMaxVariables = 256;
+    // The largest magnitude of a sample: the triangulation of the projected samples raises
+    // their differences to the fourth power, which stays far from overflowing below it.
+    static constexpr double kMaxMagnitude = 1e60;
+
+    // Finite and of a magnitude up to kMaxMagnitude.
+    static bool IsStorableValue(double value);
 
     CPCADataPropertyValue();
     CPCADataPropertyValue(const CPCADataPropertyValue& other);

@@ -5,6 +5,7 @@
 #include "Vantry/AppEngine/ModelActions/FolderPathGuard.h"
 #include "Vantry/AppEngine/ModelActions/ModelActionHelpers.h"
 #include "Vantry/Containers/IConstNamedAttributes.h"
+#include "Vantry/Core/IMessageLog.h"
 #include "Vantry/System/CSortedDirectoryWalker.h"
 #include "Vantry/System/PathUtilities.h"
 
@@ -116,13 +117,21 @@ void CPCAnalyzeAction::Unlink()
     m_Params.clear();
 }
 
+void CPCAnalyzeAction::ConfineToFolders(const std::vector<std::string>& folders)
+{
+    m_bConfined = true;
+    m_ConfinedFolders = folders;
+}
+
 void CPCAnalyzeAction::Execute()
 {
     if (m_pProperty)
     {
         Math::PCAModel& model = m_Value.GetModel();
         model.Reset();
-        model.SetVariablesCount(static_cast<int32_t>(m_Params.size()));
+        // An analysis the stored value could not hold is not made: it stays empty.
+        const bool storable = static_cast<int64_t>(m_Params.size()) <= CPCADataPropertyValue::kMaxVariables;
+        model.SetVariablesCount(storable ? static_cast<int32_t>(m_Params.size()) : 0);
         for (auto* pList : {&m_Names, &m_Paths, &m_FullPaths})
         {
             pList->clear();
@@ -134,7 +143,9 @@ void CPCAnalyzeAction::Execute()
             System::NormalizePath(m_Wildcards);
             m_WildcardList = SplitText(m_Wildcards.GetString(), ';');
         }
-        if (m_pIoFilesCollection)
+        if (!storable)
+            ReportTooManyVariables();
+        else if (m_pIoFilesCollection)
         {
             for (int i = 0; i < m_pIoFilesCollection->GetCount(); ++i)
             {
@@ -149,7 +160,12 @@ void CPCAnalyzeAction::Execute()
         {
             for (int i = 0; i < m_RootFolders.GetCount(); ++i)
             {
-                CFolderPathGuard guard;
+                if (m_bConfined && !IsWithinFolders(m_RootFolders[i].GetString(), m_ConfinedFolders))
+                {
+                    ReportOutsideFolders(GetMessageLog(), "PCAnalyze", m_RootFolders[i].GetString());
+                    continue;
+                }
+                CFolderPathGuard guard(m_bConfined ? &m_ConfinedFolders : nullptr);
                 ScanFolder(m_RootFolders[i], CCharString(), guard);
             }
         }
@@ -204,8 +220,18 @@ void CPCAnalyzeAction::ReadPCAInputFile(const char* pRoot, const char* pPath)
         fullPath = pPath;
         System::FindRootPathIndex(m_RootFolders, fullPath, true, -1);
     }
+    if (m_bConfined && !IsWithinFolders(fullPath.GetString(), m_ConfinedFolders))
+    {
+        // Scanned files are inside their root; a listed path may lead anywhere.
+        if (!pRoot)
+            ReportOutsideFolders(GetMessageLog(), "PCAnalyze", fullPath.GetString());
+        return;
+    }
+    // A regular file only, opened without blocking: anything else does not parse.
+    std::string text;
     tinyxml2::XMLDocument document;
-    if (document.LoadFile(fullPath.GetString()) != tinyxml2::XML_SUCCESS)
+    if (!ReadRegularFile(fullPath.GetString(), text, kMaxDocumentBytes) ||
+        document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
         return;
     std::vector<double> values(m_Params.size(), 0.0);
     const std::vector<CCharString> paths = SplitText(m_ParamPaths.GetString(), ';');
@@ -219,6 +245,9 @@ void CPCAnalyzeAction::ReadPCAInputFile(const char* pRoot, const char* pPath)
             value = pParam->GetInfo().GetDefault();
         if (pParam)
             value = ParamValueToPosition(pParam->GetInfo(), value);
+        // A document holding a value the stored analysis refuses is skipped as one that does not parse.
+        if (!CPCADataPropertyValue::IsStorableValue(value))
+            return;
         if (k >= values.size())
             values.resize(k + 1, 0.0);
         values[k] = value;
@@ -233,6 +262,17 @@ void CPCAnalyzeAction::ReadPCAInputFile(const char* pRoot, const char* pPath)
     if (m_pCurrentFilePathString)
         m_FullPaths.push_back(fullPath);
     m_Paths.emplace_back(pPath);
+}
+
+void CPCAnalyzeAction::ReportTooManyVariables() const
+{
+    if (Core::IMessageLog* pLog = GetMessageLog())
+    {
+        CCharString text;
+        text.Format("PCAnalyze: %d parameters in \"param_ids\", more than the %d an analysis holds",
+                    static_cast<int>(m_Params.size()), static_cast<int>(CPCADataPropertyValue::kMaxVariables));
+        pLog->Log(Core::IMessageLog::kError, text.GetString(), 0);
+    }
 }
 
 void CPCAnalyzeAction::PublishResults()

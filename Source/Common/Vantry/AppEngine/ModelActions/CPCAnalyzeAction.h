@@ -6,6 +6,8 @@
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
 #include "Vantry/System/RootPaths.h"
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 namespace Vantry::DataModel::Objects {
@@ -20,7 +22,8 @@ class CFolderPathGuard;
 // locate them), one sample per file, analyses their principal components and stores the
 // analysis into a custom property ("property_id"); publishes each sample's place on the plane
 // of the two main components as text and as collection items, the explained variance and
-// the files read.
+// the files read. More params than CPCADataPropertyValue::kMaxVariables are reported and leave
+// the analysis empty; a file holding a value the stored analysis refuses is skipped.
 class CPCAnalyzeAction : public CBaseCustomAction
 {
 public:
@@ -32,6 +35,10 @@ public:
     void Execute() override;
     bool Link(IAppModelConnect& model) override;
     void Unlink() override;
+    void ConfineToFolders(const std::vector<std::string>& folders) override;
+
+    // The largest document read.
+    static constexpr std::size_t kMaxDocumentBytes = 16 * 1024 * 1024;
 
 private:
     // Reads one file (the path relative to the root, or resolved against the root folders
@@ -39,6 +46,8 @@ private:
     void ReadPCAInputFile(const char* pRoot, const char* pPath);
     void ScanFolder(const Core::CCharString& root, const Core::CCharString& relative, CFolderPathGuard& guard);
     void PublishResults();
+    // An error to the message log: more params than a stored analysis holds.
+    void ReportTooManyVariables() const;
 
     Core::CCharString m_PropertyId;
     Core::CCharString m_ParamIds;
@@ -67,6 +76,8 @@ private:
     std::vector<Core::CCharString> m_FullPaths;
     std::vector<Core::CCharString> m_WildcardList;
     CPCADataPropertyValue m_Value;
+    bool m_bConfined = false;
+    std::vector<std::string> m_ConfinedFolders;
 };
 
 class CPCAnalyzeActionFactory : public CBaseCustomActionFactory

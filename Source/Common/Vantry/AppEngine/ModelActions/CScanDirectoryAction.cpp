@@ -115,6 +115,12 @@ void CScanDirectoryAction::Unlink()
     m_pInvoker = nullptr;
 }
 
+void CScanDirectoryAction::ConfineToFolders(const std::vector<std::string>& folders)
+{
+    m_bConfined = true;
+    m_ConfinedFolders = folders;
+}
+
 void CScanDirectoryAction::StopScan()
 {
     m_bRunning.store(false);
@@ -160,6 +166,20 @@ void CScanDirectoryAction::Execute()
     else
         for (int i = 0; i < m_RootFolders.GetCount(); ++i)
             pRun->folders.push_back(m_RootFolders[i]);
+    pRun->confined = m_bConfined;
+    pRun->confinedFolders = m_ConfinedFolders;
+    if (m_bConfined)
+    {
+        std::vector<CCharString> allowed;
+        for (const CCharString& folder : pRun->folders)
+        {
+            if (IsWithinFolders(folder.GetString(), m_ConfinedFolders))
+                allowed.push_back(folder);
+            else
+                ReportOutsideFolders(GetMessageLog(), "ScanDirectory", folder.GetString());
+        }
+        pRun->folders = std::move(allowed);
+    }
     m_pRun = std::move(pRun);
     m_bRunning.store(true);
     if (m_bThreaded)
@@ -173,7 +193,7 @@ void CScanDirectoryAction::Scan()
     SRun& run = *m_pRun;
     for (const CCharString& folder : run.folders)
     {
-        CFolderPathGuard guard;
+        CFolderPathGuard guard(run.confined ? &run.confinedFolders : nullptr);
         ScanFolder(run, folder, CCharString(), guard);
     }
     if (!m_bRunning.load())

@@ -41,6 +41,7 @@ public:
     void Execute() override;
     bool Link(IAppModelConnect& model) override;
     void Unlink() override;
+    void ConfineToFolders(const std::vector<std::string>& folders) override;
 
     // One listed entry.
     struct SEntry
@@ -63,6 +64,9 @@ public:
         // Each root with the folder to scan.
         std::vector<Core::CCharString> folders;
         System::CRootPathList roots;
+        // For a document of unknown origin, the folders the scan stays in.
+        bool confined = false;
+        std::vector<std::string> confinedFolders;
         std::vector<SEntry> files;
         std::vector<SEntry> dirs;
     };
@@ -101,6 +105,8 @@ private:
     DataModel::Objects::ICollection* m_pFilesCollection = nullptr;
     DataModel::Objects::ICollection* m_pDirsCollection = nullptr;
     System::IThreadInvoker* m_pInvoker = nullptr;
+    bool m_bConfined = false;
+    std::vector<std::string> m_ConfinedFolders;
 
     std::atomic<bool> m_bRunning{false};
     std::unique_ptr<SRun> m_pRun;

@@ -1,5 +1,7 @@
 #include "Vantry/AppEngine/ModelActions/FolderPathGuard.h"
 
+#include "Vantry/AppEngine/ModelActions/ModelActionHelpers.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@ bool CFolderPathGuard::Enter(const char* pFolder)
         return false;
     const std::pair<dev_t, ino_t> id(entry.st_dev, entry.st_ino);
     if (std::find(m_Path.begin(), m_Path.end(), id) != m_Path.end())
+        return false;
+    if (m_pConfined && !IsWithinFolders(pFolder, *m_pConfined))
         return false;
     m_Path.push_back(id);
     return true;

@@ -3,6 +3,8 @@
 #include "Vantry/Core/CCharString.h"
 #include "Vantry/DataModel/Objects/CaptureKinds.h"
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 namespace Vantry::DataModel::Objects {
@@ -30,6 +32,13 @@ template <class I>
 I* FindItemObject(DataModel::Objects::ICollection& collection, int index, const char* pName);
 // The whole pattern list matched without letter case; true for an empty list.
 bool MatchesAnyWildcard(const char* pPath, const std::vector<Core::CCharString>& patterns);
+// Whether the path's canonical form is one of the canonical folders or lies inside one.
+bool IsWithinFolders(const char* pPath, const std::vector<std::string>& folders);
+// Reads a regular file of at most maxBytes into text, opened without blocking (no FIFO, device
+// or folder); false otherwise.
+bool ReadRegularFile(const char* pPath, std::string& text, std::size_t maxBytes);
+// "<action>: <path>: reading files outside the skin's folders is not allowed." to the log.
+void ReportOutsideFolders(Core::IMessageLog* pLog, const char* pAction, const char* pPath);
 
 } // namespace Vantry::AppEngine::ModelActions
 

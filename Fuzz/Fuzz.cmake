@@ -1,0 +1,20 @@
+# Fuzz targets: one program per Fuzz/Fuzz*.cpp, built with Clang's libFuzzer driver and every area.
+# VANTRY_FUZZ_COVERAGE also instruments the areas the targets reach, for a build that fuzzes
+# (scripts/test only builds the targets, in its test build, without it).
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "VANTRY_FUZZ needs Clang and its libFuzzer")
+endif()
+option(VANTRY_FUZZ_COVERAGE "Instrument the areas the fuzz targets reach for libFuzzer's coverage" OFF)
+if(VANTRY_FUZZ_COVERAGE)
+  foreach(area VantryMath VantrySerialization VantryAppEngine VantryAppEngineModelActions VantryAngelScriptEngine)
+    target_compile_options(${area} PRIVATE -fsanitize=fuzzer-no-link)
+  endforeach()
+endif()
+file(GLOB vantry_fuzz_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Fuzz/Fuzz*.cpp)
+foreach(src ${vantry_fuzz_sources})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  vantry_link_all(${name})
+endforeach()
