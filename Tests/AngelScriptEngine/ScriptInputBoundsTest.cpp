@@ -173,8 +173,9 @@ TEST_P(ScriptInputBounds, OneCallTakesNoMoreThanTheRunAllows)
     EXPECT_EQ(FirstStarting(Messages(2), "made"), "made");
 }
 
-// Refusals of runs with no current log go to the refusal log, each once per Init; a current log
-// still gets every one.
+// Refusals of runs with no current log go to the refusal log, each once per Init; a later run
+// with a log of its own gets no repeat of them: a file's repeats are counted, the command is told
+// once per engine.
 TEST_P(ScriptInputBounds, RefusalsWithoutALogGoToTheRefusalLogOncePerLoad)
 {
     ScriptEngineTest::CSandboxFolders folders;
@@ -200,8 +201,9 @@ TEST_P(ScriptInputBounds, RefusalsWithoutALogGoToTheRefusalLogOncePerLoad)
 
     log.Clear();
     EXPECT_TRUE(script->Execute(&log));
-    EXPECT_EQ(Messages(1).size(), 2u) << "the current log gets them again; the command once per engine";
+    EXPECT_TRUE(Messages(1).empty()) << ::testing::PrintToString(Messages(1));
     EXPECT_EQ(refusals.GetEntriesCount(), 3);
+    EXPECT_EQ(engine.GetReadRefusals().GetUnloggedCount("Reading outside the skin's folders", folders.outsideXML), 3u);
 }
 
 TEST(ScriptNesting, FindsVariablesReadInTheirOwnInitialiser)

@@ -177,6 +177,8 @@ CASEngine::CASEngine(EProfile profile)
 
 CASEngine::~CASEngine()
 {
+    // The refusal log may be gone before the engine: only a current log gets the last counts.
+    m_Refusals.Flush(m_pLog);
     Reset();
 }
 
@@ -287,7 +289,7 @@ int CASEngine::IncludeCallback(const char* include, const char* from, CScriptBui
 void CASEngine::Reset()
 {
     // The repeats of this load's refusals, counted, go to the log of the call.
-    m_Refusals.Flush(m_pLog);
+    m_Refusals.Flush(RefusalTarget());
     if (m_pContext != nullptr)
     {
         m_pContext->Release();
@@ -416,8 +418,8 @@ int CASEngine::OpenFileToRead(const char* path, std::string* canonical)
     }
     if (descriptor >= 0)
         close(descriptor);
-    m_Refusals.Report(m_pLog, Core::IMessageLog::kWarning, reason == kNotRegular ? kNotRegularRule : kOutsideRule,
-                      path, path + std::string(reason));
+    m_Refusals.Report(RefusalTarget(), Core::IMessageLog::kWarning,
+                      reason == kNotRegular ? kNotRegularRule : kOutsideRule, path, path + std::string(reason));
     return kRefused;
 }
 

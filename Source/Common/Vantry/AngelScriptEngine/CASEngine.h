@@ -187,6 +187,8 @@ public:
     // A warning to the current log; without one, to the refusal log when this text was not
     // reported there since Init.
     void LogWarning(const std::string& text);
+    // The log the engine's own refusals go to: the current one, else the refusal log.
+    Core::IMessageLog* RefusalTarget() const { return m_pLog != nullptr ? m_pLog : m_pRefusalLog; }
 
     asIScriptEngine* GetScriptEngine() const { return m_pEngine; }
     asIScriptModule* GetModule() const { return m_pModule; }
