@@ -448,17 +448,20 @@ TEST_F(CEditorPicture, TheLiveEditorShowsTheSpectraUntilItsWindowCloses)
         return picture;
     };
     const std::array<double, 2> tones = {440.0, 2500.0};
-    // The window's first frame of the spectra: the graph drawn, and curves above its floor within
-    // half an octave of both tones.
+    // The window read until it shows the spectra of the tones (the first analysis frames, which
+    // start at the file's onset, spread wider): the graph drawn at the skin's size, and over
+    // half an octave around each tone the highest curve pixel above the floor and within a
+    // twelfth of an octave of the tone.
     const int graphWidth = SkinVariable("GRAPH_WIDTH");
     const int graphHeight = SkinVariable("GRAPH_HEIGHT");
     SEditorGraph graph;
     std::vector<int> envelope;
     const auto at = [&](double frequency) { return graph.Column(frequency); };
-    // The highest curve pixel within half an octave of the tone.
     const auto topNear = [&](double tone) {
         return std::min_element(envelope.begin() + at(tone / std::sqrt(2.0)), envelope.begin() + at(tone * std::sqrt(2.0)) + 1);
     };
+    const auto offset = [&](double tone) { return std::abs(static_cast<int>(topNear(tone) - envelope.begin()) - at(tone)); };
+    const auto twelfth = [&](double tone) { return at(tone * std::pow(2.0, 1.0 / 12.0)) - at(tone); };
     const auto spectraShown = [&] {
         cairo_surface_t* picture = capture();
         if (!picture)
@@ -467,8 +470,9 @@ TEST_F(CEditorPicture, TheLiveEditorShowsTheSpectraUntilItsWindowCloses)
         const bool drawn = graph.width == graphWidth && graph.height == graphHeight;
         envelope = drawn ? UpperEnvelope(picture, graph) : std::vector<int>();
         cairo_surface_destroy(picture);
-        return drawn && std::all_of(tones.begin(), tones.end(),
-                                    [&](double tone) { return *topNear(tone) < graph.height - 2; });
+        return drawn && std::all_of(tones.begin(), tones.end(), [&](double tone) {
+                   return *topNear(tone) < graph.height - 2 && offset(tone) <= twelfth(tone);
+               });
     };
     const auto shownBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!spectraShown() && std::chrono::steady_clock::now() < shownBy)
@@ -477,11 +481,8 @@ TEST_F(CEditorPicture, TheLiveEditorShowsTheSpectraUntilItsWindowCloses)
     ASSERT_EQ(graph.height, graphHeight);
     for (const double tone : tones)
     {
-        const auto top = topNear(tone);
-        EXPECT_LT(*top, graph.height - 2) << tone;
-        EXPECT_LE(std::abs(static_cast<int>(top - envelope.begin()) - at(tone)),
-                  at(tone * std::pow(2.0, 1.0 / 12.0)) - at(tone))
-            << tone;
+        EXPECT_LT(*topNear(tone), graph.height - 2) << tone;
+        EXPECT_LE(offset(tone), twelfth(tone)) << tone;
     }
 
     // A right click on the graph opens the editor's main menu in a window of its own; Escape
