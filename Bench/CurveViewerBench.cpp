@@ -70,10 +70,12 @@ std::vector<double> MakePositions()
     return positions;
 }
 
-// Runs the frame per iteration; reports the allocations made while drawing.
+// Runs the frame per iteration; reports the allocations made while drawing. One frame is drawn
+// before: the viewers keep what they size at their first frame (their x values).
 template <class DrawFrame>
 void RunFrames(benchmark::State& state, const DrawFrame& drawFrame)
 {
+    benchmark::DoNotOptimize(drawFrame());
     TestSupport::g_bCounting = true;
     const long before = g_nAllocations.load();
     for (auto _ : state)

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <vector>
 
 // The analyser's editor from the product's bundle, opened as a host opens it, on an instance
@@ -196,28 +197,27 @@ void SetBenchScreenScale(double scale)
     NSScreenTestSetScreen(1920, 1080, scale);
 }
 
-// The floor of a tick: plain cairo stroking the twelve curves as polylines of one point per
-// device pixel across the editor, antialiased, on an image surface of the editor's device
-// size (CPU ms per frame).
-double StrokeFloorMs(int width, int height, double scale)
+constexpr int kFloorCurves = 12;
+
+// Plain cairo stroking frames of the twelve curves as polylines of one point per device pixel
+// across an image surface of w x h device pixels, antialiased: curve c at lineWidth(c), at
+// level(c, frame, x) (CPU ms per frame).
+template <class TWidth, class TLevel>
+double StrokeFramesMs(int w, int h, const TWidth& lineWidth, const TLevel& level)
 {
-    constexpr int kCurves = 12;
     constexpr int kFloorFrames = 20;
-    const int w = static_cast<int>(width * scale), h = static_cast<int>(height * scale);
-    if (w < 2 || h < 2)
-        return 0.0;
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(image);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_BEST);
-    cairo_set_line_width(cr, scale);
     const double start = BenchSupport::ThreadCpuSeconds();
     for (int frame = 0; frame < kFloorFrames; ++frame)
     {
-        for (int c = 0; c < kCurves; ++c)
+        for (int c = 0; c < kFloorCurves; ++c)
         {
+            cairo_set_line_width(cr, lineWidth(c));
             cairo_new_path(cr);
             for (int x = 0; x < w; ++x)
-                cairo_line_to(cr, x + 0.5, h * (0.5 + 0.3 * std::sin(x * 6.0 / w + c + frame)));
+                cairo_line_to(cr, x + 0.5, level(c, frame, x));
             cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
             cairo_stroke(cr);
         }
@@ -228,6 +228,72 @@ double StrokeFloorMs(int width, int height, double scale)
     cairo_surface_destroy(image);
     return seconds * 1e3 / kFloorFrames;
 }
+
+// The floor of a tick: the twelve curves as smooth sines 1 point wide across the editor, on an
+// image surface of the editor's device size (CPU ms per frame).
+double StrokeFloorMs(int width, int height, double scale)
+{
+    const int w = static_cast<int>(width * scale), h = static_cast<int>(height * scale);
+    if (w < 2 || h < 2)
+        return 0.0;
+    return StrokeFramesMs(w, h, [scale](int) { return scale; },
+        [w, h](int c, int frame, int x) { return h * (0.5 + 0.3 * std::sin(x * 6.0 / w + c + frame)); });
+}
+
+// The same floor with curves drawn as the editor's are: at the skin's widths (three 5 points
+// wide under nine of 1 point) and moving as spectra do, jagged, a level of their own at every
+// device pixel, more so towards the high frequencies on the right (CPU ms per frame).
+double SpectrumStrokeFloorMs(int width, int height, double scale)
+{
+    constexpr int kWideCurves = 3;
+    constexpr int kShapes = 4;
+    const int w = static_cast<int>(width * scale), h = static_cast<int>(height * scale);
+    if (w < 2 || h < 2)
+        return 0.0;
+    // The jagged levels, made before the clock starts: a few shapes per curve, taken in turn.
+    std::mt19937 random(5489u);
+    std::uniform_real_distribution<double> jag(-1.0, 1.0);
+    std::vector<std::vector<double>> shapes(kFloorCurves * kShapes, std::vector<double>(static_cast<size_t>(w)));
+    for (size_t k = 0; k < shapes.size(); ++k)
+        for (int x = 0; x < w; ++x)
+        {
+            const double smooth = 0.45 + 0.25 * std::sin(x * 6.0 / w + static_cast<double>(k));
+            shapes[k][static_cast<size_t>(x)] = h * (smooth + 0.08 * x / w * jag(random));
+        }
+    return StrokeFramesMs(w, h, [scale](int c) { return (c < kWideCurves ? 5.0 : 1.0) * scale; },
+        [&shapes](int c, int frame, int x) {
+            return shapes[static_cast<size_t>(c * kShapes + frame % kShapes)][static_cast<size_t>(x)];
+        });
+}
+
+// The two floors of a tick over the editor's size, side by side: the smooth 1 point sines and
+// the spectra at the skin's widths (ms per frame each; x_spectrum_floor is their ratio).
+void BM_EditorStrokeFloors(benchmark::State& state)
+{
+    const double scale = static_cast<double>(state.range(0));
+    SetBenchScreenScale(scale);
+    CBenchTracks tracks(1);
+    NSWindow* window = tracks.IsReady() ? tracks.First().OpenEditor() : nil;
+    if (!window)
+    {
+        state.SkipWithError("no editor");
+        return;
+    }
+    const CGRect frame = ObjCSend<CGRect>(ObjCSend<id>(window, Sel("contentView")), Sel("frame"));
+    CEditorBenchInstance::CloseEditor(window);
+    const int width = static_cast<int>(frame.size.width), height = static_cast<int>(frame.size.height);
+    double smoothMs = 0.0, spectraMs = 0.0;
+    for (auto _ : state)
+    {
+        smoothMs += StrokeFloorMs(width, height, scale);
+        spectraMs += SpectrumStrokeFloorMs(width, height, scale);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["stroke_floor_ms"] = smoothMs / runs;
+    state.counters["spectrum_floor_ms"] = spectraMs / runs;
+    state.counters["x_spectrum_floor"] = smoothMs > 0.0 ? spectraMs / smoothMs : 0.0;
+}
+BENCHMARK(BM_EditorStrokeFloors)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
 
 void BM_EditorFirstDisplay(benchmark::State& state)
 {

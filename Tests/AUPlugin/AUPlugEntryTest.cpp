@@ -13,6 +13,8 @@
 #include <cstdlib>
 
 using namespace AUPluginTest;
+using TestSupport::ThreadIds;
+using TestSupport::ThreadsBesides;
 
 namespace {
 

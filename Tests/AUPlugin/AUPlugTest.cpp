@@ -16,6 +16,9 @@
 #include <vector>
 
 using namespace AUPluginTest;
+using TestSupport::ThreadIds;
+using TestSupport::ThreadsBesides;
+using TestSupport::ThreadsAliveAfterJoins;
 
 namespace {
 
@@ -295,7 +298,7 @@ TEST_F(AUPlugTest, ClosingJoinsTheInstanceThreads)
     const std::set<int> instanceThreads = ThreadsBesides(before);
     EXPECT_FALSE(instanceThreads.empty());
     m_pUnit.reset();
-    EXPECT_TRUE(ThreadsAlive(instanceThreads).empty());
+    EXPECT_TRUE(ThreadsAliveAfterJoins(instanceThreads).empty());
 }
 
 TEST_F(AUPlugTest, TheValueIsSharedBetweenTheHostAndTheModelThreads)

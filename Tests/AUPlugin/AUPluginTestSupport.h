@@ -8,19 +8,16 @@
 #include "Platform/AUTestUnits.h"
 #include "Support/TestPluginFilter.h"
 #include "Support/TestPluginGUI.h"
+#include "Support/ThreadIds.h"
 
 #include "Vantry/Audio/DSP/ProductInfo.h"
 #include "VantryExt/AUPlugin/AUPlugEntry.h"
 #include "VantryExt/AUPlugin/AUProductHooks.h"
 #include "VantryExt/AUPlugin/CAUPlug.h"
 
-#include <dirent.h>
-
 #include <atomic>
-#include <cstdlib>
 #include <functional>
 #include <new>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -139,42 +136,6 @@ inline AudioComponent PlugComponent(OSType type = kAudioUnitType_MusicEffect)
 inline CAUPlug* Plug(AudioUnit unit)
 {
     return AUTest::Object<CAUPlug>(unit);
-}
-
-// The ids of this process's threads.
-inline std::set<int> ThreadIds()
-{
-    std::set<int> ids;
-    if (DIR* dir = opendir("/proc/self/task"))
-    {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.')
-                ids.insert(std::atoi(entry->d_name));
-        closedir(dir);
-    }
-    return ids;
-}
-
-// The threads alive now that were not among the given ones: threads of this process that
-// other code ends meanwhile do not count.
-inline std::set<int> ThreadsBesides(const std::set<int>& before)
-{
-    std::set<int> added;
-    for (const int id : ThreadIds())
-        if (before.count(id) == 0)
-            added.insert(id);
-    return added;
-}
-
-// Which of the given threads are still alive.
-inline std::set<int> ThreadsAlive(const std::set<int>& threads)
-{
-    const std::set<int> now = ThreadIds();
-    std::set<int> alive;
-    for (const int id : threads)
-        if (now.count(id) != 0)
-            alive.insert(id);
-    return alive;
 }
 
 struct SEvent

@@ -1,6 +1,7 @@
 #include "MIDIEventTestSupport.h"
 #include "PluginInternalsTestSupport.h"
 #include "Support/LockHolder.h"
+#include "Support/ThreadIds.h"
 
 #include "Vantry/Audio/MIDI/CMIDIEvent.h"
 #include "Vantry/Audio/Plugin/IPresetsManager.h"
@@ -10,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -22,32 +23,12 @@ using MIDIEventTest::Event;
 
 namespace {
 
-int CountThreads()
-{
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
-    return count;
-}
-
-// The thread count before a test: a first thread started and joined lets runtimes that add helper
-// threads of their own (a sanitizer's background thread) do so before the count is taken.
-int CountThreadsAtRest()
+// The threads before a test: a first thread started and joined lets runtimes that add helper
+// threads of their own (a sanitizer's background thread) do so before the ids are taken.
+std::set<int> ThreadIdsAtRest()
 {
     std::thread([] {}).join();
-    return CountThreads();
-}
-
-// A joined thread leaves /proc/self/task a moment after the join returns: wait for the kernel to reap it.
-int CountThreadsAfterJoins(int expected)
-{
-    int count = CountThreads();
-    for (int attempt = 0; attempt < 5000 && count > expected; ++attempt)
-    {
-        std::this_thread::yield();
-        count = CountThreads();
-    }
-    return count;
+    return TestSupport::ThreadIds();
 }
 
 // The value of a curve factory at 0; the copy the factory hands out is the caller's.
@@ -294,7 +275,8 @@ TEST(AudioPluginInternalsTest, NoGUIObjectIsTolerated)
 
 TEST(AudioPluginInternalsTest, DisconnectTwiceAndNeverConnected)
 {
-    const int threadsBefore = CountThreadsAtRest();
+    const std::set<int> before = ThreadIdsAtRest();
+    std::set<int> made;
     {
         SInstance connected;
         connected.Connect();
@@ -306,9 +288,10 @@ TEST(AudioPluginInternalsTest, DisconnectTwiceAndNeverConnected)
         EXPECT_EQ(1, connected.log.destroyed.load());
 
         SInstance neverConnected;
-        EXPECT_GT(CountThreads(), threadsBefore);
+        made = TestSupport::ThreadsBesides(before);
+        EXPECT_FALSE(made.empty());
     }
-    EXPECT_EQ(threadsBefore, CountThreadsAfterJoins(threadsBefore));
+    EXPECT_TRUE(TestSupport::ThreadsAliveAfterJoins(made).empty());
 }
 
 TEST(AudioPluginInternalsTest, StateWithoutDocumentSucceeds)
@@ -501,11 +484,13 @@ TEST(AudioPluginInternalsTest, RefreshRateChangesWhileTheDSPIsDeleted)
 
 TEST(AudioPluginInternalsTest, ModelThreadLivesWhileAnInstanceHoldsIt)
 {
-    const int threadsBefore = CountThreadsAtRest();
+    const std::set<int> before = ThreadIdsAtRest();
     auto first = std::make_unique<SInstance>();
     auto second = std::make_unique<SInstance>();
     first->Connect();
     second->Connect();
+    const std::set<int> made = TestSupport::ThreadsBesides(before);
+    EXPECT_FALSE(made.empty());
     EXPECT_TRUE(first->pInternals->GetPluginModel().IsEnabled());
     EXPECT_TRUE(second->pInternals->GetPluginModel().IsEnabled());
     auto* pThread = CModelThreadHolder::Peek();
@@ -514,7 +499,7 @@ TEST(AudioPluginInternalsTest, ModelThreadLivesWhileAnInstanceHoldsIt)
     EXPECT_EQ(pThread, CModelThreadHolder::Peek());
     second.reset();
     EXPECT_EQ(nullptr, CModelThreadHolder::Peek());
-    EXPECT_EQ(threadsBefore, CountThreadsAfterJoins(threadsBefore));
+    EXPECT_TRUE(TestSupport::ThreadsAliveAfterJoins(made).empty());
     SInstance later;
     later.pInternals->GetPluginModel().SetEnabled(true);
     EXPECT_NE(nullptr, CModelThreadHolder::Peek());

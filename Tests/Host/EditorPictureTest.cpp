@@ -545,52 +545,91 @@ pid_t StartLiveEditor(const CTempFolder& root, const std::string& home, const Xv
                          {"XDG_CACHE_HOME", root.MakeFolder("cache")}});
 }
 
-// The editor live in a window of an X server: shown with the spectra of the example's two
-// tones, and closing it ends the host with status 0.
+// The editor live in a window of an X server: shown at the size of its picture, with the spectra
+// of the example's two tones, and closing it ends the host with status 0.
 TEST_F(CEditorPicture, TheLiveEditorShowsTheSpectraUntilItsWindowCloses)
 {
     XvfbTest::CXvfb xvfb(1280, 1024);
     if (!xvfb.IsRunning())
         GTEST_SKIP() << "Xvfb could not be started";
     Display* x = xvfb.Connection();
+    // The window has the size of the scale-1 picture of the same file.
+    const std::string png = root / "editor.png";
+    const std::string example = std::string(VANTRY_SOURCE_DIR) + "/Examples/two-tones.wav";
+    const SRun pictured = RunEditor({"--track", example, "--editor", "1:" + png});
+    ASSERT_EQ(pictured.status, 0) << pictured.err;
+    cairo_surface_t* still = Load(png);
+    ASSERT_NE(still, nullptr);
+    const int width = cairo_image_surface_get_width(still);
+    const int height = cairo_image_surface_get_height(still);
+    cairo_surface_destroy(still);
     const pid_t pid = StartLiveEditor(root, home, xvfb);
     ASSERT_GT(pid, 0);
-    // The editor's window, found by its title, once it is shown and a second has played.
+    // The editor's window, found by its title, once it is shown.
     const Window editor = ShownLiveEditor(x);
     ASSERT_NE(editor, 0u) << ReadText(root / "stderr.txt");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     XWindowAttributes attributes{};
     XGetWindowAttributes(x, editor, &attributes);
-    XImage* image = XGetImage(x, editor, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
-                              ZPixmap);
-    ASSERT_NE(image, nullptr);
-    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, attributes.width, attributes.height);
-    unsigned char* data = cairo_image_surface_get_data(picture);
-    const int stride = cairo_image_surface_get_stride(picture);
-    for (int y = 0; y < attributes.height; ++y)
-        for (int column = 0; column < attributes.width; ++column)
-        {
-            const unsigned long pixel = XGetPixel(image, column, y);
-            unsigned char* p = data + y * stride + column * 4;
-            p[0] = pixel & 0xFF;
-            p[1] = (pixel >> 8) & 0xFF;
-            p[2] = (pixel >> 16) & 0xFF;
-        }
-    cairo_surface_mark_dirty(picture);
-    XDestroyImage(image);
-    const SEditorGraph graph = SEditorGraph::Find(picture, 1);
-    EXPECT_EQ(graph.width, SkinVariable("GRAPH_WIDTH"));
-    ASSERT_EQ(graph.height, SkinVariable("GRAPH_HEIGHT"));
-    const std::vector<int> envelope = UpperEnvelope(picture, graph);
-    cairo_surface_destroy(picture);
-    for (const double tone : {440.0, 2500.0})
+    EXPECT_EQ(attributes.width, width);
+    EXPECT_EQ(attributes.height, height);
+    // The window's content in cairo's pixels (blue, green, red).
+    const auto capture = [&]() -> cairo_surface_t* {
+        XImage* image = XGetImage(x, editor, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
+                                  ZPixmap);
+        if (!image)
+            return nullptr;
+        cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, attributes.width, attributes.height);
+        unsigned char* data = cairo_image_surface_get_data(picture);
+        const int stride = cairo_image_surface_get_stride(picture);
+        for (int y = 0; y < attributes.height; ++y)
+            for (int column = 0; column < attributes.width; ++column)
+            {
+                const unsigned long pixel = XGetPixel(image, column, y);
+                unsigned char* p = data + y * stride + column * 4;
+                p[0] = pixel & 0xFF;
+                p[1] = (pixel >> 8) & 0xFF;
+                p[2] = (pixel >> 16) & 0xFF;
+            }
+        cairo_surface_mark_dirty(picture);
+        XDestroyImage(image);
+        return picture;
+    };
+    const std::array<double, 2> tones = {440.0, 2500.0};
+    // The window read until it shows the spectra of the tones (the first analysis frames, which
+    // start at the file's onset, spread wider): the graph drawn at the skin's size, and over
+    // half an octave around each tone the highest curve pixel above the floor and within a
+    // twelfth of an octave of the tone.
+    const int graphWidth = SkinVariable("GRAPH_WIDTH");
+    const int graphHeight = SkinVariable("GRAPH_HEIGHT");
+    SEditorGraph graph;
+    std::vector<int> envelope;
+    const auto at = [&](double frequency) { return graph.Column(frequency); };
+    const auto topNear = [&](double tone) {
+        return std::min_element(envelope.begin() + at(tone / std::sqrt(2.0)), envelope.begin() + at(tone * std::sqrt(2.0)) + 1);
+    };
+    const auto offset = [&](double tone) { return std::abs(static_cast<int>(topNear(tone) - envelope.begin()) - at(tone)); };
+    const auto twelfth = [&](double tone) { return at(tone * std::pow(2.0, 1.0 / 12.0)) - at(tone); };
+    const auto spectraShown = [&] {
+        cairo_surface_t* picture = capture();
+        if (!picture)
+            return false;
+        graph = SEditorGraph::Find(picture, 1);
+        const bool drawn = graph.width == graphWidth && graph.height == graphHeight;
+        envelope = drawn ? UpperEnvelope(picture, graph) : std::vector<int>();
+        cairo_surface_destroy(picture);
+        return drawn && std::all_of(tones.begin(), tones.end(), [&](double tone) {
+                   return *topNear(tone) < graph.height - 2 && offset(tone) <= twelfth(tone);
+               });
+    };
+    const auto shownBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!spectraShown() && std::chrono::steady_clock::now() < shownBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_EQ(graph.width, graphWidth);
+    ASSERT_EQ(graph.height, graphHeight);
+    for (const double tone : tones)
     {
-        const auto at = [&](double frequency) { return graph.Column(frequency); };
-        const auto top = std::min_element(envelope.begin() + at(tone / std::sqrt(2.0)),
-                                          envelope.begin() + at(tone * std::sqrt(2.0)) + 1);
-        EXPECT_LE(std::abs(static_cast<int>(top - envelope.begin()) - at(tone)),
-                  at(tone * std::pow(2.0, 1.0 / 12.0)) - at(tone))
-            << tone;
+        EXPECT_LT(*topNear(tone), graph.height - 2) << tone;
+        EXPECT_LE(offset(tone), twelfth(tone)) << tone;
     }
 
     // A right click on the graph opens the editor's main menu in a window of its own; Escape

@@ -324,9 +324,11 @@ TEST_F(CPlugIn, OfflineRunsAreExactAndRepeatable)
     EXPECT_EQ(DataRows(root / "b/fast-spectra.csv"), DataRows(root / "a/fast-spectra.csv"));
 }
 
-// A live run whose analysis cannot keep up reports the dropped blocks and writes nothing; a
-// worker kept late by less than the queue's time (20 ms beyond its blocks) loses nothing,
-// even at 64-frame blocks.
+// A live run whose analysis cannot keep up reports the dropped blocks and the queue's time,
+// and writes nothing; a worker kept late by well under the queue's time loses nothing, even at
+// 64-frame blocks: late by 40 ms of audio, more than the 25 ms a queue of four blocks and the
+// slack held. That run goes at a quarter of real time, so that a loaded machine's delays stay
+// well within the queue's 0.29 s of wall time.
 TEST_F(CPlugIn, ALiveRunThatDropsInputSaysSo)
 {
     const std::string wav = Wav("tone.wav", Channels(2, Sine(1000.0, 0.5, 0.5)));
@@ -341,7 +343,9 @@ TEST_F(CPlugIn, ALiveRunThatDropsInputSaysSo)
     for (const SCase& c :
          {SCase{"2", "512", "100", 5,
                 "of 512-frame blocks: its worker came later than its queue of 4544 frames (0.095 s) lasts"},
-          SCase{"1", "64", "5", 0, ""}, SCase{nullptr, "512", "1", 0, ""}})
+          SCase{"1", "64", "150", 5,
+                "of 64-frame blocks: its worker came later than its queue of 3520 frames (0.073 s) lasts"},
+          SCase{"0.25", "64", "160", 0, ""}, SCase{nullptr, "512", "1", 0, ""}})
     {
         std::filesystem::remove_all(out);
         Arguments arguments = {"--track", wav, "--spectra", out, "--block", c.block};

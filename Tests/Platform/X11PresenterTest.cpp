@@ -1568,9 +1568,9 @@ std::vector<bool> RowInk(id shown, int top, int bottom)
 TEST_F(X11Presenter, ReturnInTheSavePanelTakesTheSuggestedNameWithItsExtension)
 {
     AppKitTestResetModal();
-    char folder[] = "/tmp/x11-save-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string sub = std::string(folder) + "/" + std::string(200, 'f');
+    const TestSupport::CTemporaryFolder temporaryFolder("x11-save");
+    const char* folder = temporaryFolder.CPath();
+    const std::string sub = temporaryFolder / std::string(200, 'f');
     ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
     id panel = Msg<id>(Msg<id>(AppKitTest::ClassObject("NSSavePanel"), "alloc"), "init");
     Msg(panel, "setReleasedWhenClosed:", NO);
@@ -1614,8 +1614,6 @@ TEST_F(X11Presenter, ReturnInTheSavePanelTakesTheSuggestedNameWithItsExtension)
     EXPECT_GT(std::count(refusalInk.begin(), refusalInk.begin() + 100, true), 10) << "the refusal shows";
     EXPECT_EQ(std::count(refusalInk.begin() + 460 - 16, refusalInk.end(), true), 0) << "within the margin";
     Msg(panel, "release");
-    rmdir(sub.c_str());
-    rmdir(folder);
 }
 
 // The copies of a frame's redrawn rectangles: overlapping or touching ones merged until none

@@ -28,6 +28,7 @@
 #include "Support/LightWidgetTree.h"
 #include "Support/PictureCompare.h"
 #include "Support/SceneChecks.h"
+#include "Support/TemporaryFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -104,18 +105,10 @@ class MorlinMultiData : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = fs::path(::testing::TempDir()) / ("morlindata" + std::to_string(::getpid()) + "_" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
         fs::create_directories(root / "prefs");
         paths = std::make_unique<CProductDataPaths>(root / "prefs");
         ASSERT_EQ(unit.status, noErr);
         base = &AUTest::Object<CAUPlug>(unit)->GetInternals().GetConnections();
-    }
-    void TearDown() override
-    {
-        std::error_code error;
-        fs::remove_all(root, error);
     }
 
     std::unique_ptr<STrack> Open() { return std::make_unique<STrack>(*base, *paths); }
@@ -168,7 +161,8 @@ protected:
         return used;
     }
 
-    fs::path root;
+    const TestSupport::CTemporaryFolder folder{"morlindata"};
+    const fs::path root{folder.Path()};
     std::unique_ptr<CProductDataPaths> paths;
     AUTest::CUnit unit{DataTestComponent()};
     const CGUIConnections* base = nullptr;

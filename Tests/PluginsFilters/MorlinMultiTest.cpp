@@ -531,31 +531,43 @@ TEST(MorlinMulti, DigitalSilenceLeavesTheAverageAlone)
     EXPECT_LT(side, kFullScaleLevel - 100.0);
 }
 
-// Short blocks at high rates: the queue holds 20 ms beyond its blocks, so a worker woken
-// at two queued blocks and kept 20 ms late loses nothing.
+// Short blocks at high rates: the worker is woken once about 50 ms are queued, and the queue
+// holds two blocks and 20 ms beyond that, so a worker that comes that late loses nothing; one
+// block more is dropped.
 TEST(MorlinMulti, AWorkerTwentyMillisecondsLateLosesNothingAtShortBlocks)
 {
     struct SRow
     {
         double fs;
         int block;
+        int blocksBeforeWake;
     };
-    for (const SRow& row : {SRow {48000.0, 64}, SRow {192000.0, 128}, SRow {44100.0, 512}}) {
+    for (const SRow& row : {SRow {48000.0, 64, 38}, SRow {192000.0, 128, 75}, SRow {44100.0, 512, 5}}) {
+        SCOPED_TRACE(testing::Message() << row.fs << " Hz, " << row.block);
         SFixture f(row.fs, row.block);
         const int slack = static_cast<int>(std::ceil(0.02 * row.fs));
         EXPECT_EQ(f.filter.GetInputAnalysisReport().queueLength,
             CMorlinMulti::BufferingFactor(row.fs, row.block) * row.block + slack);
         EXPECT_EQ(f.filter.GetInputAnalysisReport().maxBlockLength, row.block);
-        // The worker never runs: the blocks up to the wake and 20 ms more stay queued.
+        // The worker never runs: every block fed stays queued.
         TestSupport::CTestBlock block(2, row.block);
-        const int blocks = 2 + (slack + row.block - 1) / row.block;
-        for (int b = 0; b < blocks; ++b) {
+        const auto feed = [&] {
             block.FillSine(0, kBinCentre, row.fs, 0.5, f.position);
             block.FillSine(1, kBinCentre, row.fs, 0.5, f.position);
             f.position += row.block;
             f.filter.Process(block.Get());
-        }
-        EXPECT_EQ(f.filter.GetInputAnalysisReport().droppedBlocks, 0) << row.fs << " Hz, " << row.block;
-        EXPECT_EQ(f.filter.GetCore().GetQueuedCount(), blocks * row.block);
+        };
+        int fed = 0;
+        for (; !f.filter.GetCore().IsQueueNearlyFull(); ++fed)
+            feed();
+        EXPECT_EQ(fed, row.blocksBeforeWake);
+        // Two blocks and as many whole blocks as the slack holds still fit.
+        const int late = 2 + slack / row.block;
+        for (int b = 0; b < late; ++b)
+            feed();
+        EXPECT_EQ(f.filter.GetInputAnalysisReport().droppedBlocks, 0);
+        EXPECT_EQ(f.filter.GetCore().GetQueuedCount(), (fed + late) * row.block);
+        feed();
+        EXPECT_GT(f.filter.GetInputAnalysisReport().droppedBlocks, 0);
     }
 }

@@ -44,11 +44,18 @@ std::vector<std::string> SortedNames(const std::string& folder, int mode)
     return Names(Walk(walker));
 }
 
-int OpenDescriptorCount()
+// The descriptors of this process open on the folder: files that other code opens or closes
+// meanwhile do not count.
+int DescriptorsOpenOn(const std::string& folder)
 {
+    const std::filesystem::path target = std::filesystem::canonical(folder);
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == target)
+            ++count;
+    }
     return count;
 }
 
@@ -104,23 +111,24 @@ TEST(DirectoryWalkerTest, MissingFolderGivesNoEntries)
 
 TEST_F(WalkerTest, WalkerLeftOpenClosesItsDirectoryWhenDestroyed)
 {
-    const int before = OpenDescriptorCount();
+    const std::string& root = m_Temp.Root();
     for (int i = 0; i < 8; ++i)
     {
-        CDirectoryWalker walker(m_Temp.Root().c_str());
+        CDirectoryWalker walker(root.c_str());
         walker.Begin();
         ASSERT_FALSE(walker.IsEnd());
+        EXPECT_EQ(DescriptorsOpenOn(root), 1);
     }
-    EXPECT_EQ(OpenDescriptorCount(), before);
+    EXPECT_EQ(DescriptorsOpenOn(root), 0);
 
-    CDirectoryWalker walker(m_Temp.Root().c_str());
+    CDirectoryWalker walker(root.c_str());
     walker.Begin();
     walker.Begin(); // a new walk closes the old one
-    EXPECT_EQ(OpenDescriptorCount(), before + 1);
+    EXPECT_EQ(DescriptorsOpenOn(root), 1);
     walker.Close();
     EXPECT_TRUE(walker.IsEnd());
     EXPECT_EQ(walker.GetValue(), nullptr);
-    EXPECT_EQ(OpenDescriptorCount(), before);
+    EXPECT_EQ(DescriptorsOpenOn(root), 0);
 }
 
 TEST_F(WalkerTest, EntryOfUnknownTypeIsLookedUpWithoutFollowingLinks)

@@ -121,14 +121,20 @@ void OnExitBegun()
 }
 
 // Render thread: the main thread's loop calls exit(0) next; returns once the exit has begun.
+// The handler that tells it is registered by the main thread's loop, after the host's own
+// handler (which joins the render thread), so that the exit runs it first. Registered from the
+// render thread, it could come before the host's and run after that join: a deadlock.
 void ExitFromTheMainThread()
 {
     t_RenderThread.rendered = true;
     if (g_bExitScheduled.exchange(true))
         return;
-    std::atexit(&OnExitBegun);
     CFRunLoopTimerRef timer = CFRunLoopTimerCreate(nullptr, CFAbsoluteTimeGetCurrent(), 0, 0, 0,
-                                                   [](CFRunLoopTimerRef, void*) { std::exit(0); }, nullptr);
+                                                   [](CFRunLoopTimerRef, void*) {
+                                                       std::atexit(&OnExitBegun);
+                                                       std::exit(0);
+                                                   },
+                                                   nullptr);
     CFRunLoopAddTimer(CFRunLoopGetMain(), timer, kCFRunLoopCommonModes);
     g_bExitBegun.wait(false);
 }
