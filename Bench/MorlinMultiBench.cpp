@@ -166,6 +166,28 @@ void FeedFilter(CMorlinMulti& filter, const SSignal& signal, bool offline)
     WaitUntilTaken(filter);
 }
 
+// Feeds the signal to one filter at the pace of real time (a block every kBlockSeconds, as a
+// live host's audio callback), the outputs collected when the output clock is due; the number of
+// collections.
+long long FeedFilterPaced(CMorlinMulti& filter, const SSignal& signal)
+{
+    TestSupport::CTestBlock block(2, kBlock);
+    long long ticks = 0;
+    const auto start = Clock::now();
+    for (int b = 0; b < signal.blocks; ++b) {
+        std::this_thread::sleep_until(
+            start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(b * kBlockSeconds)));
+        signal.CopyBlock(block, b);
+        filter.Process(block.Get());
+        if (filter.GetOutputClock().IsDue()) {
+            filter.UpdateOutputs();
+            filter.GetOutputClock().Reset();
+            ++ticks;
+        }
+    }
+    return ticks;
+}
+
 // Analysis of seconds of audio by instances at once, each fed live by a producer thread;
 // against the same samples through two bare analysers per instance on one thread.
 // dropped_blocks shows that nothing is lost, wakes_per_block the wake-ups asked for.
@@ -303,20 +325,9 @@ void BM_PublicationsLive(benchmark::State& state)
         CMorlinMulti filter;
         Prepare(filter, precision, 100.0);
         filter.GetOutputClock().SetRefreshRate(50.0);
-        TestSupport::CTestBlock block(2, kBlock);
         const double cpu0 = ProcessCpuSeconds();
         const auto wall0 = Clock::now();
-        for (int b = 0; b < signal.blocks; ++b) {
-            std::this_thread::sleep_until(wall0 + std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(b * kBlockSeconds)));
-            signal.CopyBlock(block, b);
-            filter.Process(block.Get());
-            if (filter.GetOutputClock().IsDue()) {
-                filter.UpdateOutputs();
-                filter.GetOutputClock().Reset();
-                ++ticks;
-            }
-        }
+        ticks += FeedFilterPaced(filter, signal);
         WaitUntilTaken(filter);
         filter.GetCore().RemoveWorkerTask();
         cpu += ProcessCpuSeconds() - cpu0;
@@ -331,6 +342,7 @@ void BM_PublicationsLive(benchmark::State& state)
             pAnalyzer->Configure(size, static_cast<int>((frames > 1.0 ? frames : 1.0) + 0.5), kSampleRate, 0.0,
                 kSampleRate * static_cast<double>(0.001f) * 300.0, 22000.0);
         }
+        TestSupport::CTestBlock block(2, kBlock);
         for (int b = 0; b < signal.blocks; ++b) {
             signal.CopyBlock(block, b);
             bool updated = false;
@@ -377,18 +389,7 @@ void BM_LiveFilterWakes(benchmark::State& state)
         double feeder = 0.0;
         std::thread producer([&filter, &signal, &feeder] {
             const double own0 = BenchSupport::ThreadCpuSeconds();
-            TestSupport::CTestBlock block(2, kBlock);
-            const auto start = Clock::now();
-            for (int b = 0; b < signal.blocks; ++b) {
-                std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
-                                                          std::chrono::duration<double>(b * kBlockSeconds)));
-                signal.CopyBlock(block, b);
-                filter.Process(block.Get());
-                if (filter.GetOutputClock().IsDue()) {
-                    filter.UpdateOutputs();
-                    filter.GetOutputClock().Reset();
-                }
-            }
+            FeedFilterPaced(filter, signal);
             feeder = BenchSupport::ThreadCpuSeconds() - own0;
         });
         producer.join();
