@@ -344,6 +344,39 @@ TEST_F(LoadAudioPluginActionTest, GesturesAndBypassFromAnotherThreadReachTheMode
     EXPECT_EQ(bypass.GetValue(), 1.0);
 }
 
+// A gesture that ends while its record waits for the model thread, and the next one begins and
+// changes a value before that record runs: both changes are recorded, at the second's end.
+TEST_F(LoadAudioPluginActionTest, AGestureBegunBeforeThePreviousOneIsRecordedIsRecordedWithIt)
+{
+    CSlotPlugin& plugin = Load({"Echo", true, true, 2});
+    MakeAndLink();
+    Drain();
+    const int before = changesInCapture.load();
+    std::promise<void> held;
+    std::promise<void> release;
+    loop.InvokeAsync(new TestSupport::CFunctionCommand([&held, &release] {
+        held.set_value();
+        release.get_future().wait();
+    }),
+        true);
+    held.get_future().wait();
+    std::thread hosted([&plugin] {
+        plugin.Param(0).BeginCapture();
+        plugin.Param(0).SetValue(0.25);
+        plugin.Param(0).EndCapture();
+        plugin.Param(1).BeginCapture();
+        plugin.Param(1).SetValue(0.75);
+    });
+    hosted.join();
+    release.set_value();
+    Drain();
+    EXPECT_EQ(changesInCapture.load(), before) << "nothing is recorded while a gesture is open";
+    plugin.Param(1).EndCapture();
+    Drain();
+    EXPECT_EQ(changesInCapture.load(), before + 1);
+    EXPECT_EQ(hostCapture.begins.load(), hostCapture.ends.load());
+}
+
 TEST_F(LoadAudioPluginActionTest, ClosingTheEditorWindowResetsShowEditorInOneHostGesture)
 {
     Load();

@@ -680,6 +680,7 @@ void CLoadAudioPluginAction::ReleaseHostedInstance()
     Core::CAutoLock lock(m_Lock);
     m_GestureCount = 0;
     m_bChangePending = false;
+    m_bRecordOwed = false;
 }
 
 void CLoadAudioPluginAction::UpdatePluginNameStrings()
@@ -1039,11 +1040,14 @@ void CLoadAudioPluginAction::RecordHostedChange()
         Core::CAutoLock lock(m_Lock);
         if (m_GestureCount > 0)
         {
+            // Recorded with the open gesture at its end; its own changes notify meanwhile.
+            m_bRecordOwed = m_bRecordOwed || m_bChangePending;
             m_bChangePending = false;
             return;
         }
-        pending = m_bChangePending;
+        pending = m_bChangePending || m_bRecordOwed;
         m_bChangePending = false;
+        m_bRecordOwed = false;
     }
     if (!pending)
         return;

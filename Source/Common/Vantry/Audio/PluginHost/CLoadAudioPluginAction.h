@@ -358,6 +358,8 @@ private:
     System::CCriticalSection m_Lock;
     int m_GestureCount = 0;
     bool m_bChangePending = false;
+    // A change whose record found another gesture open: the record at that gesture's end takes it.
+    bool m_bRecordOwed = false;
     std::atomic<bool> m_bTrackUndo{true};
     bool m_bFollowShowParam = true;
     // Set while the action closes the editor's native window itself.
