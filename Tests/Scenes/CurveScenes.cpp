@@ -161,7 +161,7 @@ NSWindow* Spectrum(const SnapshotScenes::Options&)
     return Shown(340, 156, {pGrid, pGraph, pXScale, pYScale});
 }
 
-const SnapshotScenes::Registration s_spectrum{"curve-spectrum-scales",
+const SnapshotScenes::Registration s_spectrum{"curve-grid-scales",
                                               "A curve over its curve grid with subdivisions, the x scale below and "
                                               "the y scale beside it",
                                               Spectrum};
