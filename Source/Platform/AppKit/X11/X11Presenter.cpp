@@ -417,6 +417,15 @@ void Configure(id window, SXWindow& w, int x, int y, int width, int height)
     Send<void, CGRect, BOOL>(window, "setFrame:display:", frame, resized ? YES : NO);
 }
 
+// The window follows its place on the root, at the size it has.
+void FollowRootPosition(id window, SXWindow& w)
+{
+    int x = 0;
+    int y = 0;
+    RootPosition(w, x, y);
+    Configure(window, w, x, y, w.width, w.height);
+}
+
 // A window manager's frame took the window in: its moves are followed too, for managers that
 // tell the window nothing of them.
 void Reparented(SXWindow& w, Window parent)
@@ -557,12 +566,8 @@ void Serve()
         {
             if (id framed = WindowInFrame(event.xany.window); framed && WindowIsAlive(framed))
             {
-                SXWindow& w = p.windows[framed];
-                int x = 0;
-                int y = 0;
-                RootPosition(w, x, y);
                 Send(framed, "retain");
-                Configure(framed, w, x, y, w.width, w.height);
+                FollowRootPosition(framed, p.windows[framed]);
                 Send(framed, "release");
             }
             continue;
@@ -627,10 +632,7 @@ void Serve()
             if (event.xreparent.window == w.window)
             {
                 Reparented(w, event.xreparent.parent);
-                int x = 0;
-                int y = 0;
-                RootPosition(w, x, y);
-                Configure(window, w, x, y, w.width, w.height);
+                FollowRootPosition(window, w);
             }
             break;
         case ClientMessage:
