@@ -115,9 +115,8 @@ struct SSignal
     mutable TestSupport::CTestBlock samples;
 };
 
-// The bare analysis of the signal: two analysers per instance, as the filter configures them,
-// on the calling thread. Thread CPU seconds.
-double RunBareAnalysers(const SSignal& signal, int instances, double precision, double speed)
+// Two analysers per instance, configured as the filter configures them.
+std::vector<std::unique_ptr<CMorlinMulti::Analyzer>> MakeBareAnalysers(int instances, double precision, double speed)
 {
     std::vector<std::unique_ptr<CMorlinMulti::Analyzer>> analyzers;
     const int size = 1 << (static_cast<int>(precision) + 4);
@@ -129,6 +128,14 @@ double RunBareAnalysers(const SSignal& signal, int instances, double precision, 
         analyzers.back()->Configure(size, frameCount, kSampleRate, 0.0,
             kSampleRate * static_cast<double>(0.001f) * 300.0, 22000.0);
     }
+    return analyzers;
+}
+
+// The bare analysis of the signal: two analysers per instance, as the filter configures them,
+// on the calling thread. Thread CPU seconds.
+double RunBareAnalysers(const SSignal& signal, int instances, double precision, double speed)
+{
+    const auto analyzers = MakeBareAnalysers(instances, precision, speed);
     TestSupport::CTestBlock block(2, kBlock);
     const double base0 = BenchSupport::ThreadCpuSeconds();
     for (int b = 0; b < signal.blocks; ++b) {
@@ -333,22 +340,14 @@ void BM_PublicationsLive(benchmark::State& state)
         cpu += ProcessCpuSeconds() - cpu0;
         wall += std::chrono::duration<double>(Clock::now() - wall0).count();
 
-        std::unique_ptr<CMorlinMulti::Analyzer> analyzers[2];
-        const int size = 1 << (static_cast<int>(precision) + 4);
-        const double frames = size * (100.0 * 0.095 + 1.0) / kSampleRate;
-        for (auto& pAnalyzer : analyzers) {
-            pAnalyzer = std::make_unique<CMorlinMulti::Analyzer>();
-            pAnalyzer->SetFloor(CMorlinMulti::kFloor);
-            pAnalyzer->Configure(size, static_cast<int>((frames > 1.0 ? frames : 1.0) + 0.5), kSampleRate, 0.0,
-                kSampleRate * static_cast<double>(0.001f) * 300.0, 22000.0);
-        }
+        const auto analyzers = MakeBareAnalysers(1, precision, 100.0);
         TestSupport::CTestBlock block(2, kBlock);
         for (int b = 0; b < signal.blocks; ++b) {
             signal.CopyBlock(block, b);
             bool updated = false;
             for (int c = 0; c < 2; ++c) {
-                analyzers[c]->AddSamples(block.Channel(c), kBlock);
-                updated = analyzers[c]->UpdateSpectra() || updated;
+                analyzers[static_cast<size_t>(c)]->AddSamples(block.Channel(c), kBlock);
+                updated = analyzers[static_cast<size_t>(c)]->UpdateSpectra() || updated;
             }
             publications += updated ? 1 : 0;
         }
